@@ -1,0 +1,57 @@
+#include "platform/imaging.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+TEST(ImagingCore, CreateCopyFreeKeepsRecordsIndependent)
+{
+    BITMAPHANDLE a{};
+    ASSERT_EQ(L_CreateBitmap(&a, sizeof(a), 13, 7, 8), SUCCESS);
+    EXPECT_EQ(a.BytesPerLine, 16);
+    EXPECT_TRUE(BitmapAllocated(a));
+    L_BitmapRow(&a, 6)[12] = 200;
+    a.pPalette[200] = RGBQUAD{1, 2, 3, 0};
+
+    BITMAPHANDLE b{};
+    ASSERT_EQ(L_CopyBitmap(&b, &a, sizeof(b)), SUCCESS);
+    L_BitmapRow(&a, 6)[12] = 0;
+    EXPECT_EQ(L_BitmapRow(&b, 6)[12], 200);
+    EXPECT_EQ(b.pPalette[200].rgbRed, 3);
+
+    EXPECT_EQ(L_FreeBitmap(&a), SUCCESS);
+    EXPECT_FALSE(BitmapAllocated(a));
+    BITMAPHANDLE c{};
+    EXPECT_EQ(L_CopyBitmap(&c, &a, sizeof(c)), ERROR_NO_BITMAP);
+    EXPECT_EQ(L_CopyBitmap(&c, &b, 216), ERROR_STRUCT_SIZE);
+    L_FreeBitmap(&b);
+}
+
+TEST(ImagingCore, ErrorTexts)
+{
+    const struct {
+        L_INT code;
+        const char *text;
+    } cases[] = {{1, "Success"}, {0, "Failure"}, {-2, "No Bitmap"}, {-100, "User Abort"},
+                 {-284, "Unknown error"}, {-9999, "Unknown error"}};
+    for (const auto &c : cases)
+        EXPECT_STREQ(L_ErrorText(c.code), c.text) << c.code;
+}
+
+TEST(ImagingCore, StatusCallbackAbortAndRestore)
+{
+    int seen = -1;
+    auto cb = [](L_INT percent, void *user) -> L_INT {
+        *static_cast<int *>(user) = percent;
+        return percent >= 50 ? ERROR_USER_ABORT : SUCCESS;
+    };
+    STATUSCALLBACK old = nullptr;
+    void *oldUser = nullptr;
+    L_SetStatusCallBack(cb, &seen, &old, &oldUser);
+    EXPECT_EQ(L_ReportStatus(10), SUCCESS);
+    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(L_ReportStatus(50), ERROR_USER_ABORT);
+    L_SetStatusCallBack(old, oldUser, nullptr, nullptr);
+    EXPECT_EQ(L_ReportStatus(99), SUCCESS);
+    EXPECT_EQ(seen, 50);
+}
