@@ -5,4 +5,4 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$here/build}"
 shift || true
 cmake -S "$here" -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${JOBS:-$(nproc)}"
