@@ -6,9 +6,6 @@
 
 namespace tessary {
 
-class Tfrm_Compare;
-class QAction;
-
 // How a command's check mark behaves.
 enum class TCheckKind {
     None,     // a plain command
