@@ -4,6 +4,8 @@
 #include "app/ribbon.h"
 #include "app/shortcut_codes.h"
 #include "app/toolbar_icons.h"
+#include "components/services/form_pos_saver.h"
+#include "components/services/kvq_saver.h"
 #include "components/services/message_service.h"
 
 #include <QAction>
@@ -75,6 +77,7 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     fDefaultJobPath = fPaths.DefaultJobPath;
     fDefaultDrawingFilePath = fPaths.DrawingFilesFallback;
 
+    CreateSavers();
     CreateActions();
     BuildRibbon();
     BuildClient();

@@ -26,6 +26,8 @@ class QToolButton;
 namespace tessary {
 
 class TRibbon;
+class TFormPosSaver;
+class TKVQSaver;
 class TKVQAdvRadioGroup;
 struct TActionDef;
 
@@ -226,6 +228,13 @@ private:
     void ApplyViewerTools(TSide side);
     void SaveSettingsAtClose();
     void RestoreSettingsAtShow();
+    void CreateSavers();
+    void RestoreFolders(TSettingsIO &allUsers);
+    void RestoreMain(TSettingsIO &user);
+    void RestoreRecent(TSettingsIO &user);
+    void RestoreShortcutKeys(TSettingsIO &user);
+    void SaveShortcutKeys(TSettingsIO &user);
+    void ApplyDrawingFolderToDialogs();
     std::vector<QAction *> ShortcutActions() const;
     TWorkbenchSettings CurrentSettings() const;
     void AllowResizingExecute();
@@ -274,6 +283,9 @@ private:
     bool fHelpMode = false;
     int fLastHelpContext = 0;
     std::vector<std::pair<QAction *, bool>> fCheckSnapshot;
+
+    std::unique_ptr<TFormPosSaver> PosSaver;
+    std::unique_ptr<TKVQSaver> KVQSaver1, KVQSaver2, KVQSaver3;
 
     TProjectFileChooser *fChooser = nullptr;
     std::unique_ptr<TProjectFileChooser> fDefaultChooser;

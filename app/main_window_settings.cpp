@@ -53,9 +53,22 @@ std::vector<QAction *> Tfrm_Compare::ShortcutActions() const
 
 void Tfrm_Compare::RestoreSettings(TSettingsIO &allUsers, TSettingsIO &user)
 {
-    fDefaultDrawingFilePath = RestoreAllUsersDrawings(allUsers, fDefaultDrawingFilePath);
-
+    RestoreFolders(allUsers);
     user.setSection(QStringLiteral("Main"));
+    RestoreMain(user);
+    user.setSection(QStringLiteral("Project Files"));
+    RestoreRecent(user);
+    user.setSection(QStringLiteral("Keyboard Shortcuts"));
+    RestoreShortcutKeys(user);
+}
+
+void Tfrm_Compare::RestoreFolders(TSettingsIO &allUsers)
+{
+    fDefaultDrawingFilePath = RestoreAllUsersDrawings(allUsers, fDefaultDrawingFilePath);
+}
+
+void Tfrm_Compare::RestoreMain(TSettingsIO &user)
+{
     const TWorkbenchSettings s = RestoreMainSettings(user, fDefaultDrawingFilePath);
     actOptUseAcrobat->setChecked(s.UseAcrobat);
     fAdditionColor = s.AdditionColor;
@@ -76,11 +89,16 @@ void Tfrm_Compare::RestoreSettings(TSettingsIO &allUsers, TSettingsIO &user)
     fTheme = s.ThemeNo;
     fOpenProjectFolder = fJobPath.isEmpty() ? fDefaultJobPath : fJobPath;
     UpdateColorButtons();
+    ApplyDrawingFolderToDialogs();
+}
 
-    user.setSection(QStringLiteral("Project Files"));
+void Tfrm_Compare::RestoreRecent(TSettingsIO &user)
+{
     fRecentProjects = RestoreRecentProjects(user);
+}
 
-    user.setSection(QStringLiteral("Keyboard Shortcuts"));
+void Tfrm_Compare::RestoreShortcutKeys(TSettingsIO &user)
+{
     const std::vector<QAction *> actions = ShortcutActions();
     std::vector<TShortcutEntry> entries;
     for (QAction *a : actions)
@@ -117,6 +135,11 @@ void Tfrm_Compare::SaveSettings(TSettingsIO &user)
     user.setSection(QStringLiteral("Project Files"));
     SaveRecentProjects(user, fRecentProjects);
     user.setSection(QStringLiteral("Keyboard Shortcuts"));
+    SaveShortcutKeys(user);
+}
+
+void Tfrm_Compare::SaveShortcutKeys(TSettingsIO &user)
+{
     std::vector<TShortcutEntry> entries;
     for (QAction *a : ShortcutActions())
         entries.push_back({a->text(), ShortcutToCode(a->shortcut())});

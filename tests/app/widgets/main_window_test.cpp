@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -511,4 +514,41 @@ TEST_F(MainWindowTest, RibbonPagesGroupsAndApplicationMenu)
     EXPECT_EQ(w.tbColorFilter->maximum(), 20);
     EXPECT_EQ(w.rgTabs->Items(), (QStringList{"Original", "Revised"}));
     EXPECT_EQ(w.rgTabs->size(), QSize(200, 27));
+}
+
+TEST_F(MainWindowTest, SettingsPersistInTheUserFileAndTheAllUsersFileIsOnlyRead)
+{
+    QDir().mkpath(QFileInfo(paths.AllUsersSettingsFile).absolutePath());
+    {
+        QFile f(paths.AllUsersSettingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Folders]\r\nDrawings=/srv/shared drawings\r\n");
+    }
+    const QDateTime allUsersStamp = QFileInfo(paths.AllUsersSettingsFile).lastModified();
+    {
+        Tfrm_Compare &w = CreateShown();
+        EXPECT_EQ(w.CustomDrawingFilePath(), "/srv/shared drawings");
+        w.SetTheme(11);
+        w.ShowTabbed();
+        w.tbPixelFilter->setValue(17);
+        w.actAlignOriginal->setShortcut(QKeySequence("Ctrl+Q"));
+        w.SetJobChanged(false);
+        EXPECT_TRUE(w.close());
+    }
+    window.reset();
+    QFile ini(paths.UserSettingsFile);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    for (const char *line : {"[Main]", "Theme No=11", "Tabbed Drawing View=1", "Pixel Filter Position=17",
+                             "Drawing File Path=/srv/shared drawings", "[Project Files]", "Job Count=0",
+                             "[Keyboard Shortcuts]", "Revised Align Shortcut=24641"})
+        EXPECT_TRUE(text.contains(line)) << line;
+    EXPECT_EQ(QFileInfo(paths.AllUsersSettingsFile).lastModified(), allUsersStamp);
+
+    Tfrm_Compare &again = CreateShown();
+    EXPECT_EQ(again.Theme(), 11);
+    EXPECT_TRUE(again.TabbedView());
+    EXPECT_EQ(again.tbPixelFilter->value(), 17);
+    EXPECT_EQ(again.actAlignOriginal->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(again.actAlignNew->shortcut(), QKeySequence("Ctrl+Shift+A"));
 }
