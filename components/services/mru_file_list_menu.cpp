@@ -60,9 +60,10 @@ void InsertAt(QMenu *menu, int position, QAction *action)
 
 void TMRUFileListMenu::BuildMenu()
 {
+    // Items left from an anchor that is gone would name the wrong entries: they go too.
+    RemoveAllItems();
     if (!FFileMenu)
         return;
-    RemoveAllItems();
     if (Items().isEmpty())
         return;
     QMenu *parent = nullptr;
