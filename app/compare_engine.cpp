@@ -33,10 +33,27 @@ int colourDistance(TColor a, TColor b)
 std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TColor DeletionColor,
                                                       TColor AdditionColor)
 {
+    // Drawings are mostly long runs of paper: a word equal to the previous one adds nothing.
     bool used[256] = {};
     for (int y = 0; y < Changes.Height; ++y) {
         const std::uint8_t *row = L_BitmapRow(&Changes, y);
-        for (int x = 0; x < Changes.Width; ++x)
+        std::uint64_t last = 0;
+        int x = 0;
+        if (Changes.Width >= 8) {
+            std::memcpy(&last, row, 8);
+            for (int k = 0; k < 8; ++k)
+                used[row[k]] = true;
+        }
+        for (; x + 8 <= Changes.Width; x += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, row + x, 8);
+            if (w == last)
+                continue;
+            last = w;
+            for (int k = 0; k < 8; ++k)
+                used[row[x + k]] = true;
+        }
+        for (; x < Changes.Width; ++x)
             used[row[x]] = true;
     }
     // Distinct colours in use, in the order of their first entry. An entry that pixels use
@@ -81,7 +98,23 @@ std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TCo
     if (!identity)
         for (int y = 0; y < Changes.Height; ++y) {
             std::uint8_t *row = L_BitmapRow(&Changes, y);
-            for (int x = 0; x < Changes.Width; ++x)
+            std::uint64_t lastIn = 0, lastOut = 0;
+            bool haveLast = false;
+            int x = 0;
+            for (; x + 8 <= Changes.Width; x += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, row + x, 8);
+                if (!(haveLast && w == lastIn)) {
+                    lastIn = w;
+                    for (int k = 0; k < 8; ++k)
+                        row[x + k] = map[row[x + k]];
+                    std::memcpy(&lastOut, row + x, 8);
+                    haveLast = true;
+                } else {
+                    std::memcpy(row + x, &lastOut, 8);
+                }
+            }
+            for (; x < Changes.Width; ++x)
                 row[x] = map[row[x]];
         }
     const int n = static_cast<int>(colours.size());

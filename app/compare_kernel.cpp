@@ -175,7 +175,18 @@ void TCompareKernel::candidate(int Y, int X, int YR, int XR, TMarkCounts &Counts
     // The centre pair always counts; a cell outside the revised drawing counts as equal. The
     // bounds keep the original's cells inside the original drawing.
     int sum = NeighbourWeights[2][2];
-    if (sum <= fJob.FilterPixel) {
+    const bool interior = YR >= 2 && XR >= 2 && YR < fRevised.Height - 2 && XR < fRevised.Width - 2;
+    if (sum <= fJob.FilterPixel && interior) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            const std::uint8_t *orow = L_BitmapRow(&fOriginal, Y + dy) + X - 2;
+            const std::uint8_t *rrow = L_BitmapRow(&fRevised, YR + dy) + XR - 2;
+            for (int k = 0; k < 5; ++k)
+                sum += fClass[(rrow[k] << 8) | orow[k]] != kNone ? NeighbourWeights[dy + 2][k] : 0;
+        }
+        sum -= NeighbourWeights[2][2]; // the centre was counted twice
+        if (sum <= fJob.FilterPixel)
+            return;
+    } else if (sum <= fJob.FilterPixel) {
         for (int dy = -2; dy <= 2; ++dy) {
             const int ry = YR + dy;
             if (ry < 0 || ry >= fRevised.Height)
