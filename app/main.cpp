@@ -14,5 +14,6 @@ int main(int argc, char *argv[])
     tessary::Tfrm_Compare window(tessary::MakeWorkbenchPaths(
         tessary::UserDocumentsFolder(), tessary::AllUsersFolder(), QCoreApplication::applicationDirPath()));
     window.show();
+    window.activateWindow();
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "components/services/form_pos_saver.h"
 #include "components/services/kvq_saver.h"
 #include "components/services/message_service.h"
+#include "platform/help_service.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -76,6 +77,7 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     EnsureUserSettingsFile(fPaths.UserSettingsFile);
     fDefaultJobPath = fPaths.DefaultJobPath;
     fDefaultDrawingFilePath = fPaths.DrawingFilesFallback;
+    THelpService::SetHelpFolder(fPaths.HelpFolder + QStringLiteral("/help"));
 
     CreateSavers();
     CreateActions();
@@ -158,6 +160,8 @@ void Tfrm_Compare::CreateActions()
     QHash<int, QActionGroup *> groups;
     for (const TActionDef &def : ActionTable()) {
         auto *action = new QAction(QString::fromUtf8(def.Caption), this);
+        // Buttons show the caption as it is ("Open...", not Qt's shortened "Open").
+        action->setIconText(QString::fromUtf8(def.Caption).trimmed());
         action->setObjectName(QString::fromUtf8(def.Name));
         action->setProperty(kDefProperty, QVariant::fromValue(const_cast<void *>(
                                               static_cast<const void *>(&def))));
@@ -280,11 +284,13 @@ void Tfrm_Compare::ToggleHelpMode()
 void Tfrm_Compare::OpenHelpContext(int context)
 {
     fLastHelpContext = context;
+    // A missing page leaves help empty; it never stops the window.
+    THelpService::ShowContext(context);
 }
 
 void Tfrm_Compare::OpenHelpContents()
 {
-    fLastHelpContext = 0;
+    OpenHelpContext(kHelpContents);
 }
 
 void Tfrm_Compare::ApplicationButtonClicked()
@@ -298,16 +304,19 @@ void Tfrm_Compare::ApplicationButtonClicked()
     fRibbon->ApplicationMenu()->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
-void Tfrm_Compare::keyPressEvent(QKeyEvent *event)
+bool Tfrm_Compare::HelpKey(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        // Ctrl+F1 never opens help; F1 opens the topic of the window.
-        if (!(event->modifiers() & Qt::ControlModifier))
-            OpenHelpContext(0);
-        event->accept();
-        return;
+    if (event->key() != Qt::Key_F1)
+        return false;
+    // Ctrl+F1 never opens help; F1 opens the topic of the focused control.
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QWidget *focused = QApplication::focusWidget();
+        int context = 0;
+        for (QWidget *w = focused; w && context == 0; w = w->parentWidget())
+            context = w->property("helpContext").toInt();
+        OpenHelpContext(context);
     }
-    QMainWindow::keyPressEvent(event);
+    return true;
 }
 
 void Tfrm_Compare::showEvent(QShowEvent *event)

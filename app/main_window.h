@@ -166,6 +166,8 @@ public:
     bool HelpMode() const { return fHelpMode; }
     void ToggleHelpMode();
     int LastHelpContext() const { return fLastHelpContext; }
+    // The help page of a context number; the contents are the page of context 0.
+    static constexpr int kHelpContents = 0;
     void OpenHelpContext(int context);
     void OpenHelpContents();
 
@@ -195,7 +197,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -211,6 +212,8 @@ private:
     void SnapshotChecks();
     void RestoreChecks();
     void ApplicationButtonClicked();
+    // The window sees keys before its controls: F1 and Ctrl+F1.
+    bool HelpKey(QKeyEvent *event);
 
     void LayoutClient();
     void LayoutSide(TSide side);

@@ -369,6 +369,10 @@ bool Tfrm_Compare::eventFilter(QObject *watched, QEvent *event)
             ShowDrawingCaption(watched == Panel5 ? sdOriginal : sdRevised);
         } else if (watched == statusBar())
             LayoutStatusBar();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this && w->isWidgetType() && HelpKey(static_cast<QKeyEvent *>(event)))
+            return true;
     } else if (event->type() == QEvent::Wheel) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == this) {

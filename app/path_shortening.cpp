@@ -12,6 +12,11 @@ QString MinimizeName(const QString &path, const QFontMetrics &metrics, int maxWi
         return path;
     const QString ellipsis = QStringLiteral("...");
     QStringList parts = path.split(QLatin1Char('/'));
+    // An absolute path keeps its first folder as its start ("/home").
+    if (parts.size() > 1 && parts.first().isEmpty()) {
+        parts.removeFirst();
+        parts.first().prepend(QLatin1Char('/'));
+    }
     if (parts.size() < 3)
         return metrics.elidedText(path, Qt::ElideLeft, std::max(0, maxWidth));
     const QString head = parts.first();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -119,6 +120,8 @@ int TRibbon::AddPage(const QString &caption)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // A narrow window scrolls the page; the bar stays thin so that the groups keep their room.
+    scroll->horizontalScrollBar()->setFixedHeight(8);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("RibbonPage"));
     auto *row = new QHBoxLayout(page);
