@@ -8,12 +8,14 @@
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/kvq_jam_shell_combo.h"
 #include "components/dialogs/preview_pane.h"
-#include "components/services/form_pos_saver.h"
+#include "components/dialogs/dialog_settings_store.h"
 #include "components/services/message_service.h"
 #include "platform/help_service.h"
 #include "platform/pdf_automation.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileIconProvider>
@@ -63,16 +65,9 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("dlgShellOpenAdv"));
     setWindowTitle(QStringLiteral("Shell Open Base"));
     KVQLEADImage1 = std::make_unique<TKVQLEADImage>();
-    FormPosSaver1 = std::make_unique<TFormPosSaver>(this);
-    FormPosSaver1->SetUseRegistry(false);
-    FormPosSaver1->SetHookShowClose(false);
-    FormPosSaver1->SetUsePlacement(false);
-    FormPosSaver1->SetDefaultLeft(0);
-    FormPosSaver1->SetDefaultTop(0);
-    FormPosSaver1->SetDefaultWidth(627);
-    FormPosSaver1->SetDefaultHeight(486);
-    FormPosSaver1->Saving = [this](TKVQSaver &) { Saving(); };
-    FormPosSaver1->Restoring = [this](TKVQSaver &) {
+    FormPosSaver1 = std::make_unique<TDialogSettingsStore>(this);
+    FormPosSaver1->Saving = [this] { Saving(); };
+    FormPosSaver1->Restoring = [this] {
         fStoreOpen = true;
         try {
             Restoring();
@@ -98,7 +93,6 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent) : QDialog(parent)
     // The renderer is part of the program, so PDF pages can always be rendered this way.
     fAcrobatEnabled = PdfAutomationAvailable();
     AeroWizardButton1->DropDownMenu = popFolder;
-    FormPosSaver1->Loaded();
 }
 
 TdlgShellOpenAdv::~TdlgShellOpenAdv()

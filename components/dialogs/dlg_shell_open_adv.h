@@ -5,18 +5,19 @@
 #pragma once
 
 #include "components/dialogs/file_kinds.h"
+#include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/shell_open_rules.h"
 #include "components/viewer/lead_image.h"
 
 #include <QDateTime>
 #include <QDialog>
+#include <QFrame>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class QComboBox;
-class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -35,7 +36,7 @@ class TJamShellLink;
 class TJamShellList;
 class TKVQAdvEdit;
 class TKVQJamShellCombo;
-class TFormPosSaver;
+class TDialogSettingsStore;
 class TPreviewPane;
 
 class TdlgShellOpenAdv : public QDialog
@@ -236,7 +237,7 @@ private:
     QFrame *pnlPage = nullptr;
     QSpinBox *sePage = nullptr;
     QComboBox *cmbLayouts = nullptr;
-    std::unique_ptr<TFormPosSaver> FormPosSaver1;
+    std::unique_ptr<TDialogSettingsStore> FormPosSaver1;
     std::unique_ptr<TBusyDialog> BusyDialog1;
     TJamShellLink *JamShellLink1 = nullptr;
     QMenu *popFolder = nullptr;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 
 namespace tessary {
 

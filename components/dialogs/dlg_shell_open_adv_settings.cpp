@@ -2,7 +2,7 @@
 // view style, in the owner's INI file and section.
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/jam_shell_list.h"
-#include "components/services/form_pos_saver.h"
+#include "components/dialogs/dialog_settings_store.h"
 
 #include <QToolButton>
 
@@ -26,15 +26,15 @@ bool TdlgShellOpenAdv::HasStore() const
 // Reads through the store while it is open; without one, every key reads as its default.
 QString TdlgShellOpenAdv::ReadString(const QString &key, const QString &def)
 {
-    return fStoreOpen ? FormPosSaver1->restoreString(key, def) : def;
+    return fStoreOpen ? FormPosSaver1->RestoreString(key, def) : def;
 }
 int TdlgShellOpenAdv::ReadInteger(const QString &key, int def)
 {
-    return fStoreOpen ? FormPosSaver1->restoreInteger(key, def) : def;
+    return fStoreOpen ? FormPosSaver1->RestoreInteger(key, def) : def;
 }
 bool TdlgShellOpenAdv::ReadBool(const QString &key, bool def)
 {
-    return fStoreOpen ? FormPosSaver1->restoreBool(key, def) : def;
+    return fStoreOpen ? FormPosSaver1->RestoreBool(key, def) : def;
 }
 
 void TdlgShellOpenAdv::RestoreSettings()
@@ -83,12 +83,12 @@ void TdlgShellOpenAdv::Restoring()
 void TdlgShellOpenAdv::Saving()
 {
     for (int i = 0; i < 10 && i < fRecentFolders.size(); ++i)
-        FormPosSaver1->saveString(kFolderItem + QString::number(i + 1), fRecentFolders[i]);
-    FormPosSaver1->saveBool(kShowPreview, PreviewBtn->isChecked());
+        FormPosSaver1->SaveString(kFolderItem + QString::number(i + 1), fRecentFolders[i]);
+    FormPosSaver1->SaveBool(kShowPreview, PreviewBtn->isChecked());
     if (PreviewBtn->isChecked())
-        FormPosSaver1->saveInteger(kPreviewWidth, pnlPreview->width());
-    FormPosSaver1->saveString(kLastPath, fInitialPath);
-    FormPosSaver1->saveInteger(kViewStyle, JamShellList1->ViewStyle());
+        FormPosSaver1->SaveInteger(kPreviewWidth, pnlPreview->width());
+    FormPosSaver1->SaveString(kLastPath, fInitialPath);
+    FormPosSaver1->SaveInteger(kViewStyle, JamShellList1->ViewStyle());
 }
 
 void TdlgShellOpenAdv::SetINIFile(const QString &v)
@@ -107,7 +107,7 @@ void TdlgShellOpenAdv::SetINIFile(const QString &v)
         resize(width() - fPreviewWidth, height());
     }
     if (opened)
-        FormPosSaver1->closeFiles(true);
+        FormPosSaver1->CloseFiles();
 }
 
 } // namespace tessary
