@@ -8,9 +8,9 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tessary {
@@ -22,8 +22,8 @@ enum class LineKind { Other, Section, Key };
 struct IniLine {
     QByteArray raw; // written back unchanged unless the line itself is changed
     LineKind kind = LineKind::Other;
-    QString name;   // section or key name, trimmed
-    QString value;  // key value, trimmed
+    QString name;  // section or key name, trimmed
+    QString value; // key value, trimmed
 };
 
 IniLine ParseLine(const QByteArray &raw)
@@ -53,7 +53,10 @@ IniLine ParseLine(const QByteArray &raw)
     return line;
 }
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -173,7 +176,10 @@ std::shared_ptr<IniDocument> ShareDocument(const QString &fileName)
         QStringLiteral("%1 \"%2\" cannot be stored in %3").arg(what, name, file).toStdString());
 }
 
-bool HasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
+bool HasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
 
 void CheckSection(const QString &section, const QString &file)
 {

@@ -12,9 +12,15 @@ namespace tessary {
 
 TKVQSaver::TKVQSaver(QObject *owner) : fOwner(owner) {}
 
-TKVQSaver::~TKVQSaver() { closeFiles(true); }
+TKVQSaver::~TKVQSaver()
+{
+    closeFiles(true);
+}
 
-QString TKVQSaver::OwnerName() const { return fOwner ? fOwner->objectName() : QString(); }
+QString TKVQSaver::OwnerName() const
+{
+    return fOwner ? fOwner->objectName() : QString();
+}
 
 void TKVQSaver::SetIniSection(const QString &Value)
 {
@@ -29,13 +35,17 @@ void TKVQSaver::SetRegRootKey(TPosSaverHKEY value)
     FRegRootKey = HKEY_CLASSES_ROOT + static_cast<HKEY>(value);
 }
 
-bool TKVQSaver::IsOpen() const { return fIni || fRegistry; }
+bool TKVQSaver::IsOpen() const
+{
+    return fIni || fRegistry;
+}
 
 bool TKVQSaver::OpenFiles()
 {
     if (FUseRegistry) {
         if (FRegKey.isEmpty())
-            throw ePosSaverException((OwnerName() + QStringLiteral(" - Registry key not assigned.")).toStdString());
+            throw ePosSaverException(
+                (OwnerName() + QStringLiteral(" - Registry key not assigned.")).toStdString());
         if (fRegistry)
             return false;
         HKEY key = 0;

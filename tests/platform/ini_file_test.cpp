@@ -80,7 +80,7 @@ TEST_F(IniFileTest, ReadsTheClassicLayout)
     const struct {
         const char *key;
         bool def, expected;
-    } bools[] = {{"Flag", false, true}, {"Off", true, false}, {"Top", false, true},
+    } bools[] = {{"Flag", false, true},  {"Off", true, false}, {"Top", false, true},
                  {"Word", false, false}, {"Word", true, true}, {"Missing", true, true}};
     for (const auto &c : bools)
         EXPECT_EQ(ini.ReadBool("Main", c.key, c.def), c.expected) << c.key;
@@ -136,7 +136,9 @@ TEST_F(IniFileTest, ViewsOfOneFileNeverOverwriteEachOther)
 
 TEST_F(IniFileTest, AFileChangedOutsideIsReadAfreshByTheNextView)
 {
-    { IniFile(Path()).WriteString("Main", "A", "1"); }
+    {
+        IniFile(Path()).WriteString("Main", "A", "1");
+    }
     WriteRaw("[Main]\nA=2\n");
     IniFile ini(Path());
     EXPECT_EQ(ini.ReadString("Main", "A", ""), "2");
@@ -150,9 +152,14 @@ TEST_F(IniFileTest, RefusesWhatWouldBreakTheFileAndLeavesItUnchanged)
     IniFile ini(Path());
     const struct {
         const char *section, *key, *value;
-    } bad[] = {{"Main", "", "x"},       {"Main", "a=b", "x"},   {"Main", "line\nbreak", "x"},
-               {"Main", "Key", "two\nlines"}, {"Ma]in", "Key", "x"}, {"", "Key", "x"},
-               {"Main", "[Key", "x"},   {"Main", ";Key", "x"}};
+    } bad[] = {{"Main", "", "x"},
+               {"Main", "a=b", "x"},
+               {"Main", "line\nbreak", "x"},
+               {"Main", "Key", "two\nlines"},
+               {"Ma]in", "Key", "x"},
+               {"", "Key", "x"},
+               {"Main", "[Key", "x"},
+               {"Main", ";Key", "x"}};
     for (const auto &c : bad)
         EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException) << c.key;
     EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=1\n"));

@@ -139,7 +139,9 @@ TEST_F(KVQSaverTest, MissingFolderGivesDefaultsAndAClearWriteError)
 
 TEST_F(KVQSaverTest, SectionSwitchInsideAnEventStaysInForce)
 {
-    { IniFile(Ini()).WriteString("Folders", "Folder List Item 1", "/data"); }
+    {
+        IniFile(Ini()).WriteString("Folders", "Folder List Item 1", "/data");
+    }
     auto s = Saver();
     QStringList seen;
     s->Restoring = [&](TKVQSaver &sender) {
@@ -261,7 +263,10 @@ TEST_F(KVQSaverTest, RegistryStoreEncodings)
         const char *token;
         const char *def;
         const char *expected;
-    } strings[] = {{"Name", "d", "value"}, {"Blank", "d", "d"}, {"Blank", "", ""}, {"Missing", "d", "d"},
+    } strings[] = {{"Name", "d", "value"},
+                   {"Blank", "d", "d"},
+                   {"Blank", "", ""},
+                   {"Missing", "d", "d"},
                    {"Zoom", "d", "d"}};
     int zoom = 0, wrongType = 0;
     bool on = false;
