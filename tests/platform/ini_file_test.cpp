@@ -134,6 +134,32 @@ TEST_F(IniFileTest, ViewsOfOneFileNeverOverwriteEachOther)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"settings.ini"}));
 }
 
+TEST_F(IniFileTest, DeferredWritesReachTheFileOnceButOtherViewsAtOnce)
+{
+    WriteRaw("[Main]\nA=1\n");
+    auto deferred = std::make_unique<IniFile>(Path());
+    deferred->SetDeferWrites(true);
+    deferred->WriteString("Main", "A", "2");
+    deferred->WriteString("Main", "B", "3");
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=1\n"));
+    {
+        IniFile other(Path());
+        EXPECT_EQ(other.ReadString("Main", "A", ""), "2");
+    }
+    deferred->UpdateFile();
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=2\nB=3\n"));
+
+    deferred->WriteString("Main", "C", "4");
+    {
+        IniFile writeThrough(Path());
+        writeThrough.WriteString("Other", "D", "5"); // writes the whole document
+    }
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=2\nB=3\nC=4\n\n[Other]\nD=5\n"));
+    deferred->DeleteKey("Main", "B");
+    deferred.reset(); // the last pending change is written on destruction
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=2\nC=4\n\n[Other]\nD=5\n"));
+}
+
 TEST_F(IniFileTest, AFileChangedOutsideIsReadAfreshByTheNextView)
 {
     {
@@ -169,6 +195,7 @@ TEST_F(IniFileTest, AWriteThatFailsReportsTheFileAndKeepsTheDocument)
 {
     const QString path = dir.filePath("missing-folder/settings.ini");
     IniFile ini(path);
+    ini.SetDeferWrites(true); // the check is made at the write all the same
     EXPECT_EQ(ini.ReadString("Main", "A", "def"), "def");
     try {
         ini.WriteString("Main", "A", "1");

@@ -223,6 +223,28 @@ TEST_F(KVQSaverTest, AnExceptionInTheHandlerReleasesTheStoreAndPropagates)
     EXPECT_EQ(FileText(), "[MainForm]\nBefore=1\n");
 }
 
+TEST_F(KVQSaverTest, AFileThatCannotBeWrittenAtCloseIsReported)
+{
+    auto s = Saver();
+    s->Saving = [&](TKVQSaver &sender) {
+        sender.saveInteger("Zoom", 1);
+        QFile::setPermissions(Ini(), QFileDevice::ReadOwner);
+    };
+    EXPECT_THROW(s->Save(), EIniFileException);
+    EXPECT_FALSE(s->IsOpen());
+    EXPECT_EQ(FileText(), "");
+
+    // A failing handler's own exception is the one that arrives.
+    QFile::setPermissions(Ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    s->Saving = [&](TKVQSaver &sender) {
+        sender.saveInteger("Zoom", 2);
+        QFile::setPermissions(Ini(), QFileDevice::ReadOwner);
+        throw std::logic_error("handler");
+    };
+    EXPECT_THROW(s->Save(), std::logic_error);
+    EXPECT_FALSE(s->IsOpen());
+}
+
 TEST_F(KVQSaverTest, OpenFilesAndCloseFilesOutsideTheEvents)
 {
     auto s = Saver("Open Dialog");
