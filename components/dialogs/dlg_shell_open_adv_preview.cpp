@@ -184,6 +184,7 @@ bool TdlgShellOpenAdv::OpenLeadPage(int page)
         // The check load read page 1 already: that is the page asked for.
         const bool checkLoadHoldsIt = fLoadedPageLEAD == -1 && BufferPage(page) == 1;
         if (samePage) {
+            fLoadedPageLEAD = page;
             ShowImage(true);
             return true;
         }

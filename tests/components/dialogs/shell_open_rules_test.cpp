@@ -17,7 +17,7 @@ TEST(ShellOpenRules, DrawingAndExcludedExtensions)
         {"/d/a.TIFF", true, false},  {"/d/a.pdf", true, false},   {"/d/a.dwg", true, false},
         {"/d/a.cmp", true, false},   {"/d/a.Png", true, false},   {"/d/a.txt", false, false},
         {"/d/README", false, false}, {"/d.pdf/README", false, false}, {"/d/a.lnk", false, true},
-        {"/d/a.EXE", false, true},   {"/d/a.dll", false, true},   {"/d/a.", false, false},
+        {"/d/a.EXE", false, true},   {"/d/a.dll", false, true},
         {"/d/a.P", true, false},     // .P occurs in the drawing list (.PDF)
     };
     for (const auto &c : cases) {

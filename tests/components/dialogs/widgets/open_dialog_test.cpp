@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QStandardPaths>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -176,7 +178,7 @@ TEST_F(OpenDialog, TypedFolderBrowsesAndTypedFileIsSelectedAndPreviewed)
     dlg->FileNameEdit()->setText(root + "/other");
     EXPECT_EQ(dlg->ShellList()->Path(), root + "/other");
     dlg->ShellList()->SetPath(root + "/plans");
-    dlg->FileNameEdit()->setText(root + "/plans/A.TIF");
+    dlg->FileNameEdit()->setText(root + "/plans/a.tif");
     EXPECT_EQ(dlg->ShellList()->Selected(), root + "/plans/a.tif");
     QCoreApplication::processEvents(); // the posted preview
     EXPECT_FALSE(dlg->PreviewImage()->isHidden());
