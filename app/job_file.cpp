@@ -32,7 +32,10 @@ QString FormatReal(double Value)
     return text;
 }
 
-QString FormatBool(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
+QString FormatBool(bool Value)
+{
+    return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 void RequireFinite(double Value, const char *What)
 {
@@ -52,7 +55,8 @@ QString FormatPoint(const TKVQRealPoint &Point, const char *What)
 QString FullName(const TDrawingInfoCompare &Info, const QString &Side)
 {
     const QString name = Info.fPath + Info.fFileName;
-    if (name.contains(QLatin1Char('\t')) || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
+    if (name.contains(QLatin1Char('\t')) || name.contains(QLatin1Char('\r')) ||
+        name.contains(QLatin1Char('\n')))
         throw EJobFileError(
             QStringLiteral("The project cannot be saved: the file name of the %1 drawing holds a tab or a "
                            "line break.\n%2")
@@ -70,10 +74,10 @@ void AddLine(QStringList &Lines, const char *Key, const QString &Value)
 void AddSide(QStringList &Lines, const TDrawingInfoCompare &Info, bool Revised)
 {
     const QString side = Revised ? QStringLiteral("new") : QStringLiteral("original");
-    const char *pointWhat = Revised ? "an alignment point of the new drawing"
-                                    : "an alignment point of the original drawing";
-    RequireFinite(Info.fAcrobatMultiplier, Revised ? "the multiplier of the new drawing"
-                                                   : "the multiplier of the original drawing");
+    const char *pointWhat =
+        Revised ? "an alignment point of the new drawing" : "an alignment point of the original drawing";
+    RequireFinite(Info.fAcrobatMultiplier,
+                  Revised ? "the multiplier of the new drawing" : "the multiplier of the original drawing");
     const QString file = FullName(Info, side) + QLatin1Char('\t') + QString::number(Info.fPage);
     if (!Revised) {
         AddLine(Lines, "OriginalFile", file);

@@ -250,8 +250,9 @@ TEST(JobFile, ReaderFollowsTheReadingRulesUnderADecimalCommaLocale)
         {"empty side", "OriginalFile=\t0", file, "''"},
         {"lines without = and other keys are ignored", "junk\r\n=5\r\nFoo=1\r\n", color, "absent"},
         {"key is not trimmed", "ColorFilterSetting =7", color, "absent"},
-        {"byte-order mark", "\xEF\xBB\xBF"
-                            "ColorFilterSetting=3",
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "ColorFilterSetting=3",
          color, "3"},
         {"UTF-8 name", "OriginalFile=/p/Pl\xC3\xA4n.tif\t1", file, QString::fromUtf8("'/p/Pl\xC3\xA4n.tif'")},
         {"8-bit name of an older file", "OriginalFile=/p/Pl\xE4n.tif\t1", file,
@@ -279,7 +280,8 @@ TEST(JobFile, ReaderRefusesAJobWithAnUnusableMultiplierOrCoordinate)
         {"NewFileMultiplier=abc", "(\"abc\")"},
         {"NewFileMultiplier=", "(\"\")"},
         {"NewFileMultiplier=nan", "(\"nan\")"},
-        {"OriginalAlignPoint1=nan\t1", "An alignment point of the original drawing (\"nan\") is not a finite"},
+        {"OriginalAlignPoint1=nan\t1",
+         "An alignment point of the original drawing (\"nan\") is not a finite"},
         {"NewAlignPoint2=1\tinf", "An alignment point of the new drawing (\"inf\")"},
         {"ExcludeRegion=1\t2\t1e999\t4", "A corner of the exclude region (\"1e999\")"},
         {"IncludeRegion=-infinity", "A corner of the include region"},
@@ -313,7 +315,8 @@ TEST(JobFile, ReadJobFileNamesTheFileWhenItCannotBeReadOrIsRefused)
         ReadJobFile(refused);
         ADD_FAILURE() << "no exception";
     } catch (const EJobFileError &e) {
-        EXPECT_NE(std::string(e.what()).find("refused.tsjb\" cannot be opened. The multiplier"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("refused.tsjb\" cannot be opened. The multiplier"),
+                  std::string::npos)
             << e.what();
     }
 }
