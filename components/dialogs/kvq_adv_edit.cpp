@@ -1,0 +1,65 @@
+#include "components/dialogs/kvq_adv_edit.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace tessary {
+
+TKVQAdvEdit::TKVQAdvEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &t) { ValidateValue(t); });
+}
+
+void TKVQAdvEdit::SetBorderColor(TColor c)
+{
+    if (c == fBorderColor)
+        return;
+    fBorderColor = c;
+    update();
+}
+
+bool TKVQAdvEdit::ValidateValue(const QString &text)
+{
+    bool valid = true;
+    if (OnValueValidate)
+        OnValueValidate(this, text, valid);
+    bool rangeFailed = false;
+    if (valid && MinMaxEnable) {
+        // The C locale: a point is the decimal separator whatever the user's settings.
+        bool ok = false;
+        const double v = QLocale::c().toDouble(text.trimmed() == text ? text : QString(), &ok);
+        valid = ok && v >= MinValue && v <= MaxValue;
+        rangeFailed = !valid;
+    }
+    const int marker = rangeFailed ? static_cast<int>(text.size()) : (valid ? 0 : fErrorMarkerLen);
+    if (marker != fErrorMarkerLen) {
+        fErrorMarkerLen = marker;
+        update();
+    }
+    return valid;
+}
+
+void TKVQAdvEdit::paintEvent(QPaintEvent *e)
+{
+    QLineEdit::paintEvent(e);
+    if (fBorderColor == NoBorder && fErrorMarkerLen == 0)
+        return;
+    QPainter p(this);
+    if (fBorderColor != NoBorder) {
+        p.setPen(QColor(ColorRed(fBorderColor), ColorGreen(fBorderColor), ColorBlue(fBorderColor)));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (fErrorMarkerLen > 0) {
+        // A red line under the marked text.
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+        const int w = fontMetrics().horizontalAdvance(text().left(fErrorMarkerLen));
+        const int y = r.center().y() + fontMetrics().height() / 2;
+        p.setPen(QPen(Qt::red, 1));
+        p.drawLine(r.left() + 2, y, r.left() + 2 + w, y);
+    }
+}
+
+} // namespace tessary

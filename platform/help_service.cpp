@@ -1,0 +1,58 @@
+#include "platform/help_service.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace tessary {
+
+namespace {
+
+QString &Folder()
+{
+    static QString folder;
+    return folder;
+}
+
+THelpService::TOpener &Opener()
+{
+    static THelpService::TOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+} // namespace
+
+QString THelpService::HelpFolder()
+{
+    if (Folder().isEmpty())
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+    return Folder();
+}
+
+void THelpService::SetHelpFolder(const QString &folder) { Folder() = folder; }
+
+QString THelpService::PageFor(int context)
+{
+    const QString page = QDir(HelpFolder()).filePath(QString::number(context) + QStringLiteral(".html"));
+    return QFileInfo(page).isFile() ? page : QString();
+}
+
+bool THelpService::ShowContext(int context)
+{
+    const QString page = PageFor(context);
+    if (page.isEmpty())
+        return false;
+    if (Opener())
+        Opener()(QUrl::fromLocalFile(page));
+    return true;
+}
+
+THelpService::TOpener THelpService::SetOpener(TOpener opener)
+{
+    TOpener old = std::move(Opener());
+    Opener() = std::move(opener);
+    return old;
+}
+
+} // namespace tessary

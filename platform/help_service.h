@@ -1,0 +1,26 @@
+// Help pages by context number: local HTML files named after the number ("2200.html") in
+// one help folder, opened in the user's browser. A context without a page does nothing.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace tessary {
+
+class THelpService
+{
+public:
+    // The folder holding the pages; defaults to "help" beside the program.
+    static QString HelpFolder();
+    static void SetHelpFolder(const QString &folder);
+    // The page of a context; empty when there is none.
+    static QString PageFor(int context);
+    // Opens the page of a context. Returns whether a page was there to open.
+    static bool ShowContext(int context);
+    // The way a page is opened; tests replace it. Returns the previous one.
+    using TOpener = std::function<bool(const QUrl &)>;
+    static TOpener SetOpener(TOpener opener);
+};
+
+} // namespace tessary

@@ -1,0 +1,107 @@
+#include "platform/pdf_automation.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+#include <poppler-qt6.h>
+
+namespace tessary {
+
+bool PdfAutomationAvailable() { return true; }
+
+TAcroPDPage::TAcroPDPage(std::unique_ptr<Poppler::Page> page) : fPage(std::move(page)) {}
+TAcroPDPage::~TAcroPDPage() = default;
+
+QSizeF TAcroPDPage::Size() const { return fPage->pageSizeF(); }
+
+L_INT TAcroPDPage::RenderRect(std::int64_t width, std::int64_t height, int zoomPercent,
+                              BITMAPHANDLE *bitmap) const
+{
+    if (!bitmap || width <= 0 || height <= 0 || zoomPercent <= 0)
+        return ERROR_INV_PARAMETER;
+    if (width > 65535 || height > 65535 || width * height > (std::int64_t(1) << 28))
+        return ERROR_IMAGE_TOO_LARGE;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    BITMAPHANDLE out{};
+    L_INT rc = L_CreateBitmap(&out, sizeof(BITMAPHANDLE), w, h, 24);
+    if (rc != SUCCESS)
+        return rc;
+    const double dpi = 72.0 * zoomPercent / 100.0;
+    out.XResolution = out.YResolution = static_cast<L_INT>(std::nearbyint(dpi));
+    // Bands keep the transient 32-bit copy small whatever the page's size.
+    const int band = std::max(1, std::min(h, (4 << 20) / std::max(1, w)));
+    for (int y = 0; y < h; y += band) {
+        const int bh = std::min(band, h - y);
+        QImage img = fPage->renderToImage(dpi, dpi, 0, y, w, bh);
+        if (img.isNull()) {
+            L_FreeBitmap(&out);
+            return ERROR_FILE_FORMAT;
+        }
+        if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32)
+            img = img.convertToFormat(QImage::Format_ARGB32);
+        for (int r = 0; r < bh; ++r) {
+            std::uint8_t *dst = L_BitmapRow(&out, y + r);
+            std::memset(dst, 0xFF, static_cast<std::size_t>(out.BytesPerLine));
+            if (r >= img.height())
+                continue;
+            const auto *src = reinterpret_cast<const QRgb *>(img.constScanLine(r));
+            const int cols = std::min(w, img.width());
+            for (int c = 0; c < cols; ++c) {
+                // Transparent areas show as white paper.
+                const QRgb px = src[c];
+                const int a = qAlpha(px);
+                auto over = [a](int v) { return static_cast<std::uint8_t>((v * a + 255 * (255 - a)) / 255); };
+                dst[3 * c] = over(qBlue(px));
+                dst[3 * c + 1] = over(qGreen(px));
+                dst[3 * c + 2] = over(qRed(px));
+            }
+        }
+        if (L_ReportStatus(static_cast<L_INT>((static_cast<std::int64_t>(y + bh) * 100) / h)) ==
+            ERROR_USER_ABORT) {
+            L_FreeBitmap(&out);
+            return ERROR_USER_ABORT;
+        }
+    }
+    *bitmap = out;
+    return SUCCESS;
+}
+
+TAcroPDDoc::TAcroPDDoc() = default;
+TAcroPDDoc::~TAcroPDDoc() = default;
+
+bool TAcroPDDoc::Open(const QString &fileName)
+{
+    Close();
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
+    if (!doc || doc->isLocked())
+        return false;
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    doc->setPaperColor(Qt::white);
+    fDoc = std::move(doc);
+    fFileName = fileName;
+    return true;
+}
+
+bool TAcroPDDoc::Close()
+{
+    if (!fDoc)
+        return false;
+    fDoc.reset();
+    fFileName.clear();
+    return true;
+}
+
+int TAcroPDDoc::GetNumPages() const { return fDoc ? fDoc->numPages() : 0; }
+
+std::unique_ptr<TAcroPDPage> TAcroPDDoc::AcquirePage(int index) const
+{
+    if (!fDoc || index < 0 || index >= fDoc->numPages())
+        return nullptr;
+    std::unique_ptr<Poppler::Page> page = fDoc->page(index);
+    if (!page)
+        return nullptr;
+    return std::unique_ptr<TAcroPDPage>(new TAcroPDPage(std::move(page)));
+}
+
+} // namespace tessary

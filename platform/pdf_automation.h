@@ -1,0 +1,63 @@
+// PDF documents opened, measured and rendered page by page for the open dialog: a document
+// object that opens and closes one file, hands out its pages, and a page that renders a
+// rectangle of itself at a zoom straight into a bitmap record (no clipboard on the way).
+#pragma once
+
+#include "platform/imaging.h"
+
+#include <QSizeF>
+#include <QString>
+#include <memory>
+
+namespace Poppler {
+class Document;
+class Page;
+} // namespace Poppler
+
+namespace tessary {
+
+// True in every build that links the renderer.
+bool PdfAutomationAvailable();
+
+class TAcroPDPage
+{
+public:
+    ~TAcroPDPage();
+    // The page's width and height in points (1/72 inch), as the page is shown (rotation applied).
+    QSizeF Size() const;
+    // Renders the rectangle (0, 0, width, height), in pixels at zoomPercent, into bitmap as a
+    // 24-bit top-left bitmap whose resolution is the render's. Frees nothing first: the
+    // caller passes an empty record. Area beyond the page is white. Reports progress by band
+    // through the layer's status callback, which may abort the render.
+    L_INT RenderRect(std::int64_t width, std::int64_t height, int zoomPercent, BITMAPHANDLE *bitmap) const;
+
+private:
+    friend class TAcroPDDoc;
+    explicit TAcroPDPage(std::unique_ptr<Poppler::Page> page);
+    std::unique_ptr<Poppler::Page> fPage;
+};
+
+class TAcroPDDoc
+{
+public:
+    TAcroPDDoc();
+    ~TAcroPDDoc();
+    TAcroPDDoc(const TAcroPDDoc &) = delete;
+    TAcroPDDoc &operator=(const TAcroPDDoc &) = delete;
+
+    // Opens a document, closing the open one first. False when it cannot be read or is locked.
+    bool Open(const QString &fileName);
+    // Closes the open document; False when none is open.
+    bool Close();
+    bool IsOpen() const { return fDoc != nullptr; }
+    QString FileName() const { return fFileName; }
+    int GetNumPages() const;
+    // A page by index counted from 0; null when there is no such page.
+    std::unique_ptr<TAcroPDPage> AcquirePage(int index) const;
+
+private:
+    std::unique_ptr<Poppler::Document> fDoc;
+    QString fFileName;
+};
+
+} // namespace tessary

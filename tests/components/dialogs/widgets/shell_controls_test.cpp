@@ -1,0 +1,127 @@
+#include "components/dialogs/jam_shell_link.h"
+#include "components/dialogs/jam_shell_list.h"
+#include "components/dialogs/kvq_adv_edit.h"
+#include "components/dialogs/kvq_jam_shell_combo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+void Touch(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+QStringList Captions(const TJamShellList &list)
+{
+    QStringList out;
+    for (const TShellItem &i : list.Items())
+        out << (i.IsFolder ? "[" + i.Caption + "]" : i.Caption);
+    return out;
+}
+
+} // namespace
+
+TEST(KVQAdvEdit, RangeCheckAcceptsOnlyWholeNumbersWithinTheLimits)
+{
+    TKVQAdvEdit e;
+    EXPECT_TRUE(e.ValidateValue("abc")); // range check off: anything goes
+    e.MinMaxEnable = true;
+    e.MinValue = 1;
+    e.MaxValue = 10;
+    const struct {
+        const char *text;
+        bool valid;
+    } cases[] = {{"1", true}, {"10", true}, {"5.5", true}, {"0.5", false}, {"10.01", false},
+                 {"abc", false}, {"5x", false}, {"", false}, {" 5", false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(e.ValidateValue(c.text), c.valid) << c.text;
+        EXPECT_EQ(e.ErrorMarkerLen(), c.valid ? 0 : static_cast<int>(strlen(c.text))) << c.text;
+    }
+    // The owner's event is asked first and may refuse a number in range.
+    e.OnValueValidate = [](TKVQAdvEdit *, const QString &t, bool &ok) { ok = t != "7"; };
+    EXPECT_FALSE(e.ValidateValue("7"));
+    EXPECT_TRUE(e.ValidateValue("8"));
+}
+
+TEST(KVQJamShellCombo, BorderIsDrawnOnlyWithAColourAndAfterPaintFiresPerPaint)
+{
+    TKVQJamShellCombo c;
+    c.resize(200, 24);
+    int paints = 0;
+    c.OnAfterPaint = [&](TKVQJamShellCombo *) { ++paints; };
+    c.PaintBorder(); // no colour: nothing
+    QImage none = c.grab().toImage();
+    EXPECT_EQ(paints, 1);
+    EXPECT_FALSE(c.BorderShown());
+
+    c.SetBorderColor(0x0000FF); // red
+    c.PaintBorder();
+    QImage img = c.grab().toImage();
+    EXPECT_EQ(paints, 2);
+    EXPECT_TRUE(c.BorderShown());
+    for (QPoint p : {QPoint(0, 0), QPoint(199, 0), QPoint(199, 23), QPoint(0, 23), QPoint(100, 0), QPoint(0, 12)})
+        EXPECT_EQ(img.pixelColor(p), QColor(255, 0, 0)) << p.x() << "," << p.y();
+    EXPECT_NE(img.pixelColor(100, 12), QColor(255, 0, 0));
+}
+
+TEST(JamShellList, KeepsItsFolderFilterAndSelectionAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QDir::cleanPath(dir.path());
+    QDir(root).mkdir("sub");
+    for (const char *n : {"a.tif", "B.TIFF", "c.pdf", "README", "d.txt"})
+        Touch(root + "/" + n);
+
+    TJamShellList list;
+    TKVQJamShellCombo combo;
+    TJamShellLink link;
+    link.Link(&list, &combo);
+    EXPECT_TRUE(list.SetPath(root));
+    EXPECT_EQ(list.Path(), root);
+    EXPECT_EQ(combo.Path(), root); // the link keeps the combo on the list's folder
+    EXPECT_FALSE(list.SetPath(root + "/a.tif")); // not a folder
+    EXPECT_EQ(list.Path(), root);
+
+    const struct {
+        const char *filter;
+        QStringList shown;
+    } cases[] = {
+        {"*", {"[sub]", "a.tif", "B.TIFF", "c.pdf", "d.txt", "README"}},
+        {"*.*", {"[sub]", "a.tif", "B.TIFF", "c.pdf", "d.txt", "README"}},
+        {"", {"[sub]", "a.tif", "B.TIFF", "c.pdf", "d.txt", "README"}},
+        {"*.tif;*.tiff", {"[sub]", "a.tif", "B.TIFF"}},
+        {"*.pdf", {"[sub]", "c.pdf"}},
+        {"?.txt", {"[sub]", "d.txt"}},
+    };
+    for (const auto &c : cases) {
+        list.SetFilter(c.filter);
+        EXPECT_EQ(Captions(list), c.shown) << c.filter;
+    }
+
+    list.SetSelected(root + "/c.pdf");
+    EXPECT_EQ(list.Selected(), root + "/c.pdf");
+    EXPECT_FALSE(list.SelectedItem().IsFolder);
+    EXPECT_EQ(list.SelectedItem().Caption, "c.pdf");
+
+    list.SetPath(root + "/sub");
+    EXPECT_EQ(combo.Path(), root + "/sub");
+    EXPECT_TRUE(list.Selected().isEmpty()); // a new folder starts without a selection
+    list.GoUp();
+    EXPECT_EQ(list.Path(), root);
+
+    // Choosing a folder in the combo moves the list.
+    const int up = combo.findData(QDir::cleanPath(QFileInfo(root).dir().absolutePath()));
+    ASSERT_GE(up, 0);
+    Q_EMIT combo.activated(up);
+    EXPECT_EQ(list.Path(), QFileInfo(root).dir().absolutePath());
+}

@@ -1,0 +1,31 @@
+#include "platform/help_service.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace tessary;
+
+TEST(HelpService, OpensThePageOfAContextAndNothingWithoutOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile page(dir.filePath("2200.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>Open dialog</body></html>");
+    page.close();
+
+    std::vector<QUrl> opened;
+    const auto old = THelpService::SetOpener([&](const QUrl &u) {
+        opened.push_back(u);
+        return true;
+    });
+    THelpService::SetHelpFolder(dir.path());
+    EXPECT_TRUE(THelpService::ShowContext(2200));
+    EXPECT_FALSE(THelpService::ShowContext(2201));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.filePath("2200.html")));
+    THelpService::SetHelpFolder({});
+    THelpService::SetOpener(old);
+}
