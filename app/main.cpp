@@ -1,12 +1,19 @@
+#include "app/main_window.h"
+#include "components/services/message_service.h"
+#include "components/services/qt_message_service.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QStyleFactory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brennix Tessary"));
-    window.resize(1280, 800);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    tessary::TQtMessageService messages;
+    tessary::TMessageServiceScope messageScope(messages);
+    tessary::Tfrm_Compare window(tessary::MakeWorkbenchPaths(
+        tessary::UserDocumentsFolder(), tessary::AllUsersFolder(), QCoreApplication::applicationDirPath()));
     window.show();
+    window.activateWindow();
     return app.exec();
 }

@@ -1,0 +1,297 @@
+// The workbench's one window: the ribbon, the two drawing sides, the status bar, and the
+// commands, settings and guards that tie them together.
+#pragma once
+
+#include "app/workbench_paths.h"
+#include "app/workbench_settings.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSlider;
+class QToolButton;
+
+namespace tessary {
+
+class TRibbon;
+class TFormPosSaver;
+class TKVQSaver;
+class TKVQAdvRadioGroup;
+struct TActionDef;
+
+enum TSide { sdOriginal = 0, sdRevised = 1 };
+
+// Asks the user for a project file; tests answer it without a screen. An empty answer is
+// a cancelled dialog.
+class TProjectFileChooser {
+public:
+    virtual ~TProjectFileChooser() = default;
+    virtual QString OpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual QString SaveFileName(QWidget *parent, const QString &title, const QString &folder,
+                                 const QString &suggested, const QString &filter,
+                                 const QString &defaultSuffix) = 0;
+};
+
+// Sets the flag for its lifetime unless it was already set; then it holds nothing and the
+// command it guards does nothing.
+class TBusyFlagGuard {
+public:
+    explicit TBusyFlagGuard(bool &flag) : fFlag(flag), fAcquired(!flag) { fFlag = true; }
+    ~TBusyFlagGuard()
+    {
+        if (fAcquired)
+            fFlag = false;
+    }
+    TBusyFlagGuard(const TBusyFlagGuard &) = delete;
+    TBusyFlagGuard &operator=(const TBusyFlagGuard &) = delete;
+    explicit operator bool() const { return fAcquired; }
+
+private:
+    bool &fFlag;
+    bool fAcquired;
+};
+
+class Tfrm_Compare : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent = nullptr);
+    ~Tfrm_Compare() override;
+
+    // The commands, in list order (see the action table).
+    QAction *actExit = nullptr, *actOpenOriginal = nullptr, *actOpenNew = nullptr,
+            *actCompare = nullptr, *actSaveComparison = nullptr, *actAlignOriginal = nullptr,
+            *actAlignNew = nullptr, *actZoomSelOriginal = nullptr, *actZoomSelNew = nullptr,
+            *actZoomMaxOriginal = nullptr, *actZoomMaxNew = nullptr, *actIncludeRegion = nullptr,
+            *actExcludeRegion = nullptr, *actDeleteExclude = nullptr, *actDeleteInclude = nullptr,
+            *actRotateNewCCW90 = nullptr, *actRotateNew180 = nullptr, *actRotateNewCW90 = nullptr,
+            *actOpenJob = nullptr, *actSaveJob = nullptr, *actSaveJobAs = nullptr,
+            *actDefaultAlignment = nullptr, *actReset = nullptr, *actNewJob = nullptr,
+            *actHelp = nullptr, *actZoomMatchNew = nullptr, *actZoomMatchOriginal = nullptr,
+            *actAbout = nullptr, *actOptUseAcrobat = nullptr, *actOptAllowResizing = nullptr,
+            *actOptShowAlignment = nullptr, *actOptShowChangesOriginal = nullptr,
+            *actOptShowChangesRevised = nullptr, *actOptShowRegions = nullptr,
+            *actOptShowScrollbars = nullptr, *actOptAdditionColor = nullptr,
+            *actOptDeletionColor = nullptr, *actOptDrawingSideBySide = nullptr,
+            *actOptDrawingTabbed = nullptr, *actMain = nullptr, *actOptions = nullptr,
+            *actShortcuts = nullptr, *actFile = nullptr, *actSelPt1New = nullptr,
+            *actSelPt2New = nullptr, *actMovePtUp = nullptr, *actMovePtDown = nullptr,
+            *actMovePtLeft = nullptr, *actMovePtRight = nullptr, *actSizeTo1280 = nullptr,
+            *actDrawingInfo = nullptr;
+    // All of them, in list order.
+    const std::vector<QAction *> &Actions() const { return fActions; }
+    QAction *ActionByName(const QString &name) const;
+    static int ActionTag(const QAction *action);
+    static int ActionHelpContext(const QAction *action);
+
+    // The window's parts.
+    TRibbon *Ribbon() const { return fRibbon; }
+    QWidget *ClientArea() const { return fClient; }
+    QFrame *pnlTabs = nullptr;
+    TKVQAdvRadioGroup *rgTabs = nullptr;
+    QFrame *pnlOriginal = nullptr, *pnlNew = nullptr;
+    QFrame *Panel5 = nullptr, *Panel6 = nullptr; // caption panels
+    QLabel *lblOriginal = nullptr, *lblNew = nullptr;
+    QWidget *LEADViewerOriginal = nullptr, *LEADViewerNew = nullptr;
+    QFrame *pnlMagOriginal = nullptr, *pnlMagRevised = nullptr;
+    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+    QSlider *tbColorFilter = nullptr, *tbPixelFilter = nullptr;
+    QLabel *lblColorFilterValue = nullptr, *lblPixelFilterValue = nullptr;
+    QToolButton *agbThemes = nullptr, *agbOptAdditionColor = nullptr, *agbOptDeletionColor = nullptr;
+    QMenu *apmThemes = nullptr;
+    QMenu *mnuRecent = nullptr;
+
+    // Life cycle.
+    void FormShow();
+    void FormActivate();
+    // The save-changes question: 1 nothing to save, 6 Yes (and saved), 7 No, 2 Cancel.
+    // A Yes whose save did not happen (Save As cancelled, write failed) counts as Cancel.
+    int AskSaveChanges();
+
+    // The busy flag shared by the long commands.
+    bool BtnBusy() const { return fBtnBusy; }
+    bool &BtnBusyFlag() { return fBtnBusy; }
+    bool JobChanged() const { return fJobChanged; }
+    void SetJobChanged(bool changed) { fJobChanged = changed; }
+
+    // Settings: read at the first show, written at close.
+    void RestoreSettings(TSettingsIO &allUsers, TSettingsIO &user);
+    void SaveSettings(TSettingsIO &user);
+    const TWorkbenchPaths &Paths() const { return fPaths; }
+    QString DefaultDrawingFilePath() const { return fDefaultDrawingFilePath; }
+    QString CustomDrawingFilePath() const { return fCustomDrawingFilePath; }
+    QString JobPath() const { return fJobPath; }
+    TColor AdditionColor() const { return fAdditionColor; }
+    TColor DeletionColor() const { return fDeletionColor; }
+    const QStringList &RecentProjects() const { return fRecentProjects; }
+
+    // Views, layout, wheel.
+    void ShowSideBySide();
+    void ShowTabbed();
+    bool TabbedView() const;
+    // The side whose viewer gets a wheel step at a screen point, -1 for none; relative
+    // receives the point in that viewer's coordinates.
+    int WheelTarget(const QPoint &globalPos, QPoint *relative) const;
+
+    // Themes.
+    int Theme() const { return fTheme; }
+    void SetTheme(int number);
+    void ThemeMenuAboutToShow();
+
+    // Enabling rules.
+    void UpdateActions();
+    void UpdateCompareAction();
+    bool SideLoaded(TSide side) const;
+    bool SideAligned(TSide side) const;
+    // Until the viewers hold drawings of their own, a side's loaded state is this flag.
+    void SetSideLoaded(TSide side, bool loaded);
+    void SetSideAligned(TSide side, bool aligned);
+    // The viewer's mouse tools for plain, Shift, Ctrl and Ctrl+Shift clicks.
+    std::array<int, 4> SideTools(TSide side) const { return fTools[side]; }
+    void SetZoomSelection(TSide side);
+
+    // Help.
+    bool HelpMode() const { return fHelpMode; }
+    void ToggleHelpMode();
+    int LastHelpContext() const { return fLastHelpContext; }
+    // The help page of a context number; the contents are the page of context 0.
+    static constexpr int kHelpContents = 0;
+    void OpenHelpContext(int context);
+    void OpenHelpContents();
+
+    // Project files.
+    void SetProjectFileChooser(TProjectFileChooser *chooser) { fChooser = chooser; }
+    QString JobFileName() const { return fJobFileName; }
+    QString JobName() const { return fJobName; }
+
+    // Project commands.
+    void NewProject();
+    void OpenProject();
+    bool SaveProject();
+    bool SaveProjectAs();
+    // The job reader: does nothing while another long command runs.
+    void LoadJob(const QString &fileName);
+    void RecentJobClick(int index);
+    void UpdateRecentMenu();
+
+    // The side's caption line: its folder and file name, and the page of a multi-page file.
+    void ShowDrawingCaption(TSide side);
+    // The colour behind the drawings, from the theme.
+    QColor SideBackground() const;
+
+    void ShowStatus(const QString &text);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateActions();
+    void BuildRibbon();
+    void BuildApplicationMenu();
+    void BuildClient();
+    QFrame *BuildSide(TSide side);
+    void BindHandlers();
+    void RunAction(QAction *action, const std::function<void()> &handler);
+    void Dispatch(QAction *action);
+    bool ActionList1Execute(QAction *action);
+    void SnapshotChecks();
+    void RestoreChecks();
+    void ApplicationButtonClicked();
+    // The window sees keys before its controls: F1 and Ctrl+F1.
+    bool HelpKey(QKeyEvent *event);
+
+    void LayoutClient();
+    void LayoutSide(TSide side);
+    void LayoutStatusBar();
+    void ShowJobName();
+    void rgTabsChange();
+    void ApplyThemeLook(int number);
+    void UpdateColorButtons();
+    void SizeTo1280();
+    void ToggleScrollbars();
+    void SetScrollbars(bool show);
+    void BindDocumentHandlers();
+    bool WheelTargetSide(TSide side, const QPoint &globalPos, QPoint *relative) const;
+    void ViewerWheel(TSide side, const QPoint &point, bool up);
+    void ApplyViewerTools(TSide side);
+    void SaveSettingsAtClose();
+    void RestoreSettingsAtShow();
+    void CreateSavers();
+    void RestoreFolders(TSettingsIO &allUsers);
+    void RestoreMain(TSettingsIO &user);
+    void RestoreRecent(TSettingsIO &user);
+    void RestoreShortcutKeys(TSettingsIO &user);
+    void SaveShortcutKeys(TSettingsIO &user);
+    void ApplyDrawingFolderToDialogs();
+    std::vector<QAction *> ShortcutActions() const;
+    TWorkbenchSettings CurrentSettings() const;
+    void AllowResizingExecute();
+    bool WriteJobFile(const QString &fileName);
+    void LoadJobGuarded(const QString &fileName);
+
+    TWorkbenchPaths fPaths;
+    TRibbon *fRibbon = nullptr;
+    QWidget *fClient = nullptr;
+    std::vector<QAction *> fActions;
+    std::vector<QActionGroup *> fGroups;
+    std::map<QAction *, std::function<void()>> fHandlers;
+
+    QString fDefaultDrawingFilePath;
+    QString fCustomDrawingFilePath;
+    QString fDefaultJobPath;
+    QString fJobPath;
+    bool fBtnBusy = false;
+    bool fJobChanged = false;
+    TColor fAdditionColor = 0x008000;
+    TColor fDeletionColor = 0x0000FF;
+    QString fJobName;
+    QString fJobFileName;
+    QString fOpenProjectFolder;
+    QString fOpenProjectFileName;
+    int fTheme = 0;
+    QStringList fRecentProjects;
+    bool fFirstShowDone = false;
+    QColor fPageColor = Qt::white;
+    QColor fButtonColor = Qt::gray;
+    QColor fButtonEndColor = Qt::darkGray;
+    TColor fAppButtonColor = 0xC0C0C0;
+    bool fShowScrollbars = true;
+    bool fTabbedSetting = false;
+
+    struct TSideCaption {
+        QString FileName, Path;
+        int Page = 0;
+        bool MultiPage = false;
+    };
+    TSideCaption fCaptions[2];
+    bool fLoaded[2] = {false, false};
+    bool fAligned[2] = {false, false};
+    std::array<int, 4> fTools[2] = {{0, 1, 3, 1}, {0, 1, 3, 1}};
+
+    bool fHelpMode = false;
+    int fLastHelpContext = 0;
+    std::vector<std::pair<QAction *, bool>> fCheckSnapshot;
+
+    std::unique_ptr<TFormPosSaver> PosSaver;
+    std::unique_ptr<TKVQSaver> KVQSaver1, KVQSaver2, KVQSaver3;
+
+    TProjectFileChooser *fChooser = nullptr;
+    std::unique_ptr<TProjectFileChooser> fDefaultChooser;
+};
+
+} // namespace tessary

@@ -1,0 +1,105 @@
+#include "app/main_window_actions.h"
+
+namespace tessary {
+
+namespace {
+
+using K = TCheckKind;
+
+// The stored shortcut keys are named after these captions (leading blanks included), so a
+// caption must not change without a thought for the users' settings files.
+constexpr TActionDef kActions[] = {
+    {"actExit", "Exit", "Alt+F4", 0, 0, true, true, K::None, 0, "Close Tessary"},
+    {"actOpenOriginal", "Open...", "Ctrl+O", 1210, 0, true, true, K::None, 0,
+     "Open the original drawing"},
+    {"actOpenNew", "Open New...", "Ctrl+Shift+O", 1210, 0, true, true, K::None, 0,
+     "Open the revised drawing"},
+    {"actCompare", "Compare", "F5", 0, 0, false, true, K::None, 0, "Compare the two drawings"},
+    {"actSaveComparison", "Save...", "F6", 0, 0, false, true, K::None, 0, "Save the comparison"},
+    {"actAlignOriginal", "Align", "Ctrl+A", 1250, 0, false, true, K::Toggle, 0,
+     "Align original drawing"},
+    {"actAlignNew", "Align", "Ctrl+Shift+A", 1250, 0, false, true, K::Toggle, 0,
+     "Align revised drawing"},
+    {"actZoomSelOriginal", "Zoom to Selection", "Ctrl+Z", 1220, 0, false, true, K::Toggle, 0,
+     "Zoom the original drawing to a selected rectangle"},
+    {"actZoomSelNew", "Zoom to Selection", "Ctrl+Shift+Z", 1220, 0, false, true, K::Toggle, 0,
+     "Zoom the revised drawing to a selected rectangle"},
+    {"actZoomMaxOriginal", "Fit to Window", "Ctrl+F", 1510, 0, false, true, K::None, 0,
+     "Fit the original drawing into its window"},
+    {"actZoomMaxNew", "Fit to Window", "Ctrl+Shift+F", 1510, 0, false, true, K::None, 0,
+     "Fit the revised drawing into its window"},
+    {"actIncludeRegion", "Include Region", "Ctrl+I", 1230, 0, true, true, K::None, 0,
+     "Draw an included region on the original drawing"},
+    {"actExcludeRegion", "Exclude Region", "Ctrl+E", 1240, 0, true, true, K::None, 0,
+     "Draw an excluded region on the original drawing"},
+    {"actDeleteExclude", "Delete Exclude Region", "", 1290, 0, true, true, K::None, 0,
+     "Delete the excluded region"},
+    {"actDeleteInclude", "Delete Include Region", "", 1280, 0, true, true, K::None, 0,
+     "Delete the included region"},
+    {"actRotateNewCCW90", "CCW 90", "", 1530, 0, true, true, K::None, 0,
+     "Turn the revised drawing 90 degrees counter-clockwise"},
+    {"actRotateNew180", "180", "", 1550, 0, true, true, K::None, 0,
+     "Turn the revised drawing 180 degrees"},
+    {"actRotateNewCW90", "CW 90", "", 1540, 0, true, true, K::None, 0,
+     "Turn the revised drawing 90 degrees clockwise"},
+    {"actOpenJob", "Open Project...", "F11", 0, 0, true, true, K::None, 0, "Open a project"},
+    {"actSaveJob", "Save Project", "Ctrl+S", 0, 0, true, true, K::None, 0, "Save the project"},
+    {"actSaveJobAs", "Save Project As...", "", 0, 0, true, true, K::None, 0,
+     "Save the project under a new name"},
+    {"actDefaultAlignment", "Align to Corners", "Ctrl+C", 1260, 0, true, true, K::None, 0,
+     "Align both drawings to the page corners"},
+    {"actReset", "Reset", "F8", 0, 0, false, true, K::None, 0, "Show the drawings again"},
+    {"actNewJob", "New Project", "", 0, 0, true, true, K::None, 0, "Start a new project"},
+    {"actHelp", "Contents...", "", 0, -1, true, true, K::None, 0, "Open the help contents"},
+    {"actZoomMatchNew", "Zoom Match Original", "Ctrl+Shift+M", 1520, 0, false, true, K::None, 0,
+     "Show the revised drawing at the original drawing's zoom"},
+    {"actZoomMatchOriginal", "Zoom Match Revised", "Ctrl+M", 1270, 0, false, true, K::None, 0,
+     "Show the original drawing at the revised drawing's zoom"},
+    // Waits for the about box; it stays disabled until then.
+    {"actAbout", "About...", "", 0, -1, false, true, K::None, 0, "About Tessary"},
+    {"actOptUseAcrobat", "Use Acrobat", "", 2010, 0, true, true, K::Toggle, 0,
+     "Render PDF drawings through the PDF import"},
+    {"actOptAllowResizing", "Allow Resizing", "", 2020, 0, true, true, K::Toggle, 0,
+     "Reduce drawings larger than 8500 pixels on a side"},
+    {"actOptShowAlignment", "Show Alignment", "F10", 2030, 0, true, true, K::Toggle, 0,
+     "Show the alignment points"},
+    {"actOptShowChangesOriginal", "Show Changes on Original", "", 2080, 0, true, true,
+     K::Exclusive, 1, "Show the changes on the original drawing"},
+    {"actOptShowChangesRevised", "Show Changes on Revised", "", 2090, 0, true, true,
+     K::Exclusive, 1, "Show the changes on the revised drawing"},
+    {"actOptShowRegions", "Show Regions", "F9", 2040, 0, true, true, K::Toggle, 0,
+     "Show the include and exclude regions"},
+    {"actOptShowScrollbars", "Show Scrollbars", "", 2050, 0, true, true, K::Toggle, 0,
+     "Show the viewers' scroll bars"},
+    {"actOptAdditionColor", "    Addition Color...", "", 2100, 0, true, true, K::None, 0,
+     "Choose the colour of added pixels"},
+    {"actOptDeletionColor", "    Deletion Color...", "", 2110, 0, true, true, K::None, 0,
+     "Choose the colour of deleted pixels"},
+    {"actOptDrawingSideBySide", "Display Drawings Side by Side", "", 2060, 0, true, true,
+     K::Exclusive, 2, "Show the two drawings side by side"},
+    {"actOptDrawingTabbed", "Display Drawings Tabbed", "", 2070, 0, true, true, K::Exclusive, 2,
+     "Show the two drawings on tabs"},
+    {"actMain", "Main", "Alt+M", 0, 0, true, false, K::None, 0, ""},
+    {"actOptions", "Options", "Alt+O", 0, 0, true, false, K::None, 0, ""},
+    // Waits for the shortcut editor; it stays disabled until then.
+    {"actShortcuts", "Shortcuts", "Ctrl+Alt+H", 0, 0, false, false, K::None, 0, ""},
+    {"actFile", "File", "Alt+F", 0, 0, true, false, K::None, 0, ""},
+    {"actSelPt1New", "Select Align Point 1", "", 1560, 0, true, true, K::ExclusiveOptional, 3,
+     "Select Align Point 1"},
+    {"actSelPt2New", "actSelPt2New", "", 1570, 0, true, true, K::ExclusiveOptional, 3,
+     "Select Align Point 2"},
+    {"actMovePtUp", "actMovePtUp", "", 1580, 0, true, true, K::None, 0, "Move Point Up"},
+    {"actMovePtDown", "actMovePtDown", "", 1580, 1, true, true, K::None, 0, "Move Point Down"},
+    {"actMovePtLeft", "actMovePtLeft", "", 1580, 2, true, true, K::None, 0, "Move Point Left"},
+    {"actMovePtRight", "actMovePtRight", "", 1580, 3, true, true, K::None, 0, "Move Point Right"},
+    {"actSizeTo1280", "SizeTo1280", "Ctrl+Alt+S", 0, 0, true, true, K::None, 0,
+     "Size the window to 1280 by 1024 pixels"},
+    {"actDrawingInfo", "actDrawingInfo", "", 0, 0, true, true, K::None, 0,
+     "Information on the drawings"},
+};
+
+} // namespace
+
+std::span<const TActionDef> ActionTable() { return kActions; }
+
+} // namespace tessary

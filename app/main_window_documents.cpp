@@ -1,0 +1,97 @@
+// The two sides' state, their caption lines and the recent-projects menu.
+#include "app/main_window.h"
+
+#include "app/path_shortening.h"
+#include "app/ribbon.h"
+#include "components/services/message_service.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+
+namespace tessary {
+
+bool Tfrm_Compare::SideLoaded(TSide side) const { return fLoaded[side]; }
+bool Tfrm_Compare::SideAligned(TSide side) const { return fAligned[side]; }
+void Tfrm_Compare::SetSideLoaded(TSide side, bool loaded) { fLoaded[side] = loaded; }
+void Tfrm_Compare::SetSideAligned(TSide side, bool aligned) { fAligned[side] = aligned; }
+
+void Tfrm_Compare::ApplyViewerTools(TSide) {}
+
+void Tfrm_Compare::ViewerWheel(TSide, const QPoint &, bool) {}
+
+void Tfrm_Compare::ShowDrawingCaption(TSide side)
+{
+    QLabel *label = side == sdOriginal ? lblOriginal : lblNew;
+    const TSideCaption &c = fCaptions[side];
+    if (c.FileName.isEmpty()) {
+        label->clear();
+        return;
+    }
+    QString path = QDir::fromNativeSeparators(c.Path);
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    QString text = path + c.FileName;
+    if (c.MultiPage)
+        text += QStringLiteral(", Page %1").arg(c.Page);
+    label->setText(MinimizeName(text, label->fontMetrics(), label->width() - 4));
+}
+
+void Tfrm_Compare::BindDocumentHandlers()
+{
+    RunAction(actZoomSelOriginal, [this] { SetZoomSelection(sdOriginal); });
+    RunAction(actZoomSelNew, [this] { SetZoomSelection(sdRevised); });
+    RunAction(actOptAllowResizing, [this] { AllowResizingExecute(); });
+    RunAction(actNewJob, [this] {
+        // The user's own New Project asks first; a Cancel keeps the job.
+        if (AskSaveChanges() != 2)
+            NewProject();
+    });
+    RunAction(actOpenJob, [this] { OpenProject(); });
+    RunAction(actSaveJob, [this] { SaveProject(); });
+    RunAction(actSaveJobAs, [this] { SaveProjectAs(); });
+}
+
+void Tfrm_Compare::AllowResizingExecute()
+{
+    // The click has toggled the check mark already.
+    if (SideLoaded(sdOriginal) || SideLoaded(sdRevised)) {
+        actOptAllowResizing->setChecked(!actOptAllowResizing->isChecked());
+        ShowMessageBox(QString(),
+                       QStringLiteral("Once a drawing is loaded, this option can not be changed.\n\n"
+                                      "To change the option, first select New Project from the "
+                                      "File Menu."),
+                       TMsgIcon::Warning);
+    }
+}
+
+void Tfrm_Compare::UpdateRecentMenu()
+{
+    mnuRecent->clear();
+    const QFontMetrics metrics(font());
+    int width = 200;
+    for (int i = 0; i < std::min<int>(RecentProjectsMax, static_cast<int>(fRecentProjects.size()));
+         ++i) {
+        const QString entry = fRecentProjects[i];
+        const QString fileName = QFileInfo(entry).fileName();
+        const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+        const QString title = dot >= 0 ? fileName.left(dot) : QString();
+        width = std::max(width, metrics.horizontalAdvance(fileName) + 100);
+        QAction *item = mnuRecent->addAction(title);
+        item->setData(i);
+        item->setToolTip(entry);
+        // Deferred: the menu item must outlive its own click.
+        connect(item, &QAction::triggered, this,
+                [this, i] { QMetaObject::invokeMethod(this, [this, i] { RecentJobClick(i); },
+                                                      Qt::QueuedConnection); });
+    }
+    for (QAction *item : mnuRecent->actions())
+        item->setStatusTip(MinimizeName(item->toolTip(), metrics, width - 48));
+    mnuRecent->setMinimumWidth(width);
+    mnuRecent->setEnabled(!mnuRecent->isEmpty());
+}
+
+} // namespace tessary

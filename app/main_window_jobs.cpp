@@ -1,0 +1,116 @@
+// The project commands: new, open, save, save as and the recent projects.
+#include "app/main_window.h"
+
+#include "components/services/message_service.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace tessary {
+
+namespace {
+const QString kOpenFilter = QStringLiteral("Brennix Compare Project|*.tsjb");
+const QString kSaveFilter = QStringLiteral("Brennix Compare Project |*.tsjb");
+
+// Our file dialogs take Qt's filter form: "description (masks)".
+QString QtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    return parts.size() >= 2 ? parts[0].trimmed() + QStringLiteral(" (") + parts[1] + QLatin1Char(')')
+                             : filter;
+}
+} // namespace
+
+void Tfrm_Compare::NewProject()
+{
+    if (!fJobFileName.isEmpty()) {
+        InsertRecentProject(fRecentProjects, 0, fJobFileName);
+        UpdateRecentMenu();
+    }
+    SetSideLoaded(sdOriginal, false);
+    SetSideLoaded(sdRevised, false);
+    SetSideAligned(sdOriginal, false);
+    SetSideAligned(sdRevised, false);
+    fCaptions[sdOriginal] = {};
+    fCaptions[sdRevised] = {};
+    fJobFileName.clear();
+    fJobName.clear();
+    fJobChanged = false;
+    ShowDrawingCaption(sdOriginal);
+    ShowDrawingCaption(sdRevised);
+    UpdateActions();
+    actReset->setEnabled(false);
+    actSaveComparison->setEnabled(false);
+    actCompare->setEnabled(false);
+    pnlMagOriginal->hide();
+    pnlMagRevised->hide();
+    ShowJobName();
+}
+
+bool Tfrm_Compare::SaveProject()
+{
+    if (fJobFileName.isEmpty())
+        return SaveProjectAs();
+    if (!WriteJobFile(fJobFileName))
+        return false;
+    fJobChanged = false;
+    return true;
+}
+
+bool Tfrm_Compare::SaveProjectAs()
+{
+    const QString chosen = fChooser->SaveFileName(
+        this, QStringLiteral("Save Compare Project"), fOpenProjectFolder, fOpenProjectFileName,
+        QtFilter(kSaveFilter), QStringLiteral("tsjb"));
+    // A cancelled dialog keeps the job's name: nothing is written over a file the user
+    // did not choose.
+    if (chosen.isEmpty())
+        return false;
+    const QString previous = fJobFileName;
+    fJobFileName = chosen;
+    if (!SaveProject()) {
+        fJobFileName = previous;
+        return false;
+    }
+    fJobName = fJobFileName;
+    ShowJobName();
+    return true;
+}
+
+void Tfrm_Compare::OpenProject()
+{
+    TBusyFlagGuard busy(fBtnBusy);
+    if (!busy)
+        return;
+    if (AskSaveChanges() == 2)
+        return;
+    if (!fJobFileName.isEmpty())
+        InsertRecentProject(fRecentProjects, 0, fJobFileName);
+    const QString chosen = fChooser->OpenFileName(this, QStringLiteral("Open Compare Project"),
+                                                  fOpenProjectFolder, QtFilter(kOpenFilter));
+    if (chosen.isEmpty()) {
+        UpdateRecentMenu();
+        return;
+    }
+    fOpenProjectFileName = chosen;
+    LoadJobGuarded(chosen);
+    UpdateRecentMenu();
+}
+
+void Tfrm_Compare::RecentJobClick(int index)
+{
+    TBusyFlagGuard busy(fBtnBusy);
+    if (!busy || index < 0 || index >= fRecentProjects.size())
+        return;
+    if (AskSaveChanges() == 2)
+        return;
+    const QString entry = fRecentProjects[index];
+    NewProject();
+    fOpenProjectFileName = entry;
+    LoadJobGuarded(entry);
+    fRecentProjects.removeAll(entry);
+    UpdateRecentMenu();
+}
+
+} // namespace tessary

@@ -1,0 +1,116 @@
+// The settings savers of the window: placement and section "Main" of the per-user file,
+// the all-users folders, the recent projects and the keyboard shortcuts.
+#include "app/main_window.h"
+
+#include "components/services/form_pos_saver.h"
+#include "components/services/kvq_saver.h"
+
+namespace tessary {
+
+namespace {
+
+// The workbench's settings code speaks to a saver through this.
+class TSaverSettingsIO final : public TSettingsIO {
+public:
+    explicit TSaverSettingsIO(TKVQSaver &saver) : fSaver(saver) {}
+    void setSection(const QString &section) override { fSaver.SetIniSection(section); }
+    QString restoreString(const QString &key, const QString &def) override
+    {
+        return fSaver.restoreString(key, def);
+    }
+    int restoreInteger(const QString &key, int def) override { return fSaver.restoreInteger(key, def); }
+    bool restoreBool(const QString &key, bool def) override { return fSaver.restoreBool(key, def); }
+    void saveString(const QString &key, const QString &value) override { fSaver.saveString(key, value); }
+    void saveInteger(const QString &key, int value) override { fSaver.saveInteger(key, value); }
+    void saveBool(const QString &key, bool value) override { fSaver.saveBool(key, value); }
+
+private:
+    TKVQSaver &fSaver;
+};
+
+} // namespace
+
+void Tfrm_Compare::CreateSavers()
+{
+    PosSaver = std::make_unique<TFormPosSaver>(this);
+    // The window runs the savers itself: the close question must come before the save.
+    PosSaver->SetHookShowClose(false);
+    PosSaver->SetUseRegistry(false);
+    PosSaver->SetIniName(fPaths.UserSettingsFile);
+    PosSaver->SetIniSection(QStringLiteral("Main"));
+    PosSaver->Loaded();
+
+    KVQSaver1 = std::make_unique<TKVQSaver>(this);
+    KVQSaver1->SetUseRegistry(false);
+    KVQSaver1->SetIniName(fPaths.AllUsersSettingsFile);
+    KVQSaver1->Restoring = [this](TKVQSaver &s) {
+        TSaverSettingsIO io(s);
+        io.setSection(QStringLiteral("Folders"));
+        RestoreFolders(io);
+    };
+    // The all-users file is only read.
+    KVQSaver1->Saving = nullptr;
+
+    KVQSaver2 = std::make_unique<TKVQSaver>(this);
+    KVQSaver2->SetUseRegistry(false);
+    KVQSaver2->SetIniName(fPaths.UserSettingsFile);
+    KVQSaver2->SetIniSection(QStringLiteral("Project Files"));
+    KVQSaver2->Restoring = [this](TKVQSaver &s) {
+        TSaverSettingsIO io(s);
+        RestoreRecent(io);
+    };
+    KVQSaver2->Saving = [this](TKVQSaver &s) {
+        TSaverSettingsIO io(s);
+        SaveRecentProjects(io, fRecentProjects);
+    };
+
+    KVQSaver3 = std::make_unique<TKVQSaver>(this);
+    KVQSaver3->SetUseRegistry(false);
+    KVQSaver3->SetIniName(fPaths.UserSettingsFile);
+    KVQSaver3->SetIniSection(QStringLiteral("Keyboard Shortcuts"));
+    KVQSaver3->Restoring = [this](TKVQSaver &s) {
+        TSaverSettingsIO io(s);
+        RestoreShortcutKeys(io);
+    };
+    KVQSaver3->Saving = [this](TKVQSaver &s) {
+        TSaverSettingsIO io(s);
+        SaveShortcutKeys(io);
+    };
+
+    PosSaver->Restoring = [this](TKVQSaver &s) {
+        KVQSaver1->Restore();
+        TSaverSettingsIO io(s);
+        RestoreMain(io);
+        KVQSaver2->Restore();
+        KVQSaver3->Restore();
+    };
+    PosSaver->Saving = [this](TKVQSaver &s) {
+        TSaverSettingsIO io(s);
+        SaveMainSettings(io, CurrentSettings());
+        KVQSaver2->Save();
+        KVQSaver3->Save();
+    };
+}
+
+void Tfrm_Compare::RestoreSettingsAtShow()
+{
+    // Settings that cannot be read leave the defaults; the window still opens.
+    try {
+        PosSaver->Restore();
+        if (PosSaver->UsePlacement())
+            PosSaver->ApplyPlacement();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void Tfrm_Compare::SaveSettingsAtClose()
+{
+    try {
+        PosSaver->Save();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+} // namespace tessary

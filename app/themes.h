@@ -1,0 +1,37 @@
+// The thirteen colour themes of the main window: their numbers (stored in the settings),
+// menu captions and menu order, and the look of each on the Fusion style.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+#include <span>
+
+namespace tessary {
+
+struct TThemeDef {
+    int Number;
+    const char *Caption;
+    // The base look, several themes share one family.
+    QColor Window;     // form and status bar
+    QColor Page;       // ribbon page background, also behind the drawings
+    QColor Tab;        // ribbon tab bar
+    QColor Button;     // buttons and their frames
+    QColor ButtonEnd;  // the gradient end of the button colour
+    QColor Highlight;  // selection in menus
+    QColor Text;       // text on the form
+    QColor RibbonCaption; // text of the ribbon's captions
+    bool Scenic;       // the ribbon's scenic look (Windows 7 and Office 2010)
+};
+
+// The themes in the order of the theme menu.
+std::span<const TThemeDef> ThemeMenu();
+// The theme with that number, or nullptr for a number outside 0 to 12.
+const TThemeDef *FindTheme(int number);
+
+QPalette ThemePalette(const TThemeDef &theme);
+// The style sheet of the window for a theme: ribbon, menus, status bar, tab bar.
+QString ThemeStyleSheet(const TThemeDef &theme);
+
+} // namespace tessary

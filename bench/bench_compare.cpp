@@ -1,0 +1,161 @@
+// The comparison itself (preparation excluded) on 8500 x 8500 8-bit line work: about 10 % ink,
+// 1 % of the pixels changed; once identity-aligned and once scaled by 0.98 and shifted.
+#include "app/compare_engine.h"
+#include "platform/imaging.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+using namespace tessary;
+
+namespace {
+
+constexpr int Size = 8500;
+
+BITMAPHANDLE greyBitmap(int w, int h)
+{
+    BITMAPHANDLE b{};
+    if (L_CreateBitmap(&b, sizeof b, w, h, 8) != SUCCESS)
+        std::abort();
+    for (int i = 0; i < 256; ++i)
+        b.pPalette[i] = RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+    for (int y = 0; y < h; ++y)
+        std::memset(L_BitmapRow(&b, y), 255, static_cast<std::size_t>(w));
+    return b;
+}
+
+BITMAPHANDLE lineWork(unsigned seed)
+{
+    BITMAPHANDLE b = greyBitmap(Size, Size);
+    std::mt19937 rng(seed);
+    long long inked = 0;
+    const long long target = static_cast<long long>(Size) * Size / 10;
+    while (inked < target) {
+        const bool horizontal = rng() % 2;
+        const int len = 20 + static_cast<int>(rng() % 1500), thick = 1 + static_cast<int>(rng() % 4);
+        const int x0 = static_cast<int>(rng() % Size), y0 = static_cast<int>(rng() % Size);
+        for (int t = 0; t < thick; ++t)
+            for (int i = 0; i < len; ++i) {
+                const int x = horizontal ? x0 + i : x0 + t, y = horizontal ? y0 + t : y0 + i;
+                if (x < Size && y < Size && L_BitmapRow(&b, y)[x] != 0) {
+                    L_BitmapRow(&b, y)[x] = 0;
+                    ++inked;
+                }
+            }
+    }
+    return b;
+}
+
+// 1 % of the pixels inverted in blobs of 5 x 4.
+BITMAPHANDLE revise(const BITMAPHANDLE &src, unsigned seed)
+{
+    BITMAPHANDLE b{};
+    L_CopyBitmap(&b, &src, sizeof b);
+    std::mt19937 rng(seed);
+    for (long long done = 0; done < static_cast<long long>(Size) * Size / 100; done += 20) {
+        const int x0 = static_cast<int>(rng() % (Size - 5)), y0 = static_cast<int>(rng() % (Size - 4));
+        for (int y = y0; y < y0 + 4; ++y)
+            for (int x = x0; x < x0 + 5; ++x)
+                L_BitmapRow(&b, y)[x] = 255 - L_BitmapRow(&src, y)[x];
+    }
+    return b;
+}
+
+BITMAPHANDLE scaleShift(const BITMAPHANDLE &src, double f, int dx, int dy)
+{
+    BITMAPHANDLE b = greyBitmap(Size, Size);
+    for (int y = dy; y < Size; ++y) {
+        const int sy = static_cast<int>((y - dy) / f);
+        if (sy >= Size)
+            break;
+        for (int x = dx; x < Size; ++x) {
+            const int sx = static_cast<int>((x - dx) / f);
+            if (sx >= Size)
+                break;
+            L_BitmapRow(&b, y)[x] = L_BitmapRow(&src, sy)[sx];
+        }
+    }
+    return b;
+}
+
+struct Pair {
+    BITMAPHANDLE original{}, revised{};
+    TCompareSettings settings;
+};
+
+const Pair &pair(bool scaled)
+{
+    static Pair pairs[2];
+    Pair &p = pairs[scaled];
+    if (!BitmapAllocated(p.original)) {
+        p.original = lineWork(1);
+        BITMAPHANDLE rev = revise(p.original, 2);
+        p.settings.OriginalAlign1 = {100, 100};
+        p.settings.OriginalAlign2 = {8000, 8000};
+        if (scaled) {
+            p.revised = scaleShift(rev, 0.98, 40, 25);
+            L_FreeBitmap(&rev);
+            p.settings.RevisedAlign1 = {100 * 0.98 + 40, 100 * 0.98 + 25};
+            p.settings.RevisedAlign2 = {8000 * 0.98 + 40, 8000 * 0.98 + 25};
+        } else {
+            p.revised = rev;
+            p.settings.RevisedAlign1 = p.settings.OriginalAlign1;
+            p.settings.RevisedAlign2 = p.settings.OriginalAlign2;
+        }
+        p.settings.FilterColor = 5;
+        p.settings.FilterPixel = 6;
+    }
+    return p;
+}
+
+// args: threads (1 or 4), scaled (0 or 1), show changes on original (1) or revised (0)
+void BM_Compare(benchmark::State &state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const Pair &p = pair(state.range(1) != 0);
+    TCompareSettings s = p.settings;
+    s.ShowChangesOriginal = state.range(2) != 0;
+    BITMAPHANDLE o = p.original, r = p.revised; // shared pixels: the comparison only reads them
+    TCompareSide so{&o, [] { return true; }, [] { return true; }};
+    TCompareSide sr{&r, [] { return true; }, [] { return true; }};
+    long long marks = 0;
+    for (auto _ : state) {
+        TCompareEngine e;
+        if (!e.PrepareComparison(so, sr, s)) {
+            state.SkipWithError("prepare failed");
+            break;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (threads == 4)
+            e.CompareFourThreadsBlocking();
+        else
+            e.CompareSingleThread();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        // Keep the shared originals: take the result back out instead of finishing into them.
+        e.RequestStop();
+        marks = e.FinishComparison().Counts.Marks();
+    }
+    state.counters["marks"] = static_cast<double>(marks);
+}
+
+} // namespace
+
+BENCHMARK(BM_Compare)
+    ->ArgNames({"threads", "scaled", "onOriginal"})
+    ->Args({1, 0, 1})
+    ->Args({4, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({4, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({4, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({4, 1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+BENCHMARK_MAIN();

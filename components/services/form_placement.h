@@ -1,0 +1,72 @@
+// Window placement records and the rules that keep a restored window on the screen. Pure
+// arithmetic, so the rules are checked without a display.
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+
+namespace tessary {
+
+struct TPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const TPoint &, const TPoint &) = default;
+};
+
+// Left, top, right and bottom; right and bottom lie one past the last pixel.
+struct TRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const TRect &, const TRect &) = default;
+};
+
+inline constexpr std::uint32_t SW_SHOWNORMAL = 1;
+inline constexpr std::uint32_t SW_SHOWMINIMIZED = 2;
+inline constexpr std::uint32_t SW_SHOWMAXIMIZED = 3;
+inline constexpr std::uint32_t kPlacementLength = 44;
+
+struct WINDOWPLACEMENT {
+    std::uint32_t length = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t showCmd = 0;
+    TPoint ptMinPosition;
+    TPoint ptMaxPosition;
+    TRect rcNormalPosition;
+    friend bool operator==(const WINDOWPLACEMENT &, const WINDOWPLACEMENT &) = default;
+};
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// Left, top, width and height of a form that is placed without a placement record.
+struct TFormBounds {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const TFormBounds &, const TFormBounds &) = default;
+};
+
+// The stored "WindowState" (0, 1, 2) for a show command; nothing for any other command.
+std::optional<int> StoredStateForShowCmd(std::uint32_t showCmd);
+// The show command for a stored state; nothing for a state other than 0, 1, 2.
+std::optional<std::uint32_t> ShowCmdForStoredState(int state);
+
+// Centres a window of the given rectangle in the screen when any part of it lies outside,
+// shrinking it to the screen first.
+void FitToScreen(TRect &normal, QSize screen);
+void FitToScreen(TFormBounds &form, QSize screen);
+
+// True when a restored rectangle's corner lies off the screen (the key store's own test).
+bool CornerOffScreen(int left, int top, QSize screen);
+
+// The default position of a window that is centred: in the main form when one is given
+// (mdiChild: relative to it, else in screen coordinates), else in the screen; then kept
+// inside the screen.
+TPoint CenteredDefault(int width, int height, QSize screen, std::optional<QRect> mainForm, bool mdiChild);
+
+} // namespace tessary

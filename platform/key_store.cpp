@@ -1,0 +1,500 @@
+#include "platform/key_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+namespace {
+
+struct StoredValue {
+    QString name;
+    DWORD type = REG_NONE;
+    QByteArray data;
+};
+
+struct StoredKey {
+    QString path; // as first spelled
+    std::vector<StoredValue> values;
+};
+
+struct RootDoc {
+    QString file;
+    bool loaded = false;
+    bool damaged = false; // a file we cannot read or parse is never overwritten
+    QDateTime stamp;
+    qint64 size = -1;
+    std::map<QString, StoredKey> keys; // by case-folded path; "" is the root itself
+};
+
+struct OpenHandle {
+    HKEY root = 0;
+    QString path;
+    REGSAM sam = 0;
+};
+
+std::mutex gMutex;
+QString gFolderOverride;
+std::map<HKEY, RootDoc> gRoots;
+std::map<HKEY, REGSAM> gRights;
+std::map<HKEY, OpenHandle> gHandles;
+HKEY gNextHandle = 1;
+
+bool IsRoot(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= HKEY_DYN_DATA; }
+
+QString RootName(HKEY root)
+{
+    static const char *const names[] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                        "HKEY_USERS",            "HKEY_PERFORMANCE_DATA",
+                                        "HKEY_CURRENT_CONFIG",   "HKEY_DYN_DATA"};
+    return QString::fromLatin1(names[root - HKEY_CLASSES_ROOT]);
+}
+
+QString FolderLocked()
+{
+    if (!gFolderOverride.isEmpty())
+        return gFolderOverride;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tessary/keystore");
+}
+
+QString NormalPath(const QString &path)
+{
+    QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+    return parts.join(u'\\');
+}
+
+QString Fold(const QString &path) { return path.toCaseFolded(); }
+
+QString JoinPath(const QString &base, const QString &sub)
+{
+    const QString s = NormalPath(sub);
+    if (base.isEmpty())
+        return s;
+    return s.isEmpty() ? base : base + u'\\' + s;
+}
+
+QJsonObject ValueToJson(const StoredValue &v)
+{
+    QJsonObject o{{"name", v.name}, {"type", static_cast<qint64>(v.type)}};
+    if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && KeyStore::StringData(KeyStore::TextOf(v.data)) == v.data)
+        o.insert("text", KeyStore::TextOf(v.data));
+    else if (v.type == REG_DWORD && v.data.size() == 4)
+        o.insert("dword", static_cast<qint64>(qFromLittleEndian<quint32>(v.data.constData())));
+    else
+        o.insert("data", QString::fromLatin1(v.data.toBase64()));
+    return o;
+}
+
+StoredValue ValueFromJson(const QJsonObject &o)
+{
+    StoredValue v;
+    v.name = o.value("name").toString();
+    v.type = static_cast<DWORD>(o.value("type").toInteger());
+    if (o.contains("text"))
+        v.data = KeyStore::StringData(o.value("text").toString());
+    else if (o.contains("dword"))
+        v.data = KeyStore::DWordData(static_cast<DWORD>(o.value("dword").toInteger()));
+    else
+        v.data = QByteArray::fromBase64(o.value("data").toString().toLatin1());
+    return v;
+}
+
+void LoadDoc(RootDoc &doc)
+{
+    doc.keys.clear();
+    doc.damaged = false;
+    doc.keys[QString()] = StoredKey{};
+    const QFileInfo info(doc.file);
+    doc.stamp = info.lastModified();
+    doc.size = info.exists() ? info.size() : -1;
+    doc.loaded = true;
+    if (!info.exists())
+        return;
+    QFile file(doc.file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        doc.damaged = true;
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject()) {
+        doc.damaged = true;
+        return;
+    }
+    for (const QJsonValue &k : json.object().value("keys").toArray()) {
+        const QJsonObject ko = k.toObject();
+        StoredKey key;
+        key.path = NormalPath(ko.value("path").toString());
+        for (const QJsonValue &v : ko.value("values").toArray())
+            key.values.push_back(ValueFromJson(v.toObject()));
+        doc.keys[Fold(key.path)] = std::move(key);
+    }
+}
+
+RootDoc &Doc(HKEY root)
+{
+    RootDoc &doc = gRoots[root];
+    const QString file = FolderLocked() + u'/' + RootName(root) + QStringLiteral(".json");
+    const QFileInfo info(file);
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (!doc.loaded || doc.file != file || doc.stamp != info.lastModified() || doc.size != size) {
+        doc.file = file;
+        LoadDoc(doc);
+    }
+    return doc;
+}
+
+REGSAM RightsLocked(HKEY root)
+{
+    const auto it = gRights.find(root);
+    REGSAM rights = it == gRights.end() ? KEY_ALL_ACCESS : it->second;
+    const RootDoc &doc = Doc(root);
+    const QFileInfo info(doc.file);
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    // A file marked read-only counts as such even for a user the system lets write anyway.
+    const bool writable =
+        !doc.damaged && (!info.exists() || (info.isWritable() && (info.permissions() & anyWrite)));
+    if (!writable)
+        rights &= KEY_READ;
+    return rights;
+}
+
+bool StoreDoc(RootDoc &doc)
+{
+    QJsonArray keys;
+    for (const auto &[folded, key] : doc.keys) {
+        if (folded.isEmpty() && key.values.empty())
+            continue;
+        QJsonArray values;
+        for (const StoredValue &v : key.values)
+            values.append(ValueToJson(v));
+        keys.append(QJsonObject{{"path", key.path}, {"values", values}});
+    }
+    const QByteArray data = QJsonDocument(QJsonObject{{"keys", keys}}).toJson(QJsonDocument::Indented);
+    QDir().mkpath(QFileInfo(doc.file).absolutePath());
+    QSaveFile file(doc.file);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return false;
+    const QFileInfo info(doc.file);
+    doc.stamp = info.lastModified();
+    doc.size = info.size();
+    return true;
+}
+
+// The root and path a key names, or nothing for an unknown handle.
+std::optional<OpenHandle> Resolve(HKEY key)
+{
+    if (IsRoot(key))
+        return OpenHandle{key, QString(), RightsLocked(key)};
+    const auto it = gHandles.find(key);
+    if (it == gHandles.end())
+        return std::nullopt;
+    return it->second;
+}
+
+StoredKey *FindKey(const OpenHandle &h)
+{
+    RootDoc &doc = Doc(h.root);
+    const auto it = doc.keys.find(Fold(h.path));
+    return it == doc.keys.end() ? nullptr : &it->second;
+}
+
+StoredValue *FindValue(StoredKey &key, const QString &name)
+{
+    for (StoredValue &v : key.values)
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+HKEY NewHandle(HKEY root, const QString &path, REGSAM sam)
+{
+    while (gHandles.count(gNextHandle) || IsRoot(gNextHandle) || gNextHandle == 0)
+        ++gNextHandle;
+    const HKEY handle = gNextHandle++;
+    gHandles[handle] = OpenHandle{root, path, sam};
+    return handle;
+}
+
+LSTATUS OpenOrCreate(HKEY key, const QString &subKey, REGSAM sam, HKEY *result, bool create)
+{
+    std::lock_guard lock(gMutex);
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    const auto base = Resolve(key);
+    if (!base)
+        return ERROR_INVALID_HANDLE;
+    const REGSAM rights = RightsLocked(base->root);
+    if (sam & ~rights)
+        return ERROR_ACCESS_DENIED;
+    const QString path = JoinPath(base->path, subKey);
+    RootDoc &doc = Doc(base->root);
+    if (!doc.keys.count(Fold(path))) {
+        if (!create)
+            return ERROR_FILE_NOT_FOUND;
+        if (!(rights & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        const auto before = doc.keys;
+        QString partial;
+        for (const QString &part : path.split(u'\\')) {
+            partial = partial.isEmpty() ? part : partial + u'\\' + part;
+            if (!doc.keys.count(Fold(partial)))
+                doc.keys[Fold(partial)] = StoredKey{partial, {}};
+        }
+        if (!StoreDoc(doc)) {
+            doc.keys = before;
+            return ERROR_WRITE_FAULT;
+        }
+    }
+    *result = NewHandle(base->root, doc.keys[Fold(path)].path, sam);
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+QString KeyStore::Folder()
+{
+    std::lock_guard lock(gMutex);
+    return FolderLocked();
+}
+
+void KeyStore::SetFolderOverride(const QString &folder)
+{
+    std::lock_guard lock(gMutex);
+    gFolderOverride = folder;
+    gRoots.clear();
+}
+
+void KeyStore::SetRootRights(HKEY root, REGSAM rights)
+{
+    std::lock_guard lock(gMutex);
+    gRights[root] = rights;
+}
+
+REGSAM KeyStore::RootRights(HKEY root)
+{
+    std::lock_guard lock(gMutex);
+    return IsRoot(root) ? RightsLocked(root) : 0;
+}
+
+void KeyStore::Reset()
+{
+    std::lock_guard lock(gMutex);
+    gRoots.clear();
+    gRights.clear();
+    gHandles.clear();
+}
+
+LSTATUS KeyStore::CreateKey(HKEY key, const QString &subKey, REGSAM sam, HKEY *result)
+{
+    return OpenOrCreate(key, subKey, sam, result, true);
+}
+
+LSTATUS KeyStore::OpenKey(HKEY key, const QString &subKey, REGSAM sam, HKEY *result)
+{
+    return OpenOrCreate(key, subKey, sam, result, false);
+}
+
+LSTATUS KeyStore::CloseKey(HKEY key)
+{
+    std::lock_guard lock(gMutex);
+    if (IsRoot(key))
+        return ERROR_SUCCESS;
+    return gHandles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS KeyStore::FlushKey(HKEY key)
+{
+    // Every change is on disk already.
+    std::lock_guard lock(gMutex);
+    return Resolve(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS KeyStore::DeleteTree(HKEY key, const QString &subKey)
+{
+    std::lock_guard lock(gMutex);
+    const auto base = Resolve(key);
+    if (!base)
+        return ERROR_INVALID_HANDLE;
+    const REGSAM needed = 0x10000 /* DELETE */ | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+    if ((RightsLocked(base->root) & needed) != needed)
+        return ERROR_ACCESS_DENIED;
+    const QString path = Fold(JoinPath(base->path, subKey));
+    RootDoc &doc = Doc(base->root);
+    if (!doc.keys.count(path))
+        return ERROR_FILE_NOT_FOUND;
+    const auto before = doc.keys;
+    for (auto it = doc.keys.begin(); it != doc.keys.end();) {
+        const bool inside = it->first == path || path.isEmpty() || it->first.startsWith(path + u'\\');
+        it = inside ? doc.keys.erase(it) : std::next(it);
+    }
+    doc.keys[QString()]; // the root itself always exists
+    if (!StoreDoc(doc)) {
+        doc.keys = before;
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS KeyStore::QueryValue(HKEY key, const QString &name, DWORD *type, QByteArray *data, DWORD *size)
+{
+    std::lock_guard lock(gMutex);
+    const auto h = Resolve(key);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if (!(h->sam & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    StoredKey *k = FindKey(*h);
+    StoredValue *v = k ? FindValue(*k, name) : nullptr;
+    if (!v)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = v->type;
+    const DWORD needed = static_cast<DWORD>(v->data.size());
+    if (data) {
+        if (!size)
+            return ERROR_INVALID_PARAMETER;
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        *data = v->data;
+    }
+    if (size)
+        *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS KeyStore::SetValue(HKEY key, const QString &name, DWORD type, const QByteArray &data)
+{
+    std::lock_guard lock(gMutex);
+    const auto h = Resolve(key);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if (!(h->sam & KEY_SET_VALUE) || !(RightsLocked(h->root) & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    StoredKey *k = FindKey(*h);
+    if (!k)
+        return ERROR_FILE_NOT_FOUND; // deleted while open
+    const std::vector<StoredValue> before = k->values;
+    if (StoredValue *v = FindValue(*k, name)) {
+        v->type = type;
+        v->data = data;
+    } else {
+        k->values.push_back(StoredValue{name, type, data});
+    }
+    if (!StoreDoc(Doc(h->root))) {
+        k->values = before;
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS KeyStore::DeleteValue(HKEY key, const QString &name)
+{
+    std::lock_guard lock(gMutex);
+    const auto h = Resolve(key);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if (!(h->sam & KEY_SET_VALUE) || !(RightsLocked(h->root) & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    StoredKey *k = FindKey(*h);
+    if (!k || !FindValue(*k, name))
+        return ERROR_FILE_NOT_FOUND;
+    const std::vector<StoredValue> before = k->values;
+    std::erase_if(k->values, [&](const StoredValue &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+    if (!StoreDoc(Doc(h->root))) {
+        k->values = before;
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS KeyStore::EnumValues(HKEY key, QStringList *names)
+{
+    std::lock_guard lock(gMutex);
+    const auto h = Resolve(key);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if (!(h->sam & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    StoredKey *k = FindKey(*h);
+    if (!k)
+        return ERROR_FILE_NOT_FOUND;
+    names->clear();
+    for (const StoredValue &v : k->values)
+        names->append(v.name);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS KeyStore::EnumKeys(HKEY key, QStringList *names)
+{
+    std::lock_guard lock(gMutex);
+    const auto h = Resolve(key);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if (!(h->sam & KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    RootDoc &doc = Doc(h->root);
+    const QString prefix = h->path.isEmpty() ? QString() : Fold(h->path) + u'\\';
+    if (!doc.keys.count(Fold(h->path)))
+        return ERROR_FILE_NOT_FOUND;
+    names->clear();
+    for (const auto &[folded, k] : doc.keys) {
+        if (folded.isEmpty() || !folded.startsWith(prefix))
+            continue;
+        const QString rest = k.path.mid(prefix.size());
+        if (!rest.contains(u'\\'))
+            names->append(rest);
+    }
+    return ERROR_SUCCESS;
+}
+
+QByteArray KeyStore::StringData(const QString &text)
+{
+    QByteArray data;
+    data.reserve((text.size() + 1) * 2);
+    for (QChar c : text) {
+        data.append(static_cast<char>(c.unicode() & 0xFF));
+        data.append(static_cast<char>(c.unicode() >> 8));
+    }
+    data.append('\0');
+    data.append('\0');
+    return data;
+}
+
+QString KeyStore::TextOf(const QByteArray &data)
+{
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
+                                                 (static_cast<unsigned char>(data[i + 1]) << 8));
+        if (c == 0)
+            break;
+        text.append(QChar(c));
+    }
+    return text;
+}
+
+QByteArray KeyStore::DWordData(DWORD value)
+{
+    QByteArray data(4, '\0');
+    qToLittleEndian<quint32>(value, data.data());
+    return data;
+}
+
+} // namespace tessary

@@ -1,0 +1,340 @@
+#include "app/compare_engine.h"
+#include "compare_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace tessary;
+using namespace tessary::testing;
+
+namespace {
+
+constexpr TColor Red = 0x0000FF, Green = 0x008000, White = 0xFFFFFF, Black = 0;
+
+// Counts the pixels of the shown side that hold a colour.
+int CountColour(const BITMAPHANDLE &b, TColor c)
+{
+    int n = 0;
+    for (TColor v : Colours(b))
+        n += v == c;
+    return n;
+}
+
+TCompareSettings Identity(int filterColor = 5, int filterPixel = 5)
+{
+    TCompareSettings s;
+    IdentityAlign(s);
+    s.FilterColor = filterColor;
+    s.FilterPixel = filterPixel;
+    return s;
+}
+
+const std::initializer_list<std::string> Blank = {
+    "............", "............", "............", "............", "............",
+    "............", "............", "............", "............", "............"};
+const std::initializer_list<std::string> Line = {
+    "............", "............", "............", "............", "..########..",
+    "............", "............", "............", "............", "............"};
+
+} // namespace
+
+TEST(CompareEngine, IdenticalDrawingsGetNoMarksButTwoPaletteEntries)
+{
+    TestSide o(Art(Line)), r(Art(Line));
+    const CompareRun run = RunCompare(o, r, Identity(), 1);
+    ASSERT_EQ(run.result.Outcome, TCompareOutcome::Completed) << run.result.Text;
+    EXPECT_EQ(run.result.Counts.Marks(), 0);
+    EXPECT_TRUE(std::regex_match(run.result.StatusText, std::regex(R"(Compare time: \d+\.\d{3} seconds)")))
+        << run.result.StatusText;
+    // Black and white in use: entries 0 and 1, then the deletion and addition colours.
+    EXPECT_EQ(o.bitmap.nColors, 4u);
+    EXPECT_EQ(PixelColor(o.bitmap, 4, 3), Black);
+    const RGBQUAD del = o.bitmap.pPalette[2], add = o.bitmap.pPalette[3];
+    EXPECT_EQ(RGBColor(del.rgbRed, del.rgbGreen, del.rgbBlue), Red);
+    EXPECT_EQ(RGBColor(add.rgbRed, add.rgbGreen, add.rgbBlue), Green);
+    EXPECT_EQ(Colours(o.bitmap), Colours(o.backup));
+    const std::vector<std::string> expected = {csBackupOriginal, csBackupRevised, csCreateChanges,
+                                               csComparing, csCopyChanges};
+    EXPECT_EQ(run.statuses, expected);
+    EXPECT_EQ(run.progressMax, 10 - 3 - 2);
+    EXPECT_EQ(run.rows, 6);
+}
+
+TEST(CompareEngine, LinesOnlyOneSideHasAreMarkedInItsColour)
+{
+    const struct {
+        bool lineInOriginal;
+        TColor mark;
+    } cases[] = {{true, Red}, {false, Green}};
+    for (const auto &c : cases) {
+        TestSide o(Art(c.lineInOriginal ? Line : Blank)), r(Art(c.lineInOriginal ? Blank : Line));
+        const CompareRun run = RunCompare(o, r, Identity(), 1);
+        ASSERT_EQ(run.result.Outcome, TCompareOutcome::Completed);
+        // Columns 2..9 of row 4 are inside the bounds (2 .. 12 - 3).
+        for (int x = 2; x <= 9; ++x)
+            EXPECT_EQ(PixelColor(o.bitmap, 4, x), c.mark) << x;
+        EXPECT_EQ(CountColour(o.bitmap, c.mark), 8);
+        EXPECT_EQ(c.lineInOriginal ? run.result.Counts.Deleted : run.result.Counts.Added, 8);
+    }
+}
+
+TEST(CompareEngine, IsolatedPixelNeedsPixelFilterBelowFive)
+{
+    const std::initializer_list<std::string> dot = {
+        "........", "........", "........", "...#....", "........", "........", "........"};
+    const struct {
+        int filterPixel;
+        int marks;
+    } cases[] = {{4, 1}, {5, 0}};
+    for (const auto &c : cases) {
+        TestSide o(Art(Blank)), r(Art(dot));
+        const CompareRun run = RunCompare(o, r, Identity(5, c.filterPixel), 1);
+        EXPECT_EQ(run.result.Counts.Marks(), c.marks) << c.filterPixel;
+        EXPECT_EQ(CountColour(o.bitmap, Green), c.marks) << c.filterPixel;
+    }
+}
+
+TEST(CompareEngine, ColourFilterTwentyCountsBlackNotGrey)
+{
+    const std::initializer_list<std::string> grey = {
+        "............", "............", "............", "............", "..gggggggg..",
+        "............", "............", "............", "............", "............"};
+    const struct {
+        std::initializer_list<std::string> revised;
+        int filterColor;
+        int marks;
+    } cases[] = {{Line, 20, 8}, {grey, 20, 0}, {grey, 3, 8}};
+    for (const auto &c : cases) {
+        TestSide o(Art(Blank)), r(Art(c.revised));
+        const CompareRun run = RunCompare(o, r, Identity(c.filterColor, 5), 1);
+        EXPECT_EQ(run.result.Counts.Added, c.marks) << c.filterColor;
+    }
+}
+
+TEST(CompareEngine, RevisedSmallerOrLargerThanOriginal)
+{
+    // A full-width line on row 3: the revised drawing is 8 x 6 or 20 x 14.
+    const std::initializer_list<std::string> small = {
+        "........", "........", "........", "########", "........", "........"};
+    const std::initializer_list<std::string> large = {
+        "....................", "....................", "....................",
+        "####################", "....................", "....................",
+        "....................", "....................", "....................",
+        "....................", "....................", "....................",
+        "....................", "...................."};
+    {
+        TestSide o(Art(Blank)), r(Art(small));
+        RunCompare(o, r, Identity(), 1);
+        // Columns 2 .. 8 - 3: the revised width decides.
+        EXPECT_EQ(CountColour(o.bitmap, Green), 4);
+        EXPECT_EQ(PixelColor(o.bitmap, 3, 5), Green);
+        EXPECT_EQ(PixelColor(o.bitmap, 3, 6), White);
+    }
+    {
+        // Larger revised: the original's own size limits the loop, nothing is read or written
+        // beyond it (AddressSanitizer watches the rows).
+        TestSide o(Art(Blank)), r(Art(large));
+        const CompareRun run = RunCompare(o, r, Identity(), 1);
+        EXPECT_EQ(run.result.Counts.Added, 8);
+        EXPECT_EQ(PixelColor(o.bitmap, 3, 9), Green);
+        EXPECT_EQ(PixelColor(o.bitmap, 3, 10), White);
+    }
+}
+
+TEST(CompareEngine, IncludeAndExcludeRegions)
+{
+    TestSide o(Art(Blank)), r(Art(Line));
+    TCompareSettings s = Identity();
+    s.fIncPt1 = {3, 3};
+    s.fIncPt2 = {40, 40}; // clipped to the drawing
+    s.fExcPt1 = {5, 0};
+    s.fExcPt2 = {6.5, 9};
+    RunCompare(o, r, s, 1);
+    const std::string expected = "...GG..GGG..";
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(PixelColor(o.bitmap, 4, x), expected[x] == 'G' ? Green : White) << x;
+}
+
+TEST(CompareEngine, MatchesThePerPixelRuleOnScaledShiftedDrawings)
+{
+    BITMAPHANDLE base = LineWork(300, 240, 0.1, 7);
+    const struct {
+        double factor;
+        int dx, dy;
+        bool showOriginal;
+        int filterColor, filterPixel;
+    } cases[] = {
+        {1.0, 0, 0, true, 5, 6}, {1.0, 3, -2, false, 5, 6}, {0.98, 4, 6, true, 5, 6},
+        {0.98, 4, 6, false, 5, 6}, {1.3, -5, 2, false, 2, 12}, {0.5, 10, 10, true, 8, 4},
+    };
+    for (const auto &c : cases) {
+        BITMAPHANDLE rev = Revise(base, 0.01, 11);
+        BITMAPHANDLE moved = ScaleShift(rev, c.factor, c.dx, c.dy);
+        L_FreeBitmap(&rev);
+        BITMAPHANDLE ocopy{};
+        L_CopyBitmap(&ocopy, &base, sizeof ocopy);
+        TestSide o(ocopy), r(moved);
+        TCompareSettings s;
+        s.OriginalAlign1 = {20, 30};
+        s.OriginalAlign2 = {250, 200};
+        s.RevisedAlign1 = {20 * c.factor + c.dx, 30 * c.factor + c.dy};
+        s.RevisedAlign2 = {250 * c.factor + c.dx, 200 * c.factor + c.dy};
+        s.FilterColor = c.filterColor;
+        s.FilterPixel = c.filterPixel;
+        s.ShowChangesOriginal = c.showOriginal;
+        const std::vector<TColor> expected = ReferenceCompare(o.bitmap, r.bitmap, s);
+        const CompareRun run = RunCompare(o, r, s, 1);
+        ASSERT_EQ(run.result.Outcome, TCompareOutcome::Completed);
+        const BITMAPHANDLE &shown = c.showOriginal ? o.bitmap : r.bitmap;
+        EXPECT_EQ(Colours(shown), expected) << c.factor << " " << c.showOriginal;
+        EXPECT_GT(run.result.Counts.Marks(), 0);
+        // The other side is back to its untouched drawing.
+        const TestSide &other = c.showOriginal ? r : o;
+        EXPECT_EQ(Colours(other.bitmap), Colours(other.backup));
+    }
+    L_FreeBitmap(&base);
+}
+
+TEST(CompareEngine, ShowChangesOnRevisedMarksMappedPixels)
+{
+    // Revised is the original shifted right by 2: the line lands 2 columns further.
+    const std::initializer_list<std::string> shifted = {
+        "............", "............", "............", "............", "....######..",
+        "............", "............", "............", "............", "............"};
+    TestSide o(Art(Blank)), r(Art(shifted));
+    TCompareSettings s;
+    s.OriginalAlign1 = {0, 0};
+    s.OriginalAlign2 = {10, 10};
+    s.RevisedAlign1 = {2, 0};
+    s.RevisedAlign2 = {12, 10};
+    s.ShowChangesOriginal = false;
+    RunCompare(o, r, s, 1);
+    for (int x = 4; x <= 9; ++x)
+        EXPECT_EQ(PixelColor(r.bitmap, 4, x), Green) << x;
+    EXPECT_EQ(Colours(o.bitmap), Colours(o.backup));
+}
+
+TEST(CompareEngine, SparsePaletteKeepsEveryColourInUse)
+{
+    // Pixels use entries 0, 200 and 255 only, and entries 3 and 4 hold other colours: writing
+    // the marks at the colour count (3) must not recolour anything.
+    BITMAPHANDLE b = Art(Line);
+    b.pPalette[200] = RGBQUAD{0, 0, 255, 0}; // red, as the deletion colour
+    b.pPalette[3] = RGBQUAD{10, 20, 30, 0};
+    L_BitmapRow(&b, 7)[5] = 200;
+    const std::vector<TColor> before = Colours(b);
+    BITMAPHANDLE copy{};
+    L_CopyBitmap(&copy, &b, sizeof copy);
+    const auto [deletion, addition] = MakeMarkEntries(copy, Red, Green);
+    EXPECT_EQ(Colours(copy), before);
+    EXPECT_EQ(copy.nColors, 5u);
+    EXPECT_EQ(PixelColor(copy, 0, 0), White);
+    // Red is already in use: writing red selects that entry, green is the new last one.
+    EXPECT_EQ(RGBColor(copy.pPalette[deletion].rgbRed, copy.pPalette[deletion].rgbGreen, copy.pPalette[deletion].rgbBlue), Red);
+    EXPECT_EQ(addition, 4);
+    EXPECT_EQ(RGBColor(copy.pPalette[4].rgbRed, copy.pPalette[4].rgbGreen, copy.pPalette[4].rgbBlue), Green);
+    L_FreeBitmap(&copy);
+    L_FreeBitmap(&b);
+}
+
+TEST(CompareEngine, FullPaletteMergesOnlyTheClosestColours)
+{
+    // 256 distinct colours in use: two merges make room, the other colours stay.
+    BITMAPHANDLE b{};
+    ASSERT_EQ(L_CreateBitmap(&b, sizeof b, 16, 16, 8), SUCCESS);
+    for (int i = 0; i < 256; ++i) {
+        b.pPalette[i] = RGBQUAD{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2), 0};
+        L_BitmapRow(&b, i / 16)[i % 16] = std::uint8_t(i);
+    }
+    const std::vector<TColor> before = Colours(b);
+    const auto [deletion, addition] = MakeMarkEntries(b, Red, Green);
+    EXPECT_EQ(deletion, 254);
+    EXPECT_EQ(addition, 255);
+    const std::vector<TColor> after = Colours(b);
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        changed += before[i] != after[i];
+    EXPECT_EQ(changed, 2);
+    L_FreeBitmap(&b);
+}
+
+TEST(CompareEngine, CancelDuringPreparationKeepsTheFirstBackup)
+{
+    TestSide o(Art(Blank)), r(Art(Line));
+    TCompareEngine e;
+    e.OnStatus = [&](const std::string &t) {
+        if (t == csBackupRevised)
+            e.RequestStop();
+    };
+    TCompareSide so = o.Side(), sr = r.Side();
+    EXPECT_FALSE(e.PrepareComparison(so, sr, Identity()));
+    const TCompareResult res = e.FinishComparison();
+    EXPECT_EQ(res.Outcome, TCompareOutcome::Cancelled);
+    EXPECT_TRUE(BitmapAllocated(o.backup));
+    EXPECT_FALSE(BitmapAllocated(r.backup));
+    EXPECT_EQ(Colours(o.bitmap), Colours(o.backup));
+    EXPECT_EQ(o.bitmap.AccessCount, 0);
+}
+
+TEST(CompareEngine, CancelDuringRowsLeavesBothDrawingsUntouched)
+{
+    TestSide o(Art(Blank)), r(Art(Line));
+    TCompareEngine e;
+    int rows = 0;
+    e.OnProgress = [&](int) {
+        if (++rows == 2)
+            e.RequestStop();
+    };
+    TCompareSide so = o.Side(), sr = r.Side();
+    ASSERT_TRUE(e.PrepareComparison(so, sr, Identity()));
+    EXPECT_FALSE(e.CompareSingleThread());
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(e.FinishComparison().Outcome, TCompareOutcome::Cancelled);
+    EXPECT_EQ(CountColour(o.bitmap, Green), 0);
+    EXPECT_EQ(o.bitmap.AccessCount, 0);
+    EXPECT_EQ(r.bitmap.AccessCount, 0);
+}
+
+TEST(CompareEngine, FailuresComeBackWithTheirMessages)
+{
+    {
+        // Points moved onto one line (or read from a damaged job file): refused before the loop.
+        TestSide o(Art(Blank)), r(Art(Line));
+        TCompareSettings s = Identity();
+        s.RevisedAlign2 = {10, 0};
+        const CompareRun run = RunCompare(o, r, s, 1);
+        EXPECT_EQ(run.result.Outcome, TCompareOutcome::Failed);
+        EXPECT_EQ(run.result.Title, csCompareTitle);
+        EXPECT_NE(run.result.Text.find("align the drawings again"), std::string::npos);
+        EXPECT_TRUE(run.statuses.empty());
+    }
+    {
+        TestSide o(Art(Blank)), r(Art(Line));
+        r.failBackup = true;
+        const CompareRun run = RunCompare(o, r, Identity(), 1);
+        EXPECT_EQ(run.result.Outcome, TCompareOutcome::Failed);
+        EXPECT_EQ(run.result.Text, "Error 0 occurred Creating backup copy of revised drawing..\n\nFailure");
+    }
+    {
+        // A worker whose row report throws ends the comparison as failed; the drawing keeps
+        // its pixels and nothing stays locked.
+        TestSide o(Art(Blank)), r(Art(Line));
+        TCompareEngine e;
+        e.OnProgress = [](int) { throw std::runtime_error("queue full"); };
+        TCompareSide so = o.Side(), sr = r.Side();
+        ASSERT_TRUE(e.PrepareComparison(so, sr, Identity()));
+        EXPECT_FALSE(e.CompareSingleThread());
+        const TCompareResult res = e.FinishComparison();
+        EXPECT_EQ(res.Outcome, TCompareOutcome::Failed);
+        EXPECT_EQ(res.Text, "The comparison failed.\n\nqueue full");
+        EXPECT_EQ(Colours(o.bitmap), Colours(o.backup));
+        EXPECT_EQ(o.bitmap.AccessCount, 0);
+    }
+}
+
+TEST(CompareEngine, ErrorTextHasTheStepAndTheLayersText)
+{
+    EXPECT_EQ(ImageErrorText(-1, csCreateChanges),
+              "Error -1 occurred Creating comparison bitmap..\n\nNot enough memory available");
+}
