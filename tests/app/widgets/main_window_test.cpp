@@ -552,3 +552,31 @@ TEST_F(MainWindowTest, SettingsPersistInTheUserFileAndTheAllUsersFileIsOnlyRead)
     EXPECT_EQ(again.actAlignOriginal->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(again.actAlignNew->shortcut(), QKeySequence("Ctrl+Shift+A"));
 }
+
+TEST_F(MainWindowTest, AllowResizingChangesOnlyWithoutDrawings)
+{
+    Tfrm_Compare &w = CreateShown();
+    const bool before = w.actOptAllowResizing->isChecked();
+    w.actOptAllowResizing->trigger();
+    EXPECT_EQ(w.actOptAllowResizing->isChecked(), !before);
+    EXPECT_TRUE(messages.Shown().empty());
+    w.SetSideLoaded(sdRevised, true);
+    w.actOptAllowResizing->trigger();
+    EXPECT_EQ(w.actOptAllowResizing->isChecked(), !before);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Title, "");
+    EXPECT_EQ(messages.Shown()[0].Text,
+              "Once a drawing is loaded, this option can not be changed.\n\nTo change the option, "
+              "first select New Project from the File Menu.");
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Warning);
+}
+
+TEST_F(MainWindowTest, FileAndExitCommands)
+{
+    Tfrm_Compare &w = CreateShown();
+    w.actFile->trigger();
+    EXPECT_TRUE(w.Ribbon()->ApplicationMenu()->isVisible());
+    w.Ribbon()->ApplicationMenu()->hide();
+    w.actExit->trigger();
+    EXPECT_FALSE(w.isVisible());
+}
