@@ -95,9 +95,17 @@ struct IniDocument {
         }
     }
 
+    // A file marked read-only stays as it is, whoever runs the program.
+    bool MarkedReadOnly() const
+    {
+        const QFileInfo info(path);
+        const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        return info.exists() && !(info.permissions() & anyWrite);
+    }
+
     void Store()
     {
-        if (!readable)
+        if (!readable || MarkedReadOnly())
             throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path).toStdString());
         QByteArray data;
         if (bom)

@@ -164,7 +164,10 @@ REGSAM RightsLocked(HKEY root)
     REGSAM rights = it == gRights.end() ? KEY_ALL_ACCESS : it->second;
     const RootDoc &doc = Doc(root);
     const QFileInfo info(doc.file);
-    const bool writable = !doc.damaged && (info.exists() ? info.isWritable() : true);
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    // A file marked read-only counts as such even for a user the system lets write anyway.
+    const bool writable =
+        !doc.damaged && (!info.exists() || (info.isWritable() && (info.permissions() & anyWrite)));
     if (!writable)
         rights &= KEY_READ;
     return rights;

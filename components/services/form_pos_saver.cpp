@@ -1,5 +1,6 @@
 #include "components/services/form_pos_saver.h"
 
+#include "components/services/message_service.h"
 #include "components/services/screen_service.h"
 
 #include <QCloseEvent>
@@ -33,8 +34,8 @@ protected:
             else
                 fSaver.Save();
         } catch (const std::exception &e) {
-            // Settings that cannot be read or written must not stop the window.
-            qWarning("%s", e.what());
+            // Settings that cannot be read or written must not stop the window: say so.
+            ShowMessageBox(QString(), QString::fromUtf8(e.what()), TMsgIcon::Warning);
         }
         return false;
     }

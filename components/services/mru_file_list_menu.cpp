@@ -1,5 +1,7 @@
 #include "components/services/mru_file_list_menu.h"
 
+#include "components/services/message_service.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMenu>
@@ -113,7 +115,7 @@ void TMRUFileListMenu::BuildMenu()
             try {
                 ItemClick(guard, guard->ItemNumber);
             } catch (const std::exception &e) {
-                qWarning("%s", e.what());
+                ShowMessageBox(QString(), QString::fromUtf8(e.what()), TMsgIcon::Error);
             }
         });
         InsertAt(FADDMenu, position++, item);

@@ -172,6 +172,18 @@ TEST_F(IniFileTest, AWriteThatFailsReportsTheFileAndKeepsTheDocument)
     EXPECT_FALSE(ini.ValueExists("Main", "A"));
 }
 
+TEST_F(IniFileTest, AFileMarkedReadOnlyIsNotWritten)
+{
+    WriteRaw("[Main]\nA=1\n");
+    QFile::setPermissions(Path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("Main", "A", ""), "1");
+    EXPECT_THROW(ini.WriteString("Main", "A", "2"), EIniFileException);
+    EXPECT_THROW(ini.EraseSection("Main"), EIniFileException);
+    EXPECT_EQ(ini.ReadString("Main", "A", ""), "1");
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=1\n"));
+}
+
 TEST_F(IniFileTest, KeepsAByteOrderMarkAndBytesItDoesNotUnderstand)
 {
     WriteRaw("\xEF\xBB\xBF[Main]\nodd \xFF\xFE bytes\nA=1\n");

@@ -1,5 +1,6 @@
 #include "components/services/kvq_registry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,19 @@ TEST_F(KVQRegistryTest, OpenKeyFallsBackToValueRights)
     EXPECT_EQ(reg.CurrentPath(), "Created\\Below");
     EXPECT_TRUE(reg.OpenKeyReadOnly("\\AcroExch.Document\\CurVer"));
     EXPECT_EQ(Message([&] { reg.WriteString("Name", "x"); }), "Failed to set data for 'Name'");
+}
+
+TEST_F(KVQRegistryTest, ARootFileMarkedReadOnlyAllowsReadingOnly)
+{
+    const QString file = dir.filePath("HKEY_CLASSES_ROOT.json");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    EXPECT_EQ(KeyStore::RootRights(HKEY_CLASSES_ROOT), KEY_READ);
+    EXPECT_FALSE(reg.OpenKey("\\AcroExch.Document", false));
+    EXPECT_FALSE(reg.OpenKey("\\New", true));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\AcroExch.Document\\CurVer"));
+    EXPECT_EQ(reg.ReadString(""), "AcroExch.Document.7");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(reg.OpenKey("\\AcroExch.Document", false));
 }
 
 TEST_F(KVQRegistryTest, ValueReads)

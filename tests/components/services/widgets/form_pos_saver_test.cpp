@@ -1,6 +1,7 @@
 #include "components/services/form_pos_saver.h"
 
 #include "components/services/screen_service.h"
+#include "components/services/scripted_message_service.h"
 #include "platform/ini_file.h"
 
 #include <QFile>
@@ -259,6 +260,22 @@ TEST_F(FormPosSaverTest, HooksRestoreBeforeTheFormsShowAndSaveOnClose)
     IniFile ini(Ini());
     EXPECT_EQ(ini.ReadInteger("Main", "Left", 0), 120);
     EXPECT_EQ(ini.ReadInteger("Main", "Width", 0), 700);
+}
+
+TEST_F(FormPosSaverTest, AFailedSaveOnCloseIsReportedAndTheFormStillCloses)
+{
+    TScriptedMessageService messages;
+    TMessageServiceScope scope(messages);
+    TFormPosSaver s(&form);
+    s.SetIniName(dir.filePath("no-such-folder/tessary.ini"));
+    s.Loaded();
+    form.show();
+    EXPECT_TRUE(messages.Shown().empty()) << "reading a missing file is no error";
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Warning);
+    EXPECT_EQ(messages.Shown()[0].Text, "Unable to write to " + dir.filePath("no-such-folder/tessary.ini"));
 }
 
 TEST_F(FormPosSaverTest, ApplyPlacementSetsGeometryAndState)
