@@ -28,6 +28,7 @@ namespace tessary {
 class TRibbon;
 class TFormPosSaver;
 class TKVQSaver;
+class TMRUFileList;
 class TKVQAdvRadioGroup;
 struct TActionDef;
 
@@ -135,7 +136,8 @@ public:
     QString JobPath() const { return fJobPath; }
     TColor AdditionColor() const { return fAdditionColor; }
     TColor DeletionColor() const { return fDeletionColor; }
-    const QStringList &RecentProjects() const { return fRecentProjects; }
+    const QStringList &RecentProjects() const;
+    TMRUFileList &MRUFileList1() { return *fMRUFileList1; }
 
     // Views, layout, wheel.
     void ShowSideBySide();
@@ -264,7 +266,7 @@ private:
     QString fOpenProjectFolder;
     QString fOpenProjectFileName;
     int fTheme = 0;
-    QStringList fRecentProjects;
+    std::unique_ptr<TMRUFileList> fMRUFileList1;
     bool fFirstShowDone = false;
     QColor fPageColor = Qt::white;
     QColor fButtonColor = Qt::gray;

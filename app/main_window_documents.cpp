@@ -4,6 +4,7 @@
 #include "app/path_shortening.h"
 #include "app/ribbon.h"
 #include "components/services/message_service.h"
+#include "components/services/mru_file_list.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QMenu>
 
 namespace tessary {
+
+const QStringList &Tfrm_Compare::RecentProjects() const { return fMRUFileList1->Items(); }
 
 bool Tfrm_Compare::SideLoaded(TSide side) const { return fLoaded[side]; }
 bool Tfrm_Compare::SideAligned(TSide side) const { return fAligned[side]; }
@@ -73,9 +76,9 @@ void Tfrm_Compare::UpdateRecentMenu()
     mnuRecent->clear();
     const QFontMetrics metrics(font());
     int width = 200;
-    for (int i = 0; i < std::min<int>(RecentProjectsMax, static_cast<int>(fRecentProjects.size()));
+    for (int i = 0; i < std::min<int>(RecentProjectsMax, static_cast<int>(RecentProjects().size()));
          ++i) {
-        const QString entry = fRecentProjects[i];
+        const QString entry = RecentProjects()[i];
         const QString fileName = QFileInfo(entry).fileName();
         const int dot = fileName.lastIndexOf(QLatin1Char('.'));
         const QString title = dot >= 0 ? fileName.left(dot) : QString();
