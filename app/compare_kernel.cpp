@@ -1,6 +1,7 @@
 #include "app/compare_kernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -111,8 +112,11 @@ bool TCompareKernel::RunRows(int First, int Last, const std::atomic<bool> *Stop,
                              std::vector<TDeferredMark> *Deferred) const
 {
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::max(fOriginal.Width, 1)));
+    // Counted locally: the counters of the four workers share a cache line.
+    TMarkCounts counts;
     for (int Y = First; Y <= Last; ++Y) {
-        compareRow(Y, scratch, Counts, Deferred);
+        compareRow(Y, scratch, counts, Deferred);
+        Counts = counts;
         if (OnRow)
             OnRow(Y);
         if (Stop && Stop->load(std::memory_order_relaxed) && Y < Last)
@@ -168,42 +172,53 @@ void TCompareKernel::compareSegment(int Y, int YR, int A, int B, std::vector<std
     }
 }
 
+namespace {
+
+struct Cell {
+    int dy, dx, weight;
+};
+
+// The 24 cells around the centre, heaviest first: a sum past the filter stops early.
+constexpr std::array<Cell, 24> cellsByWeight()
+{
+    std::array<Cell, 24> cells{};
+    int n = 0;
+    for (int w : {3, 1})
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if ((dy || dx) && NeighbourWeights[dy + 2][dx + 2] == w)
+                    cells[static_cast<std::size_t>(n++)] = {dy, dx, w};
+    return cells;
+}
+constexpr std::array<Cell, 24> kCells = cellsByWeight();
+
+} // namespace
+
+bool TCompareKernel::confirmed(int Y, int X, int YR, int XR) const
+{
+    // The centre pair always counts; a cell outside the revised drawing counts as equal. The
+    // bounds keep the original's cells inside the original drawing.
+    int sum = NeighbourWeights[2][2];
+    if (sum > fJob.FilterPixel)
+        return true;
+    const bool interior = YR >= 2 && XR >= 2 && YR < fRevised.Height - 2 && XR < fRevised.Width - 2;
+    for (const Cell &c : kCells) {
+        const int ry = YR + c.dy, rx = XR + c.dx;
+        if (!interior && (ry < 0 || rx < 0 || ry >= fRevised.Height || rx >= fRevised.Width))
+            continue;
+        if (cls(L_BitmapRow(&fRevised, ry)[rx], L_BitmapRow(&fOriginal, Y + c.dy)[X + c.dx]) != kNone &&
+            (sum += c.weight) > fJob.FilterPixel)
+            return true;
+    }
+    return false;
+}
+
 void TCompareKernel::candidate(int Y, int X, int YR, int XR, TMarkCounts &Counts,
                                std::vector<TDeferredMark> *Deferred) const
 {
     const std::uint8_t centre = cls(L_BitmapRow(&fRevised, YR)[XR], L_BitmapRow(&fOriginal, Y)[X]);
-    // The centre pair always counts; a cell outside the revised drawing counts as equal. The
-    // bounds keep the original's cells inside the original drawing.
-    int sum = NeighbourWeights[2][2];
-    const bool interior = YR >= 2 && XR >= 2 && YR < fRevised.Height - 2 && XR < fRevised.Width - 2;
-    if (sum <= fJob.FilterPixel && interior) {
-        for (int dy = -2; dy <= 2; ++dy) {
-            const std::uint8_t *orow = L_BitmapRow(&fOriginal, Y + dy) + X - 2;
-            const std::uint8_t *rrow = L_BitmapRow(&fRevised, YR + dy) + XR - 2;
-            for (int k = 0; k < 5; ++k)
-                sum += fClass[(rrow[k] << 8) | orow[k]] != kNone ? NeighbourWeights[dy + 2][k] : 0;
-        }
-        sum -= NeighbourWeights[2][2]; // the centre was counted twice
-        if (sum <= fJob.FilterPixel)
-            return;
-    } else if (sum <= fJob.FilterPixel) {
-        for (int dy = -2; dy <= 2; ++dy) {
-            const int ry = YR + dy;
-            if (ry < 0 || ry >= fRevised.Height)
-                continue;
-            const std::uint8_t *orow = L_BitmapRow(&fOriginal, Y + dy);
-            const std::uint8_t *rrow = L_BitmapRow(&fRevised, ry);
-            for (int dx = -2; dx <= 2; ++dx) {
-                const int rx = XR + dx;
-                if ((dx == 0 && dy == 0) || rx < 0 || rx >= fRevised.Width)
-                    continue;
-                if (cls(rrow[rx], orow[X + dx]) != kNone)
-                    sum += NeighbourWeights[dy + 2][dx + 2];
-            }
-        }
-        if (sum <= fJob.FilterPixel)
-            return;
-    }
+    if (!confirmed(Y, X, YR, XR))
+        return;
     const bool deleted = centre == kDeleted;
     ++(deleted ? Counts.Deleted : Counts.Added);
     const std::uint8_t index = deleted ? fDeletionIndex : fAdditionIndex;

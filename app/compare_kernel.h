@@ -74,6 +74,7 @@ private:
                     std::vector<TDeferredMark> *Deferred) const;
     void compareSegment(int Y, int YR, int A, int B, std::vector<std::uint8_t> &Scratch,
                         TMarkCounts &Counts, std::vector<TDeferredMark> *Deferred) const;
+    bool confirmed(int Y, int X, int YR, int XR) const;
     void candidate(int Y, int X, int YR, int XR, TMarkCounts &Counts,
                    std::vector<TDeferredMark> *Deferred) const;
     std::uint8_t cls(std::uint8_t r, std::uint8_t o) const { return fClass[(r << 8) | o]; }

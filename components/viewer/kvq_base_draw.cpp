@@ -1,0 +1,162 @@
+#include "components/viewer/kvq_base_draw.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <array>
+
+namespace tessary {
+
+TColor StyleToBorderColor(int Style, TColor Default)
+{
+    static constexpr std::array<TColor, 20> kBorders = {
+        RGBColor(0, 45, 150),    RGBColor(124, 124, 148), RGBColor(96, 128, 88),
+        RGBColor(128, 128, 128), RGBColor(175, 210, 255), RGBColor(76, 83, 92),
+        RGBColor(0, 0, 0),       RGBColor(0, 45, 150),    0,
+        RGBColor(111, 112, 116), RGBColor(153, 222, 253), RGBColor(125, 162, 206),
+        RGBColor(128, 128, 128), RGBColor(159, 178, 199), RGBColor(200, 205, 210),
+        RGBColor(109, 109, 109), RGBColor(226, 227, 228), RGBColor(212, 212, 212),
+        RGBColor(198, 198, 198), RGBColor(171, 171, 171)};
+    constexpr int kCustom = 8;
+    const int row = Style & 0x7F;
+    if (row == kCustom || row >= static_cast<int>(kBorders.size()))
+        return Default;
+    return kBorders[static_cast<std::size_t>(row)];
+}
+
+QColor OpaqueColor(TColor Color) { return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color)); }
+
+namespace {
+
+// Marks are exact pixel shapes: no antialiasing, whatever the painter had before.
+class MarkPen {
+public:
+    MarkPen(QPainter *g, const QPen &pen) : fG(g)
+    {
+        fG->save();
+        fG->setRenderHint(QPainter::Antialiasing, false);
+        fG->setPen(pen);
+        fG->setBrush(Qt::NoBrush);
+    }
+    ~MarkPen() { fG->restore(); }
+    MarkPen(const MarkPen &) = delete;
+    MarkPen &operator=(const MarkPen &) = delete;
+
+private:
+    QPainter *fG;
+};
+
+} // namespace
+
+void DrawCrossMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
+{
+    MarkPen guard(Graphics, Pen);
+    const int X = Center.x(), Y = Center.y();
+    Graphics->drawLine(X - A, Y, X + A + 1, Y);
+    Graphics->drawLine(X, Y - B, X, Y + B + 1);
+}
+
+void DrawXMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
+{
+    MarkPen guard(Graphics, Pen);
+    const int X = Center.x(), Y = Center.y();
+    Graphics->drawLine(X - A, Y - B, X + A + 1, Y + B + 1);
+    Graphics->drawLine(X + A, Y - B, X - A - 1, Y + B + 1);
+}
+
+void DrawBoxMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
+{
+    MarkPen guard(Graphics, Pen);
+    Graphics->drawRect(QRectF(Center.x() - A, Center.y() - B, 2 * A, 2 * B));
+}
+
+void DrawCircleMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
+{
+    MarkPen guard(Graphics, Pen);
+    Graphics->drawEllipse(QRectF(Center.x() - A, Center.y() - B, 2 * A, 2 * B));
+}
+
+void DrawTriangleMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
+{
+    MarkPen guard(Graphics, Pen);
+    const int X = Center.x(), Y = Center.y();
+    Graphics->drawLine(X, Y - B, X + A, Y + B);
+    Graphics->drawLine(X + A, Y + B, X - A, Y + B);
+    Graphics->drawLine(X - A, Y + B, X, Y - B);
+}
+
+void DrawDiamondMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
+{
+    MarkPen guard(Graphics, Pen);
+    const int X = Center.x(), Y = Center.y();
+    Graphics->drawLine(X, Y + B, X + A, Y);
+    Graphics->drawLine(X + A, Y, X, Y - B);
+    Graphics->drawLine(X, Y - B, X - A, Y);
+    Graphics->drawLine(X - A, Y, X, Y + B);
+}
+
+QPen MakeGPPen(TColor Color, int Width, int Style)
+{
+    QPen pen(OpaqueColor(Color));
+    pen.setWidthF(static_cast<qreal>(Width));
+    switch (Style) {
+    case 1: pen.setDashPattern({6, 2, 6, 2}); break;
+    case 2: pen.setDashPattern({2, 2, 2, 2}); break;
+    case 3: pen.setDashPattern({6, 2, 2, 2}); break;
+    case 4: pen.setDashPattern({6, 2, 2, 2, 2, 2}); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    return pen;
+}
+
+int HatchStyleFromFillStyle(int FillStyle)
+{
+    if (FillStyle == 0 || FillStyle == 1)
+        return 0;
+    if (FillStyle >= 2 && FillStyle <= 9)
+        return FillStyle - 2;
+    if (FillStyle == 255)
+        return 8;
+    return FillStyle - 1;
+}
+
+Qt::BrushStyle QtBrushStyleFromHatch(int HatchStyle)
+{
+    // Lines, crosses, then the percentage dot patterns by density; the ornamental styles
+    // beyond them fall back to the nearest line family.
+    static constexpr std::array<Qt::BrushStyle, 18> kStyles = {
+        Qt::HorPattern,    Qt::VerPattern,    Qt::BDiagPattern,  Qt::FDiagPattern,
+        Qt::CrossPattern,  Qt::DiagCrossPattern, Qt::Dense7Pattern, Qt::Dense6Pattern,
+        Qt::Dense6Pattern, Qt::Dense5Pattern, Qt::Dense5Pattern, Qt::Dense4Pattern,
+        Qt::Dense4Pattern, Qt::Dense3Pattern, Qt::Dense3Pattern, Qt::Dense2Pattern,
+        Qt::Dense2Pattern, Qt::Dense1Pattern};
+    if (HatchStyle >= 0 && HatchStyle < static_cast<int>(kStyles.size()))
+        return kStyles[static_cast<std::size_t>(HatchStyle)];
+    switch (HatchStyle) {
+    case 18: case 20: case 22: case 30: return Qt::BDiagPattern;
+    case 19: case 21: case 23: case 31: return Qt::FDiagPattern;
+    case 24: case 26: case 28: case 33: return Qt::VerPattern;
+    case 43: case 48: case 41: return Qt::CrossPattern;
+    case 38: case 44: case 46: case 51: return Qt::DiagCrossPattern;
+    case 49: case 50: case 52: return Qt::Dense4Pattern;
+    case 34: case 35: case 42: case 47: return Qt::Dense6Pattern;
+    default: return Qt::HorPattern;
+    }
+}
+
+QBrush MakeGPHatchBrush(TColor Color, int FillStyle, bool White)
+{
+    const QColor fore = White ? QColor(255, 255, 255) : OpaqueColor(Color);
+    return QBrush(fore, QtBrushStyleFromHatch(HatchStyleFromFillStyle(FillStyle)));
+}
+
+QBrush MakeGPSolidBrush(TColor Color, bool White)
+{
+    return QBrush(White ? QColor(255, 255, 255) : OpaqueColor(Color), Qt::SolidPattern);
+}
+
+QPointF MakeGPPointF(int X, int Y)
+{
+    return QPointF(static_cast<float>(X), static_cast<float>(Y));
+}
+
+} // namespace tessary

@@ -1,0 +1,73 @@
+// The loading calls of the raster image, apart from the rest so that code which only
+// paints and processes does not pull in the file readers.
+#include "components/viewer/lead_image.h"
+
+#include <cstring>
+
+namespace tessary {
+
+namespace {
+constexpr L_UINT kLoadFlags = 16;
+}
+
+bool TKVQLEADImage::LoadFile(const QString &sFileName, int iPage)
+{
+    FreeBitmap();
+    ResetLoadOptions();
+    fLastError = L_GetDefaultLoadFileOption(&fLoadOptions, sizeof(LOADFILEOPTION));
+    if (fLastError != SUCCESS)
+        return false;
+    fLoadOptions.Flags += kLoadFlags;
+    ResetFileInfo();
+    fLastError = L_FileInfo(reinterpret_cast<const char16_t *>(sFileName.utf16()), &fFileInfo,
+                            sizeof(FILEINFO), FILEINFO_TOTALPAGES, &fLoadOptions);
+    if (fLastError != SUCCESS)
+        return false;
+    return Load(sFileName, fFileInfo.BitsPerPixel, iPage, fFileInfo.TotalPages);
+}
+
+bool TKVQLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage, int iPages)
+{
+    FreeBitmap();
+    std::memset(&fhBitmap, 0, sizeof(fhBitmap));
+    fhBitmap.uStructSize = sizeof(BITMAPHANDLE);
+    ResetLoadOptions();
+    fLastError = L_GetDefaultLoadFileOption(&fLoadOptions, sizeof(LOADFILEOPTION));
+    if (fLastError != SUCCESS)
+        return false;
+    fLoadOptions.Flags += kLoadFlags;
+    fLoadOptions.PageNumber = iPage;
+    ResetFileInfo();
+    try {
+        fLastError = L_LoadBitmap(reinterpret_cast<const char16_t *>(sFileName.utf16()), &fhBitmap,
+                                  sizeof(BITMAPHANDLE), iBitsPerPixel, ORDER_BGR, &fLoadOptions,
+                                  &fFileInfo);
+    } catch (...) {
+        FreeBitmap();
+        fLastError = ERROR_LOAD_EXCEPTION;
+        return false;
+    }
+    if (fLastError != SUCCESS) {
+        FreeBitmap();
+        return false;
+    }
+    // The page count found before the load stays known when the reader does not repeat it.
+    if (fFileInfo.TotalPages <= 0)
+        fFileInfo.TotalPages = iPages;
+    if (EightBitRule())
+        return true;
+    // Every caller relies on an 8-bit drawing: a page that cannot be reduced is not kept.
+    FreeBitmap();
+    return false;
+}
+
+bool TKVQLEADImage::GetFileInfo(const QString &sName, int iPage)
+{
+    (void)iPage;
+    ResetFileInfo();
+    fLastError = L_FileInfo(reinterpret_cast<const char16_t *>(sName.utf16()), &fFileInfo,
+                            sizeof(FILEINFO), FILEINFO_TOTALPAGES, nullptr);
+    return fLastError == SUCCESS;
+}
+
+} // namespace tessary

@@ -1,0 +1,165 @@
+// JPEG through libjpeg-turbo, row by row, colour straight into B, G, R rows.
+// libjpeg reports errors by longjmp: state that must survive it lives in the caller.
+#include "platform/imaging_codec.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace tessary::codec {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool truncated;
+};
+
+void OnError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+}
+
+void OnMessage(j_common_ptr) {}
+
+// libjpeg fills a truncated file's missing rows with grey and only warns; we refuse it.
+void OnEmit(j_common_ptr cinfo, int level)
+{
+    auto *e = reinterpret_cast<ErrorManager *>(cinfo->err);
+    if (level < 0 && e->pub.msg_code == JWRN_JPEG_EOF)
+        e->truncated = true;
+}
+
+struct DecodeState {
+    jpeg_decompress_struct cinfo;
+    ErrorManager error;
+    BITMAPHANDLE b{};
+    JSAMPLE *cmyk = nullptr;
+    L_INT rc = SUCCESS;
+};
+
+L_INT Dpi(const jpeg_decompress_struct &c, bool x)
+{
+    const double v = x ? c.X_density : c.Y_density;
+    const double dpi = c.density_unit == 1 ? v : c.density_unit == 2 ? v * 2.54 : 0;
+    return dpi < 1 || dpi > 100000 ? 0 : static_cast<L_INT>(std::nearbyint(dpi));
+}
+
+void FillInfo(const jpeg_decompress_struct &c, PageInfo *info)
+{
+    info->format = FILE_JPEG;
+    info->width = static_cast<L_INT>(c.image_width);
+    info->height = static_cast<L_INT>(c.image_height);
+    info->bits = c.num_components == 1 ? 8 : 24;
+    info->xres = Dpi(c, true);
+    info->yres = Dpi(c, false);
+    if (info->xres <= 0 || info->yres <= 0)
+        info->xres = info->yres = kDefaultResolution;
+    info->totalPages = 1;
+}
+
+// Adobe writes CMYK JPEGs inverted; libjpeg hands them over as stored.
+void CmykRow(const JSAMPLE *src, L_INT width, bool inverted, std::uint8_t *bgr)
+{
+    for (L_INT x = 0; x < width; ++x, src += 4, bgr += 3) {
+        int c = src[0], m = src[1], y = src[2], k = src[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        bgr[0] = static_cast<std::uint8_t>(y * k / 255);
+        bgr[1] = static_cast<std::uint8_t>(m * k / 255);
+        bgr[2] = static_cast<std::uint8_t>(c * k / 255);
+    }
+}
+
+L_INT Decode(std::FILE *file, bool infoOnly, DecodeState *s, PageInfo *info)
+{
+    jpeg_decompress_struct &c = s->cinfo;
+    c.err = jpeg_std_error(&s->error.pub);
+    s->error.pub.error_exit = OnError;
+    s->error.pub.output_message = OnMessage;
+    s->error.pub.emit_message = OnEmit;
+    if (setjmp(s->error.jump)) {
+        jpeg_destroy_decompress(&c);
+        return s->rc != SUCCESS ? s->rc : ERROR_FILE_FORMAT;
+    }
+    jpeg_create_decompress(&c);
+    jpeg_stdio_src(&c, file);
+    jpeg_read_header(&c, TRUE);
+    FillInfo(c, info);
+    if (infoOnly) {
+        jpeg_destroy_decompress(&c);
+        return SUCCESS;
+    }
+    const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+    c.out_color_space = c.num_components == 1 ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&c);
+    s->rc = NewBitmap(&s->b, info->width, info->height, info->bits, info->xres, info->yres);
+    if (s->rc != SUCCESS)
+        std::longjmp(s->error.jump, 1);
+    if (info->bits == 8)
+        SetGreyPalette(&s->b, 256, false);
+    if (cmyk && !(s->cmyk = static_cast<JSAMPLE *>(std::malloc(static_cast<size_t>(info->width) * 4)))) {
+        s->rc = ERROR_NO_MEMORY;
+        std::longjmp(s->error.jump, 1);
+    }
+    RowProgress progress(info->height);
+    while (c.output_scanline < c.output_height) {
+        const L_INT y = static_cast<L_INT>(c.output_scanline);
+        JSAMPROW row = cmyk ? s->cmyk : L_BitmapRow(&s->b, y);
+        if (jpeg_read_scanlines(&c, &row, 1) != 1)
+            std::longjmp(s->error.jump, 1);
+        if (cmyk)
+            CmykRow(s->cmyk, info->width, c.saw_Adobe_marker, L_BitmapRow(&s->b, y));
+        if ((y & 255) == 0 && progress.Row(y) != SUCCESS) {
+            s->rc = ERROR_USER_ABORT;
+            std::longjmp(s->error.jump, 1);
+        }
+    }
+    if (s->error.truncated)
+        std::longjmp(s->error.jump, 1);
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return SUCCESS;
+}
+
+L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return ERROR_FILE_READ;
+    auto *state = new DecodeState{};
+    const L_INT rc = Decode(file, infoOnly, state, info);
+    std::fclose(file);
+    std::free(state->cmyk);
+    if (rc != SUCCESS)
+        L_FreeBitmap(&state->b);
+    else if (!infoOnly)
+        *bitmap = state->b;
+    delete state;
+    return rc;
+}
+
+} // namespace
+
+L_INT JpegInfo(const QString &path, PageInfo *info)
+{
+    return DecodeFile(path, true, nullptr, info);
+}
+
+L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    return DecodeFile(path, false, bitmap, info);
+}
+
+} // namespace tessary::codec

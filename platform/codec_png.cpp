@@ -1,0 +1,295 @@
+// PNG through libpng, row by row. libpng reports errors by longjmp, so the functions
+// that call it hold only plain data and free what they allocated by hand.
+#include "platform/imaging_codec.h"
+
+#include <QFile>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tessary::codec {
+
+namespace {
+
+struct Source {
+    std::FILE *file = nullptr;
+    const QByteArray *memory = nullptr;
+    std::size_t pos = 0;
+};
+
+void ReadData(png_structp png, png_bytep out, png_size_t length)
+{
+    auto *s = static_cast<Source *>(png_get_io_ptr(png));
+    if (s->file) {
+        if (std::fread(out, 1, length, s->file) != length)
+            png_error(png, "read past end");
+        return;
+    }
+    if (s->pos + length > static_cast<std::size_t>(s->memory->size()))
+        png_error(png, "read past end");
+    std::memcpy(out, s->memory->constData() + s->pos, length);
+    s->pos += length;
+}
+
+void Quiet(png_structp, png_const_charp) {}
+void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// How the decoded rows are laid out and what the bitmap gets.
+struct Plan {
+    L_INT bits = 8;      // bitmap depth
+    bool alpha = false;  // rows carry alpha to lay over white (grey+alpha or RGBA)
+    bool colour = false; // RGB
+};
+
+// Sets libpng's transforms after png_read_info and says what the rows will be.
+Plan SetUp(png_structp png, png_infop info)
+{
+    Plan plan;
+    const int type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) {
+        plan.bits = depth == 1 || depth == 4 ? depth : 8;
+        if (depth == 2)
+            png_set_packing(png);
+    } else {
+        plan.colour = (type & PNG_COLOR_MASK_COLOR) != 0;
+        plan.alpha = (type & PNG_COLOR_MASK_ALPHA) != 0;
+        plan.bits = plan.colour ? 24 : 8;
+        if (plan.colour)
+            png_set_bgr(png);
+    }
+    return plan;
+}
+
+L_INT Resolution(png_structp png, png_infop info, bool x)
+{
+    png_uint_32 rx = 0, ry = 0;
+    int unit = 0;
+    if (!png_get_pHYs(png, info, &rx, &ry, &unit) || unit != PNG_RESOLUTION_METER)
+        return 0;
+    const double dpi = (x ? rx : ry) * 0.0254;
+    return dpi < 1 || dpi > 100000 ? 0 : static_cast<L_INT>(std::nearbyint(dpi));
+}
+
+void FillInfo(png_structp png, png_infop info, const Plan &plan, PageInfo *out)
+{
+    out->format = FILE_PNG;
+    out->width = static_cast<L_INT>(png_get_image_width(png, info));
+    out->height = static_cast<L_INT>(png_get_image_height(png, info));
+    out->bits = plan.bits;
+    out->xres = Resolution(png, info, true);
+    out->yres = Resolution(png, info, false);
+    if (out->xres <= 0 || out->yres <= 0)
+        out->xres = out->yres = kDefaultResolution;
+    out->totalPages = 1;
+}
+
+void SetPalette(png_structp png, png_infop info, BITMAPHANDLE *b)
+{
+    const int type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (type == PNG_COLOR_TYPE_GRAY) {
+        SetGreyPalette(b, 1 << (depth == 16 ? 8 : depth), false);
+        return;
+    }
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    png_get_tRNS(png, info, &alpha, &alphaCount, nullptr);
+    for (int i = 0; i < count && i < 256; ++i) {
+        // Transparent entries are laid over white, as the page would be printed.
+        const int a = i < alphaCount ? alpha[i] : 255;
+        auto over = [a](int c) { return static_cast<std::uint8_t>((c * a + 255 * (255 - a)) / 255); };
+        b->pPalette[i] = RGBQUAD{over(colours[i].blue), over(colours[i].green), over(colours[i].red), 0};
+    }
+    b->nColors = static_cast<L_UINT>(count > 0 ? count : 1);
+}
+
+void Compose(const std::uint8_t *src, L_INT width, bool colour, std::uint8_t *dst)
+{
+    const int n = colour ? 3 : 1;
+    for (L_INT x = 0; x < width; ++x, src += n + 1, dst += n) {
+        const int a = src[n];
+        for (int c = 0; c < n; ++c)
+            dst[c] = static_cast<std::uint8_t>((src[c] * a + 255 * (255 - a)) / 255);
+    }
+}
+
+// State that must survive a longjmp lives outside the function that calls setjmp.
+struct DecodeState {
+    BITMAPHANDLE b{};
+    std::uint8_t *alphaRow = nullptr;
+    L_INT rc = SUCCESS;
+};
+
+L_INT DecodeRows(png_structp png, png_infop info, const Plan &plan, DecodeState &s)
+{
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (plan.alpha) {
+        // Interlaced images with alpha are rare; their rows are composed in the last pass only.
+        s.alphaRow = static_cast<std::uint8_t *>(std::malloc(png_get_rowbytes(png, info)));
+        if (!s.alphaRow)
+            return ERROR_NO_MEMORY;
+    }
+    BITMAPHANDLE &b = s.b;
+    RowProgress progress(b.Height * passes);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (L_INT y = 0; y < b.Height; ++y) {
+            if (plan.alpha) {
+                png_read_row(png, s.alphaRow, nullptr);
+                if (pass == passes - 1)
+                    Compose(s.alphaRow, b.Width, plan.colour, L_BitmapRow(&b, y));
+            } else {
+                png_read_row(png, L_BitmapRow(&b, y), nullptr);
+            }
+            if ((y & 255) == 0 && progress.Row(pass * b.Height + y) != SUCCESS)
+                return ERROR_USER_ABORT;
+        }
+    }
+    return SUCCESS;
+}
+
+// The decoding proper: plain data only between setjmp and its end.
+L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
+    if (!png)
+        return ERROR_NO_MEMORY;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return ERROR_NO_MEMORY;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return state->rc != SUCCESS ? state->rc : ERROR_FILE_FORMAT;
+    }
+    png_set_read_fn(png, source, ReadData);
+    png_set_user_limits(png, 0x7FFFFFF, 0x7FFFFFF);
+    png_read_info(png, info);
+    const Plan plan = SetUp(png, info);
+    FillInfo(png, info, plan, out);
+    if (!infoOnly) {
+        state->rc = NewBitmap(&state->b, out->width, out->height, plan.bits, out->xres, out->yres);
+        if (state->rc != SUCCESS)
+            png_longjmp(png, 1);
+        if (plan.bits <= 8 && !plan.alpha)
+            SetPalette(png, info, &state->b);
+        else if (plan.bits == 8)
+            SetGreyPalette(&state->b, 256, false);
+        state->rc = DecodeRows(png, info, plan, *state);
+        if (state->rc != SUCCESS)
+            png_longjmp(png, 1);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return SUCCESS;
+}
+
+L_INT DecodeInto(Source *source, bool infoOnly, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    DecodeState state;
+    const L_INT rc = Decode(source, infoOnly, &state, info);
+    std::free(state.alphaRow);
+    if (rc != SUCCESS) {
+        L_FreeBitmap(&state.b);
+        return rc;
+    }
+    if (!infoOnly)
+        *bitmap = state.b;
+    return SUCCESS;
+}
+
+L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    Source source;
+    source.file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!source.file)
+        return ERROR_FILE_READ;
+    const L_INT rc = DecodeInto(&source, infoOnly, bitmap, info);
+    std::fclose(source.file);
+    return rc;
+}
+
+struct EncodeState {
+    std::uint8_t *rgb = nullptr;
+    L_INT rc = SUCCESS;
+};
+
+L_INT Encode(std::FILE *file, const BITMAPHANDLE &b, EncodeState *state)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
+    if (!png)
+        return ERROR_NO_MEMORY;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return ERROR_NO_MEMORY;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return state->rc != SUCCESS ? state->rc : ERROR_FILE_WRITE;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(b.Width), static_cast<png_uint_32>(b.Height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, static_cast<png_uint_32>(std::nearbyint(b.XResolution / 0.0254)),
+                 static_cast<png_uint_32>(std::nearbyint(b.YResolution / 0.0254)), PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    RowProgress progress(b.Height);
+    for (L_INT y = 0; y < b.Height; ++y) {
+        RowToRGB(b, y, state->rgb);
+        png_write_row(png, state->rgb);
+        if ((y & 255) == 0 && progress.Row(y) != SUCCESS) {
+            state->rc = ERROR_USER_ABORT;
+            png_longjmp(png, 1);
+        }
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return SUCCESS;
+}
+
+} // namespace
+
+L_INT PngInfo(const QString &path, PageInfo *info)
+{
+    return DecodeFile(path, true, nullptr, info);
+}
+
+L_INT PngLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    return DecodeFile(path, false, bitmap, info);
+}
+
+L_INT PngLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    Source source;
+    source.memory = &data;
+    return DecodeInto(&source, false, bitmap, info);
+}
+
+L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return ERROR_FILE_WRITE;
+    EncodeState state;
+    state.rgb = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(bitmap.Width) * 3));
+    L_INT rc = state.rgb ? Encode(file, bitmap, &state) : ERROR_NO_MEMORY;
+    std::free(state.rgb);
+    if (std::fclose(file) != 0 && rc == SUCCESS)
+        rc = ERROR_FILE_WRITE;
+    return rc;
+}
+
+} // namespace tessary::codec

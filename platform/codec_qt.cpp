@@ -1,0 +1,214 @@
+// BMP and GIF. Uncompressed true-colour BMPs are read row by row here, because Qt's reader
+// would make a full 32-bit page of them; every other BMP and every GIF goes through
+// QImageReader, which gives them 1 or 8 bits with a colour table.
+#include "platform/imaging_codec.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tessary::codec {
+
+namespace {
+
+struct BmpHeader {
+    qint64 dataOffset = 0;
+    L_INT width = 0, height = 0, bits = 0;
+    quint32 compression = 0;
+    bool topDown = false;
+    L_INT xres = 0, yres = 0;
+};
+
+qint32 Le32(const QByteArray &h, int at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<quint8>(h[at + i]);
+    return static_cast<qint32>(v);
+}
+
+L_INT DpiOf(qint32 pixelsPerMetre)
+{
+    const double dpi = pixelsPerMetre * 0.0254;
+    return dpi < 1 || dpi > 100000 ? 0 : static_cast<L_INT>(std::nearbyint(dpi));
+}
+
+bool ReadBmpHeader(QFile &file, BmpHeader *h)
+{
+    const QByteArray head = file.read(54);
+    if (head.size() < 54 || !head.startsWith("BM"))
+        return false;
+    const qint32 infoSize = Le32(head, 14);
+    if (infoSize < 40)
+        return false; // OS/2 headers are left to Qt
+    h->dataOffset = static_cast<quint32>(Le32(head, 10));
+    h->width = Le32(head, 18);
+    const qint32 height = Le32(head, 22);
+    h->topDown = height < 0;
+    h->height = height == INT32_MIN ? 0 : std::abs(height);
+    h->bits = static_cast<quint16>(Le32(head, 28) & 0xFFFF);
+    h->compression = static_cast<quint32>(Le32(head, 30));
+    h->xres = DpiOf(Le32(head, 38));
+    h->yres = DpiOf(Le32(head, 42));
+    return h->width > 0 && h->height > 0;
+}
+
+bool OwnRoad(const BmpHeader &h)
+{
+    return h.compression == 0 && (h.bits == 24 || h.bits == 32);
+}
+
+L_INT LoadTrueColourBmp(QFile &file, const BmpHeader &h, BITMAPHANDLE *bitmap)
+{
+    BITMAPHANDLE b{};
+    L_INT rc = NewBitmap(&b, h.width, h.height, 24, h.xres, h.yres);
+    if (rc != SUCCESS)
+        return rc;
+    const qint64 stride = ((static_cast<qint64>(h.width) * h.bits + 31) / 32) * 4;
+    std::vector<char> line(static_cast<size_t>(stride));
+    const int step = h.bits / 8;
+    RowProgress progress(h.height);
+    if (!file.seek(h.dataOffset))
+        rc = ERROR_FILE_FORMAT;
+    for (L_INT i = 0; i < h.height && rc == SUCCESS; ++i) {
+        if (file.read(line.data(), stride) != stride) {
+            rc = ERROR_FILE_FORMAT;
+            break;
+        }
+        std::uint8_t *d = L_BitmapRow(&b, h.topDown ? i : h.height - 1 - i);
+        if (step == 3) {
+            std::memcpy(d, line.data(), static_cast<size_t>(h.width) * 3);
+        } else {
+            for (L_INT x = 0; x < h.width; ++x)
+                std::memcpy(d + x * 3, line.data() + x * 4, 3);
+        }
+        if ((i & 255) == 0)
+            rc = progress.Row(i);
+    }
+    if (rc != SUCCESS) {
+        L_FreeBitmap(&b);
+        return rc;
+    }
+    *bitmap = b;
+    return SUCCESS;
+}
+
+RGBQUAD OverWhite(QRgb c)
+{
+    const int a = qAlpha(c);
+    auto over = [a](int v) { return static_cast<std::uint8_t>((v * a + 255 * (255 - a)) / 255); };
+    return RGBQUAD{over(qBlue(c)), over(qGreen(c)), over(qRed(c)), 0};
+}
+
+L_INT FromImage(QImage image, L_INT xres, L_INT yres, BITMAPHANDLE *bitmap)
+{
+    if (image.format() == QImage::Format_MonoLSB)
+        image = image.convertToFormat(QImage::Format_Mono);
+    const bool mono = image.format() == QImage::Format_Mono;
+    const bool indexed = mono || image.format() == QImage::Format_Indexed8;
+    const L_INT bits = mono ? 1 : indexed ? 8 : 24;
+    BITMAPHANDLE b{};
+    const L_INT rc = NewBitmap(&b, image.width(), image.height(), bits, xres, yres);
+    if (rc != SUCCESS)
+        return rc;
+    if (indexed) {
+        const QList<QRgb> table = image.colorTable();
+        for (int i = 0; i < table.size() && i < 256; ++i)
+            b.pPalette[i] = OverWhite(table[i]);
+        b.nColors = static_cast<L_UINT>(std::max<qsizetype>(1, std::min<qsizetype>(table.size(), 256)));
+        const size_t bytes = mono ? static_cast<size_t>((b.Width + 7) / 8) : static_cast<size_t>(b.Width);
+        for (L_INT y = 0; y < b.Height; ++y)
+            std::memcpy(L_BitmapRow(&b, y), image.constScanLine(y), bytes);
+    } else {
+        for (L_INT y = 0; y < b.Height; ++y) {
+            const QRgb *s = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            std::uint8_t *d = L_BitmapRow(&b, y);
+            for (L_INT x = 0; x < b.Width; ++x, d += 3) {
+                const RGBQUAD c = OverWhite(s[x]);
+                d[0] = c.rgbBlue;
+                d[1] = c.rgbGreen;
+                d[2] = c.rgbRed;
+            }
+        }
+    }
+    *bitmap = b;
+    return SUCCESS;
+}
+
+L_INT ReadWithQt(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    QImageReader reader(path, format == FILE_GIF ? "gif" : "bmp");
+    // An 8500 x 8500 page is larger than Qt's default limit.
+    QImageReader::setAllocationLimit(2048);
+    QImage image = reader.read();
+    if (image.isNull())
+        return ERROR_FILE_FORMAT;
+    if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_MonoLSB &&
+        image.format() != QImage::Format_Indexed8 && image.format() != QImage::Format_ARGB32 &&
+        image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    const L_INT rc = FromImage(image, info->xres, info->yres, bitmap);
+    if (rc == SUCCESS)
+        info->bits = bitmap->BitsPerPixel;
+    return rc;
+}
+
+L_INT Describe(const QString &path, L_INT format, PageInfo *info, BmpHeader *bmp, bool *ownRoad)
+{
+    info->format = format;
+    info->totalPages = 1;
+    *ownRoad = false;
+    if (format == FILE_BMP) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return ERROR_FILE_READ;
+        if (ReadBmpHeader(file, bmp)) {
+            *ownRoad = OwnRoad(*bmp);
+            info->width = bmp->width;
+            info->height = bmp->height;
+            info->bits = bmp->bits <= 1 ? 1 : bmp->bits <= 8 ? 8 : 24;
+            info->xres = bmp->xres > 0 ? bmp->xres : kDefaultResolution;
+            info->yres = bmp->yres > 0 ? bmp->yres : kDefaultResolution;
+            return SUCCESS;
+        }
+    }
+    QImageReader reader(path, format == FILE_GIF ? "gif" : "bmp");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return ERROR_FILE_FORMAT;
+    info->width = size.width();
+    info->height = size.height();
+    info->bits = 8;
+    info->xres = info->yres = kDefaultResolution;
+    return SUCCESS;
+}
+
+} // namespace
+
+L_INT QtImageInfo(const QString &path, L_INT format, PageInfo *info)
+{
+    BmpHeader bmp;
+    bool own = false;
+    return Describe(path, format, info, &bmp, &own);
+}
+
+L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    BmpHeader bmp;
+    bool own = false;
+    L_INT rc = Describe(path, format, info, &bmp, &own);
+    if (rc != SUCCESS)
+        return rc;
+    if (!own)
+        return ReadWithQt(path, format, bitmap, info);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ERROR_FILE_READ;
+    return LoadTrueColourBmp(file, bmp, bitmap);
+}
+
+} // namespace tessary::codec

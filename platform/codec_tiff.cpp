@@ -1,0 +1,352 @@
+// TIFF through libtiff. Pages of 1, 4 or 8 bits in one plane, and 8-bit RGB, are read
+// scanline by scanline straight into the bitmap's rows; every other layout goes through
+// libtiff's RGBA reader one band of rows at a time.
+#include "platform/imaging_codec.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tessary::codec {
+
+namespace {
+
+int Silent(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+// A fax page whose data ends early only draws a warning from libtiff, which then
+// leaves the rest blank; a truncated drawing must not pass for a complete one.
+int WatchWarnings(TIFF *, void *user, const char *, const char *fmt, va_list)
+{
+    if (fmt && std::strstr(fmt, "Premature EOF"))
+        *static_cast<bool *>(user) = true;
+    return 1;
+}
+
+thread_local bool tlsPrematureEnd = false;
+
+struct TiffCloser {
+    void operator()(TIFF *t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TIFFOpenOptions *QuietOptions()
+{
+    TIFFOpenOptions *o = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(o, Silent, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(o, WatchWarnings, &tlsPrematureEnd);
+    return o;
+}
+
+TiffPtr OpenFile(const QString &path, const char *mode)
+{
+    TIFFOpenOptions *o = QuietOptions();
+    TIFF *t = TIFFOpenExt(QFile::encodeName(path).constData(), mode, o);
+    TIFFOpenOptionsFree(o);
+    return TiffPtr(t);
+}
+
+// A read-only TIFF held in memory.
+struct MemoryFile {
+    const QByteArray *data;
+    toff_t pos = 0;
+};
+
+tmsize_t MemRead(thandle_t h, void *buf, tmsize_t size)
+{
+    auto *m = static_cast<MemoryFile *>(h);
+    const auto total = static_cast<toff_t>(m->data->size());
+    if (m->pos >= total || size <= 0)
+        return 0;
+    const toff_t n = std::min<toff_t>(static_cast<toff_t>(size), total - m->pos);
+    std::memcpy(buf, m->data->constData() + m->pos, n);
+    m->pos += n;
+    return static_cast<tmsize_t>(n);
+}
+tmsize_t MemWrite(thandle_t, void *, tmsize_t) { return -1; }
+toff_t MemSeek(thandle_t h, toff_t off, int whence)
+{
+    auto *m = static_cast<MemoryFile *>(h);
+    const auto total = static_cast<toff_t>(m->data->size());
+    toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : total;
+    m->pos = base + off;
+    return m->pos;
+}
+int MemClose(thandle_t) { return 0; }
+toff_t MemSize(thandle_t h) { return static_cast<toff_t>(static_cast<MemoryFile *>(h)->data->size()); }
+int MemMap(thandle_t, void **, toff_t *) { return 0; }
+void MemUnmap(thandle_t, void *, toff_t) {}
+
+L_INT Dpi(TIFF *t, ttag_t tag)
+{
+    float v = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (!TIFFGetField(t, tag, &v) || !std::isfinite(v) || v <= 0)
+        return 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (unit == RESUNIT_NONE)
+        return 0;
+    const double dpi = unit == RESUNIT_CENTIMETER ? v * 2.54 : v;
+    return dpi < 1 || dpi > 100000 ? 0 : static_cast<L_INT>(std::nearbyint(dpi));
+}
+
+struct Layout {
+    uint32_t width = 0, height = 0;
+    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    bool tiled = false;
+    // How the page is read: indexed scanlines, RGB scanlines or the RGBA reader.
+    enum Road { Indexed, Rgb, Rgba } road = Rgba;
+};
+
+Layout ReadLayout(TIFF *t)
+{
+    Layout l;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.height);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l.bps);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &l.compression);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &l.photometric))
+        l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+    l.tiled = TIFFIsTiled(t) != 0;
+    const bool plainDepth = l.bps == 1 || l.bps == 4 || l.bps == 8;
+    const bool indexedPhoto = l.photometric == PHOTOMETRIC_MINISWHITE ||
+                              l.photometric == PHOTOMETRIC_MINISBLACK ||
+                              l.photometric == PHOTOMETRIC_PALETTE;
+    if (!l.tiled && l.spp == 1 && plainDepth && indexedPhoto)
+        l.road = Layout::Indexed;
+    else if (!l.tiled && l.spp == 3 && l.bps == 8 && l.planar == PLANARCONFIG_CONTIG &&
+             (l.photometric == PHOTOMETRIC_RGB ||
+              (l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG)))
+        l.road = Layout::Rgb;
+    return l;
+}
+
+L_INT FillInfo(TIFF *t, const Layout &l, PageInfo *info)
+{
+    if (l.width == 0 || l.height == 0 || l.width > 0x7FFFFFF || l.height > 0x7FFFFFF)
+        return ERROR_FILE_FORMAT;
+    info->format = l.compression == COMPRESSION_CCITTFAX4   ? FILE_TIF_CCITT_G4
+                   : l.compression == COMPRESSION_CCITTFAX3 ? FILE_TIF_CCITT_G3
+                                                            : FILE_TIF;
+    info->width = static_cast<L_INT>(l.width);
+    info->height = static_cast<L_INT>(l.height);
+    info->bits = l.road == Layout::Indexed ? l.bps : 24;
+    info->xres = Dpi(t, TIFFTAG_XRESOLUTION);
+    info->yres = Dpi(t, TIFFTAG_YRESOLUTION);
+    if (info->xres <= 0)
+        info->xres = info->yres > 0 ? info->yres : kDefaultResolution;
+    if (info->yres <= 0)
+        info->yres = info->xres;
+    return SUCCESS;
+}
+
+L_INT SelectPage(TIFF *t, L_INT page, PageInfo *info)
+{
+    info->totalPages = static_cast<L_INT>(TIFFNumberOfDirectories(t));
+    if (page < 1 || page > info->totalPages)
+        return ERROR_PAGE_NOT_FOUND;
+    if (!TIFFSetDirectory(t, static_cast<tdir_t>(page - 1)))
+        return ERROR_FILE_FORMAT;
+    return SUCCESS;
+}
+
+void SetPalette(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+{
+    const L_INT count = 1 << l.bps;
+    uint16_t *r = nullptr, *g = nullptr, *bl = nullptr;
+    if (l.photometric == PHOTOMETRIC_PALETTE && TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &bl)) {
+        // Some writers store 8-bit values in the 16-bit map.
+        bool eightBit = true;
+        for (L_INT i = 0; i < count; ++i)
+            if (r[i] > 255 || g[i] > 255 || bl[i] > 255)
+                eightBit = false;
+        const int shift = eightBit ? 0 : 8;
+        for (L_INT i = 0; i < count; ++i)
+            b->pPalette[i] = RGBQUAD{static_cast<uint8_t>(bl[i] >> shift),
+                                     static_cast<uint8_t>(g[i] >> shift),
+                                     static_cast<uint8_t>(r[i] >> shift), 0};
+        b->nColors = static_cast<L_UINT>(count);
+        return;
+    }
+    SetGreyPalette(b, count, l.photometric == PHOTOMETRIC_MINISWHITE);
+}
+
+L_INT ReadIndexed(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+{
+    SetPalette(t, l, b);
+    if (TIFFScanlineSize(t) > b->BytesPerLine)
+        return ERROR_FILE_FORMAT;
+    RowProgress progress(b->Height);
+    for (L_INT y = 0; y < b->Height; ++y) {
+        if (TIFFReadScanline(t, L_BitmapRow(b, y), static_cast<uint32_t>(y), 0) < 0)
+            return ERROR_FILE_FORMAT;
+        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
+            return ERROR_USER_ABORT;
+    }
+    return SUCCESS;
+}
+
+L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+{
+    if (l.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    const tmsize_t size = TIFFScanlineSize(t);
+    if (size < static_cast<tmsize_t>(b->Width) * 3)
+        return ERROR_FILE_FORMAT;
+    std::vector<uint8_t> line(static_cast<size_t>(size));
+    RowProgress progress(b->Height);
+    for (L_INT y = 0; y < b->Height; ++y) {
+        if (TIFFReadScanline(t, line.data(), static_cast<uint32_t>(y), 0) < 0)
+            return ERROR_FILE_FORMAT;
+        uint8_t *d = L_BitmapRow(b, y);
+        for (L_INT x = 0; x < b->Width; ++x) {
+            d[x * 3] = line[x * 3 + 2];
+            d[x * 3 + 1] = line[x * 3 + 1];
+            d[x * 3 + 2] = line[x * 3];
+        }
+        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
+            return ERROR_USER_ABORT;
+    }
+    return SUCCESS;
+}
+
+// Any layout libtiff can turn into RGBA, in bands; alpha is laid over white.
+L_INT ReadRgba(TIFF *t, BITMAPHANDLE *b)
+{
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(t, message))
+        return ERROR_FORMAT_UNSUPPORTED;
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageBegin(&img, t, 0, message))
+        return ERROR_FILE_FORMAT;
+    img.req_orientation = ORIENTATION_TOPLEFT;
+    const L_INT band = 64;
+    std::vector<uint32_t> raster(static_cast<size_t>(b->Width) * band);
+    RowProgress progress(b->Height);
+    L_INT rc = SUCCESS;
+    for (L_INT y0 = 0; y0 < b->Height && rc == SUCCESS; y0 += band) {
+        const L_INT rows = std::min(band, b->Height - y0);
+        img.row_offset = y0;
+        img.col_offset = 0;
+        if (!TIFFRGBAImageGet(&img, raster.data(), static_cast<uint32_t>(b->Width),
+                              static_cast<uint32_t>(rows))) {
+            rc = ERROR_FILE_FORMAT;
+            break;
+        }
+        for (L_INT r = 0; r < rows; ++r) {
+            const uint32_t *s = raster.data() + static_cast<size_t>(r) * b->Width;
+            uint8_t *d = L_BitmapRow(b, y0 + r);
+            for (L_INT x = 0; x < b->Width; ++x, d += 3) {
+                const uint32_t p = s[x];
+                const uint32_t white = 255 - TIFFGetA(p);
+                d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetB(p) + white));
+                d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetG(p) + white));
+                d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetR(p) + white));
+            }
+        }
+        rc = progress.Row(y0);
+    }
+    TIFFRGBAImageEnd(&img);
+    return rc;
+}
+
+L_INT LoadOpen(TIFF *t, L_INT page, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    tlsPrematureEnd = false;
+    L_INT rc = SelectPage(t, page, info);
+    if (rc != SUCCESS)
+        return rc;
+    const Layout l = ReadLayout(t);
+    if ((rc = FillInfo(t, l, info)) != SUCCESS)
+        return rc;
+    BITMAPHANDLE b{};
+    if ((rc = NewBitmap(&b, info->width, info->height, info->bits, info->xres, info->yres)) != SUCCESS)
+        return rc;
+    switch (l.road) {
+    case Layout::Indexed: rc = ReadIndexed(t, l, &b); break;
+    case Layout::Rgb: rc = ReadRgb(t, l, &b); break;
+    case Layout::Rgba: rc = ReadRgba(t, &b); break;
+    }
+    if (rc == SUCCESS && tlsPrematureEnd)
+        rc = ERROR_FILE_FORMAT;
+    if (rc != SUCCESS) {
+        L_FreeBitmap(&b);
+        return rc;
+    }
+    *bitmap = b;
+    return SUCCESS;
+}
+
+} // namespace
+
+L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info)
+{
+    TiffPtr t = OpenFile(path, "r");
+    if (!t)
+        return ERROR_FILE_FORMAT;
+    const L_INT rc = SelectPage(t.get(), page, info);
+    return rc != SUCCESS ? rc : FillInfo(t.get(), ReadLayout(t.get()), info);
+}
+
+L_INT TiffLoad(const QString &path, L_INT page, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    TiffPtr t = OpenFile(path, "r");
+    if (!t)
+        return ERROR_FILE_FORMAT;
+    return LoadOpen(t.get(), page, bitmap, info);
+}
+
+L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    MemoryFile file{&data};
+    TIFFOpenOptions *o = QuietOptions();
+    TiffPtr t(TIFFClientOpenExt("memory", "rm", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
+                                MemMap, MemUnmap, o));
+    TIFFOpenOptionsFree(o);
+    if (!t)
+        return ERROR_FILE_FORMAT;
+    return LoadOpen(t.get(), 1, bitmap, info);
+}
+
+L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
+{
+    TiffPtr t = OpenFile(path, "w");
+    if (!t)
+        return ERROR_FILE_WRITE;
+    TIFF *tif = t.get();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(bitmap.Height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(bitmap.XResolution));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(bitmap.YResolution));
+    std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.Width) * 3);
+    RowProgress progress(bitmap.Height);
+    for (L_INT y = 0; y < bitmap.Height; ++y) {
+        RowToRGB(bitmap, y, rgb.data());
+        if (TIFFWriteScanline(tif, rgb.data(), static_cast<uint32_t>(y), 0) < 0)
+            return ERROR_FILE_WRITE;
+        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
+            return ERROR_USER_ABORT;
+    }
+    if (!TIFFWriteDirectory(tif))
+        return ERROR_FILE_WRITE;
+    t.reset();
+    return SUCCESS;
+}
+
+} // namespace tessary::codec

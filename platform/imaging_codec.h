@@ -1,0 +1,99 @@
+// Inside the imaging layer: what the file calls (imaging_file.cpp) and the codecs share.
+// Every codec reads one page at the file's own depth (1, 4 or 8 bits with a palette,
+// 24 bits BGR) into a fresh bitmap; the file calls convert to the depth the caller asked.
+#pragma once
+
+#include "platform/imaging.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace tessary::codec {
+
+// What the file calls need to know of one page.
+struct PageInfo {
+    L_INT format = FILE_UNKNOWN;
+    L_INT width = 0;
+    L_INT height = 0;
+    L_INT bits = 0; // the page's own depth as the codec delivers it: 1, 4, 8 or 24
+    L_INT xres = 0;
+    L_INT yres = 0;
+    L_INT totalPages = 1;
+};
+
+// Resolution assumed when a file states none.
+constexpr L_INT kDefaultResolution = 300;
+// Document formats (PDF, EPS, PS, WMF) are rendered at this resolution unless the load
+// options ask for another.
+constexpr L_INT kDefaultRenderResolution = 200;
+
+// ---- bitmaps and rows ------------------------------------------------------
+// A fresh bitmap with the given resolution (kDefaultResolution where 0 or less).
+L_INT NewBitmap(BITMAPHANDLE *bitmap, L_INT width, L_INT height, L_INT bits, L_INT xres, L_INT yres);
+// Palette of `count` grey levels from black to white (white to black when inverted).
+void SetGreyPalette(BITMAPHANDLE *bitmap, L_INT count, bool inverted);
+// One row as R, G, B bytes (width * 3), whatever the bitmap's depth.
+void RowToRGB(const BITMAPHANDLE &bitmap, L_INT row, std::uint8_t *rgb);
+// Converts between depths where no colour is lost: 1/4/8 to 8 or 24, 1 to 4, 24 to 32
+// and back. ERROR_BITS_PER_PIXEL for a reduction. src is freed on success.
+L_INT ConvertDepth(BITMAPHANDLE *src, L_INT bits);
+
+// Reports row progress through the status callback and carries its abort.
+class RowProgress {
+public:
+    explicit RowProgress(L_INT rows) : total(rows > 0 ? rows : 1) {}
+    // ERROR_USER_ABORT when the callback asked to stop, else SUCCESS.
+    L_INT Row(L_INT row);
+
+private:
+    L_INT total;
+    L_INT lastPercent = -1;
+};
+
+// ---- codecs: Info fills PageInfo for one page (1-based); Load reads it --------
+L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info);
+L_INT TiffLoad(const QString &path, L_INT page, BITMAPHANDLE *bitmap, PageInfo *info);
+// A whole TIFF file held in memory, first page (the CALS body is wrapped in one).
+L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info);
+L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap);
+
+L_INT CalsInfo(const QString &path, PageInfo *info);
+L_INT CalsLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
+
+L_INT PngInfo(const QString &path, PageInfo *info);
+L_INT PngLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
+L_INT PngLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info);
+L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
+
+L_INT JpegInfo(const QString &path, PageInfo *info);
+L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
+
+// BMP and GIF.
+L_INT QtImageInfo(const QString &path, L_INT format, PageInfo *info);
+L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info);
+
+L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);
+L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap,
+              PageInfo *info);
+L_INT PdfSave(const QString &path, const BITMAPHANDLE &bitmap);
+
+// EPS and PS through the Ghostscript program.
+L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
+                     PageInfo *info);
+L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
+                     BITMAPHANDLE *bitmap, PageInfo *info);
+// Renders PostScript held in memory (the WMF road).
+L_INT PostScriptRender(const QByteArray &postScript, bool eps, L_INT page, L_INT xres, L_INT yres,
+                       BITMAPHANDLE *bitmap);
+
+L_INT WmfInfo(const QString &path, const LOADFILEOPTION &options, PageInfo *info);
+L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap,
+              PageInfo *info);
+
+// Resolution a document page is rendered at.
+L_INT RenderXRes(const LOADFILEOPTION &options);
+L_INT RenderYRes(const LOADFILEOPTION &options);
+
+} // namespace tessary::codec

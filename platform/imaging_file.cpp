@@ -1,0 +1,342 @@
+// File information, loading and saving. The format is found from the file's contents,
+// so a file with a wrong extension still loads; the extension only names the formats
+// that no codec on this system reads, when their contents are not recognised either.
+#include "platform/imaging.h"
+#include "platform/imaging_codec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace tessary {
+
+using codec::PageInfo;
+
+namespace {
+
+bool Starts(const QByteArray &head, const char *magic, int length)
+{
+    return head.size() >= length && std::memcmp(head.constData(), magic, static_cast<size_t>(length)) == 0;
+}
+
+quint16 Le16(const QByteArray &h, int at)
+{
+    return static_cast<quint16>(static_cast<quint8>(h[at]) | (static_cast<quint8>(h[at + 1]) << 8));
+}
+
+bool LooksLikeWmf(const QByteArray &h)
+{
+    if (Starts(h, "\xD7\xCD\xC6\x9A", 4))
+        return true;
+    if (h.size() < 18)
+        return false;
+    const quint16 type = Le16(h, 0), headerWords = Le16(h, 2), version = Le16(h, 4);
+    return (type == 1 || type == 2) && headerWords == 9 && (version == 0x0100 || version == 0x0300);
+}
+
+bool LooksLikeCals(const QByteArray &h)
+{
+    static const char *const keys[] = {"srcdocid:", "rtype:", "rorient:", "rpelcnt:", "rdensty:"};
+    for (const char *k : keys)
+        if (h.startsWith(k))
+            return h.contains("rpelcnt:");
+    return false;
+}
+
+L_INT FormatOfPostScript(const QByteArray &head)
+{
+    QByteArray h = head;
+    while (h.startsWith('\x04'))
+        h.remove(0, 1);
+    if (!h.startsWith("%!"))
+        return FILE_UNKNOWN;
+    const QByteArray firstLine = h.left(h.indexOf('\n') < 0 ? h.size() : h.indexOf('\n'));
+    return firstLine.contains("EPSF") ? FILE_EPS : FILE_PS;
+}
+
+// Formats no codec here reads: recognised by contents where they have a mark, else by name.
+bool IsUnsupported(const QByteArray &h, const QString &path)
+{
+    const bool dgn7 = h.size() >= 4 && (static_cast<quint8>(h[0]) == 0x08 || static_cast<quint8>(h[0]) == 0xC8) &&
+                      static_cast<quint8>(h[1]) == 0x09 && static_cast<quint8>(h[2]) == 0xFE &&
+                      static_cast<quint8>(h[3]) == 0x02;
+    const bool cgmText = h.trimmed().toUpper().startsWith("BEGMF");
+    const bool cgmBinary = h.size() >= 2 && h[0] == 0 && (static_cast<quint8>(h[1]) & 0xE0) == 0x20;
+    if (dgn7 || cgmText || cgmBinary)
+        return true;
+    static const char *const names[] = {"dgn", "cmp", "pln", "drw", "cgm"};
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const char *n : names)
+        if (suffix == QLatin1String(n))
+            return true;
+    return false;
+}
+
+L_INT Detect(const QString &path, L_INT *format)
+{
+    QFile file(path);
+    if (!file.exists())
+        return ERROR_FILE_NOT_FOUND;
+    if (!file.open(QIODevice::ReadOnly))
+        return ERROR_FILE_READ;
+    const QByteArray h = file.read(4096);
+    if (h.isEmpty())
+        return ERROR_FILE_FORMAT;
+    if (Starts(h, "II*\0", 4) || Starts(h, "MM\0*", 4) || Starts(h, "II+\0", 4) || Starts(h, "MM\0+", 4))
+        *format = FILE_TIF;
+    else if (Starts(h, "\x89PNG\r\n\x1A\n", 8))
+        *format = FILE_PNG;
+    else if (Starts(h, "\xFF\xD8\xFF", 3))
+        *format = FILE_JPEG;
+    else if (Starts(h, "GIF87a", 6) || Starts(h, "GIF89a", 6))
+        *format = FILE_GIF;
+    else if (Starts(h, "BM", 2) && h.size() >= 26)
+        *format = FILE_BMP;
+    else if (h.left(1024).contains("%PDF-"))
+        *format = FILE_PDF;
+    else if (Starts(h, "\xC5\xD0\xD3\xC6", 4))
+        *format = FILE_EPS;
+    else if (const L_INT ps = FormatOfPostScript(h); ps != FILE_UNKNOWN)
+        *format = ps;
+    else if (LooksLikeWmf(h))
+        *format = FILE_WMF;
+    else if (LooksLikeCals(h))
+        *format = FILE_CALS;
+    else
+        return IsUnsupported(h, path) ? ERROR_FORMAT_UNSUPPORTED : ERROR_FILE_FORMAT;
+    return SUCCESS;
+}
+
+L_INT PageOf(const LOADFILEOPTION *options)
+{
+    return options && options->PageNumber > 0 ? options->PageNumber : 1;
+}
+
+LOADFILEOPTION OptionsOrDefault(const LOADFILEOPTION *options)
+{
+    LOADFILEOPTION o{};
+    L_GetDefaultLoadFileOption(&o, sizeof(o));
+    if (options)
+        o = *options;
+    return o;
+}
+
+L_INT ReadInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &o, PageInfo *info)
+{
+    switch (format) {
+    case FILE_TIF: return codec::TiffInfo(path, page, info);
+    case FILE_PNG: return page == 1 ? codec::PngInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_JPEG: return page == 1 ? codec::JpegInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_BMP:
+    case FILE_GIF: return page == 1 ? codec::QtImageInfo(path, format, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_CALS: return page == 1 ? codec::CalsInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_PDF: return codec::PdfInfo(path, page, o, info);
+    case FILE_EPS:
+    case FILE_PS: return codec::PostScriptInfo(path, format, page, o, info);
+    case FILE_WMF: return page == 1 ? codec::WmfInfo(path, o, info) : ERROR_PAGE_NOT_FOUND;
+    default: return ERROR_FORMAT_UNSUPPORTED;
+    }
+}
+
+L_INT ReadPage(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &o,
+               BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    switch (format) {
+    case FILE_TIF: return codec::TiffLoad(path, page, bitmap, info);
+    case FILE_PNG: return page == 1 ? codec::PngLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_JPEG: return page == 1 ? codec::JpegLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_BMP:
+    case FILE_GIF:
+        return page == 1 ? codec::QtImageLoad(path, format, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_CALS: return page == 1 ? codec::CalsLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_PDF: return codec::PdfLoad(path, page, o, bitmap, info);
+    case FILE_EPS:
+    case FILE_PS: return codec::PostScriptLoad(path, format, page, o, bitmap, info);
+    case FILE_WMF: return page == 1 ? codec::WmfLoad(path, o, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    default: return ERROR_FORMAT_UNSUPPORTED;
+    }
+}
+
+void FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L_INT page,
+                  bool withPages)
+{
+    std::memset(out, 0, sizeof(FILEINFO));
+    out->uStructSize = sizeof(FILEINFO);
+    for (int i = 0; i < MAX_FILENAME - 1 && fileName[i]; ++i)
+        out->Name[i] = fileName[i];
+    out->Format = in.format;
+    out->Width = in.width;
+    out->Height = in.height;
+    out->BitsPerPixel = in.bits;
+    const std::int64_t bytesPerLine = ((static_cast<std::int64_t>(in.width) * in.bits + 31) / 32) * 4;
+    out->SizeMem = bytesPerLine * in.height;
+    out->PageNumber = page;
+    out->TotalPages = withPages ? in.totalPages : 1;
+    out->XResolution = in.xres;
+    out->YResolution = in.yres;
+}
+
+// Runs a codec call and turns what it throws into a result code: nothing escapes the layer.
+template <typename F> L_INT Guarded(F &&f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        return ERROR_NO_MEMORY;
+    } catch (...) {
+        return ERROR_LOAD_EXCEPTION;
+    }
+}
+
+bool ValidLoadDepth(L_INT bits)
+{
+    return bits == 0 || bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+}
+
+} // namespace
+
+L_INT L_GetDefaultLoadFileOption(LOADFILEOPTION *options, L_UINT structSize)
+{
+    if (!options)
+        return ERROR_INV_PARAMETER;
+    if (structSize != sizeof(LOADFILEOPTION))
+        return ERROR_STRUCT_SIZE;
+    std::memset(options, 0, sizeof(LOADFILEOPTION));
+    options->uStructSize = sizeof(LOADFILEOPTION);
+    options->PageNumber = 1;
+    return SUCCESS;
+}
+
+L_INT L_GetDefaultSaveFileOption(SAVEFILEOPTION *options, L_UINT structSize)
+{
+    if (!options)
+        return ERROR_INV_PARAMETER;
+    if (structSize != sizeof(SAVEFILEOPTION))
+        return ERROR_STRUCT_SIZE;
+    std::memset(options, 0, sizeof(SAVEFILEOPTION));
+    options->uStructSize = sizeof(SAVEFILEOPTION);
+    options->PageNumber = 1;
+    return SUCCESS;
+}
+
+L_INT L_FileInfo(const char16_t *fileName, FILEINFO *info, L_UINT structSize, L_UINT flags,
+                 const LOADFILEOPTION *options)
+{
+    if (!fileName || !fileName[0])
+        return ERROR_INV_FILENAME;
+    if (!info)
+        return ERROR_INV_PARAMETER;
+    if (structSize != sizeof(FILEINFO))
+        return ERROR_STRUCT_SIZE;
+    const QString path = QString::fromUtf16(fileName);
+    return Guarded([&] {
+        L_INT format = FILE_UNKNOWN;
+        L_INT rc = Detect(path, &format);
+        if (rc != SUCCESS)
+            return rc;
+        PageInfo page;
+        const L_INT number = PageOf(options);
+        if ((rc = ReadInfo(path, format, number, OptionsOrDefault(options), &page)) != SUCCESS)
+            return rc;
+        FillFileInfo(info, fileName, page, number, (flags & FILEINFO_TOTALPAGES) != 0);
+        return SUCCESS;
+    });
+}
+
+L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT structSize,
+                   L_INT bitsPerPixel, L_INT order, const LOADFILEOPTION *options, FILEINFO *info)
+{
+    (void)order; // pixels are always stored B, G, R
+    if (!fileName || !fileName[0])
+        return ERROR_INV_FILENAME;
+    if (!bitmap)
+        return ERROR_INV_PARAMETER;
+    if (structSize != sizeof(BITMAPHANDLE))
+        return ERROR_STRUCT_SIZE;
+    if (!ValidLoadDepth(bitsPerPixel))
+        return ERROR_BITS_PER_PIXEL;
+    const QString path = QString::fromUtf16(fileName);
+    return Guarded([&] {
+        L_INT format = FILE_UNKNOWN;
+        L_INT rc = Detect(path, &format);
+        if (rc != SUCCESS)
+            return rc;
+        PageInfo page;
+        const L_INT number = PageOf(options);
+        BITMAPHANDLE loaded{};
+        if ((rc = ReadPage(path, format, number, OptionsOrDefault(options), &loaded, &page)) != SUCCESS)
+            return rc;
+        if (bitsPerPixel != 0 && (rc = codec::ConvertDepth(&loaded, bitsPerPixel)) != SUCCESS) {
+            L_FreeBitmap(&loaded);
+            return rc;
+        }
+        *bitmap = loaded;
+        if (info)
+            FillFileInfo(info, fileName, page, number, true);
+        return SUCCESS;
+    });
+}
+
+namespace {
+
+L_INT WriteFormat(const QString &path, L_INT format, const BITMAPHANDLE &bitmap)
+{
+    switch (format) {
+    case FILE_PNG: return codec::PngSave(path, bitmap);
+    case FILE_TIF: return codec::TiffSave(path, bitmap);
+    case FILE_PDF: return codec::PdfSave(path, bitmap);
+    default: return ERROR_FORMAT_UNSUPPORTED;
+    }
+}
+
+// Writes beside the target and replaces it only when the whole file is written, so a
+// failed or cancelled save leaves an existing file as it was.
+L_INT WriteReplacing(const QString &target, L_INT format, const BITMAPHANDLE &bitmap)
+{
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return ERROR_FILE_WRITE;
+    const QString tempPath = temp.fileName();
+    temp.close();
+    L_INT rc = WriteFormat(tempPath, format, bitmap);
+    if (rc == SUCCESS) {
+        QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0)
+            rc = ERROR_FILE_WRITE;
+    }
+    if (rc != SUCCESS)
+        QFile::remove(tempPath);
+    return rc;
+}
+
+} // namespace
+
+L_INT L_SaveFile(const char16_t *fileName, BITMAPHANDLE *bitmap, L_INT format, L_INT bitsPerPixel,
+                 L_INT quality, L_UINT flags, const SAVEFILEOPTION *options)
+{
+    (void)quality; // every format written here is lossless
+    (void)flags;
+    (void)options;
+    if (!fileName || !fileName[0])
+        return ERROR_INV_FILENAME;
+    if (!bitmap || !BitmapAllocated(*bitmap))
+        return ERROR_NO_BITMAP;
+    if (format != FILE_PNG && format != FILE_TIF && format != FILE_PDF)
+        return ERROR_FORMAT_UNSUPPORTED;
+    if (bitsPerPixel != 24 && bitsPerPixel != 0)
+        return ERROR_BITS_PER_PIXEL;
+    if (bitmap->BitsPerPixel <= 8 && !bitmap->pPalette)
+        return ERROR_INV_PARAMETER;
+    const QString path = QString::fromUtf16(fileName);
+    return Guarded([&] { return WriteReplacing(path, format, *bitmap); });
+}
+
+} // namespace tessary

@@ -1,0 +1,173 @@
+// Painting a source rectangle of a bitmap into a destination rectangle of a QPainter.
+// Only the part of the destination that can be seen is built, as a small RGB32 image: a
+// zoomed-in view of a large sheet never makes a sheet-sized copy. Shrinking averages the
+// covered pixels when the display mode asks for scale-to-grey, else takes the nearest one.
+#include "platform/imaging_internal.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace tessary {
+
+using namespace imaging_detail;
+
+namespace {
+std::atomic<L_UINT> gDisplayMode{0};
+constexpr L_UINT kScaleToGrey = 0x400;
+
+struct Span {
+    int first, last; // source pixels [first, last)
+};
+
+// Source spans of each visible destination pixel along one axis.
+std::vector<Span> Spans(int srcFirst, int srcSize, int dstFirst, int dstSize, int visFirst, int visSize,
+                        bool average)
+{
+    std::vector<Span> spans(static_cast<std::size_t>(visSize));
+    const double scale = static_cast<double>(srcSize) / dstSize;
+    for (int i = 0; i < visSize; ++i) {
+        const double d = visFirst + i - dstFirst;
+        int a, b;
+        if (average && scale > 1.0) {
+            a = static_cast<int>(std::floor(d * scale));
+            b = std::max(a + 1, static_cast<int>(std::floor((d + 1) * scale)));
+        } else {
+            a = static_cast<int>(std::floor((d + 0.5) * scale));
+            b = a + 1;
+        }
+        a = std::clamp(a, 0, srcSize - 1);
+        b = std::clamp(b, a + 1, srcSize);
+        spans[static_cast<std::size_t>(i)] = {srcFirst + a, srcFirst + b};
+    }
+    return spans;
+}
+
+QRgb PaletteRgb(const RGBQUAD &q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
+void RenderRows(const BITMAPHANDLE &b, const std::vector<Span> &xs, const std::vector<Span> &ys, QImage &image)
+{
+    std::vector<QRgb> palette(256, 0);
+    if (b.BitsPerPixel <= 8)
+        for (int i = 0; i < PaletteEntries(b); ++i)
+            palette[static_cast<std::size_t>(i)] = PaletteRgb(b.pPalette[i]);
+    const int step = b.BitsPerPixel / 8;
+    std::vector<std::uint32_t> sums(xs.size() * 3);
+    for (std::size_t y = 0; y < ys.size(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(static_cast<int>(y)));
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int sy = ys[y].first; sy < ys[y].last; ++sy) {
+            const std::uint8_t *row = L_BitmapRow(&b, sy);
+            for (std::size_t x = 0; x < xs.size(); ++x) {
+                std::uint32_t r = 0, g = 0, bl = 0;
+                for (int sx = xs[x].first; sx < xs[x].last; ++sx) {
+                    if (b.BitsPerPixel <= 8) {
+                        const QRgb c = palette[static_cast<std::size_t>(
+                            b.BitsPerPixel == 8 ? row[sx] : IndexAt(row, b.BitsPerPixel, sx))];
+                        r += qRed(c);
+                        g += qGreen(c);
+                        bl += qBlue(c);
+                    } else {
+                        const std::uint8_t *p = row + static_cast<std::ptrdiff_t>(sx) * step;
+                        r += p[2];
+                        g += p[1];
+                        bl += p[0];
+                    }
+                }
+                sums[3 * x] += r;
+                sums[3 * x + 1] += g;
+                sums[3 * x + 2] += bl;
+            }
+        }
+        const std::uint32_t rows = static_cast<std::uint32_t>(ys[y].last - ys[y].first);
+        for (std::size_t x = 0; x < xs.size(); ++x) {
+            const std::uint32_t n = rows * static_cast<std::uint32_t>(xs[x].last - xs[x].first);
+            out[x] = qRgb(static_cast<int>((sums[3 * x] + n / 2) / n), static_cast<int>((sums[3 * x + 1] + n / 2) / n),
+                          static_cast<int>((sums[3 * x + 2] + n / 2) / n));
+        }
+    }
+}
+
+QRect ToQRect(const RECT &r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+} // namespace
+
+L_UINT L_SetDisplayMode(L_UINT mask, L_UINT mode)
+{
+    L_UINT old = gDisplayMode.load();
+    while (!gDisplayMode.compare_exchange_weak(old, (old & ~mask) | (mode & mask))) {
+    }
+    return old;
+}
+
+HPALETTE L_CreatePaintPalette(QPainter *dc, const BITMAPHANDLE *bitmap)
+{
+    (void)dc;
+    (void)bitmap;
+    return 0; // every Qt paint device is true colour
+}
+
+L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const RECT *srcClip, const RECT *dst,
+                const RECT *dstClip, L_UINT rop)
+{
+    if (!dc || !bitmap || !dst)
+        return ERROR_INV_PARAMETER;
+    if (!BitmapAllocated(*bitmap))
+        return ERROR_NO_BITMAP;
+    if (rop != SRCCOPY)
+        return ERROR_INV_PARAMETER;
+    const BITMAPHANDLE &b = *bitmap;
+    const RECT whole{0, 0, b.Width, b.Height};
+    const RECT s = src ? *src : whole;
+    const int sw = s.right - s.left, sh = s.bottom - s.top;
+    const int dw = dst->right - dst->left, dh = dst->bottom - dst->top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+        return SUCCESS; // nothing to paint
+    if (s.left < 0 || s.top < 0 || s.right > b.Width || s.bottom > b.Height)
+        return ERROR_INV_PARAMETER;
+
+    QRect visible = ToQRect(*dst);
+    if (dstClip)
+        visible &= ToQRect(*dstClip);
+    if (srcClip) {
+        // The part of the destination that shows the source clip.
+        const double fx = static_cast<double>(dw) / sw, fy = static_cast<double>(dh) / sh;
+        const int l = dst->left + static_cast<int>(std::floor((srcClip->left - s.left) * fx));
+        const int t = dst->top + static_cast<int>(std::floor((srcClip->top - s.top) * fy));
+        const int r = dst->left + static_cast<int>(std::ceil((srcClip->right - s.left) * fx));
+        const int bt = dst->top + static_cast<int>(std::ceil((srcClip->bottom - s.top) * fy));
+        visible &= QRect(QPoint(l, t), QPoint(r - 1, bt - 1));
+    }
+    // Only what the device can show: its own area, and the painter's clip when it has one.
+    if (dc->transform().type() <= QTransform::TxTranslate) {
+        if (const QPaintDevice *device = dc->device()) {
+            const QRect deviceRect(0, 0, device->width(), device->height());
+            visible &= dc->transform().inverted().mapRect(deviceRect);
+        }
+        if (dc->hasClipping())
+            visible &= dc->clipBoundingRect().toAlignedRect();
+    }
+    if (visible.isEmpty())
+        return SUCCESS;
+
+    const bool average = (gDisplayMode.load() & kScaleToGrey) != 0;
+    try {
+        const auto xs = Spans(s.left, sw, dst->left, dw, visible.left(), visible.width(), average);
+        const auto ys = Spans(s.top, sh, dst->top, dh, visible.top(), visible.height(), average);
+        QImage image(visible.width(), visible.height(), QImage::Format_RGB32);
+        if (image.isNull())
+            return ERROR_NO_MEMORY;
+        RenderRows(b, xs, ys, image);
+        dc->drawImage(visible.topLeft(), image);
+    } catch (const std::bad_alloc &) {
+        return ERROR_NO_MEMORY;
+    }
+    return SUCCESS;
+}
+
+} // namespace tessary

@@ -1,0 +1,159 @@
+// A one-page PDF holding the bitmap as one RGB image, Flate-compressed, so that every
+// colour survives exactly (a JPEG image would blur the mark colours). Rows are converted
+// and compressed one at a time; the page is as large as the bitmap at its resolution.
+#include "platform/imaging_codec.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tessary::codec {
+
+namespace {
+
+class PdfFile {
+public:
+    explicit PdfFile(std::FILE *f) : file(f) {}
+
+    bool Write(const std::string &text) { return Write(text.data(), text.size()); }
+    bool Write(const void *data, size_t size)
+    {
+        if (size && std::fwrite(data, 1, size, file) != size)
+            ok = false;
+        offset += static_cast<long>(size);
+        return ok;
+    }
+    // Starts object n and remembers where it is for the cross-reference table.
+    void Begin(size_t n)
+    {
+        if (offsets.size() <= n)
+            offsets.resize(n + 1, 0);
+        offsets[n] = offset;
+        Write(std::to_string(n) + " 0 obj\n");
+    }
+    bool Finish(size_t root)
+    {
+        const long xref = offset;
+        std::string table = "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
+        char line[32];
+        for (size_t i = 1; i < offsets.size(); ++i) {
+            std::snprintf(line, sizeof line, "%010ld 00000 n \n", offsets[i]);
+            table += line;
+        }
+        table += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root " +
+                 std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return Write(table);
+    }
+    bool ok = true;
+
+private:
+    std::FILE *file;
+    long offset = 0;
+    std::vector<long> offsets;
+};
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", v);
+    return text;
+}
+
+// Deflates the image rows into the file; returns the compressed length or -1.
+long WriteImageStream(PdfFile &pdf, const BITMAPHANDLE &b)
+{
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return -1;
+    std::vector<unsigned char> rgb(static_cast<size_t>(b.Width) * 3);
+    std::vector<unsigned char> out(1 << 16);
+    long written = 0;
+    bool ok = true;
+    RowProgress progress(b.Height);
+    for (L_INT y = 0; y <= b.Height && ok; ++y) {
+        const bool last = y == b.Height;
+        if (!last) {
+            RowToRGB(b, y, rgb.data());
+            z.next_in = rgb.data();
+            z.avail_in = static_cast<uInt>(rgb.size());
+        }
+        int zrc = Z_OK;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            zrc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            const size_t produced = out.size() - z.avail_out;
+            ok = zrc != Z_STREAM_ERROR && pdf.Write(out.data(), produced);
+            written += static_cast<long>(produced);
+        } while (ok && (z.avail_out == 0 || (last && zrc != Z_STREAM_END)));
+        if (!last && (y & 255) == 0 && progress.Row(y) != SUCCESS) {
+            deflateEnd(&z);
+            return -2;
+        }
+    }
+    deflateEnd(&z);
+    return ok ? written : -1;
+}
+
+L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
+{
+    const double xres = b.XResolution > 0 ? b.XResolution : kDefaultResolution;
+    const double yres = b.YResolution > 0 ? b.YResolution : kDefaultResolution;
+    const std::string w = Number(b.Width * 72.0 / xres);
+    const std::string h = Number(b.Height * 72.0 / yres);
+    // The image is drawn a hundredth of a point inside each page edge: a renderer that
+    // rounds an edge lying on an exact pixel boundary outwards would otherwise stretch
+    // the image by a pixel and blend neighbouring colours.
+    const double inset = 0.01;
+    const std::string content = "q " + Number(b.Width * 72.0 / xres - 2 * inset) + " 0 0 " +
+                                Number(b.Height * 72.0 / yres - 2 * inset) + " " + Number(inset) +
+                                " " + Number(inset) + " cm /Im0 Do Q\n";
+
+    pdf.Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    pdf.Begin(1);
+    pdf.Write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    pdf.Begin(2);
+    pdf.Write("<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
+    pdf.Begin(3);
+    pdf.Write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+              "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>\nendobj\n");
+    pdf.Begin(4);
+    pdf.Write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(b.Width) + " /Height " +
+              std::to_string(b.Height) +
+              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length 6 0 R >>\n"
+              "stream\n");
+    const long length = WriteImageStream(pdf, b);
+    if (length == -2)
+        return ERROR_USER_ABORT;
+    if (length < 0)
+        return ERROR_FILE_WRITE;
+    pdf.Write("\nendstream\nendobj\n");
+    pdf.Begin(5);
+    pdf.Write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+              "endstream\nendobj\n");
+    pdf.Begin(6);
+    pdf.Write(std::to_string(length) + "\nendobj\n");
+    return pdf.Finish(1) ? SUCCESS : ERROR_FILE_WRITE;
+}
+
+} // namespace
+
+L_INT PdfSave(const QString &path, const BITMAPHANDLE &bitmap)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return ERROR_FILE_WRITE;
+    PdfFile pdf(file);
+    L_INT rc = WriteDocument(pdf, bitmap);
+    if (rc == SUCCESS && !pdf.ok)
+        rc = ERROR_FILE_WRITE;
+    if (std::fclose(file) != 0 && rc == SUCCESS)
+        rc = ERROR_FILE_WRITE;
+    return rc;
+}
+
+} // namespace tessary::codec

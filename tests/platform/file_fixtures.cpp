@@ -1,0 +1,272 @@
+#include "file_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <stdexcept>
+
+using namespace tessary;
+
+namespace fixtures {
+
+std::u16string U16(const QString &s)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), static_cast<size_t>(s.size()));
+}
+
+namespace {
+
+void PackInk(int width, int y, const Ink &ink, std::vector<std::uint8_t> &row)
+{
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < width; ++x)
+        if (ink(x, y))
+            row[static_cast<size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+}
+
+void WriteG4Directory(TIFF *t, const G4Page &p)
+{
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, p.xres);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, p.yres);
+    std::vector<std::uint8_t> row(static_cast<size_t>((p.width + 7) / 8));
+    for (int y = 0; y < p.height; ++y) {
+        PackInk(p.width, y, p.ink, row);
+        if (TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) < 0)
+            throw std::runtime_error("TIFFWriteScanline");
+    }
+    TIFFWriteDirectory(t);
+}
+
+} // namespace
+
+void WriteG4Tiff(const QString &path, const std::vector<G4Page> &pages)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        throw std::runtime_error("TIFFOpen");
+    for (const G4Page &p : pages)
+        WriteG4Directory(t, p);
+    TIFFClose(t);
+}
+
+QByteArray G4Body(int width, int height, const Ink &ink)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tessary-g4-XXXXXX.tif"));
+    file.open();
+    const QString temp = file.fileName();
+    file.close();
+    WriteG4Tiff(temp, {{width, height, 200, 200, ink}});
+    TIFF *t = TIFFOpen(QFile::encodeName(temp).constData(), "r");
+    uint64_t *counts = nullptr;
+    TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
+    QByteArray body(static_cast<qsizetype>(counts[0]), '\0');
+    TIFFReadRawStrip(t, 0, body.data(), body.size());
+    TIFFClose(t);
+    return body;
+}
+
+void WriteCals(const QString &path, int width, int height, int dpi, const Ink &ink)
+{
+    QByteArray header;
+    auto record = [&header](const QByteArray &text) { header += text.leftJustified(128, ' '); };
+    record("srcdocid: NONE");
+    record("dstdocid: NONE");
+    record("txtfilid: NONE");
+    record("figid: NONE");
+    record("srcgph: NONE");
+    record("doccls: NONE");
+    record("rtype: 1");
+    record("rorient: 000,270");
+    record("rpelcnt: " + QByteArray::number(width).rightJustified(6, '0') + "," +
+           QByteArray::number(height).rightJustified(6, '0'));
+    record("rdensty: " + QByteArray::number(dpi).rightJustified(4, '0'));
+    record("notes: NONE");
+    while (header.size() < 2048)
+        header += QByteArray(128, ' ');
+    WriteBytes(path, header + G4Body(width, height, ink));
+}
+
+void WriteTiff(const QString &path, const TiffLayout &l, const std::function<void(int, std::uint8_t *)> &fillRow)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        throw std::runtime_error("TIFFOpen");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bitsPerSample);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samplesPerPixel);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (l.samplesPerPixel == 4) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (!l.colourMap.empty()) {
+        const size_t n = l.colourMap.size() / 3;
+        TIFFSetField(t, TIFFTAG_COLORMAP, l.colourMap.data(), l.colourMap.data() + n, l.colourMap.data() + 2 * n);
+    }
+    const tmsize_t rowBytes = (static_cast<tmsize_t>(l.width) * l.bitsPerSample * l.samplesPerPixel + 7) / 8;
+    if (l.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+        std::vector<std::uint8_t> image(static_cast<size_t>(rowBytes) * l.height);
+        for (int y = 0; y < l.height; ++y)
+            fillRow(y, image.data() + static_cast<size_t>(y) * rowBytes);
+        const int bpp = l.bitsPerSample * l.samplesPerPixel / 8;
+        std::vector<std::uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
+        for (int ty = 0; ty < l.height; ty += 16)
+            for (int tx = 0; tx < l.width; tx += 16) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (int y = ty; y < std::min(ty + 16, l.height); ++y)
+                    for (int x = tx; x < std::min(tx + 16, l.width); ++x)
+                        std::memcpy(&tile[static_cast<size_t>(((y - ty) * 16 + (x - tx)) * bpp)],
+                                    &image[static_cast<size_t>(y * rowBytes + x * bpp)], static_cast<size_t>(bpp));
+                TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
+            }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+        std::vector<std::uint8_t> row(static_cast<size_t>(rowBytes));
+        for (int y = 0; y < l.height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            fillRow(y, row.data());
+            TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+        }
+    }
+    TIFFClose(t);
+}
+
+namespace {
+
+// LZW codes of a fixed 9 bits: a clear code before the table would grow to 10 bits.
+QByteArray GifLzw(const std::vector<std::uint8_t> &indices)
+{
+    QByteArray out;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    auto emit = [&](int code) {
+        acc |= static_cast<std::uint32_t>(code) << bits;
+        bits += 9;
+        while (bits >= 8) {
+            out += static_cast<char>(acc & 0xFF);
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    int sinceClear = 0;
+    emit(256);
+    for (std::uint8_t v : indices) {
+        if (sinceClear == 250) {
+            emit(256);
+            sinceClear = 0;
+        }
+        emit(v);
+        ++sinceClear;
+    }
+    emit(257);
+    if (bits > 0)
+        out += static_cast<char>(acc & 0xFF);
+    return out;
+}
+
+} // namespace
+
+void WriteGif(const QString &path, int width, int height, const std::vector<std::array<std::uint8_t, 3>> &palette,
+              const std::vector<std::uint8_t> &indices)
+{
+    QByteArray g("GIF89a");
+    auto le16 = [&g](int v) {
+        g += static_cast<char>(v & 0xFF);
+        g += static_cast<char>((v >> 8) & 0xFF);
+    };
+    le16(width);
+    le16(height);
+    g += static_cast<char>(0xF7); // global table of 256 entries
+    g += '\0';
+    g += '\0';
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            g += static_cast<char>(i < static_cast<int>(palette.size()) ? palette[static_cast<size_t>(i)][static_cast<size_t>(c)] : 0);
+    g += ',';
+    le16(0);
+    le16(0);
+    le16(width);
+    le16(height);
+    g += '\0';
+    g += static_cast<char>(8);
+    const QByteArray data = GifLzw(indices);
+    for (int at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        g += static_cast<char>(block.size());
+        g += block;
+    }
+    g += '\0';
+    g += ';';
+    WriteBytes(path, g);
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("write fixture");
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+COLORREF RgbAt(const BITMAPHANDLE &b, int x, int y)
+{
+    const std::uint8_t *row = L_BitmapRow(&b, y);
+    if (b.BitsPerPixel >= 24) {
+        const std::uint8_t *p = row + x * (b.BitsPerPixel / 8);
+        return p[2] | (p[1] << 8) | (p[0] << 16);
+    }
+    int index = 0;
+    if (b.BitsPerPixel == 1)
+        index = (row[x / 8] >> (7 - x % 8)) & 1;
+    else if (b.BitsPerPixel == 4)
+        index = (x % 2) ? (row[x / 2] & 0xF) : (row[x / 2] >> 4);
+    else
+        index = row[x];
+    const RGBQUAD &c = b.pPalette[index];
+    return c.rgbRed | (c.rgbGreen << 8) | (c.rgbBlue << 16);
+}
+
+L_INT Load(const QString &path, L_INT bits, BITMAPHANDLE *b, int page, FILEINFO *info, int dpi)
+{
+    LOADFILEOPTION o{};
+    L_GetDefaultLoadFileOption(&o, sizeof(o));
+    o.PageNumber = page;
+    o.XResolution = o.YResolution = dpi;
+    const std::u16string name = U16(path);
+    *b = BITMAPHANDLE{};
+    return L_LoadBitmap(name.c_str(), b, sizeof(BITMAPHANDLE), bits, ORDER_BGR, &o, info);
+}
+
+L_INT Info(const QString &path, FILEINFO *info, int page)
+{
+    LOADFILEOPTION o{};
+    L_GetDefaultLoadFileOption(&o, sizeof(o));
+    o.PageNumber = page;
+    const std::u16string name = U16(path);
+    return L_FileInfo(name.c_str(), info, sizeof(FILEINFO), FILEINFO_TOTALPAGES, &o);
+}
+
+} // namespace fixtures

@@ -1,0 +1,56 @@
+// Drawing files made by the tests themselves: TIFF (G4 and other layouts), CALS, GIF.
+#pragma once
+
+#include "platform/imaging.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+using Ink = std::function<bool(int x, int y)>; // true where the page is black
+
+std::u16string U16(const QString &s);
+
+struct G4Page {
+    int width, height;
+    float xres, yres;
+    Ink ink;
+};
+void WriteG4Tiff(const QString &path, const std::vector<G4Page> &pages);
+// The G4-compressed body of one page, as a CALS file carries it.
+QByteArray G4Body(int width, int height, const Ink &ink);
+void WriteCals(const QString &path, int width, int height, int dpi, const Ink &ink);
+
+// A TIFF of one page whose rows are given as bytes in the file's own layout.
+struct TiffLayout {
+    int width, height;
+    int bitsPerSample, samplesPerPixel, photometric, compression;
+    bool tiled = false;
+    std::vector<std::uint16_t> colourMap; // 3 * 2^bits entries for palette images
+};
+void WriteTiff(const QString &path, const TiffLayout &layout,
+               const std::function<void(int y, std::uint8_t *row)> &fillRow);
+
+// A GIF of up to 256 colours (palette as R, G, B).
+void WriteGif(const QString &path, int width, int height, const std::vector<std::array<std::uint8_t, 3>> &palette,
+              const std::vector<std::uint8_t> &indices);
+
+void WriteBytes(const QString &path, const QByteArray &bytes);
+QByteArray ReadBytes(const QString &path);
+
+// One pixel as 0xBBGGRR (red in the low byte), whatever the bitmap's depth.
+tessary::COLORREF RgbAt(const tessary::BITMAPHANDLE &b, int x, int y);
+
+// L_LoadBitmap with a page number and optional render resolution.
+tessary::L_INT Load(const QString &path, tessary::L_INT bits, tessary::BITMAPHANDLE *b, int page = 1,
+                    tessary::FILEINFO *info = nullptr, int dpi = 0);
+tessary::L_INT Info(const QString &path, tessary::FILEINFO *info, int page = 1);
+
+} // namespace fixtures
