@@ -75,6 +75,10 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     fBtnBusy = false;
     fAdditionColor = 0x008000;
     fDeletionColor = 0x0000FF;
+    fExcPt1 = TKVQRealPoint{-1, -1};
+    fIncPt1 = TKVQRealPoint{-1, -1};
+    fDrawingInfoOriginal.Initialize(false, false);
+    fDrawingInfoNew.Initialize(true, false);
     EnsureUserSettingsFile(fPaths.UserSettingsFile);
     fDefaultJobPath = fPaths.DefaultJobPath;
     fDefaultDrawingFilePath = fPaths.DrawingFilesFallback;

@@ -2,6 +2,7 @@
 // commands, settings and guards that tie them together.
 #pragma once
 
+#include "app/drawing_record.h"
 #include "app/workbench_paths.h"
 #include "app/workbench_settings.h"
 
@@ -160,6 +161,15 @@ public:
     // Until the viewers hold drawings of their own, a side's loaded state is this flag.
     void SetSideLoaded(TSide side, bool loaded);
     void SetSideAligned(TSide side, bool aligned);
+    TDrawingInfoCompare &Record(TSide side) { return side == sdOriginal ? fDrawingInfoOriginal : fDrawingInfoNew; }
+    const TDrawingInfoCompare &Record(TSide side) const
+    {
+        return side == sdOriginal ? fDrawingInfoOriginal : fDrawingInfoNew;
+    }
+    TKVQRealPoint ExcPt1() const { return fExcPt1; }
+    TKVQRealPoint ExcPt2() const { return fExcPt2; }
+    TKVQRealPoint IncPt1() const { return fIncPt1; }
+    TKVQRealPoint IncPt2() const { return fIncPt2; }
     // The viewer's mouse tools for plain, Shift, Ctrl and Ctrl+Shift clicks.
     std::array<int, 4> SideTools(TSide side) const { return fTools[side]; }
     void SetZoomSelection(TSide side);
@@ -275,14 +285,11 @@ private:
     bool fShowScrollbars = true;
     bool fTabbedSetting = false;
 
-    struct TSideCaption {
-        QString FileName, Path;
-        int Page = 0;
-        bool MultiPage = false;
-    };
-    TSideCaption fCaptions[2];
+    TDrawingInfoCompare fDrawingInfoOriginal;
+    TDrawingInfoCompare fDrawingInfoNew;
+    // Region corners in original-drawing pixels; a first corner of (-1, -1) is not set.
+    TKVQRealPoint fExcPt1{-1, -1}, fExcPt2{-1, -1}, fIncPt1{-1, -1}, fIncPt2{-1, -1};
     bool fLoaded[2] = {false, false};
-    bool fAligned[2] = {false, false};
     std::array<int, 4> fTools[2] = {{0, 1, 3, 1}, {0, 1, 3, 1}};
 
     bool fHelpMode = false;

@@ -31,13 +31,14 @@ void Tfrm_Compare::NewProject()
     }
     SetSideLoaded(sdOriginal, false);
     SetSideLoaded(sdRevised, false);
-    SetSideAligned(sdOriginal, false);
-    SetSideAligned(sdRevised, false);
-    fCaptions[sdOriginal] = {};
-    fCaptions[sdRevised] = {};
+    const bool resize = actOptAllowResizing->isChecked();
+    fDrawingInfoOriginal.Initialize(false, resize);
+    fDrawingInfoNew.Initialize(true, resize);
     fJobFileName.clear();
     fJobName.clear();
     fJobChanged = false;
+    fExcPt1 = TKVQRealPoint{-1, -1};
+    fIncPt1 = TKVQRealPoint{-1, -1};
     ShowDrawingCaption(sdOriginal);
     ShowDrawingCaption(sdRevised);
     UpdateActions();

@@ -580,3 +580,30 @@ TEST_F(MainWindowTest, FileAndExitCommands)
     w.actExit->trigger();
     EXPECT_FALSE(w.isVisible());
 }
+
+TEST_F(MainWindowTest, CaptionLineNamesFolderFileAndPage)
+{
+    Tfrm_Compare &w = CreateShown();
+    w.resize(1200, 700);
+    QApplication::processEvents();
+    TDrawingInfoCompare &r = w.Record(sdOriginal);
+    r.fPath = "/data/plans/";
+    r.fFileName = "sheet.tif";
+    r.fPage = 3;
+    r.fMultiPage = true;
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_EQ(w.lblOriginal->text(), "/data/plans/sheet.tif, Page 3");
+    r.fMultiPage = false;
+    r.fPath = "/data/plans"; // the delimiter is ensured
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_EQ(w.lblOriginal->text(), "/data/plans/sheet.tif");
+    r.fPath = "/data/" + QString("very long folder name/").repeated(40);
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_TRUE(w.lblOriginal->text().startsWith("/data/...")) << w.lblOriginal->text().toStdString();
+    EXPECT_TRUE(w.lblOriginal->text().endsWith("/sheet.tif"));
+    EXPECT_LE(w.lblOriginal->fontMetrics().horizontalAdvance(w.lblOriginal->text()),
+              w.lblOriginal->width() - 4);
+    r.fFileName.clear();
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_TRUE(w.lblOriginal->text().isEmpty());
+}
