@@ -148,6 +148,10 @@ TEST_F(FileLoad, TiffLayoutsLoadEveryPixel)
             for (int x = 0; x < w; ++x)
                 ASSERT_EQ(RgbAt(b, x, y), c.expected(x, y)) << x << "," << y;
         L_FreeBitmap(&b);
+        // Asked for 8 bits, every page comes with 8 (colour pages reduced with a palette).
+        ASSERT_EQ(Load(path, 8, &b), SUCCESS);
+        EXPECT_EQ(b.BitsPerPixel, 8);
+        L_FreeBitmap(&b);
     }
 }
 
