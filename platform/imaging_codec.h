@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -96,9 +97,11 @@ L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFI
                      PageInfo *info);
 L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      BITMAPHANDLE *bitmap, PageInfo *info);
-// Renders PostScript held in memory (the WMF road).
-L_INT PostScriptRender(const QByteArray &postScript, bool eps, L_INT page, L_INT xres, L_INT yres,
-                       BITMAPHANDLE *bitmap);
+// Runs a helper program with the layer's time limit; the status callback can stop it.
+// SUCCESS, ERROR_EXTERNAL_TOOL (missing, crashed or too slow), ERROR_USER_ABORT, or
+// kToolRefusedInput when it ran and ended with an error code; never seen by callers.
+constexpr L_INT kToolRefusedInput = -1024;
+L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output);
 
 L_INT WmfInfo(const QString &path, const LOADFILEOPTION &options, PageInfo *info);
 L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap,
