@@ -64,6 +64,7 @@ TEST_F(FileLoad, SecondPageLoadsWithItsOwnSizeAndPixels)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(RgbAt(b, x, y), LeftBar(x, y) ? 0u : 0xFFFFFFu) << x << "," << y;
+    L_FreeBitmap(&b);
     EXPECT_EQ(Load(g4, 0, &b, 3), ERROR_PAGE_NOT_FOUND);
     EXPECT_FALSE(BitmapAllocated(b));
 }
