@@ -118,7 +118,8 @@ private:
 };
 
 // Runs body(first, last) over [0, rows) on a few threads, in slices between which progress
-// is reported on the calling thread (the status callback is the caller's). Returns
+// is reported on the calling thread (the status callback is the caller's; a negative
+// progressFrom reports nothing). Returns
 // ERROR_USER_ABORT when the callback asks to stop; the slices done so far are then
 // wasted, nothing else is touched.
 L_INT ParallelRows(int rows, const std::function<void(int first, int last)> &body, int progressFrom,
