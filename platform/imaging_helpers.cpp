@@ -74,32 +74,43 @@ void RowToBGR(const BITMAPHANDLE &b, int y, std::uint8_t *out)
     }
 }
 
+int ParallelWorkers()
+{
+    return static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+}
+
 L_INT ParallelRows(int rows, const std::function<void(int first, int last)> &body, int progressFrom,
                    int progressTo)
 {
+    return ParallelRowsIndexed(
+        rows, [&body](int first, int last, int) { body(first, last); }, progressFrom, progressTo);
+}
+
+L_INT ParallelRowsIndexed(int rows, const std::function<void(int first, int last, int worker)> &body,
+                          int progressFrom, int progressTo)
+{
     if (rows <= 0)
         return SUCCESS;
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
     constexpr int kSlices = 64;
     const int sliceRows = std::max(8, (rows + kSlices - 1) / kSlices);
     const int slices = (rows + sliceRows - 1) / sliceRows;
-    const int threads = std::min(static_cast<int>(std::min(4u, hw)), slices);
+    const int threads = std::min(ParallelWorkers(), slices);
     // Slices are taken from one counter, so no thread waits for another until the end.
     // Only the calling thread reports progress: the status callback belongs to it.
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::atomic<bool> stop{false};
-    auto work = [&] {
+    auto work = [&](int worker) {
         for (int s = next.fetch_add(1); s < slices && !stop.load(); s = next.fetch_add(1)) {
             const int first = s * sliceRows;
-            body(first, std::min(rows, first + sliceRows));
+            body(first, std::min(rows, first + sliceRows), worker);
             done.fetch_add(1);
         }
     };
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; ++t) {
         try {
-            workers.emplace_back(work);
+            workers.emplace_back(work, t);
         } catch (...) {
             break; // fewer threads: the others share the slices
         }
@@ -108,7 +119,7 @@ L_INT ParallelRows(int rows, const std::function<void(int first, int last)> &bod
     L_INT rc = SUCCESS;
     for (int s = next.fetch_add(1); s < slices; s = next.fetch_add(1)) {
         const int first = s * sliceRows;
-        body(first, std::min(rows, first + sliceRows));
+        body(first, std::min(rows, first + sliceRows), 0);
         done.fetch_add(1);
         if (progressFrom >= 0 && progress.Step(done.load()) == ERROR_USER_ABORT) {
             stop.store(true);
