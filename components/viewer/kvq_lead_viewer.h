@@ -144,6 +144,9 @@ public:
     // ---- mouse tools --------------------------------------------------------------------
     void UpdateToolCursor(TShiftState Shift);
     void ZoomBy(int X, int Y, double Factor);
+    // Zooms so that the drawing point under screen point (X, Y) stays under it, as far
+    // as the bitmap's edges allow (zoom clicks and the wheel).
+    void ZoomAtMouse(int X, int Y, double Zoom);
     void PanTo(int X, int Y, int X0, int Y0);
     void WheelUp(QPoint MousePos);
     void WheelDown(QPoint MousePos);
