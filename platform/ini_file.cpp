@@ -187,7 +187,13 @@ std::map<QString, std::weak_ptr<IniDocument>> gDocuments;
 
 std::shared_ptr<IniDocument> ShareDocument(const QString &fileName)
 {
-    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    // One document per file, however the path is spelled (links included).
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    const QString path = !canonical.isEmpty() ? canonical
+                         : !folder.isEmpty()  ? folder + u'/' + info.fileName()
+                                              : QDir::cleanPath(info.absoluteFilePath());
     std::lock_guard lock(gDocumentsMutex);
     for (auto it = gDocuments.begin(); it != gDocuments.end();)
         it = it->second.expired() ? gDocuments.erase(it) : std::next(it);

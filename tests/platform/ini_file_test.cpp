@@ -132,6 +132,14 @@ TEST_F(IniFileTest, ViewsOfOneFileNeverOverwriteEachOther)
     EXPECT_EQ(again.ReadString("Main", "C", ""), "3");
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"settings.ini"}));
+
+    // A link to the file is the same document.
+    ASSERT_TRUE(QFile::link(Path(), Path("link.ini")));
+    IniFile first(Path());
+    first.SetDeferWrites(true);
+    first.WriteString("Main", "D", "4");
+    IniFile viaLink(Path("link.ini"));
+    EXPECT_EQ(viaLink.ReadString("Main", "D", ""), "4");
 }
 
 TEST_F(IniFileTest, DeferredWritesReachTheFileOnceButOtherViewsAtOnce)
