@@ -57,6 +57,7 @@ public:
     TKVQPaintBox *PaintBox() const { return fPaintBox; }
     QScrollBar *ScrollBarH() const { return fScrollBarH; }
     QScrollBar *ScrollBarV() const { return fScrollBarV; }
+    void Invalidate() override;
     // The bitmap's pixels changed in place (the viewer does not watch its image).
     void DrawingChanged();
     // Bytes held by the viewer's own caches (the reduced copies of the drawing).
@@ -161,7 +162,8 @@ private:
     int BW() const;
     int BH() const;
     bool WholePicture() const;
-    void Invalidate();
+    // Invalidates the paint box unless painting is inhibited.
+    void InvalidateBox();
     void SetPictureRect(int X, int Y, int W, int H);
     TRect PlaceDestRect(int X, int Y);
     void ZoomTo(int A, int B, int ScreenX, int ScreenY, double NewZoom);

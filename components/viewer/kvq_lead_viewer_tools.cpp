@@ -260,7 +260,7 @@ void TKVQLEADViewer::PanTo(int X, int Y, int X0, int Y0)
     fPanX = X;
     fPanY = Y;
     SetScrollPositionsFromView();
-    Invalidate();
+    InvalidateBox();
     StatusChange();
 }
 
