@@ -4,6 +4,7 @@
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/scripted_message_service.h"
+#include "platform/help_service.h"
 #include "platform/ini_file.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 
@@ -298,6 +299,30 @@ TEST_F(OpenDialog, FilterItemsApplyTheirMasks)
     EXPECT_EQ(dlg->ShellList()->Filter(), "*.pdf");
     dlg->TypeCombo()->setCurrentIndex(0);
     EXPECT_EQ(dlg->ShellList()->Filter(), "*.tif;*.tiff");
+}
+
+TEST_F(OpenDialog, HelpOpensTheDialogsPageAndNothingWithoutIt)
+{
+    std::vector<QUrl> opened;
+    const auto old = THelpService::SetOpener([&](const QUrl &u) {
+        opened.push_back(u);
+        return true;
+    });
+    THelpService::SetHelpFolder(root);
+    QList<QToolButton *> buttons = dlg->findChildren<QToolButton *>();
+    QToolButton *helpBtn = nullptr;
+    for (QToolButton *b : buttons)
+        if (b->toolTip() == "Help")
+            helpBtn = b;
+    ASSERT_NE(helpBtn, nullptr);
+    helpBtn->click(); // no page yet
+    EXPECT_TRUE(opened.empty());
+    Touch(root + "/2200.html");
+    helpBtn->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(root + "/2200.html"));
+    THelpService::SetHelpFolder({});
+    THelpService::SetOpener(old);
 }
 
 // ---- settings ------------------------------------------------------------------------------
