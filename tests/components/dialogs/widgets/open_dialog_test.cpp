@@ -528,6 +528,12 @@ TEST_F(OpenDialog, PdfLetterPageWithTheAutomaticAndAGivenMultiplier)
     EXPECT_TRUE(dlg->MultiplePage());
     EXPECT_EQ(dlg->LastOpen(), fo_PDF);
 
+    // The same page with an automatic multiplier is rendered again and stays in the buffer.
+    dlg->SetAcrobatMultiplier(-1.0);
+    ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 1836);
+    EXPECT_EQ(dlg->LeadImage().InfoTotalPages(), 2);
+
     dlg->SetAcrobatMultiplier(0.5);
     ASSERT_TRUE(dlg->LoadPDF(pdf, 2));
     EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 306);
