@@ -7,6 +7,7 @@
 #include "components/services/form_pos_saver.h"
 #include "components/services/kvq_saver.h"
 #include "components/services/message_service.h"
+#include "components/services/mru_file_list.h"
 #include "platform/help_service.h"
 
 #include <QAction>
@@ -74,11 +75,19 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     fBtnBusy = false;
     fAdditionColor = 0x008000;
     fDeletionColor = 0x0000FF;
+    fExcPt1 = TKVQRealPoint{-1, -1};
+    fIncPt1 = TKVQRealPoint{-1, -1};
+    fDrawingInfoOriginal.Initialize(false, false);
+    fDrawingInfoNew.Initialize(true, false);
     EnsureUserSettingsFile(fPaths.UserSettingsFile);
     fDefaultJobPath = fPaths.DefaultJobPath;
     fDefaultDrawingFilePath = fPaths.DrawingFilesFallback;
     THelpService::SetHelpFolder(fPaths.HelpFolder + QStringLiteral("/help"));
 
+    fMRUFileList1 = std::make_unique<TMRUFileList>(this);
+    // The list lives in the settings file, not in the key store.
+    fMRUFileList1->SetAutoSave(false);
+    fMRUFileList1->SetMaximum(RecentProjectsMax);
     CreateSavers();
     CreateActions();
     BuildRibbon();
@@ -366,7 +375,7 @@ void Tfrm_Compare::closeEvent(QCloseEvent *event)
         return;
     }
     if (!fJobFileName.isEmpty()) {
-        InsertRecentProject(fRecentProjects, 0, fJobFileName);
+        fMRUFileList1->InsertItem(0, fJobFileName);
         UpdateRecentMenu();
     }
     SaveSettingsAtClose();

@@ -2,6 +2,7 @@
 // commands, settings and guards that tie them together.
 #pragma once
 
+#include "app/drawing_record.h"
 #include "app/workbench_paths.h"
 #include "app/workbench_settings.h"
 
@@ -28,6 +29,7 @@ namespace tessary {
 class TRibbon;
 class TFormPosSaver;
 class TKVQSaver;
+class TMRUFileList;
 class TKVQAdvRadioGroup;
 struct TActionDef;
 
@@ -135,7 +137,8 @@ public:
     QString JobPath() const { return fJobPath; }
     TColor AdditionColor() const { return fAdditionColor; }
     TColor DeletionColor() const { return fDeletionColor; }
-    const QStringList &RecentProjects() const { return fRecentProjects; }
+    const QStringList &RecentProjects() const;
+    TMRUFileList &MRUFileList1() { return *fMRUFileList1; }
 
     // Views, layout, wheel.
     void ShowSideBySide();
@@ -158,6 +161,15 @@ public:
     // Until the viewers hold drawings of their own, a side's loaded state is this flag.
     void SetSideLoaded(TSide side, bool loaded);
     void SetSideAligned(TSide side, bool aligned);
+    TDrawingInfoCompare &Record(TSide side) { return side == sdOriginal ? fDrawingInfoOriginal : fDrawingInfoNew; }
+    const TDrawingInfoCompare &Record(TSide side) const
+    {
+        return side == sdOriginal ? fDrawingInfoOriginal : fDrawingInfoNew;
+    }
+    TKVQRealPoint ExcPt1() const { return fExcPt1; }
+    TKVQRealPoint ExcPt2() const { return fExcPt2; }
+    TKVQRealPoint IncPt1() const { return fIncPt1; }
+    TKVQRealPoint IncPt2() const { return fIncPt2; }
     // The viewer's mouse tools for plain, Shift, Ctrl and Ctrl+Shift clicks.
     std::array<int, 4> SideTools(TSide side) const { return fTools[side]; }
     void SetZoomSelection(TSide side);
@@ -264,7 +276,7 @@ private:
     QString fOpenProjectFolder;
     QString fOpenProjectFileName;
     int fTheme = 0;
-    QStringList fRecentProjects;
+    std::unique_ptr<TMRUFileList> fMRUFileList1;
     bool fFirstShowDone = false;
     QColor fPageColor = Qt::white;
     QColor fButtonColor = Qt::gray;
@@ -273,14 +285,11 @@ private:
     bool fShowScrollbars = true;
     bool fTabbedSetting = false;
 
-    struct TSideCaption {
-        QString FileName, Path;
-        int Page = 0;
-        bool MultiPage = false;
-    };
-    TSideCaption fCaptions[2];
+    TDrawingInfoCompare fDrawingInfoOriginal;
+    TDrawingInfoCompare fDrawingInfoNew;
+    // Region corners in original-drawing pixels; a first corner of (-1, -1) is not set.
+    TKVQRealPoint fExcPt1{-1, -1}, fExcPt2{-1, -1}, fIncPt1{-1, -1}, fIncPt2{-1, -1};
     bool fLoaded[2] = {false, false};
-    bool fAligned[2] = {false, false};
     std::array<int, 4> fTools[2] = {{0, 1, 3, 1}, {0, 1, 3, 1}};
 
     bool fHelpMode = false;

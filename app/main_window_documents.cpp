@@ -4,6 +4,7 @@
 #include "app/path_shortening.h"
 #include "app/ribbon.h"
 #include "components/services/message_service.h"
+#include "components/services/mru_file_list.h"
 
 #include <QAction>
 #include <QDir>
@@ -14,10 +15,12 @@
 
 namespace tessary {
 
+const QStringList &Tfrm_Compare::RecentProjects() const { return fMRUFileList1->Items(); }
+
 bool Tfrm_Compare::SideLoaded(TSide side) const { return fLoaded[side]; }
-bool Tfrm_Compare::SideAligned(TSide side) const { return fAligned[side]; }
+bool Tfrm_Compare::SideAligned(TSide side) const { return Record(side).fAligned; }
 void Tfrm_Compare::SetSideLoaded(TSide side, bool loaded) { fLoaded[side] = loaded; }
-void Tfrm_Compare::SetSideAligned(TSide side, bool aligned) { fAligned[side] = aligned; }
+void Tfrm_Compare::SetSideAligned(TSide side, bool aligned) { Record(side).fAligned = aligned; }
 
 void Tfrm_Compare::ApplyViewerTools(TSide) {}
 
@@ -26,17 +29,17 @@ void Tfrm_Compare::ViewerWheel(TSide, const QPoint &, bool) {}
 void Tfrm_Compare::ShowDrawingCaption(TSide side)
 {
     QLabel *label = side == sdOriginal ? lblOriginal : lblNew;
-    const TSideCaption &c = fCaptions[side];
-    if (c.FileName.isEmpty()) {
+    const TDrawingInfoCompare &c = Record(side);
+    if (c.fFileName.isEmpty()) {
         label->clear();
         return;
     }
-    QString path = QDir::fromNativeSeparators(c.Path);
+    QString path = QDir::fromNativeSeparators(c.fPath);
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    QString text = path + c.FileName;
-    if (c.MultiPage)
-        text += QStringLiteral(", Page %1").arg(c.Page);
+    QString text = path + c.fFileName;
+    if (c.fMultiPage)
+        text += QStringLiteral(", Page %1").arg(c.fPage);
     label->setText(MinimizeName(text, label->fontMetrics(), label->width() - 4));
 }
 
@@ -73,9 +76,9 @@ void Tfrm_Compare::UpdateRecentMenu()
     mnuRecent->clear();
     const QFontMetrics metrics(font());
     int width = 200;
-    for (int i = 0; i < std::min<int>(RecentProjectsMax, static_cast<int>(fRecentProjects.size()));
+    for (int i = 0; i < std::min<int>(RecentProjectsMax, static_cast<int>(RecentProjects().size()));
          ++i) {
-        const QString entry = fRecentProjects[i];
+        const QString entry = RecentProjects()[i];
         const QString fileName = QFileInfo(entry).fileName();
         const int dot = fileName.lastIndexOf(QLatin1Char('.'));
         const QString title = dot >= 0 ? fileName.left(dot) : QString();

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "components/services/message_service.h"
+#include "components/services/mru_file_list.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -25,18 +26,19 @@ QString QtFilter(const QString &filter)
 void Tfrm_Compare::NewProject()
 {
     if (!fJobFileName.isEmpty()) {
-        InsertRecentProject(fRecentProjects, 0, fJobFileName);
+        fMRUFileList1->InsertItem(0, fJobFileName);
         UpdateRecentMenu();
     }
     SetSideLoaded(sdOriginal, false);
     SetSideLoaded(sdRevised, false);
-    SetSideAligned(sdOriginal, false);
-    SetSideAligned(sdRevised, false);
-    fCaptions[sdOriginal] = {};
-    fCaptions[sdRevised] = {};
+    const bool resize = actOptAllowResizing->isChecked();
+    fDrawingInfoOriginal.Initialize(false, resize);
+    fDrawingInfoNew.Initialize(true, resize);
     fJobFileName.clear();
     fJobName.clear();
     fJobChanged = false;
+    fExcPt1 = TKVQRealPoint{-1, -1};
+    fIncPt1 = TKVQRealPoint{-1, -1};
     ShowDrawingCaption(sdOriginal);
     ShowDrawingCaption(sdRevised);
     UpdateActions();
@@ -86,7 +88,7 @@ void Tfrm_Compare::OpenProject()
     if (AskSaveChanges() == 2)
         return;
     if (!fJobFileName.isEmpty())
-        InsertRecentProject(fRecentProjects, 0, fJobFileName);
+        fMRUFileList1->InsertItem(0, fJobFileName);
     const QString chosen = fChooser->OpenFileName(this, QStringLiteral("Open Compare Project"),
                                                   fOpenProjectFolder, QtFilter(kOpenFilter));
     if (chosen.isEmpty()) {
@@ -101,15 +103,15 @@ void Tfrm_Compare::OpenProject()
 void Tfrm_Compare::RecentJobClick(int index)
 {
     TBusyFlagGuard busy(fBtnBusy);
-    if (!busy || index < 0 || index >= fRecentProjects.size())
+    if (!busy || index < 0 || index >= RecentProjects().size())
         return;
     if (AskSaveChanges() == 2)
         return;
-    const QString entry = fRecentProjects[index];
+    const QString entry = RecentProjects()[index];
     NewProject();
     fOpenProjectFileName = entry;
     LoadJobGuarded(entry);
-    fRecentProjects.removeAll(entry);
+    fMRUFileList1->RemoveItem(entry);
     UpdateRecentMenu();
 }
 

@@ -61,7 +61,7 @@ void Tfrm_Compare::CreateSavers()
     };
     KVQSaver2->Saving = [this](TKVQSaver &s) {
         TSaverSettingsIO io(s);
-        SaveRecentProjects(io, fRecentProjects);
+        SaveRecentProjects(io, RecentProjects());
     };
 
     KVQSaver3 = std::make_unique<TKVQSaver>(this);

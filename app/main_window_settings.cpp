@@ -94,7 +94,7 @@ void Tfrm_Compare::RestoreMain(TSettingsIO &user)
 
 void Tfrm_Compare::RestoreRecent(TSettingsIO &user)
 {
-    fRecentProjects = RestoreRecentProjects(user);
+    RestoreRecentProjects(user, *fMRUFileList1);
 }
 
 void Tfrm_Compare::RestoreShortcutKeys(TSettingsIO &user)
@@ -133,7 +133,7 @@ void Tfrm_Compare::SaveSettings(TSettingsIO &user)
     user.setSection(QStringLiteral("Main"));
     SaveMainSettings(user, CurrentSettings());
     user.setSection(QStringLiteral("Project Files"));
-    SaveRecentProjects(user, fRecentProjects);
+    SaveRecentProjects(user, RecentProjects());
     user.setSection(QStringLiteral("Keyboard Shortcuts"));
     SaveShortcutKeys(user);
 }

@@ -1,5 +1,7 @@
 #include "app/workbench_settings.h"
 
+#include "components/services/mru_file_list.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -67,34 +69,15 @@ void SaveMainSettings(TSettingsIO &io, const TWorkbenchSettings &s)
     io.saveInteger(QStringLiteral("Theme No"), s.ThemeNo);
 }
 
-void InsertRecentProject(QStringList &list, int index, const QString &name)
+void RestoreRecentProjects(TSettingsIO &io, TMRUFileList &list)
 {
-    if (name.isEmpty())
-        return;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].compare(name, Qt::CaseInsensitive) == 0) {
-            list.removeAt(i);
-            list.prepend(name);
-            return;
-        }
-    }
-    index = std::clamp(index, 0, static_cast<int>(list.size()));
-    list.insert(index, name);
-    while (list.size() > RecentProjectsMax)
-        list.removeLast();
-}
-
-QStringList RestoreRecentProjects(TSettingsIO &io)
-{
-    QStringList list;
     const int count = io.restoreInteger(QStringLiteral("Job Count"), 0);
     const int bound = std::min(count, RecentProjectsReadBound);
-    for (int i = 1; i <= bound && list.size() < RecentProjectsMax; ++i) {
+    for (int i = 1; i <= bound && list.Items().size() < list.Maximum(); ++i) {
         const QString name = io.restoreString(QStringLiteral("Job %1").arg(i), QString());
         if (!name.isEmpty())
-            InsertRecentProject(list, static_cast<int>(list.size()), name);
+            list.InsertItem(static_cast<int>(list.Items().size()), name);
     }
-    return list;
 }
 
 void SaveRecentProjects(TSettingsIO &io, const QStringList &names)

@@ -11,6 +11,8 @@
 
 namespace tessary {
 
+class TMRUFileList;
+
 // What the settings savers offer: one section of one file, open for one restore or save.
 class TSettingsIO {
 public:
@@ -63,12 +65,11 @@ QString RestoreAllUsersDrawings(TSettingsIO &io, const QString &def);
 TWorkbenchSettings RestoreMainSettings(TSettingsIO &io, const QString &drawingsDefault);
 void SaveMainSettings(TSettingsIO &io, const TWorkbenchSettings &s);
 
-// Section "Project Files": newest first, at most RecentProjectsMax names, no name twice
-// (compared without regard to case; a repeat moves to the top).
-QStringList RestoreRecentProjects(TSettingsIO &io);
+// Section "Project Files" into the recent-projects list, in the stored order (the list
+// keeps at most its maximum, a repeat moves to the top). Reading stops once the list is
+// full or after RecentProjectsReadBound keys, however large "Job Count" is.
+void RestoreRecentProjects(TSettingsIO &io, TMRUFileList &list);
 void SaveRecentProjects(TSettingsIO &io, const QStringList &names);
-// The recent-projects list's insertion rule, shared by the reader and the commands.
-void InsertRecentProject(QStringList &list, int index, const QString &name);
 
 // One action that takes part in the stored shortcuts.
 struct TShortcutEntry {

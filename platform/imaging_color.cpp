@@ -85,7 +85,11 @@ void GreyRows(const BITMAPHANDLE &src, BITMAPHANDLE &dst, const std::array<std::
     }
 }
 
-L_INT ExpandTo(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int bits)
+} // namespace
+
+namespace imaging_detail {
+
+L_INT ExpandTo(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int bits, int from, int to)
 {
     L_INT rc = L_CreateBitmap(&dst, kHandleSize, src.Width, src.Height, bits);
     if (rc != SUCCESS)
@@ -105,7 +109,7 @@ L_INT ExpandTo(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int bits)
                 }
             }
         },
-        0, 100);
+        from, to);
     if (rc != SUCCESS) {
         L_FreeBitmap(&dst);
         return rc;
@@ -116,7 +120,48 @@ L_INT ExpandTo(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int bits)
     return SUCCESS;
 }
 
-} // namespace
+L_INT GreyTo8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
+{
+    L_INT rc = L_CreateBitmap(&dst, kHandleSize, src.Width, src.Height, 8);
+    if (rc != SUCCESS)
+        return rc;
+    SetGreyPalette(dst);
+    const auto lut = src.BitsPerPixel <= 8 ? GreyLut(src) : std::array<std::uint8_t, 256>{};
+    rc = ParallelRows(
+        src.Height, [&](int first, int last) { GreyRows(src, dst, lut, first, last); }, from, to);
+    if (rc != SUCCESS) {
+        L_FreeBitmap(&dst);
+        return rc;
+    }
+    dst.XResolution = src.XResolution;
+    dst.YResolution = src.YResolution;
+    dst.ViewPerspective = src.ViewPerspective;
+    return SUCCESS;
+}
+
+L_INT WorkingBytes(const BITMAPHANDLE &src, BITMAPHANDLE &work, const BITMAPHANDLE *&in, bool &colourPalette, int from,
+                   int to)
+{
+    in = &src;
+    colourPalette = false;
+    if (src.BitsPerPixel > 8)
+        return SUCCESS;
+    if (L_IsGrayScaleBitmap(&src)) {
+        if (HasIdentityGreyPalette(src))
+            return SUCCESS;
+        const L_INT rc = GreyTo8(src, work, from, to);
+        if (rc == SUCCESS)
+            in = &work;
+        return rc;
+    }
+    colourPalette = true;
+    const L_INT rc = ExpandTo(src, work, 24, from, to);
+    if (rc == SUCCESS)
+        in = &work;
+    return rc;
+}
+
+} // namespace imaging_detail
 
 L_INT L_IsGrayScaleBitmap(const BITMAPHANDLE *bitmap)
 {
@@ -153,22 +198,10 @@ L_INT L_GrayScaleBitmap(BITMAPHANDLE *bitmap, L_INT bitsPerPixel)
         return ERROR_NO_BITMAP;
     if (bitsPerPixel != 8)
         return ERROR_BITS_PER_PIXEL;
-    const BITMAPHANDLE &src = *bitmap;
     BITMAPHANDLE dst{};
-    L_INT rc = L_CreateBitmap(&dst, kHandleSize, src.Width, src.Height, 8);
+    const L_INT rc = GreyTo8(*bitmap, dst, 0, 100);
     if (rc != SUCCESS)
         return rc;
-    SetGreyPalette(dst);
-    const auto lut = src.BitsPerPixel <= 8 ? GreyLut(src) : std::array<std::uint8_t, 256>{};
-    rc = ParallelRows(
-        src.Height, [&](int first, int last) { GreyRows(src, dst, lut, first, last); }, 0, 100);
-    if (rc != SUCCESS) {
-        L_FreeBitmap(&dst);
-        return rc;
-    }
-    dst.XResolution = src.XResolution;
-    dst.YResolution = src.YResolution;
-    dst.ViewPerspective = src.ViewPerspective;
     ReplaceBitmap(bitmap, dst);
     return SUCCESS;
 }
@@ -194,7 +227,7 @@ L_INT L_ColorResBitmap(BITMAPHANDLE *src, BITMAPHANDLE *dst, L_UINT structSize, 
     case 7:
     case 8: rc = ReduceTo8(*src, &fresh, bitsPerPixel == 7 ? 128 : 256, 0, 100); break;
     case 24:
-    case 32: rc = ExpandTo(*src, fresh, bitsPerPixel); break;
+    case 32: rc = ExpandTo(*src, fresh, bitsPerPixel, 0, 100); break;
     default: return ERROR_BITS_PER_PIXEL;
     }
     if (rc != SUCCESS)

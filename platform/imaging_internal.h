@@ -82,6 +82,17 @@ void RowToBGR(const BITMAPHANDLE &b, int y, std::uint8_t *out);
 L_INT ReduceTo8(const BITMAPHANDLE &src, BITMAPHANDLE *out, int maxColors, int progressFrom,
                 int progressTo);
 
+// Conversions built in dst (src untouched): to 8-bit identity grey, or to 24/32 bits.
+L_INT GreyTo8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to);
+L_INT ExpandTo(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int bits, int from, int to);
+
+// The form that the channel-wise operations work on: an identity-grey 8-bit bitmap for a
+// grey one, 24 bits for a colour palette one, else the bitmap itself. in points at src or
+// at work (which the caller frees when allocated); colourPalette tells that the result
+// must be reduced to 8 bits again.
+L_INT WorkingBytes(const BITMAPHANDLE &src, BITMAPHANDLE &work, const BITMAPHANDLE *&in, bool &colourPalette, int from,
+                   int to);
+
 // Reports percentages for a loop of `total` steps within [from, to]; only calls the status
 // callback when the percentage changes.
 class Progress {

@@ -14,7 +14,7 @@ using namespace imaging_detail;
 namespace {
 
 template <int N>
-L_INT SharpenBytes(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int sharpness)
+L_INT SharpenBytes(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int sharpness, int from, int to)
 {
     const int W = src.Width, H = src.Height;
     return ParallelRows(
@@ -39,7 +39,7 @@ L_INT SharpenBytes(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int sharpness)
                 }
             }
         },
-        0, 100);
+        from, to);
 }
 
 } // namespace
@@ -55,52 +55,45 @@ L_INT L_SharpenBitmap(BITMAPHANDLE *bitmap, L_INT sharpness, L_UINT flags)
         return SUCCESS;
     const BITMAPHANDLE &src = *bitmap;
     BITMAPHANDLE work{};
-    const BITMAPHANDLE *in = &src;
-    const bool paletted = src.BitsPerPixel <= 8;
-    const bool grey = paletted && L_IsGrayScaleBitmap(&src);
+    BITMAPHANDLE sharp{};
+    const BITMAPHANDLE *in = nullptr;
+    bool colourPalette = false;
     L_INT rc = SUCCESS;
     try {
-        if (paletted && !(grey && HasIdentityGreyPalette(src))) {
-            rc = L_CopyBitmap(&work, &src, kHandleSize);
-            if (rc == SUCCESS)
-                rc = grey ? L_GrayScaleBitmap(&work, 8)
-                          : L_ColorResBitmap(&work, &work, kHandleSize, 24, 0, nullptr, nullptr, 0, nullptr, nullptr);
-            in = &work;
-        }
-        BITMAPHANDLE sharp{};
+        rc = WorkingBytes(src, work, in, colourPalette, 0, 20);
         if (rc == SUCCESS)
             rc = L_CreateBitmap(&sharp, kHandleSize, in->Width, in->Height, in->BitsPerPixel);
         if (rc == SUCCESS) {
             if (in->pPalette)
                 std::memcpy(sharp.pPalette, in->pPalette, 256 * sizeof(RGBQUAD));
             sharp.nColors = in->nColors;
+            const int to = colourPalette ? 80 : 100;
             switch (in->BitsPerPixel) {
-            case 8: rc = SharpenBytes<1>(*in, sharp, sharpness); break;
-            case 24: rc = SharpenBytes<3>(*in, sharp, sharpness); break;
-            default: rc = SharpenBytes<4>(*in, sharp, sharpness); break;
+            case 8: rc = SharpenBytes<1>(*in, sharp, sharpness, 20, to); break;
+            case 24: rc = SharpenBytes<3>(*in, sharp, sharpness, 20, to); break;
+            default: rc = SharpenBytes<4>(*in, sharp, sharpness, 20, to); break;
             }
-            if (rc == SUCCESS && paletted && !grey) {
-                BITMAPHANDLE reduced{};
-                rc = ReduceTo8(sharp, &reduced, 256, 100, 100);
-                L_FreeBitmap(&sharp);
-                sharp = reduced;
-            }
-            if (rc != SUCCESS && BitmapAllocated(sharp))
-                L_FreeBitmap(&sharp);
         }
-        if (BitmapAllocated(work))
-            L_FreeBitmap(&work);
-        if (rc != SUCCESS)
-            return rc;
-        sharp.XResolution = src.XResolution;
-        sharp.YResolution = src.YResolution;
-        sharp.ViewPerspective = src.ViewPerspective;
-        ReplaceBitmap(bitmap, sharp);
+        if (rc == SUCCESS && colourPalette) {
+            BITMAPHANDLE reduced{};
+            rc = ReduceTo8(sharp, &reduced, 256, 80, 100);
+            L_FreeBitmap(&sharp);
+            sharp = reduced;
+        }
     } catch (const std::bad_alloc &) {
-        if (BitmapAllocated(work))
-            L_FreeBitmap(&work);
-        return ERROR_NO_MEMORY;
+        rc = ERROR_NO_MEMORY;
     }
+    if (BitmapAllocated(work))
+        L_FreeBitmap(&work);
+    if (rc != SUCCESS) {
+        if (BitmapAllocated(sharp))
+            L_FreeBitmap(&sharp);
+        return rc;
+    }
+    sharp.XResolution = src.XResolution;
+    sharp.YResolution = src.YResolution;
+    sharp.ViewPerspective = src.ViewPerspective;
+    ReplaceBitmap(bitmap, sharp);
     return SUCCESS;
 }
 

@@ -56,7 +56,7 @@ Taps MakeTaps(int oldSize, int newSize)
 
 // Area average of byte channels (N per pixel): 8-bit grey, 24 or 32 bits.
 template <int N>
-L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
+L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
 {
     const Taps tx = MakeTaps(src.Width, dst.Width);
     const Taps ty = MakeTaps(src.Height, dst.Height);
@@ -91,7 +91,7 @@ L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
                     out[v] = static_cast<std::uint8_t>((acc[v] + kWeightOne * kWeightOne / 2) >> 16);
             }
         },
-        0, 100);
+        from, to);
 }
 
 L_INT Nearest(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
@@ -133,43 +133,34 @@ void CopyAttributes(const BITMAPHANDLE &from, BITMAPHANDLE &to)
 
 L_INT Resample(const BITMAPHANDLE &src, BITMAPHANDLE &result, int width, int height)
 {
-    // Work on bytes per channel: grey as an identity-grey 8-bit bitmap, colour as 24 bits.
     BITMAPHANDLE work{};
-    const BITMAPHANDLE *in = &src;
-    const bool paletted = src.BitsPerPixel <= 8;
-    const bool grey = paletted && L_IsGrayScaleBitmap(&src);
-    L_INT rc = SUCCESS;
-    if (paletted && !(grey && HasIdentityGreyPalette(src))) {
-        rc = L_CopyBitmap(&work, &src, kHandleSize);
-        if (rc == SUCCESS)
-            rc = grey ? L_GrayScaleBitmap(&work, 8)
-                      : L_ColorResBitmap(&work, &work, kHandleSize, 24, 0, nullptr, nullptr, 0, nullptr, nullptr);
-        if (rc != SUCCESS) {
-            L_FreeBitmap(&work);
-            return rc;
-        }
-        in = &work;
-    }
+    const BITMAPHANDLE *in = nullptr;
+    bool colourPalette = false;
+    L_INT rc = WorkingBytes(src, work, in, colourPalette, 0, 20);
     BITMAPHANDLE sized{};
-    rc = L_CreateBitmap(&sized, kHandleSize, width, height, in->BitsPerPixel);
+    if (rc == SUCCESS)
+        rc = L_CreateBitmap(&sized, kHandleSize, width, height, in->BitsPerPixel);
     if (rc == SUCCESS) {
         if (in->BitsPerPixel == 8)
             SetGreyPalette(sized);
+        const int to = colourPalette ? 80 : 100;
         switch (in->BitsPerPixel) {
-        case 8: rc = AreaAverage<1>(*in, sized); break;
-        case 24: rc = AreaAverage<3>(*in, sized); break;
-        default: rc = AreaAverage<4>(*in, sized); break;
+        case 8: rc = AreaAverage<1>(*in, sized, 20, to); break;
+        case 24: rc = AreaAverage<3>(*in, sized, 20, to); break;
+        default: rc = AreaAverage<4>(*in, sized, 20, to); break;
         }
     }
-    if (work.pData)
+    if (BitmapAllocated(work))
         L_FreeBitmap(&work);
-    if (rc != SUCCESS) {
+    if (rc == SUCCESS && colourPalette) {
+        BITMAPHANDLE reduced{};
+        rc = ReduceTo8(sized, &reduced, 256, 80, 100);
         L_FreeBitmap(&sized);
-        return rc;
+        sized = reduced;
     }
-    if (paletted && !grey) {
-        rc = ReduceTo8(sized, &result, 256, 100, 100);
-        L_FreeBitmap(&sized);
+    if (rc != SUCCESS) {
+        if (BitmapAllocated(sized))
+            L_FreeBitmap(&sized);
         return rc;
     }
     result = sized;

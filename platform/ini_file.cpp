@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +9,9 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tessary {
@@ -22,8 +23,8 @@ enum class LineKind { Other, Section, Key };
 struct IniLine {
     QByteArray raw; // written back unchanged unless the line itself is changed
     LineKind kind = LineKind::Other;
-    QString name;   // section or key name, trimmed
-    QString value;  // key value, trimmed
+    QString name;  // section or key name, trimmed
+    QString value; // key value, trimmed
 };
 
 IniLine ParseLine(const QByteArray &raw)
@@ -53,7 +54,10 @@ IniLine ParseLine(const QByteArray &raw)
     return line;
 }
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -64,6 +68,7 @@ struct IniDocument {
     QByteArray lineEnd = "\n";
     bool bom = false;
     bool readable = true; // an existing file we could not read is never overwritten
+    bool dirty = false;   // changes not yet in the file
 
     void Load()
     {
@@ -103,10 +108,37 @@ struct IniDocument {
         return info.exists() && !(info.permissions() & anyWrite);
     }
 
+    [[noreturn]] void RefuseWrite() const
+    {
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path).toStdString());
+    }
+
+    bool CanWrite() const { return readable && !MarkedReadOnly() && QFileInfo(path).absoluteDir().exists(); }
+
+    // Keeps a change made to lines (whose state before it is given): written at once, or
+    // left for UpdateFile. A change that cannot be written is undone and reported now.
+    void Commit(std::vector<IniLine> &before, bool deferred)
+    {
+        if (!CanWrite()) {
+            lines = std::move(before);
+            RefuseWrite();
+        }
+        if (deferred) {
+            dirty = true;
+            return;
+        }
+        try {
+            Store();
+        } catch (...) {
+            lines = std::move(before);
+            throw;
+        }
+    }
+
     void Store()
     {
-        if (!readable || MarkedReadOnly())
-            throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path).toStdString());
+        if (!CanWrite())
+            RefuseWrite();
         QByteArray data;
         if (bom)
             data += "\xEF\xBB\xBF";
@@ -114,7 +146,8 @@ struct IniDocument {
             data += line.raw + lineEnd;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path).toStdString());
+            RefuseWrite();
+        dirty = false;
     }
 
     // Index of the first header of the section, or -1.
@@ -154,7 +187,13 @@ std::map<QString, std::weak_ptr<IniDocument>> gDocuments;
 
 std::shared_ptr<IniDocument> ShareDocument(const QString &fileName)
 {
-    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    // One document per file, however the path is spelled (links included).
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    const QString path = !canonical.isEmpty() ? canonical
+                         : !folder.isEmpty()  ? folder + u'/' + info.fileName()
+                                              : QDir::cleanPath(info.absoluteFilePath());
     std::lock_guard lock(gDocumentsMutex);
     for (auto it = gDocuments.begin(); it != gDocuments.end();)
         it = it->second.expired() ? gDocuments.erase(it) : std::next(it);
@@ -173,7 +212,10 @@ std::shared_ptr<IniDocument> ShareDocument(const QString &fileName)
         QStringLiteral("%1 \"%2\" cannot be stored in %3").arg(what, name, file).toStdString());
 }
 
-bool HasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
+bool HasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
 
 void CheckSection(const QString &section, const QString &file)
 {
@@ -215,7 +257,23 @@ std::optional<int> ParseInteger(const QString &text)
 
 IniFile::IniFile(const QString &fileName) : fFileName(fileName), fDoc(ShareDocument(fileName)) {}
 
-IniFile::~IniFile() = default;
+IniFile::~IniFile()
+{
+    if (!fDeferWrites)
+        return;
+    try {
+        UpdateFile();
+    } catch (const EIniFileException &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void IniFile::UpdateFile()
+{
+    std::lock_guard lock(fDoc->mutex);
+    if (fDoc->dirty)
+        fDoc->Store();
+}
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
@@ -255,7 +313,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     const QString v = value.trimmed();
     std::lock_guard lock(fDoc->mutex);
     auto &lines = fDoc->lines;
-    const std::vector<IniLine> before = lines;
+    std::vector<IniLine> before = lines;
     qsizetype header = fDoc->FindSection(s);
     if (header < 0) {
         if (!lines.empty() && !QString::fromUtf8(lines.back().raw).trimmed().isEmpty())
@@ -279,12 +337,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     }
     if (!replaced)
         lines.insert(lines.begin() + insertAt, ParseLine((k + u'=' + v).toUtf8()));
-    try {
-        fDoc->Store();
-    } catch (...) {
-        lines = before;
-        throw;
-    }
+    fDoc->Commit(before, fDeferWrites);
 }
 
 void IniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -355,18 +408,13 @@ void IniFile::EraseSection(const QString &section)
 {
     std::lock_guard lock(fDoc->mutex);
     auto &lines = fDoc->lines;
-    const std::vector<IniLine> before = lines;
+    std::vector<IniLine> before = lines;
     qsizetype header;
     while ((header = fDoc->FindSection(section.trimmed())) >= 0)
         lines.erase(lines.begin() + header, lines.begin() + fDoc->SectionEnd(header));
     if (lines.size() == before.size())
         return;
-    try {
-        fDoc->Store();
-    } catch (...) {
-        lines = before;
-        throw;
-    }
+    fDoc->Commit(before, fDeferWrites);
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
@@ -376,18 +424,13 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     const qsizetype header = fDoc->FindSection(section.trimmed());
     if (header < 0)
         return;
-    const std::vector<IniLine> before = lines;
+    std::vector<IniLine> before = lines;
     for (qsizetype i = fDoc->SectionEnd(header) - 1; i > header; --i)
         if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key.trimmed()))
             lines.erase(lines.begin() + i);
     if (lines.size() == before.size())
         return;
-    try {
-        fDoc->Store();
-    } catch (...) {
-        lines = before;
-        throw;
-    }
+    fDoc->Commit(before, fDeferWrites);
 }
 
 } // namespace tessary

@@ -20,8 +20,10 @@ public:
 struct IniDocument;
 
 // One view of a settings file. Every IniFile opened on the same path shares one in-memory
-// document, and every change is written through to the file at once (atomically), so
-// several views may be open on one file without one overwriting what another wrote.
+// document, so several views may be open on one file without one overwriting what another
+// wrote. Each change is written through to the file at once (atomically), unless the view
+// defers its writes: then the file is written by UpdateFile, by any other view's write, or
+// when the view is destroyed.
 class IniFile
 {
 public:
@@ -31,6 +33,11 @@ public:
     IniFile &operator=(const IniFile &) = delete;
 
     const QString &FileName() const { return fFileName; }
+
+    // Deferred writes still check at once that the file can be written and report it.
+    void SetDeferWrites(bool value) { fDeferWrites = value; }
+    // Writes pending changes of the document; throws EIniFileException when that fails.
+    void UpdateFile();
 
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     // Decimal, or hexadecimal after "0x" or "$"; def when missing or not a 32-bit integer.
@@ -61,6 +68,7 @@ public:
 private:
     QString fFileName;
     std::shared_ptr<IniDocument> fDoc;
+    bool fDeferWrites = false;
 };
 
 } // namespace tessary

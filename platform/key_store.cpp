@@ -53,13 +53,16 @@ std::map<HKEY, REGSAM> gRights;
 std::map<HKEY, OpenHandle> gHandles;
 HKEY gNextHandle = 1;
 
-bool IsRoot(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= HKEY_DYN_DATA; }
+bool IsRoot(HKEY key)
+{
+    return key >= HKEY_CLASSES_ROOT && key <= HKEY_DYN_DATA;
+}
 
 QString RootName(HKEY root)
 {
-    static const char *const names[] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                        "HKEY_USERS",            "HKEY_PERFORMANCE_DATA",
-                                        "HKEY_CURRENT_CONFIG",   "HKEY_DYN_DATA"};
+    static const char *const names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",     "HKEY_LOCAL_MACHINE",
+                                        "HKEY_USERS",        "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG",
+                                        "HKEY_DYN_DATA"};
     return QString::fromLatin1(names[root - HKEY_CLASSES_ROOT]);
 }
 
@@ -77,7 +80,10 @@ QString NormalPath(const QString &path)
     return parts.join(u'\\');
 }
 
-QString Fold(const QString &path) { return path.toCaseFolded(); }
+QString Fold(const QString &path)
+{
+    return path.toCaseFolded();
+}
 
 QString JoinPath(const QString &base, const QString &sub)
 {
@@ -90,7 +96,8 @@ QString JoinPath(const QString &base, const QString &sub)
 QJsonObject ValueToJson(const StoredValue &v)
 {
     QJsonObject o{{"name", v.name}, {"type", static_cast<qint64>(v.type)}};
-    if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && KeyStore::StringData(KeyStore::TextOf(v.data)) == v.data)
+    if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) &&
+        KeyStore::StringData(KeyStore::TextOf(v.data)) == v.data)
         o.insert("text", KeyStore::TextOf(v.data));
     else if (v.type == REG_DWORD && v.data.size() == 4)
         o.insert("dword", static_cast<qint64>(qFromLittleEndian<quint32>(v.data.constData())));
@@ -416,7 +423,8 @@ LSTATUS KeyStore::DeleteValue(HKEY key, const QString &name)
     if (!k || !FindValue(*k, name))
         return ERROR_FILE_NOT_FOUND;
     const std::vector<StoredValue> before = k->values;
-    std::erase_if(k->values, [&](const StoredValue &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+    std::erase_if(k->values,
+                  [&](const StoredValue &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
     if (!StoreDoc(Doc(h->root))) {
         k->values = before;
         return ERROR_WRITE_FAULT;

@@ -250,7 +250,8 @@ void TdlgBusy::PostStart()
     if (fStartPosted)
         return;
     fStartPosted = true;
-    QMetaObject::invokeMethod(this, [this] { StartTask(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { StartTask(); }, Qt::QueuedConnection);
 }
 
 QString TdlgBusy::TakeTaskError()

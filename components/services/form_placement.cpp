@@ -34,7 +34,8 @@ std::optional<std::uint32_t> ShowCmdForStoredState(int state)
 
 void FitToScreen(TRect &normal, QSize screen)
 {
-    if (normal.top >= 0 && normal.left >= 0 && normal.right <= screen.width() && normal.bottom <= screen.height())
+    if (normal.top >= 0 && normal.left >= 0 && normal.right <= screen.width() &&
+        normal.bottom <= screen.height())
         return;
     const int h = std::min(normal.bottom - normal.top, screen.height());
     const int w = std::min(normal.right - normal.left, screen.width());

@@ -52,7 +52,10 @@ TFormPosSaver::~TFormPosSaver()
         fForm->removeEventFilter(fHook.get());
 }
 
-QSize TFormPosSaver::Screen() const { return TScreenService::Instance().ScreenSize(fForm); }
+QSize TFormPosSaver::Screen() const
+{
+    return TScreenService::Instance().ScreenSize(fForm);
+}
 
 void TFormPosSaver::Loaded()
 {
@@ -63,8 +66,8 @@ void TFormPosSaver::Loaded()
             const bool mdiChild = qobject_cast<QMdiSubWindow *>(fForm->parentWidget()) != nullptr;
             const auto mainForm = TScreenService::Instance().MainFormRect();
             const bool useMain = mdiChild || (fApplicationCenter && mainForm);
-            const TPoint p =
-                CenteredDefault(fDefaultWidth, fDefaultHeight, Screen(), useMain ? mainForm : std::nullopt, mdiChild);
+            const TPoint p = CenteredDefault(fDefaultWidth, fDefaultHeight, Screen(),
+                                             useMain ? mainForm : std::nullopt, mdiChild);
             fDefaultLeft = p.x;
             fDefaultTop = p.y;
         }

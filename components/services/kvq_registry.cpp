@@ -49,7 +49,10 @@ DWORD ValueTypeOf(TRegDataType kind)
     }
 }
 
-TKVQRegistry::~TKVQRegistry() { CloseKey(); }
+TKVQRegistry::~TKVQRegistry()
+{
+    CloseKey();
+}
 
 void TKVQRegistry::SetRootKey(HKEY value)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/ini_file.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QObject>
 #include <QtEndian>
@@ -12,9 +13,15 @@ namespace tessary {
 
 TKVQSaver::TKVQSaver(QObject *owner) : fOwner(owner) {}
 
-TKVQSaver::~TKVQSaver() { closeFiles(true); }
+TKVQSaver::~TKVQSaver()
+{
+    closeFiles(true);
+}
 
-QString TKVQSaver::OwnerName() const { return fOwner ? fOwner->objectName() : QString(); }
+QString TKVQSaver::OwnerName() const
+{
+    return fOwner ? fOwner->objectName() : QString();
+}
 
 void TKVQSaver::SetIniSection(const QString &Value)
 {
@@ -29,13 +36,17 @@ void TKVQSaver::SetRegRootKey(TPosSaverHKEY value)
     FRegRootKey = HKEY_CLASSES_ROOT + static_cast<HKEY>(value);
 }
 
-bool TKVQSaver::IsOpen() const { return fIni || fRegistry; }
+bool TKVQSaver::IsOpen() const
+{
+    return fIni || fRegistry;
+}
 
 bool TKVQSaver::OpenFiles()
 {
     if (FUseRegistry) {
         if (FRegKey.isEmpty())
-            throw ePosSaverException((OwnerName() + QStringLiteral(" - Registry key not assigned.")).toStdString());
+            throw ePosSaverException(
+                (OwnerName() + QStringLiteral(" - Registry key not assigned.")).toStdString());
         if (fRegistry)
             return false;
         HKEY key = 0;
@@ -56,6 +67,8 @@ bool TKVQSaver::OpenFiles()
             empty.close();
     }
     fIni = std::make_unique<IniFile>(FIniName);
+    // One file write when the store closes instead of one per value.
+    fIni->SetDeferWrites(true);
     fSection = FIniSection.isEmpty() ? OwnerName() : FIniSection;
     return true;
 }
@@ -68,7 +81,20 @@ void TKVQSaver::closeFiles(bool bFree)
         KeyStore::CloseKey(fRegistry);
         fRegistry = 0;
     }
-    fIni.reset();
+    if (fIni) {
+        const std::unique_ptr<IniFile> ini = std::move(fIni);
+        ini->UpdateFile();
+    }
+}
+
+void TKVQSaver::CloseQuietly() noexcept
+{
+    try {
+        closeFiles(true);
+    } catch (const std::exception &e) {
+        // Only reached while another exception is on its way out, or from the destructor.
+        qWarning("%s", e.what());
+    }
 }
 
 void TKVQSaver::WithStore(const std::function<void()> &body)
@@ -78,7 +104,7 @@ void TKVQSaver::WithStore(const std::function<void()> &body)
         body();
     } catch (...) {
         if (opened)
-            closeFiles(true);
+            CloseQuietly();
         throw;
     }
     if (opened)

@@ -72,6 +72,8 @@ public:
 
     // True when this call opened the store, false when one was open already.
     bool OpenFiles();
+    // With bFree, writes what the store holds and closes it; a file that cannot be written
+    // raises EIniFileException after the store is closed.
     void closeFiles(bool bFree);
     bool IsOpen() const;
 
@@ -97,6 +99,8 @@ protected:
     void WithStore(const std::function<void()> &body);
 
 private:
+    void CloseQuietly() noexcept;
+
     QPointer<QObject> fOwner;
     QString FIniName;
     QString FIniSection;

@@ -73,7 +73,10 @@ void TMRUFileList::Trim()
         FMenuItems.removeLast();
 }
 
-void TMRUFileList::AddItem(const QString &aFile) { InsertItem(0, aFile); }
+void TMRUFileList::AddItem(const QString &aFile)
+{
+    InsertItem(0, aFile);
+}
 
 void TMRUFileList::InsertItem(int Index, const QString &aFile)
 {

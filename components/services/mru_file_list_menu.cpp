@@ -10,11 +10,17 @@
 
 namespace tessary {
 
-TMRUMenuItem::TMRUMenuItem(QObject *parent) : QAction(parent) { FullCaption = text(); }
+TMRUMenuItem::TMRUMenuItem(QObject *parent) : QAction(parent)
+{
+    FullCaption = text();
+}
 
 TMRUFileListMenu::TMRUFileListMenu(QObject *owner) : TMRUFileList(owner) {}
 
-TMRUFileListMenu::~TMRUFileListMenu() { RemoveAllItems(); }
+TMRUFileListMenu::~TMRUFileListMenu()
+{
+    RemoveAllItems();
+}
 
 void TMRUFileListMenu::SetFileMenu(QAction *value)
 {

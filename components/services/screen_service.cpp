@@ -33,10 +33,19 @@ TScreenService &TScreenService::Instance()
     return *gService;
 }
 
-void TScreenService::SetInstance(std::unique_ptr<TScreenService> service) { gService = std::move(service); }
+void TScreenService::SetInstance(std::unique_ptr<TScreenService> service)
+{
+    gService = std::move(service);
+}
 
-void TScreenService::SetMainForm(QWidget *form) { gMainForm = form; }
+void TScreenService::SetMainForm(QWidget *form)
+{
+    gMainForm = form;
+}
 
-QWidget *TScreenService::MainForm() { return gMainForm; }
+QWidget *TScreenService::MainForm()
+{
+    return gMainForm;
+}
 
 } // namespace tessary

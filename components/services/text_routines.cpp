@@ -46,9 +46,21 @@ void SplitHead(QString &Text, QChar Separator, QString &Head)
     Text.remove(0, p + 1);
 }
 
-void SplitAtComma(QString &Text, QString &Head) { SplitHead(Text, QLatin1Char(','), Head); }
-void SplitAtTab(QString &Text, QString &Head) { SplitHead(Text, QLatin1Char('\t'), Head); }
-void SplitAtBar(QString &Text, QString &Head) { SplitHead(Text, QLatin1Char('|'), Head); }
-void SplitAtDot(QString &Text, QString &Head) { SplitHead(Text, QLatin1Char('.'), Head); }
+void SplitAtComma(QString &Text, QString &Head)
+{
+    SplitHead(Text, QLatin1Char(','), Head);
+}
+void SplitAtTab(QString &Text, QString &Head)
+{
+    SplitHead(Text, QLatin1Char('\t'), Head);
+}
+void SplitAtBar(QString &Text, QString &Head)
+{
+    SplitHead(Text, QLatin1Char('|'), Head);
+}
+void SplitAtDot(QString &Text, QString &Head)
+{
+    SplitHead(Text, QLatin1Char('.'), Head);
+}
 
 } // namespace tessary

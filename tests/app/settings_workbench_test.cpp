@@ -1,6 +1,7 @@
 #include "app/shortcut_codes.h"
 #include "app/workbench_paths.h"
 #include "app/workbench_settings.h"
+#include "components/services/mru_file_list.h"
 #include "settings_map_io.h"
 
 #include <QDir>
@@ -127,7 +128,7 @@ TEST(SettingsWorkbench, RecentProjectsRestore)
           {"Job 5", "/5"}, {"Job 6", "/6"}, {"Job 7", "/7"}},
          {"/1", "/2", "/3", "/4", "/5"}},
         {"a repeat moves to the top", {{"Job Count", "3"}, {"Job 1", "/a"}, {"Job 2", "/b"}, {"Job 3", "/A"}},
-         {"/A", "/b"}},
+         {"/a", "/b"}},
         {"keys beyond the count are not read", {{"Job Count", "1"}, {"Job 1", "/a"}, {"Job 2", "/b"}},
          {"/a"}},
         {"no count", {{"Job 1", "/a"}}, {}},
@@ -136,7 +137,10 @@ TEST(SettingsWorkbench, RecentProjectsRestore)
         TMapSettingsIO io;
         io.Sections["Project Files"] = c.keys;
         io.setSection("Project Files");
-        EXPECT_EQ(RestoreRecentProjects(io), c.expected) << c.name;
+        TMRUFileList list;
+        list.SetAutoSave(false);
+        RestoreRecentProjects(io, list);
+        EXPECT_EQ(list.Items(), c.expected) << c.name;
     }
 }
 
@@ -156,24 +160,26 @@ public:
 TEST(SettingsWorkbench, RecentProjectsReadingIsBoundedWhateverTheCount)
 {
     TCountingIO io;
-    EXPECT_TRUE(RestoreRecentProjects(io).isEmpty());
+    TMRUFileList list;
+    list.SetAutoSave(false);
+    RestoreRecentProjects(io, list);
+    EXPECT_TRUE(list.Items().isEmpty());
     EXPECT_LE(io.reads, RecentProjectsReadBound);
 }
 
-TEST(SettingsWorkbench, RecentProjectsSaveAndInsert)
+TEST(SettingsWorkbench, RecentProjectsSaveNewestFirst)
 {
-    QStringList list;
+    TMRUFileList list;
+    list.SetAutoSave(false);
     for (const QString name : {"/1", "/2", "/3", "/4", "/5", "/6", "/7"})
-        InsertRecentProject(list, 0, name);
-    EXPECT_EQ(list, (QStringList{"/7", "/6", "/5", "/4", "/3"}));
-    InsertRecentProject(list, 0, "/4");
-    EXPECT_EQ(list, (QStringList{"/4", "/7", "/6", "/5", "/3"}));
+        list.InsertItem(0, name);
     TMapSettingsIO io;
     io.setSection("Project Files");
-    SaveRecentProjects(io, list);
+    SaveRecentProjects(io, list.Items());
     EXPECT_EQ(io.Sections["Project Files"]["Job Count"], "5");
-    EXPECT_EQ(io.Sections["Project Files"]["Job 1"], "/4");
+    EXPECT_EQ(io.Sections["Project Files"]["Job 1"], "/7");
     EXPECT_EQ(io.Sections["Project Files"]["Job 5"], "/3");
+    EXPECT_FALSE(io.Sections["Project Files"].contains("Job 6"));
 }
 
 TEST(SettingsWorkbench, TwinActionsGetKeysOfTheirOwn)

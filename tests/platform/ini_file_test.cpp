@@ -80,7 +80,7 @@ TEST_F(IniFileTest, ReadsTheClassicLayout)
     const struct {
         const char *key;
         bool def, expected;
-    } bools[] = {{"Flag", false, true}, {"Off", true, false}, {"Top", false, true},
+    } bools[] = {{"Flag", false, true},  {"Off", true, false}, {"Top", false, true},
                  {"Word", false, false}, {"Word", true, true}, {"Missing", true, true}};
     for (const auto &c : bools)
         EXPECT_EQ(ini.ReadBool("Main", c.key, c.def), c.expected) << c.key;
@@ -132,11 +132,47 @@ TEST_F(IniFileTest, ViewsOfOneFileNeverOverwriteEachOther)
     EXPECT_EQ(again.ReadString("Main", "C", ""), "3");
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"settings.ini"}));
+
+    // A link to the file is the same document.
+    ASSERT_TRUE(QFile::link(Path(), Path("link.ini")));
+    IniFile first(Path());
+    first.SetDeferWrites(true);
+    first.WriteString("Main", "D", "4");
+    IniFile viaLink(Path("link.ini"));
+    EXPECT_EQ(viaLink.ReadString("Main", "D", ""), "4");
+}
+
+TEST_F(IniFileTest, DeferredWritesReachTheFileOnceButOtherViewsAtOnce)
+{
+    WriteRaw("[Main]\nA=1\n");
+    auto deferred = std::make_unique<IniFile>(Path());
+    deferred->SetDeferWrites(true);
+    deferred->WriteString("Main", "A", "2");
+    deferred->WriteString("Main", "B", "3");
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=1\n"));
+    {
+        IniFile other(Path());
+        EXPECT_EQ(other.ReadString("Main", "A", ""), "2");
+    }
+    deferred->UpdateFile();
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=2\nB=3\n"));
+
+    deferred->WriteString("Main", "C", "4");
+    {
+        IniFile writeThrough(Path());
+        writeThrough.WriteString("Other", "D", "5"); // writes the whole document
+    }
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=2\nB=3\nC=4\n\n[Other]\nD=5\n"));
+    deferred->DeleteKey("Main", "B");
+    deferred.reset(); // the last pending change is written on destruction
+    EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=2\nC=4\n\n[Other]\nD=5\n"));
 }
 
 TEST_F(IniFileTest, AFileChangedOutsideIsReadAfreshByTheNextView)
 {
-    { IniFile(Path()).WriteString("Main", "A", "1"); }
+    {
+        IniFile(Path()).WriteString("Main", "A", "1");
+    }
     WriteRaw("[Main]\nA=2\n");
     IniFile ini(Path());
     EXPECT_EQ(ini.ReadString("Main", "A", ""), "2");
@@ -150,9 +186,14 @@ TEST_F(IniFileTest, RefusesWhatWouldBreakTheFileAndLeavesItUnchanged)
     IniFile ini(Path());
     const struct {
         const char *section, *key, *value;
-    } bad[] = {{"Main", "", "x"},       {"Main", "a=b", "x"},   {"Main", "line\nbreak", "x"},
-               {"Main", "Key", "two\nlines"}, {"Ma]in", "Key", "x"}, {"", "Key", "x"},
-               {"Main", "[Key", "x"},   {"Main", ";Key", "x"}};
+    } bad[] = {{"Main", "", "x"},
+               {"Main", "a=b", "x"},
+               {"Main", "line\nbreak", "x"},
+               {"Main", "Key", "two\nlines"},
+               {"Ma]in", "Key", "x"},
+               {"", "Key", "x"},
+               {"Main", "[Key", "x"},
+               {"Main", ";Key", "x"}};
     for (const auto &c : bad)
         EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException) << c.key;
     EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=1\n"));
@@ -162,6 +203,7 @@ TEST_F(IniFileTest, AWriteThatFailsReportsTheFileAndKeepsTheDocument)
 {
     const QString path = dir.filePath("missing-folder/settings.ini");
     IniFile ini(path);
+    ini.SetDeferWrites(true); // the check is made at the write all the same
     EXPECT_EQ(ini.ReadString("Main", "A", "def"), "def");
     try {
         ini.WriteString("Main", "A", "1");

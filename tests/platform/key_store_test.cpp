@@ -31,7 +31,8 @@ TEST_F(KeyStoreTest, ValuesKeepTypeAndBytesAcrossAFreshLoad)
 {
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\Tessary\\Test");
     ASSERT_EQ(KeyStore::SetValue(key, "", REG_SZ, KeyStore::StringData("default")), ERROR_SUCCESS);
-    ASSERT_EQ(KeyStore::SetValue(key, "Path", REG_EXPAND_SZ, KeyStore::StringData("%HOME%\\x")), ERROR_SUCCESS);
+    ASSERT_EQ(KeyStore::SetValue(key, "Path", REG_EXPAND_SZ, KeyStore::StringData("%HOME%\\x")),
+              ERROR_SUCCESS);
     ASSERT_EQ(KeyStore::SetValue(key, "Count", REG_DWORD, KeyStore::DWordData(0xFFFFFFFEu)), ERROR_SUCCESS);
     ASSERT_EQ(KeyStore::SetValue(key, "Blob", REG_BINARY, QByteArray("\x00\x01\xFF", 3)), ERROR_SUCCESS);
     ASSERT_EQ(KeyStore::SetValue(key, "Short", REG_DWORD, QByteArray("\x01\x02", 2)), ERROR_SUCCESS);
@@ -40,7 +41,8 @@ TEST_F(KeyStoreTest, ValuesKeepTypeAndBytesAcrossAFreshLoad)
 
     KeyStore::Reset(); // forget the cached document: everything comes from the file
     HKEY again = 0;
-    ASSERT_EQ(KeyStore::OpenKey(HKEY_CURRENT_USER, "software\\TESSARY\\test", KEY_READ, &again), ERROR_SUCCESS);
+    ASSERT_EQ(KeyStore::OpenKey(HKEY_CURRENT_USER, "software\\TESSARY\\test", KEY_READ, &again),
+              ERROR_SUCCESS);
     const struct {
         const char *name;
         DWORD type;
@@ -151,7 +153,8 @@ TEST_F(KeyStoreTest, ADamagedFileIsReadOnlyAndNeverOverwritten)
     EXPECT_EQ(KeyStore::RootRights(HKEY_CURRENT_USER), KEY_READ);
     HKEY key = 0;
     EXPECT_EQ(KeyStore::CreateKey(HKEY_CURRENT_USER, "Software", KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(KeyStore::SetValue(HKEY_CURRENT_USER, "x", REG_SZ, KeyStore::StringData("y")), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(KeyStore::SetValue(HKEY_CURRENT_USER, "x", REG_SZ, KeyStore::StringData("y")),
+              ERROR_ACCESS_DENIED);
     QFile f(dir.filePath("HKEY_CURRENT_USER.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), damaged);

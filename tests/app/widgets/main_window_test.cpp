@@ -552,3 +552,58 @@ TEST_F(MainWindowTest, SettingsPersistInTheUserFileAndTheAllUsersFileIsOnlyRead)
     EXPECT_EQ(again.actAlignOriginal->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(again.actAlignNew->shortcut(), QKeySequence("Ctrl+Shift+A"));
 }
+
+TEST_F(MainWindowTest, AllowResizingChangesOnlyWithoutDrawings)
+{
+    Tfrm_Compare &w = CreateShown();
+    const bool before = w.actOptAllowResizing->isChecked();
+    w.actOptAllowResizing->trigger();
+    EXPECT_EQ(w.actOptAllowResizing->isChecked(), !before);
+    EXPECT_TRUE(messages.Shown().empty());
+    w.SetSideLoaded(sdRevised, true);
+    w.actOptAllowResizing->trigger();
+    EXPECT_EQ(w.actOptAllowResizing->isChecked(), !before);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Title, "");
+    EXPECT_EQ(messages.Shown()[0].Text,
+              "Once a drawing is loaded, this option can not be changed.\n\nTo change the option, "
+              "first select New Project from the File Menu.");
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Warning);
+}
+
+TEST_F(MainWindowTest, FileAndExitCommands)
+{
+    Tfrm_Compare &w = CreateShown();
+    w.actFile->trigger();
+    EXPECT_TRUE(w.Ribbon()->ApplicationMenu()->isVisible());
+    w.Ribbon()->ApplicationMenu()->hide();
+    w.actExit->trigger();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, CaptionLineNamesFolderFileAndPage)
+{
+    Tfrm_Compare &w = CreateShown();
+    w.resize(1200, 700);
+    QApplication::processEvents();
+    TDrawingInfoCompare &r = w.Record(sdOriginal);
+    r.fPath = "/data/plans/";
+    r.fFileName = "sheet.tif";
+    r.fPage = 3;
+    r.fMultiPage = true;
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_EQ(w.lblOriginal->text(), "/data/plans/sheet.tif, Page 3");
+    r.fMultiPage = false;
+    r.fPath = "/data/plans"; // the delimiter is ensured
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_EQ(w.lblOriginal->text(), "/data/plans/sheet.tif");
+    r.fPath = "/data/" + QString("very long folder name/").repeated(40);
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_TRUE(w.lblOriginal->text().startsWith("/data/...")) << w.lblOriginal->text().toStdString();
+    EXPECT_TRUE(w.lblOriginal->text().endsWith("/sheet.tif"));
+    EXPECT_LE(w.lblOriginal->fontMetrics().horizontalAdvance(w.lblOriginal->text()),
+              w.lblOriginal->width() - 4);
+    r.fFileName.clear();
+    w.ShowDrawingCaption(sdOriginal);
+    EXPECT_TRUE(w.lblOriginal->text().isEmpty());
+}

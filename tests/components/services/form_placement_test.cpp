@@ -60,7 +60,12 @@ TEST(FormPlacement, CenteredDefaults)
         {"in the screen", 627, 486, std::nullopt, false, {646, 297}},
         {"in the main form", 400, 300, QRect(100, 50, 1000, 700), false, {400, 250}},
         {"MDI child, relative to the main form", 400, 300, QRect(100, 50, 1000, 700), true, {300, 200}},
-        {"main form near the right edge is clamped", 400, 300, QRect(1700, 900, 600, 400), false, {1520, 780}},
+        {"main form near the right edge is clamped",
+         400,
+         300,
+         QRect(1700, 900, 600, 400),
+         false,
+         {1520, 780}},
         {"larger than the screen goes to 0, 0", 2500, 1200, std::nullopt, false, {0, 0}},
     };
     for (const auto &c : cases)

@@ -139,7 +139,9 @@ TEST_F(KVQSaverTest, MissingFolderGivesDefaultsAndAClearWriteError)
 
 TEST_F(KVQSaverTest, SectionSwitchInsideAnEventStaysInForce)
 {
-    { IniFile(Ini()).WriteString("Folders", "Folder List Item 1", "/data"); }
+    {
+        IniFile(Ini()).WriteString("Folders", "Folder List Item 1", "/data");
+    }
     auto s = Saver();
     QStringList seen;
     s->Restoring = [&](TKVQSaver &sender) {
@@ -221,6 +223,28 @@ TEST_F(KVQSaverTest, AnExceptionInTheHandlerReleasesTheStoreAndPropagates)
     EXPECT_EQ(FileText(), "[MainForm]\nBefore=1\n");
 }
 
+TEST_F(KVQSaverTest, AFileThatCannotBeWrittenAtCloseIsReported)
+{
+    auto s = Saver();
+    s->Saving = [&](TKVQSaver &sender) {
+        sender.saveInteger("Zoom", 1);
+        QFile::setPermissions(Ini(), QFileDevice::ReadOwner);
+    };
+    EXPECT_THROW(s->Save(), EIniFileException);
+    EXPECT_FALSE(s->IsOpen());
+    EXPECT_EQ(FileText(), "");
+
+    // A failing handler's own exception is the one that arrives.
+    QFile::setPermissions(Ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    s->Saving = [&](TKVQSaver &sender) {
+        sender.saveInteger("Zoom", 2);
+        QFile::setPermissions(Ini(), QFileDevice::ReadOwner);
+        throw std::logic_error("handler");
+    };
+    EXPECT_THROW(s->Save(), std::logic_error);
+    EXPECT_FALSE(s->IsOpen());
+}
+
 TEST_F(KVQSaverTest, OpenFilesAndCloseFilesOutsideTheEvents)
 {
     auto s = Saver("Open Dialog");
@@ -261,7 +285,10 @@ TEST_F(KVQSaverTest, RegistryStoreEncodings)
         const char *token;
         const char *def;
         const char *expected;
-    } strings[] = {{"Name", "d", "value"}, {"Blank", "d", "d"}, {"Blank", "", ""}, {"Missing", "d", "d"},
+    } strings[] = {{"Name", "d", "value"},
+                   {"Blank", "d", "d"},
+                   {"Blank", "", ""},
+                   {"Missing", "d", "d"},
                    {"Zoom", "d", "d"}};
     int zoom = 0, wrongType = 0;
     bool on = false;

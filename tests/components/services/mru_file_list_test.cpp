@@ -26,24 +26,41 @@ TEST(MRUFileList, AddAndInsert)
         std::function<void(TMRUFileList &)> op;
         QStringList expected;
     } cases[] = {
-        {"six names keep the last five", {}, 5,
+        {"six names keep the last five",
+         {},
+         5,
          [](TMRUFileList &l) {
              for (const char *n : {"a", "b", "c", "d", "e", "f"})
                  l.AddItem(n);
          },
          {"f", "e", "d", "c", "b"}},
-        {"a listed name moves up under its first text", {"c:\\jobs\\a.txt", "x"}, 5,
-         [](TMRUFileList &l) { l.AddItem("C:\\Jobs\\A.txt"); }, {"c:\\jobs\\a.txt", "x"}},
-        {"moved to the top", {"x", "y", "C:\\a"}, 5, [](TMRUFileList &l) { l.AddItem("c:\\A"); },
+        {"a listed name moves up under its first text",
+         {"c:\\jobs\\a.txt", "x"},
+         5,
+         [](TMRUFileList &l) { l.AddItem("C:\\Jobs\\A.txt"); },
+         {"c:\\jobs\\a.txt", "x"}},
+        {"moved to the top",
+         {"x", "y", "C:\\a"},
+         5,
+         [](TMRUFileList &l) { l.AddItem("c:\\A"); },
          {"C:\\a", "x", "y"}},
-        {"insert of a listed name goes to the top", five, 5, [](TMRUFileList &l) { l.InsertItem(3, "a"); },
+        {"insert of a listed name goes to the top",
+         five,
+         5,
+         [](TMRUFileList &l) { l.InsertItem(3, "a"); },
          {"a", "e", "d", "c", "b"}},
         {"insert at the end of a full list is trimmed at once", five, 5,
          [](TMRUFileList &l) { l.InsertItem(5, "new"); }, five},
-        {"insert in the middle", {"c", "b", "a"}, 5, [](TMRUFileList &l) { l.InsertItem(2, "new"); },
+        {"insert in the middle",
+         {"c", "b", "a"},
+         5,
+         [](TMRUFileList &l) { l.InsertItem(2, "new"); },
          {"c", "b", "new", "a"}},
         {"maximum 0 keeps the list empty", {}, 0, [](TMRUFileList &l) { l.AddItem("a"); }, {}},
-        {"remove is case-insensitive", {"c", "B", "a"}, 5, [](TMRUFileList &l) { l.RemoveItem("b"); },
+        {"remove is case-insensitive",
+         {"c", "B", "a"},
+         5,
+         [](TMRUFileList &l) { l.RemoveItem("b"); },
          {"c", "a"}},
     };
     for (const auto &c : cases) {
@@ -133,7 +150,8 @@ TEST_F(MRUFileListStore, SaveWritesNumberedValuesAfterErasingTheSection)
     list.AddItem("Y");
     list.AddItem("X");
     EXPECT_TRUE(list.Save());
-    ASSERT_EQ(KeyStore::OpenKey(HKEY_CURRENT_USER, "Software\\Tessary\\MRU Items", KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(KeyStore::OpenKey(HKEY_CURRENT_USER, "Software\\Tessary\\MRU Items", KEY_READ, &key),
+              ERROR_SUCCESS);
     QStringList names;
     KeyStore::EnumValues(key, &names);
     EXPECT_EQ(names, QStringList({"F0", "F1"}));
@@ -151,7 +169,8 @@ TEST_F(MRUFileListStore, LoadReadsEntriesByNumber)
               ERROR_SUCCESS);
     // Written in an order that neither text order nor numeric order matches.
     for (int i : {10, 2, 0, 11, 1, 9, 3, 4, 5, 6, 7, 8})
-        KeyStore::SetValue(key, QStringLiteral("F%1").arg(i), REG_SZ, KeyStore::StringData(QStringLiteral("file%1=x").arg(i)));
+        KeyStore::SetValue(key, QStringLiteral("F%1").arg(i), REG_SZ,
+                           KeyStore::StringData(QStringLiteral("file%1=x").arg(i)));
     KeyStore::SetValue(key, "F12", REG_SZ, KeyStore::StringData(""));
     KeyStore::SetValue(key, "F13", REG_DWORD, KeyStore::DWordData(1));
     KeyStore::SetValue(key, "Other", REG_SZ, KeyStore::StringData("not an entry"));

@@ -1,8 +1,13 @@
 #include "components/viewer/lead_image.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace tessary;
 
@@ -115,4 +120,203 @@ TEST(LeadImage, RestoreKeepsTheDrawingWhenTheCopyFails)
     EXPECT_EQ(img.BitmapWidth(), 4); // still the rotated drawing
     EXPECT_EQ(img.BitmapHeight(), 5);
     EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 1, 2), RGBColor(255, 0, 0));
+}
+
+namespace {
+void MakeOneBit(TKVQLEADImage &img, int w, int h)
+{
+    BITMAPHANDLE &b = img.BitmapHdl();
+    ASSERT_EQ(L_CreateBitmap(&b, sizeof(b), w, h, 1), SUCCESS);
+    b.pPalette[0] = RGBQUAD{255, 255, 255, 0};
+    b.pPalette[1] = RGBQUAD{0, 0, 0, 0};
+    for (int y = 0; y < h; ++y)
+        L_BitmapRow(&b, y)[0] = 0x80; // first column black
+}
+} // namespace
+
+TEST(LeadImage, ChangeTo8BitByDepth)
+{
+    const struct {
+        const char *name;
+        std::function<void(TKVQLEADImage &)> make;
+        bool grey;
+    } cases[] = {
+        {"1-bit", [](TKVQLEADImage &i) { MakeOneBit(i, 10, 4); }, true},
+        {"24-bit", [](TKVQLEADImage &i) { MakeColourDrawing(i, 6, 3); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TKVQLEADImage img;
+        c.make(img);
+        const COLORREF corner = L_GetPixelColor(&img.BitmapHdl(), 0, 0);
+        ASSERT_TRUE(img.ChangeTo8Bit());
+        EXPECT_EQ(img.BitmapBits(), 8);
+        EXPECT_EQ(img.IsGrayScaleBitmap() != 0, c.grey);
+        EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 0, 0), corner);
+    }
+    TKVQLEADImage empty;
+    EXPECT_FALSE(empty.ChangeTo8Bit());
+    EXPECT_EQ(empty.LastError(), 2);
+}
+
+TEST(LeadImage, ProgressEventCancelsRotationAndRestoresTheCallback)
+{
+    TKVQLEADImage img;
+    MakeColourDrawing(img, 400, 300);
+    ASSERT_TRUE(img.ChangeTo8Bit());
+    const std::uint8_t *pixels = img.BitmapHdl().pData;
+    std::vector<int> seen;
+    void *sender = nullptr;
+    img.OnProgress = [&](int Percent, bool &Cancel, void *Sender) {
+        EXPECT_FALSE(Cancel);
+        seen.push_back(Percent);
+        sender = Sender;
+        Cancel = Percent >= 30;
+    };
+    // Without EnableProgressEvent the event stays silent.
+    ASSERT_TRUE(img.RotateBitmap(18000, 0));
+    EXPECT_TRUE(seen.empty());
+    pixels = img.BitmapHdl().pData;
+
+    img.EnableProgressEvent = true;
+    EXPECT_FALSE(img.RotateBitmap(9000, 0));
+    EXPECT_EQ(img.LastError(), 100);
+    EXPECT_EQ(img.ErrorMsg(), "User Abort");
+    EXPECT_EQ(img.BitmapWidth(), 400);
+    EXPECT_EQ(img.BitmapHdl().pData, pixels);
+    EXPECT_EQ(sender, &img);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.back(), 30);
+
+    // The callback that was there before is back.
+    STATUSCALLBACK current = nullptr;
+    void *data = nullptr;
+    L_SetStatusCallBack(nullptr, nullptr, &current, &data);
+    EXPECT_EQ(current, nullptr);
+
+    seen.clear();
+    img.OnProgress = [&](int Percent, bool &, void *) { seen.push_back(Percent); };
+    ASSERT_TRUE(img.Size(200, 150, SIZE_RESAMPLE));
+    EXPECT_EQ(img.BitmapWidth(), 200);
+    EXPECT_EQ(seen.back(), 100);
+    ASSERT_TRUE(img.Sharpen(500));
+    EXPECT_EQ(img.LastError(), -1);
+}
+
+TEST(LeadImage, ThrowingProgressHandlerCancels)
+{
+    TKVQLEADImage img;
+    MakeColourDrawing(img, 300, 200);
+    img.EnableProgressEvent = true;
+    img.OnProgress = [](int, bool &, void *) { throw std::runtime_error("handler failed"); };
+    EXPECT_FALSE(img.RotateBitmap(9000, 0));
+    EXPECT_EQ(img.LastError(), 100);
+    EXPECT_EQ(img.BitmapWidth(), 300);
+}
+
+TEST(LeadImage, FileNameIsUnicodeAndCutAtTheRecordLimit)
+{
+    TKVQLEADImage img;
+    img.SetFileName(QStringLiteral("/Zeichnungen/Grundriß Ω.tif"));
+    EXPECT_EQ(img.FileName(), QStringLiteral("/Zeichnungen/Grundriß Ω.tif"));
+
+    const QString longName = QString(600, QChar(u'a'));
+    img.SetFileName(longName);
+    EXPECT_EQ(img.FileName().size(), MAX_FILENAME);
+
+    // A character outside the basic plane that would straddle the limit is left out whole.
+    QString straddling = QString(MAX_FILENAME - 1, QChar(u'b')) + QString::fromUcs4(U"\U0001F600") + "x";
+    img.SetFileName(straddling);
+    EXPECT_EQ(img.FileName(), QString(MAX_FILENAME - 1, QChar(u'b')));
+
+    img.SetFileName("short");
+    EXPECT_EQ(img.FileName(), "short"); // the old, longer name is cleared
+
+    MakeColourDrawing(img, 8, 5);
+    img.UpdateFileInfo(QStringLiteral("päge.pdf"), 2, 7);
+    EXPECT_EQ(img.FileName(), QStringLiteral("päge.pdf"));
+    EXPECT_EQ(img.InfoWidth(), 8);
+    EXPECT_EQ(img.InfoHeight(), 5);
+    EXPECT_EQ(img.Page(), 2);
+    EXPECT_EQ(img.InfoTotalPages(), 7);
+}
+
+TEST(LeadImage, BitmapGetterGivesTheWholeImage)
+{
+    TKVQLEADImage img;
+    MakeColourDrawing(img, 6, 4);
+    ASSERT_TRUE(img.ChangeTo8Bit());
+    const QImage q = img.Bitmap();
+    EXPECT_EQ(img.LastError(), -1);
+    ASSERT_EQ(q.size(), QSize(6, 4));
+    EXPECT_EQ(q.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(q.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(q.pixel(5, 3), qRgb(0, 0, 255));
+    EXPECT_EQ(q.pixel(0, 0), qRgb(255, 255, 255));
+    TKVQLEADImage deep;
+    MakeColourDrawing(deep, 3, 3);
+    EXPECT_EQ(deep.Bitmap().pixel(2, 2), qRgb(0, 0, 255));
+}
+
+TEST(LeadImage, PaintDCPaintsTheWholeBitmap)
+{
+    TKVQLEADImage img;
+    MakeColourDrawing(img, 4, 3);
+    QImage canvas(8, 6, QImage::Format_RGB32);
+    canvas.fill(Qt::green);
+    QPainter p(&canvas);
+    const RECT src{0, 0, 4, 3}, dst{0, 0, 8, 6};
+    ASSERT_TRUE(img.PaintDC(&p, src, dst, dst));
+    p.end();
+    EXPECT_EQ(img.LastError(), -1);
+    EXPECT_EQ(canvas.pixel(7, 5), qRgb(0, 0, 255)); // last column and row of the bitmap
+    EXPECT_EQ(canvas.pixel(2, 2), qRgb(255, 0, 0));
+}
+
+TEST(LeadImage, PropertiesWithAndWithoutBitmap)
+{
+    TKVQLEADImage img;
+    img.SetBitmapXRes(150);
+    EXPECT_EQ(img.BitmapXRes(), 0);
+    MakeColourDrawing(img, 2, 2);
+    img.SetBitmapXRes(150);
+    img.SetBitmapYRes(75);
+    EXPECT_EQ(img.BitmapXRes(), 150);
+    EXPECT_EQ(img.BitmapYRes(), 75);
+    img.UpdateDPI(300, 400);
+    EXPECT_EQ(img.BitmapXRes(), 300);
+    EXPECT_EQ(img.BitmapYRes(), 400);
+
+    img.SetDisplayMode(1096);
+    EXPECT_EQ(img.DisplayMode(), 5192);
+    img.SetUseGDIPlus(false);
+    img.SetDisplayMode(1096);
+    EXPECT_EQ(img.DisplayMode(), 1096);
+    img.SetPaintDither(8 | 1);
+    EXPECT_EQ(img.PaintDither(), 9);
+    EXPECT_EQ(img.DisplayMode(), 1096 | 8);
+    img.SetPaintDither(0);
+    EXPECT_EQ(img.DisplayMode(), 1096 & ~8);
+
+    img.SetViewPerspective(BOTTOM_LEFT);
+    EXPECT_EQ(img.ViewPerspective(), BOTTOM_LEFT);
+    img.FreeBitmap();
+    EXPECT_FALSE(img.HasBitmap());
+    EXPECT_EQ(img.ViewPerspective(), 0);
+}
+
+TEST(LeadImage, CopyFromClipboard)
+{
+    QImage picture(5, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 200));
+    QGuiApplication::clipboard()->setImage(picture);
+    TKVQLEADImage img;
+    ASSERT_TRUE(img.ClipboardReady());
+    ASSERT_TRUE(img.CopyFromClipboard());
+    EXPECT_EQ(img.BitmapWidth(), 5);
+    EXPECT_EQ(img.BitmapBits(), 24);
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(img.CopyFromClipboard());
+    EXPECT_FALSE(img.HasBitmap());
+    EXPECT_EQ(img.LastError(), -ERROR_CLIPBOARD_EMPTY);
 }

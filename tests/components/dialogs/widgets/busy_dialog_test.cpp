@@ -17,10 +17,22 @@ using namespace tessary;
 
 namespace {
 
-QPushButton *CancelButton(TdlgBusy *Form) { return Form->findChild<QPushButton *>("btnCancel"); }
-QLabel *CancelLabel(TdlgBusy *Form) { return Form->findChild<QLabel *>("lblCancel"); }
-QLabel *StatusLabel(TdlgBusy *Form) { return Form->findChild<QLabel *>("Label3"); }
-QProgressBar *Gauge(TdlgBusy *Form) { return Form->findChild<QProgressBar *>("Gauge1"); }
+QPushButton *CancelButton(TdlgBusy *Form)
+{
+    return Form->findChild<QPushButton *>("btnCancel");
+}
+QLabel *CancelLabel(TdlgBusy *Form)
+{
+    return Form->findChild<QLabel *>("lblCancel");
+}
+QLabel *StatusLabel(TdlgBusy *Form)
+{
+    return Form->findChild<QLabel *>("Label3");
+}
+QProgressBar *Gauge(TdlgBusy *Form)
+{
+    return Form->findChild<QProgressBar *>("Gauge1");
+}
 
 class BusyDialog : public ::testing::Test
 {

@@ -1,0 +1,168 @@
+#include "components/viewer/kvq_base_draw.h"
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace tessary;
+
+TEST(KvqBaseDraw, StyleToBorderColor)
+{
+    const TColor def = 0x123456;
+    const struct {
+        int style;
+        TColor colour;
+    } cases[] = {
+        {0, RGBColor(0, 45, 150)},      {1, RGBColor(124, 124, 148)}, {2, RGBColor(96, 128, 88)},
+        {4, RGBColor(175, 210, 255)},   {6, RGBColor(0, 0, 0)},       {8, def},
+        {9, RGBColor(111, 112, 116)},   {13, RGBColor(159, 178, 199)}, {19, RGBColor(171, 171, 171)},
+        {20, def},                      {127, def},                   {128 + 6, RGBColor(0, 0, 0)},
+        {128 + 20, def},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StyleToBorderColor(c.style, def), c.colour) << c.style;
+}
+
+namespace {
+
+using MarkFn = void (*)(QPoint, int, int, QPainter *, const QPen &);
+
+// The set of pixels a mark paints, on a white canvas.
+std::set<std::pair<int, int>> MarkPixels(MarkFn fn, QPoint centre, int a, int b)
+{
+    QImage canvas(200, 200, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, true); // the marks switch it off themselves
+    fn(centre, a, b, &p, MakeGPPen(0, 1, 0));
+    p.end();
+    std::set<std::pair<int, int>> pixels;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (canvas.pixel(x, y) != qRgb(255, 255, 255))
+                pixels.emplace(x, y);
+    return pixels;
+}
+
+struct Extent {
+    int left, top, right, bottom;
+};
+Extent ExtentOf(const std::set<std::pair<int, int>> &px)
+{
+    Extent e{1000, 1000, -1, -1};
+    for (const auto &[x, y] : px) {
+        e.left = std::min(e.left, x);
+        e.top = std::min(e.top, y);
+        e.right = std::max(e.right, x);
+        e.bottom = std::max(e.bottom, y);
+    }
+    return e;
+}
+
+} // namespace
+
+TEST(KvqBaseDraw, MarkGeometry)
+{
+    const QPoint c(100, 100);
+    const struct {
+        const char *name;
+        MarkFn fn;
+        Extent extent;
+        std::vector<std::pair<int, int>> on, off;
+    } cases[] = {
+        {"cross", DrawCrossMark, {94, 94, 107, 107}, {{94, 100}, {107, 100}, {100, 94}, {100, 107}}, {{101, 101}, {95, 95}}},
+        {"x", DrawXMark, {93, 94, 107, 107}, {{94, 94}, {107, 107}, {106, 94}, {93, 107}}, {{100, 94}}},
+        {"box", DrawBoxMark, {94, 94, 106, 106}, {{94, 94}, {106, 106}, {100, 94}, {94, 100}}, {{100, 100}, {95, 95}}},
+        {"circle", DrawCircleMark, {94, 94, 106, 106}, {{100, 94}, {94, 100}}, {{94, 94}, {100, 100}}},
+        {"triangle", DrawTriangleMark, {94, 94, 106, 106}, {{100, 94}, {94, 106}, {106, 106}, {100, 106}}, {{94, 94}, {106, 94}, {100, 100}}},
+        {"diamond", DrawDiamondMark, {94, 94, 106, 106}, {{100, 94}, {106, 100}, {100, 106}, {94, 100}}, {{94, 94}, {100, 100}}},
+    };
+    for (const auto &m : cases) {
+        SCOPED_TRACE(m.name);
+        const auto px = MarkPixels(m.fn, c, 6, 6);
+        const Extent e = ExtentOf(px);
+        EXPECT_EQ(e.left, m.extent.left);
+        EXPECT_EQ(e.top, m.extent.top);
+        EXPECT_EQ(e.right, m.extent.right);
+        EXPECT_EQ(e.bottom, m.extent.bottom);
+        for (const auto &p : m.on)
+            EXPECT_TRUE(px.count(p)) << p.first << "," << p.second;
+        for (const auto &p : m.off)
+            EXPECT_FALSE(px.count(p)) << p.first << "," << p.second;
+    }
+    // Half width and height apply to their own axes.
+    const Extent box = ExtentOf(MarkPixels(DrawBoxMark, c, 3, 8));
+    EXPECT_EQ(box.left, 97);
+    EXPECT_EQ(box.right, 103);
+    EXPECT_EQ(box.top, 92);
+    EXPECT_EQ(box.bottom, 108);
+}
+
+TEST(KvqBaseDraw, PensDashesAndColours)
+{
+    const struct {
+        int style;
+        QList<qreal> dashes;
+    } cases[] = {{1, {6, 2, 6, 2}}, {2, {2, 2, 2, 2}}, {3, {6, 2, 2, 2}}, {4, {6, 2, 2, 2, 2, 2}}};
+    for (const auto &c : cases) {
+        const QPen pen = MakeGPPen(RGBColor(1, 2, 3), 3, c.style);
+        EXPECT_EQ(pen.dashPattern(), c.dashes) << c.style;
+        EXPECT_EQ(pen.widthF(), 3.0);
+    }
+    for (int solid : {0, 5, 6, -1}) {
+        const QPen pen = MakeGPPen(RGBColor(1, 2, 3), 2, solid);
+        EXPECT_EQ(pen.style(), Qt::SolidLine) << solid;
+    }
+    // A system colour's top byte is ignored; the colour is opaque.
+    const QPen pen = MakeGPPen(0xFF000080u, 1, 0);
+    EXPECT_EQ(pen.color(), QColor(128, 0, 0));
+    EXPECT_EQ(pen.color().alpha(), 255);
+}
+
+TEST(KvqBaseDraw, DashedPenLeavesGapsOnTheCanvas)
+{
+    QImage canvas(40, 3, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setPen(MakeGPPen(0, 1, 1));
+    p.drawLine(0, 1, 39, 1);
+    p.end();
+    // Six on, two off.
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(canvas.pixel(x, 1) == qRgb(0, 0, 0), x % 8 < 6) << x;
+}
+
+TEST(KvqBaseDraw, HatchStyles)
+{
+    const struct {
+        int fill, hatch;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {9, 7}, {10, 9}, {255, 8}, {11, 10}, {20, 19}};
+    for (const auto &c : cases)
+        EXPECT_EQ(HatchStyleFromFillStyle(c.fill), c.hatch) << c.fill;
+    const QBrush white = MakeGPHatchBrush(RGBColor(200, 0, 0), 3, true);
+    EXPECT_EQ(white.color(), QColor(255, 255, 255));
+    EXPECT_EQ(white.style(), QtBrushStyleFromHatch(1));
+    const QBrush red = MakeGPHatchBrush(0xAA0000C8u, 2, false);
+    EXPECT_EQ(red.color(), QColor(200, 0, 0));
+    EXPECT_EQ(red.style(), Qt::HorPattern);
+    // Every hatch style draws some pattern, never a solid fill or nothing.
+    for (int h = 0; h <= 52; ++h) {
+        const Qt::BrushStyle s = QtBrushStyleFromHatch(h);
+        EXPECT_TRUE(s >= Qt::Dense1Pattern && s <= Qt::DiagCrossPattern) << h;
+    }
+}
+
+TEST(KvqBaseDraw, SolidBrushAndPoints)
+{
+    EXPECT_EQ(MakeGPSolidBrush(RGBColor(1, 2, 3), false).color(), QColor(1, 2, 3));
+    EXPECT_EQ(MakeGPSolidBrush(RGBColor(1, 2, 3), true).color(), QColor(255, 255, 255));
+    EXPECT_EQ(MakeGPSolidBrush(RGBColor(1, 2, 3), false).style(), Qt::SolidPattern);
+    EXPECT_EQ(MakeGPPointF(3, -4), QPointF(3.0, -4.0));
+    // Single precision, as the drawing surface keeps it.
+    EXPECT_EQ(MakeGPPointF(16777217, 0).x(), 16777216.0);
+    const TKVQRealPoint r = MakeRealPoint(1, 2);
+    EXPECT_EQ(r.X, 1);
+    EXPECT_EQ(r.Y, 2);
+}
