@@ -1,19 +1,28 @@
-// Command-line harness; its commands are added with the units they measure.
-#include <cstdio>
-#include <cstring>
+// tessary-bench: runs the program's own load, compare and save steps on real files and
+// prints each stage's time and the peak memory. Each command lives in a harness_*.cpp
+// file and adds itself to the command table.
+#include "harness_common.h"
 
-namespace tessary::bench {
-int CompareCommand(int argc, char **argv);
-}
+#include <QGuiApplication>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0)
-        return tessary::bench::CompareCommand(argc - 2, argv + 2);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: tessary-bench compare ORIGINAL REVISED OUTPUT [options]\n");
+    // Document pages are rendered without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList words = QCoreApplication::arguments().mid(1);
+    if (words.isEmpty()) {
+        tessary::bench::PrintUsage();
         return 2;
     }
-    std::fprintf(stderr, "tessary-bench: unknown command\n");
-    return 2;
+    const tessary::bench::Command *command = tessary::bench::FindCommand(words.first().toStdString());
+    if (!command) {
+        std::fprintf(stderr, "tessary-bench: unknown command \"%s\"\n", qPrintable(words.first()));
+        tessary::bench::PrintUsage();
+        return 2;
+    }
+    return command->run(words.mid(1));
 }
