@@ -37,7 +37,10 @@ const BITMAPHANDLE &Result()
         std::uint8_t *row = L_BitmapRow(&b, y);
         for (int x = 0; x < kSide; ++x) {
             const bool line = x % 425 < 3 || y % 425 < 3 || (x + y) % 1700 < 3;
-            row[x] = line ? ((x / 900 + y / 700) % 5 == 0 ? 254 : (x / 700 + y / 900) % 7 == 0 ? 255 : 0) : 253;
+            row[x] = line ? ((x / 900 + y / 700) % 5 == 0   ? 254
+                             : (x / 700 + y / 900) % 7 == 0 ? 255
+                                                            : 0)
+                          : 253;
         }
     }
     b.XResolution = b.YResolution = 300;
@@ -52,7 +55,12 @@ double StatusMiB(const char *key)
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith(key))
-            return line.mid(static_cast<qsizetype>(std::char_traits<char>::length(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+            return line.mid(static_cast<qsizetype>(std::char_traits<char>::length(key)))
+                       .trimmed()
+                       .split(' ')
+                       .first()
+                       .toDouble() /
+                   1024.0;
     return 0;
 }
 
@@ -77,12 +85,22 @@ void Save(benchmark::State &state, L_INT format, const char *name)
         extra = std::max(extra, StatusMiB("VmHWM:") - before);
     }
     state.counters["extra_peak_MiB"] = extra;
-    state.counters["file_MiB"] = static_cast<double>(QFile(QString::fromStdU16String(file)).size()) / (1024.0 * 1024.0);
+    state.counters["file_MiB"] =
+        static_cast<double>(QFile(QString::fromStdU16String(file)).size()) / (1024.0 * 1024.0);
 }
 
-void BM_SaveResultPng(benchmark::State &state) { Save(state, FILE_PNG, "result.png"); }
-void BM_SaveResultTiff(benchmark::State &state) { Save(state, FILE_TIF, "result.tif"); }
-void BM_SaveResultPdf(benchmark::State &state) { Save(state, FILE_PDF, "result.pdf"); }
+void BM_SaveResultPng(benchmark::State &state)
+{
+    Save(state, FILE_PNG, "result.png");
+}
+void BM_SaveResultTiff(benchmark::State &state)
+{
+    Save(state, FILE_TIF, "result.tif");
+}
+void BM_SaveResultPdf(benchmark::State &state)
+{
+    Save(state, FILE_PDF, "result.pdf");
+}
 
 BENCHMARK(BM_SaveResultPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveResultTiff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
