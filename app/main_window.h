@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/drawing_record.h"
+#include "app/workbench_hooks.h"
 #include "app/workbench_paths.h"
 #include "app/workbench_settings.h"
 
@@ -31,9 +32,10 @@ class TFormPosSaver;
 class TKVQSaver;
 class TMRUFileList;
 class TKVQAdvRadioGroup;
+class TKVQLEADViewer;
 struct TActionDef;
 
-enum TSide { sdOriginal = 0, sdRevised = 1 };
+enum TSide : int { sdOriginal = 0, sdRevised = 1 };
 
 // Asks the user for a project file; tests answer it without a screen. An empty answer is
 // a cancelled dialog.
@@ -106,7 +108,7 @@ public:
     QFrame *pnlOriginal = nullptr, *pnlNew = nullptr;
     QFrame *Panel5 = nullptr, *Panel6 = nullptr; // caption panels
     QLabel *lblOriginal = nullptr, *lblNew = nullptr;
-    QWidget *LEADViewerOriginal = nullptr, *LEADViewerNew = nullptr;
+    TKVQLEADViewer *LEADViewerOriginal = nullptr, *LEADViewerNew = nullptr;
     QFrame *pnlMagOriginal = nullptr, *pnlMagRevised = nullptr;
     QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
     QSlider *tbColorFilter = nullptr, *tbPixelFilter = nullptr;
@@ -205,6 +207,9 @@ public:
 
     void ShowStatus(const QString &text);
 
+    // Picking, overlay, comparison and saving.
+    TWorkbench &Workbench() const { return *fWorkbench; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -212,6 +217,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TWorkbench;
     void CreateActions();
     void BuildRibbon();
     void BuildApplicationMenu();
@@ -301,6 +307,7 @@ private:
 
     TProjectFileChooser *fChooser = nullptr;
     std::unique_ptr<TProjectFileChooser> fDefaultChooser;
+    std::unique_ptr<TWorkbench, TWorkbenchDeleter> fWorkbench;
 };
 
 } // namespace tessary

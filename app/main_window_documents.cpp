@@ -22,7 +22,11 @@ bool Tfrm_Compare::SideAligned(TSide side) const { return Record(side).fAligned;
 void Tfrm_Compare::SetSideLoaded(TSide side, bool loaded) { fLoaded[side] = loaded; }
 void Tfrm_Compare::SetSideAligned(TSide side, bool aligned) { Record(side).fAligned = aligned; }
 
-void Tfrm_Compare::ApplyViewerTools(TSide) {}
+void Tfrm_Compare::ApplyViewerTools(TSide side)
+{
+    if (fWorkbench)
+        WorkbenchApplyViewerTools(*fWorkbench, side);
+}
 
 void Tfrm_Compare::ViewerWheel(TSide, const QPoint &, bool) {}
 

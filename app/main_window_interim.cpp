@@ -25,6 +25,7 @@ void Tfrm_Compare::LoadJobGuarded(const QString &)
 
 void Tfrm_Compare::LoadJob(const QString &fileName)
 {
+    WorkbenchStopPicking(*fWorkbench);
     TBusyFlagGuard busy(fBtnBusy);
     if (busy)
         LoadJobGuarded(fileName);

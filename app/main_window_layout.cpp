@@ -7,6 +7,7 @@
 #include "app/themes.h"
 #include "app/toolbar_icons.h"
 #include "components/dialogs/radio_group_panel.h"
+#include "components/viewer/kvq_lead_viewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,6 @@ protected:
     }
 };
 
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
 
 // Holds when the point lies in the control's bounds within its parent, both far edges
 // included; the point is then made relative to the control.
@@ -201,10 +201,9 @@ QFrame *Tfrm_Compare::BuildSide(TSide side)
     auto *label = new QLabel(caption);
     label->setObjectName(side == sdOriginal ? QStringLiteral("lblOriginal") : QStringLiteral("lblNew"));
     label->move(4, 6);
-    auto *viewer = new QFrame(panel);
+    auto *viewer = new TKVQLEADViewer(panel);
     viewer->setObjectName(side == sdOriginal ? QStringLiteral("LEADViewerOriginal")
                                              : QStringLiteral("LEADViewerNew"));
-    viewer->setFrameShape(QFrame::StyledPanel);
     viewer->setAutoFillBackground(true);
     auto *mag = new QFrame(panel);
     mag->setObjectName(side == sdOriginal ? QStringLiteral("pnlMagOriginal")
