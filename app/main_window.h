@@ -31,6 +31,7 @@ class TRibbon;
 class TFormPosSaver;
 class TKVQSaver;
 class TMRUFileList;
+struct TJobData;
 class TKVQAdvRadioGroup;
 class TKVQLEADViewer;
 struct TActionDef;
@@ -172,6 +173,11 @@ public:
     TKVQRealPoint ExcPt2() const { return fExcPt2; }
     TKVQRealPoint IncPt1() const { return fIncPt1; }
     TKVQRealPoint IncPt2() const { return fIncPt2; }
+    void SetRegion(bool include, TKVQRealPoint p1, TKVQRealPoint p2)
+    {
+        (include ? fIncPt1 : fExcPt1) = p1;
+        (include ? fIncPt2 : fExcPt2) = p2;
+    }
     // The viewer's mouse tools for plain, Shift, Ctrl and Ctrl+Shift clicks.
     std::array<int, 4> SideTools(TSide side) const { return fTools[side]; }
     void SetZoomSelection(TSide side);
@@ -261,6 +267,11 @@ private:
     void AllowResizingExecute();
     bool WriteJobFile(const QString &fileName);
     void LoadJobGuarded(const QString &fileName);
+    TJobData CurrentJob() const;
+    // Whether a side's open dialog can render PDF pages through the PDF import.
+    bool AcrobatAvailable(TSide side) const;
+    // Loads the drawing a side's record names, as a job gives it.
+    bool ReopenDrawing(TSide side);
 
     TWorkbenchPaths fPaths;
     TRibbon *fRibbon = nullptr;

@@ -1,34 +1,17 @@
-// Until the job file's reader and writer and the open dialogs are part of the program,
-// the project and drawing commands say so instead of pretending to work.
+// Until the open dialogs are part of the program, a side cannot load a drawing: a job's
+// drawings are not reopened, and the open commands say so.
 #include "app/main_window.h"
-
-#include "components/services/message_service.h"
 
 namespace tessary {
 
 void Tfrm_Compare::ApplyDrawingFolderToDialogs() {}
 
-bool Tfrm_Compare::WriteJobFile(const QString &)
+bool Tfrm_Compare::AcrobatAvailable(TSide) const { return true; }
+
+bool Tfrm_Compare::ReopenDrawing(TSide side)
 {
-    ShowMessageBox(QStringLiteral("Save Project"),
-                   QStringLiteral("Projects can not be saved by this build of Tessary yet."),
-                   TMsgIcon::Error);
+    SetSideLoaded(side, false);
     return false;
-}
-
-void Tfrm_Compare::LoadJobGuarded(const QString &)
-{
-    ShowMessageBox(QStringLiteral("Open Project"),
-                   QStringLiteral("Projects can not be opened by this build of Tessary yet."),
-                   TMsgIcon::Error);
-}
-
-void Tfrm_Compare::LoadJob(const QString &fileName)
-{
-    WorkbenchStopPicking(*fWorkbench);
-    TBusyFlagGuard busy(fBtnBusy);
-    if (busy)
-        LoadJobGuarded(fileName);
 }
 
 } // namespace tessary

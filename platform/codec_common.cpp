@@ -56,17 +56,7 @@ void ExpandRow(const std::uint8_t *src, L_INT bits, L_INT width, const std::uint
                std::uint8_t *dst)
 {
     if (bits == 1) {
-        // Whole bytes through a table of eight output values per input byte.
-        const L_INT whole = width / 8;
-        const std::uint8_t zero = map[0], one = map[1];
-        for (L_INT i = 0; i < whole; ++i) {
-            const std::uint8_t v = src[i];
-            std::uint8_t *d = dst + i * 8;
-            for (int b = 0; b < 8; ++b)
-                d[b] = (v & (0x80 >> b)) ? one : zero;
-        }
-        for (L_INT x = whole * 8; x < width; ++x)
-            dst[x] = map[IndexAt(src, 1, x)];
+        BitExpander(map[0], map[1]).Row(src, width, dst);
         return;
     }
     for (L_INT x = 0; x < width; ++x)
@@ -74,6 +64,28 @@ void ExpandRow(const std::uint8_t *src, L_INT bits, L_INT width, const std::uint
 }
 
 } // namespace
+
+BitExpander::BitExpander(std::uint8_t zero, std::uint8_t one)
+{
+    for (int v = 0; v < 256; ++v) {
+        std::uint8_t bytes[8];
+        for (int b = 0; b < 8; ++b)
+            bytes[b] = (v & (0x80 >> b)) ? one : zero;
+        std::memcpy(&table[v], bytes, 8);
+    }
+}
+
+void BitExpander::Row(const std::uint8_t *src, L_INT width, std::uint8_t *dst) const
+{
+    const L_INT whole = width / 8;
+    for (L_INT i = 0; i < whole; ++i)
+        std::memcpy(dst + i * 8, &table[src[i]], 8);
+    if (whole * 8 < width) {
+        std::uint8_t tail[8];
+        std::memcpy(tail, &table[src[whole]], 8);
+        std::memcpy(dst + whole * 8, tail, static_cast<size_t>(width - whole * 8));
+    }
+}
 
 void RowToRGB(const BITMAPHANDLE &b, L_INT row, std::uint8_t *rgb)
 {

@@ -14,7 +14,8 @@ namespace tessary::codec {
 
 namespace {
 
-constexpr qint64 kBandBytes = 32 * 1024 * 1024;
+// Poppler holds each band twice (its own raster and the QImage), beside the 24-bit page.
+constexpr qint64 kBandBytes = 8 * 1024 * 1024;
 
 L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Document> *doc,
                std::unique_ptr<Poppler::Page> *out, PageInfo *info)

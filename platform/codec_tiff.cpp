@@ -194,6 +194,27 @@ L_INT ReadIndexed(TIFF *t, const Layout &l, BITMAPHANDLE *b)
     return SUCCESS;
 }
 
+// A bilevel page decoded one scanline at a time and expanded straight into 8-bit grey.
+L_INT ReadBilevelAsGrey(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+{
+    SetGreyPalette(b, 256, false);
+    const bool whiteIsZero = l.photometric == PHOTOMETRIC_MINISWHITE;
+    const BitExpander expand(whiteIsZero ? 255 : 0, whiteIsZero ? 0 : 255);
+    const tmsize_t size = TIFFScanlineSize(t);
+    if (size < (b->Width + 7) / 8)
+        return ERROR_FILE_FORMAT;
+    std::vector<uint8_t> line(static_cast<size_t>(size));
+    RowProgress progress(b->Height);
+    for (L_INT y = 0; y < b->Height; ++y) {
+        if (TIFFReadScanline(t, line.data(), static_cast<uint32_t>(y), 0) < 0)
+            return ERROR_FILE_FORMAT;
+        expand.Row(line.data(), b->Width, L_BitmapRow(b, y));
+        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
+            return ERROR_USER_ABORT;
+    }
+    return SUCCESS;
+}
+
 L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b)
 {
     if (l.photometric == PHOTOMETRIC_YCBCR)
@@ -258,7 +279,7 @@ L_INT ReadRgba(TIFF *t, BITMAPHANDLE *b)
     return rc;
 }
 
-L_INT LoadOpen(TIFF *t, L_INT page, BITMAPHANDLE *bitmap, PageInfo *info)
+L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info)
 {
     tlsPrematureEnd = false;
     L_INT rc = SelectPage(t, page, info);
@@ -267,11 +288,14 @@ L_INT LoadOpen(TIFF *t, L_INT page, BITMAPHANDLE *bitmap, PageInfo *info)
     const Layout l = ReadLayout(t);
     if ((rc = FillInfo(t, l, info)) != SUCCESS)
         return rc;
+    const bool bilevelAsGrey = wantBits == 8 && l.road == Layout::Indexed && l.bps == 1 &&
+                               l.photometric != PHOTOMETRIC_PALETTE;
     BITMAPHANDLE b{};
-    if ((rc = NewBitmap(&b, info->width, info->height, info->bits, info->xres, info->yres)) != SUCCESS)
+    if ((rc = NewBitmap(&b, info->width, info->height, bilevelAsGrey ? 8 : info->bits, info->xres,
+                        info->yres)) != SUCCESS)
         return rc;
     switch (l.road) {
-    case Layout::Indexed: rc = ReadIndexed(t, l, &b); break;
+    case Layout::Indexed: rc = bilevelAsGrey ? ReadBilevelAsGrey(t, l, &b) : ReadIndexed(t, l, &b); break;
     case Layout::Rgb: rc = ReadRgb(t, l, &b); break;
     case Layout::Rgba: rc = ReadRgba(t, &b); break;
     }
@@ -296,12 +320,12 @@ L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info)
     return rc != SUCCESS ? rc : FillInfo(t.get(), ReadLayout(t.get()), info);
 }
 
-L_INT TiffLoad(const QString &path, L_INT page, BITMAPHANDLE *bitmap, PageInfo *info)
+L_INT TiffLoad(const QString &path, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info)
 {
     TiffPtr t = OpenFile(path, "r");
     if (!t)
         return ERROR_FILE_FORMAT;
-    return LoadOpen(t.get(), page, bitmap, info);
+    return LoadOpen(t.get(), page, wantBits, bitmap, info);
 }
 
 L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info)
@@ -313,7 +337,7 @@ L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *inf
     TIFFOpenOptionsFree(o);
     if (!t)
         return ERROR_FILE_FORMAT;
-    return LoadOpen(t.get(), 1, bitmap, info);
+    return LoadOpen(t.get(), 1, 0, bitmap, info);
 }
 
 L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)

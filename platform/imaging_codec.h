@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -40,6 +41,16 @@ void RowToRGB(const BITMAPHANDLE &bitmap, L_INT row, std::uint8_t *rgb);
 // and back. ERROR_BITS_PER_PIXEL for a reduction. src is freed on success.
 L_INT ConvertDepth(BITMAPHANDLE *src, L_INT bits);
 
+// Turns 1-bit rows into 8-bit rows, eight pixels per table look-up.
+class BitExpander {
+public:
+    BitExpander(std::uint8_t zero, std::uint8_t one);
+    void Row(const std::uint8_t *src, L_INT width, std::uint8_t *dst) const;
+
+private:
+    std::uint64_t table[256];
+};
+
 // Reports row progress through the status callback and carries its abort.
 class RowProgress {
 public:
@@ -54,7 +65,9 @@ private:
 
 // ---- codecs: Info fills PageInfo for one page (1-based); Load reads it --------
 L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info);
-L_INT TiffLoad(const QString &path, L_INT page, BITMAPHANDLE *bitmap, PageInfo *info);
+// wantBits 8 reads a bilevel page straight into 8-bit grey rows; other values read the
+// page at its own depth.
+L_INT TiffLoad(const QString &path, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info);
 // A whole TIFF file held in memory, first page (the CALS body is wrapped in one).
 L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap);
@@ -84,9 +97,11 @@ L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFI
                      PageInfo *info);
 L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      BITMAPHANDLE *bitmap, PageInfo *info);
-// Renders PostScript held in memory (the WMF road).
-L_INT PostScriptRender(const QByteArray &postScript, bool eps, L_INT page, L_INT xres, L_INT yres,
-                       BITMAPHANDLE *bitmap);
+// Runs a helper program with the layer's time limit; the status callback can stop it.
+// SUCCESS, ERROR_EXTERNAL_TOOL (missing, crashed or too slow), ERROR_USER_ABORT, or
+// kToolRefusedInput when it ran and ended with an error code; never seen by callers.
+constexpr L_INT kToolRefusedInput = -1024;
+L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output);
 
 L_INT WmfInfo(const QString &path, const LOADFILEOPTION &options, PageInfo *info);
 L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap,

@@ -144,11 +144,11 @@ L_INT ReadInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTI
     }
 }
 
-L_INT ReadPage(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &o,
+L_INT ReadPage(const QString &path, L_INT format, L_INT page, L_INT bits, const LOADFILEOPTION &o,
                BITMAPHANDLE *bitmap, PageInfo *info)
 {
     switch (format) {
-    case FILE_TIF: return codec::TiffLoad(path, page, bitmap, info);
+    case FILE_TIF: return codec::TiffLoad(path, page, bits, bitmap, info);
     case FILE_PNG: return page == 1 ? codec::PngLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_JPEG: return page == 1 ? codec::JpegLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_BMP:
@@ -192,6 +192,16 @@ template <typename F> L_INT Guarded(F &&f)
     } catch (...) {
         return ERROR_LOAD_EXCEPTION;
     }
+}
+
+// Expansions keep every colour; a reduction to 8 bits builds its own palette.
+L_INT ToDepth(BITMAPHANDLE *bitmap, L_INT bits)
+{
+    const L_INT rc = codec::ConvertDepth(bitmap, bits);
+    if (rc != ERROR_BITS_PER_PIXEL || bits != 8)
+        return rc;
+    return L_ColorResBitmap(bitmap, bitmap, sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE, nullptr, nullptr, 0,
+                            nullptr, nullptr);
 }
 
 bool ValidLoadDepth(L_INT bits)
@@ -270,9 +280,9 @@ L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT struct
         PageInfo page;
         const L_INT number = PageOf(options);
         BITMAPHANDLE loaded{};
-        if ((rc = ReadPage(path, format, number, OptionsOrDefault(options), &loaded, &page)) != SUCCESS)
+        if ((rc = ReadPage(path, format, number, bitsPerPixel, OptionsOrDefault(options), &loaded, &page)) != SUCCESS)
             return rc;
-        if (bitsPerPixel != 0 && (rc = codec::ConvertDepth(&loaded, bitsPerPixel)) != SUCCESS) {
+        if (bitsPerPixel != 0 && (rc = ToDepth(&loaded, bitsPerPixel)) != SUCCESS) {
             L_FreeBitmap(&loaded);
             return rc;
         }

@@ -2,6 +2,7 @@
 #include "platform/imaging_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -73,44 +74,64 @@ void RowToBGR(const BITMAPHANDLE &b, int y, std::uint8_t *out)
     }
 }
 
+int ParallelWorkers()
+{
+    return static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+}
+
 L_INT ParallelRows(int rows, const std::function<void(int first, int last)> &body, int progressFrom,
                    int progressTo)
 {
+    return ParallelRowsIndexed(
+        rows, [&body](int first, int last, int) { body(first, last); }, progressFrom, progressTo);
+}
+
+L_INT ParallelRowsIndexed(int rows, const std::function<void(int first, int last, int worker)> &body,
+                          int progressFrom, int progressTo)
+{
     if (rows <= 0)
         return SUCCESS;
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = static_cast<int>(std::min(4u, hw));
-    constexpr int kSlices = 32;
-    const int sliceRows = std::max(1, (rows + kSlices - 1) / kSlices);
-    Progress progress(rows, progressFrom, progressTo);
-    for (int start = 0; start < rows; start += sliceRows) {
-        const int end = std::min(rows, start + sliceRows);
-        const int n = end - start;
-        const int parts = std::min(threads, std::max(1, n / 16));
-        if (parts <= 1) {
-            body(start, end);
-        } else {
-            std::vector<std::thread> workers;
-            workers.reserve(static_cast<std::size_t>(parts - 1));
-            const int step = (n + parts - 1) / parts;
-            for (int p = 1; p < parts; ++p) {
-                const int a = start + p * step, e = std::min(end, a + step);
-                if (a >= e)
-                    continue;
-                try {
-                    workers.emplace_back([&body, a, e] { body(a, e); });
-                } catch (...) {
-                    body(a, e); // no thread to be had: the calling thread does this part
-                }
-            }
-            body(start, std::min(end, start + step));
-            for (auto &t : workers)
-                t.join();
+    constexpr int kSlices = 64;
+    const int sliceRows = std::max(8, (rows + kSlices - 1) / kSlices);
+    const int slices = (rows + sliceRows - 1) / sliceRows;
+    const int threads = std::min(ParallelWorkers(), slices);
+    // Slices are taken from one counter, so no thread waits for another until the end.
+    // Only the calling thread reports progress: the status callback belongs to it.
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    auto work = [&](int worker) {
+        for (int s = next.fetch_add(1); s < slices && !stop.load(); s = next.fetch_add(1)) {
+            const int first = s * sliceRows;
+            body(first, std::min(rows, first + sliceRows), worker);
+            done.fetch_add(1);
         }
-        if (progress.Step(end) == ERROR_USER_ABORT)
-            return ERROR_USER_ABORT;
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work, t);
+        } catch (...) {
+            break; // fewer threads: the others share the slices
+        }
     }
-    return SUCCESS;
+    Progress progress(slices, progressFrom, progressTo);
+    L_INT rc = SUCCESS;
+    for (int s = next.fetch_add(1); s < slices; s = next.fetch_add(1)) {
+        const int first = s * sliceRows;
+        body(first, std::min(rows, first + sliceRows), 0);
+        done.fetch_add(1);
+        if (progressFrom >= 0 && progress.Step(done.load()) == ERROR_USER_ABORT) {
+            stop.store(true);
+            rc = ERROR_USER_ABORT;
+            break;
+        }
+    }
+    for (auto &t : workers)
+        t.join();
+    if (rc == SUCCESS && progressFrom >= 0 && progress.Step(slices) == ERROR_USER_ABORT)
+        rc = ERROR_USER_ABORT;
+    return rc;
 }
 
 } // namespace tessary::imaging_detail

@@ -118,11 +118,17 @@ private:
 };
 
 // Runs body(first, last) over [0, rows) on a few threads, in slices between which progress
-// is reported on the calling thread (the status callback is the caller's). Returns
+// is reported on the calling thread (the status callback is the caller's; a negative
+// progressFrom reports nothing). Returns
 // ERROR_USER_ABORT when the callback asks to stop; the slices done so far are then
 // wasted, nothing else is touched.
 L_INT ParallelRows(int rows, const std::function<void(int first, int last)> &body, int progressFrom,
                    int progressTo);
+// The same, telling the body which worker (0 .. ParallelWorkers() - 1) runs it, so that
+// each worker can keep its own sums; one worker never runs two slices at once.
+L_INT ParallelRowsIndexed(int rows, const std::function<void(int first, int last, int worker)> &body,
+                          int progressFrom, int progressTo);
+int ParallelWorkers();
 
 // Replaces *target by fresh, freeing the old pixels unless they are fresh's.
 inline void ReplaceBitmap(BITMAPHANDLE *target, const BITMAPHANDLE &fresh)

@@ -50,25 +50,71 @@ std::vector<Span> Spans(int srcFirst, int srcSize, int dstFirst, int dstSize, in
 
 QRgb PaletteRgb(const RGBQUAD &q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
-void RenderRows(const BITMAPHANDLE &b, const std::vector<Span> &xs, const std::vector<Span> &ys, QImage &image)
+// Destination rows [first, last): each pixel the mean of its source span.
+void RenderRows(const BITMAPHANDLE &b, const std::vector<Span> &xs, const std::vector<Span> &ys, uchar *bits,
+                qsizetype bytesPerLine, int first, int last)
 {
+    const bool paletted = b.BitsPerPixel <= 8;
+    bool grey = paletted;
     std::vector<QRgb> palette(256, 0);
-    if (b.BitsPerPixel <= 8)
-        for (int i = 0; i < PaletteEntries(b); ++i)
+    std::vector<std::uint8_t> level(256, 0);
+    if (paletted)
+        for (int i = 0; i < PaletteEntries(b); ++i) {
             palette[static_cast<std::size_t>(i)] = PaletteRgb(b.pPalette[i]);
+            level[static_cast<std::size_t>(i)] = b.pPalette[i].rgbRed;
+            grey = grey && IsGreyEntry(b.pPalette[i]);
+        }
     const int step = b.BitsPerPixel / 8;
-    std::vector<std::uint32_t> sums(xs.size() * 3);
-    for (std::size_t y = 0; y < ys.size(); ++y) {
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(static_cast<int>(y)));
+    const std::size_t channels = grey ? 1 : 3;
+    std::vector<std::uint32_t> sums(xs.size() * channels);
+    if (grey && b.BitsPerPixel == 8) {
+        // Column sums first (a straight pass over each source row), then the spans.
+        const int x0 = xs.front().first, x1 = xs.back().last;
+        std::vector<std::uint32_t> column(static_cast<std::size_t>(std::max(0, x1 - x0)));
+        for (int y = first; y < last; ++y) {
+            const Span rowsSpan = ys[static_cast<std::size_t>(y)];
+            std::fill(column.begin(), column.end(), 0u);
+            for (int sy = rowsSpan.first; sy < rowsSpan.last; ++sy) {
+                const std::uint8_t *row = L_BitmapRow(&b, sy) + x0;
+                for (std::size_t i = 0; i < column.size(); ++i)
+                    column[i] += level[row[i]];
+            }
+            auto *out = reinterpret_cast<QRgb *>(bits + y * bytesPerLine);
+            const auto rows = static_cast<std::uint32_t>(rowsSpan.last - rowsSpan.first);
+            for (std::size_t x = 0; x < xs.size(); ++x) {
+                std::uint32_t v = 0;
+                for (int sx = xs[x].first; sx < xs[x].last; ++sx)
+                    v += column[static_cast<std::size_t>(sx - x0)];
+                const std::uint32_t n = rows * static_cast<std::uint32_t>(xs[x].last - xs[x].first);
+                const int g = static_cast<int>((v + n / 2) / n);
+                out[x] = qRgb(g, g, g);
+            }
+        }
+        return;
+    }
+    for (int y = first; y < last; ++y) {
+        const Span rowsSpan = ys[static_cast<std::size_t>(y)];
+        auto *out = reinterpret_cast<QRgb *>(bits + y * bytesPerLine);
         std::fill(sums.begin(), sums.end(), 0u);
-        for (int sy = ys[y].first; sy < ys[y].last; ++sy) {
+        for (int sy = rowsSpan.first; sy < rowsSpan.last; ++sy) {
             const std::uint8_t *row = L_BitmapRow(&b, sy);
             for (std::size_t x = 0; x < xs.size(); ++x) {
+                const Span span = xs[x];
+                if (grey) {
+                    std::uint32_t v = 0;
+                    if (b.BitsPerPixel == 8)
+                        for (int sx = span.first; sx < span.last; ++sx)
+                            v += level[row[sx]];
+                    else
+                        for (int sx = span.first; sx < span.last; ++sx)
+                            v += level[static_cast<std::size_t>(IndexAt(row, b.BitsPerPixel, sx))];
+                    sums[x] += v;
+                    continue;
+                }
                 std::uint32_t r = 0, g = 0, bl = 0;
-                for (int sx = xs[x].first; sx < xs[x].last; ++sx) {
-                    if (b.BitsPerPixel <= 8) {
-                        const QRgb c = palette[static_cast<std::size_t>(
-                            b.BitsPerPixel == 8 ? row[sx] : IndexAt(row, b.BitsPerPixel, sx))];
+                for (int sx = span.first; sx < span.last; ++sx) {
+                    if (paletted) {
+                        const QRgb c = palette[static_cast<std::size_t>(IndexAt(row, b.BitsPerPixel, sx))];
                         r += qRed(c);
                         g += qGreen(c);
                         bl += qBlue(c);
@@ -84,11 +130,16 @@ void RenderRows(const BITMAPHANDLE &b, const std::vector<Span> &xs, const std::v
                 sums[3 * x + 2] += bl;
             }
         }
-        const std::uint32_t rows = static_cast<std::uint32_t>(ys[y].last - ys[y].first);
+        const auto rows = static_cast<std::uint32_t>(rowsSpan.last - rowsSpan.first);
         for (std::size_t x = 0; x < xs.size(); ++x) {
             const std::uint32_t n = rows * static_cast<std::uint32_t>(xs[x].last - xs[x].first);
-            out[x] = qRgb(static_cast<int>((sums[3 * x] + n / 2) / n), static_cast<int>((sums[3 * x + 1] + n / 2) / n),
-                          static_cast<int>((sums[3 * x + 2] + n / 2) / n));
+            if (grey) {
+                const int v = static_cast<int>((sums[x] + n / 2) / n);
+                out[x] = qRgb(v, v, v);
+            } else {
+                out[x] = qRgb(static_cast<int>((sums[3 * x] + n / 2) / n), static_cast<int>((sums[3 * x + 1] + n / 2) / n),
+                              static_cast<int>((sums[3 * x + 2] + n / 2) / n));
+            }
         }
     }
 }
@@ -162,7 +213,11 @@ L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const
         QImage image(visible.width(), visible.height(), QImage::Format_RGB32);
         if (image.isNull())
             return ERROR_NO_MEMORY;
-        RenderRows(b, xs, ys, image);
+        uchar *bits = image.bits(); // detached here, before any worker writes a row
+        const qsizetype bytesPerLine = image.bytesPerLine();
+        ParallelRows(
+            static_cast<int>(ys.size()),
+            [&](int first, int last) { RenderRows(b, xs, ys, bits, bytesPerLine, first, last); }, -1, -1);
         dc->drawImage(visible.topLeft(), image);
     } catch (const std::bad_alloc &) {
         return ERROR_NO_MEMORY;

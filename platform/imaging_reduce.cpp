@@ -40,6 +40,14 @@ public:
             i = (i + 1) & kMask;
         return fValues[i];
     }
+    std::vector<COLORREF> Colors() const
+    {
+        std::vector<COLORREF> colors;
+        for (COLORREF k : fKeys)
+            if (k != kEmpty)
+                colors.push_back(k);
+        return colors;
+    }
     // Numbers the colours in ascending order of their value; returns them in that order.
     std::vector<COLORREF> Number()
     {
@@ -246,29 +254,66 @@ L_INT ReduceDirect(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, in
 {
     const int step = src.BitsPerPixel / 8;
     const int mid = from + (to - from) / 2;
-    auto exact = std::make_unique<ExactColors>(maxColors);
-    std::vector<BinSums> bins(kBins);
-    bool isExact = true;
-    Progress progress(src.Height, from, mid);
-    for (int y = 0; y < src.Height; ++y) {
-        const std::uint8_t *p = L_BitmapRow(&src, y);
-        COLORREF last = 0xFFFFFFFFu;
-        for (int x = 0; x < src.Width; ++x, p += step) {
-            BinSums &s = bins[static_cast<std::size_t>(BinOf(p))];
-            ++s.count;
-            s.r += p[2];
-            s.g += p[1];
-            s.b += p[0];
-            if (isExact) {
-                const COLORREF c = MakeColorRef(p[2], p[1], p[0]);
-                if (c != last) {
-                    last = c;
-                    isExact = exact->Add(c);
+    // Each worker counts into its own histogram and colour set; they are merged after.
+    const int workers = ParallelWorkers();
+    std::vector<std::vector<BinSums>> partBins(static_cast<std::size_t>(workers), std::vector<BinSums>(kBins));
+    std::vector<std::unique_ptr<ExactColors>> partExact;
+    for (int w = 0; w < workers; ++w)
+        partExact.push_back(std::make_unique<ExactColors>(maxColors));
+    std::vector<char> partOverflow(static_cast<std::size_t>(workers), 0);
+    L_INT rc = ParallelRowsIndexed(
+        src.Height,
+        [&](int first, int last, int worker) {
+            std::vector<BinSums> &bins = partBins[static_cast<std::size_t>(worker)];
+            ExactColors &exact = *partExact[static_cast<std::size_t>(worker)];
+            char &overflow = partOverflow[static_cast<std::size_t>(worker)];
+            // Drawings run in long stretches of one colour: count runs, not pixels.
+            auto flush = [&](COLORREF c, std::uint64_t run) {
+                const int r = static_cast<int>(c & 0xFF), g = static_cast<int>((c >> 8) & 0xFF),
+                          b = static_cast<int>((c >> 16) & 0xFF);
+                BinSums &s = bins[static_cast<std::size_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
+                s.count += run;
+                s.r += run * static_cast<std::uint64_t>(r);
+                s.g += run * static_cast<std::uint64_t>(g);
+                s.b += run * static_cast<std::uint64_t>(b);
+                if (!overflow)
+                    overflow = !exact.Add(c);
+            };
+            for (int y = first; y < last; ++y) {
+                const std::uint8_t *p = L_BitmapRow(&src, y);
+                COLORREF lastColor = MakeColorRef(p[2], p[1], p[0]);
+                std::uint64_t run = 0;
+                for (int x = 0; x < src.Width; ++x, p += step) {
+                    const COLORREF c = MakeColorRef(p[2], p[1], p[0]);
+                    if (c == lastColor) {
+                        ++run;
+                        continue;
+                    }
+                    flush(lastColor, run);
+                    lastColor = c;
+                    run = 1;
                 }
+                flush(lastColor, run);
             }
+        },
+        from, mid);
+    if (rc != SUCCESS)
+        return rc;
+    std::vector<BinSums> &bins = partBins[0];
+    for (int w = 1; w < workers; ++w)
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            const BinSums &p = partBins[static_cast<std::size_t>(w)][i];
+            bins[i].count += p.count;
+            bins[i].r += p.r;
+            bins[i].g += p.g;
+            bins[i].b += p.b;
         }
-        if (progress.Step(y + 1) == ERROR_USER_ABORT)
-            return ERROR_USER_ABORT;
+    auto exact = std::make_unique<ExactColors>(maxColors);
+    bool isExact = true;
+    for (int w = 0; w < workers && isExact; ++w) {
+        isExact = !partOverflow[static_cast<std::size_t>(w)];
+        for (COLORREF c : partExact[static_cast<std::size_t>(w)]->Colors())
+            isExact = isExact && exact->Add(c);
     }
     if (isExact) {
         SetPaletteFromColors(out, exact->Number());

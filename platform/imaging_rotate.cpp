@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessary {
 
@@ -27,27 +30,84 @@ inline void CopyPixel(std::uint8_t *dst, const std::uint8_t *src)
 
 // Quarter turns of byte-sized pixels: new(r, c) = old(H-1-c, r) clockwise, old(c, W-1-r)
 // counter-clockwise.
+#if defined(__SSE2__)
+// Transposes an 8 x 8 block of bytes: in[k] is the k-th source row (8 bytes), out row j
+// receives column j.
+inline void Transpose8x8(const std::uint8_t *const in[8], std::uint8_t *const out[8])
+{
+    __m128i a[8];
+    for (int k = 0; k < 8; ++k)
+        a[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in[k]));
+    const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
+    const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
+    const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+    const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+    const __m128i d[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2), _mm_unpacklo_epi32(c1, c3),
+                          _mm_unpackhi_epi32(c1, c3)};
+    for (int j = 0; j < 4; ++j) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j]), d[j]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out[2 * j + 1]), _mm_unpackhi_epi64(d[j], d[j]));
+    }
+}
+#endif
+
+// One tile of a quarter turn of 8-bit pixels, by 8 x 8 blocks where they fit.
+inline void QuarterTile8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockwise, int r0, int r1, int c0, int c1)
+{
+    const int W = src.Width, H = src.Height;
+    int rEnd = r0, cEnd = c0;
+#if defined(__SSE2__)
+    rEnd = r0 + (r1 - r0) / 8 * 8;
+    cEnd = c0 + (c1 - c0) / 8 * 8;
+    for (int r = r0; r < rEnd; r += 8)
+        for (int c = c0; c < cEnd; c += 8) {
+            const std::uint8_t *in[8];
+            std::uint8_t *out[8];
+            for (int k = 0; k < 8; ++k) {
+                if (clockwise) {
+                    in[k] = L_BitmapRow(&src, H - 1 - (c + k)) + r;
+                    out[k] = L_BitmapRow(&dst, r + k) + c;
+                } else {
+                    in[k] = L_BitmapRow(&src, c + k) + (W - 8 - r);
+                    out[k] = L_BitmapRow(&dst, r + 7 - k) + c;
+                }
+            }
+            Transpose8x8(in, out);
+        }
+#endif
+    // What the blocks left: the right strip of every row, then the rows below them.
+    for (int r = r0; r < r1; ++r)
+        for (int c = (r < rEnd ? cEnd : c0); c < c1; ++c)
+            L_BitmapRow(&dst, r)[c] = clockwise ? L_BitmapRow(&src, H - 1 - c)[r] : L_BitmapRow(&src, c)[W - 1 - r];
+}
+
 template <int N>
 L_INT QuarterTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockwise)
 {
     const int W = src.Width, H = src.Height;
-    const int tileRows = (dst.Height + kTile - 1) / kTile;
     return ParallelRows(
-        tileRows,
-        [&](int firstTile, int lastTile) {
-            for (int tr = firstTile; tr < lastTile; ++tr) {
-                const int r0 = tr * kTile, r1 = std::min(dst.Height, r0 + kTile);
+        dst.Height,
+        [&](int first, int last) {
+            for (int r0 = first; r0 < last; r0 += kTile) {
+                const int r1 = std::min(last, r0 + kTile);
                 for (int c0 = 0; c0 < dst.Width; c0 += kTile) {
                     const int c1 = std::min(dst.Width, c0 + kTile);
+                    if constexpr (N == 1) {
+                        QuarterTile8(src, dst, clockwise, r0, r1, c0, c1);
+                        continue;
+                    }
                     for (int r = r0; r < r1; ++r) {
                         std::uint8_t *out = L_BitmapRow(&dst, r) + static_cast<std::ptrdiff_t>(c0) * N;
                         if (clockwise) {
-                            for (int c = c0; c < c1; ++c, out += N)
-                                CopyPixel<N>(out, L_BitmapRow(&src, H - 1 - c) + static_cast<std::ptrdiff_t>(r) * N);
+                            const std::ptrdiff_t col = static_cast<std::ptrdiff_t>(r) * N;
+                            const std::uint8_t *in = L_BitmapRow(&src, H - 1 - c0) + col;
+                            for (int c = c0; c < c1; ++c, out += N, in -= src.BytesPerLine)
+                                CopyPixel<N>(out, in);
                         } else {
                             const std::ptrdiff_t col = static_cast<std::ptrdiff_t>(W - 1 - r) * N;
-                            for (int c = c0; c < c1; ++c, out += N)
-                                CopyPixel<N>(out, L_BitmapRow(&src, c) + col);
+                            const std::uint8_t *in = L_BitmapRow(&src, c0) + col;
+                            for (int c = c0; c < c1; ++c, out += N, in += src.BytesPerLine)
+                                CopyPixel<N>(out, in);
                         }
                     }
                 }

@@ -64,6 +64,7 @@ TEST_F(FileLoad, SecondPageLoadsWithItsOwnSizeAndPixels)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(RgbAt(b, x, y), LeftBar(x, y) ? 0u : 0xFFFFFFu) << x << "," << y;
+    L_FreeBitmap(&b);
     EXPECT_EQ(Load(g4, 0, &b, 3), ERROR_PAGE_NOT_FOUND);
     EXPECT_FALSE(BitmapAllocated(b));
 }
@@ -123,7 +124,7 @@ TEST_F(FileLoad, TiffLayoutsLoadEveryPixel)
         {"palette8-lzw", {w, h, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_LZW, false, map},
          [](int y, std::uint8_t *row) { for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y); },
          [rgb](int x, int y) { const int i = (x * 7 + y) & 255; return rgb(i, 255 - i, i * 7 % 256); }, 8},
-        {"grey8-minisblack", {w, h, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_DEFLATE},
+        {"grey8-minisblack", {w, h, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE},
          [](int y, std::uint8_t *row) { for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(x * 5 + y); },
          [rgb](int x, int y) { const int v = (x * 5 + y) & 255; return rgb(v, v, v); }, 8},
         {"grey4-miniswhite", {w, h, 4, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS},
@@ -148,6 +149,10 @@ TEST_F(FileLoad, TiffLayoutsLoadEveryPixel)
             for (int x = 0; x < w; ++x)
                 ASSERT_EQ(RgbAt(b, x, y), c.expected(x, y)) << x << "," << y;
         L_FreeBitmap(&b);
+        // Asked for 8 bits, every page comes with 8 (colour pages reduced with a palette).
+        ASSERT_EQ(Load(path, 8, &b), SUCCESS);
+        EXPECT_EQ(b.BitsPerPixel, 8);
+        L_FreeBitmap(&b);
     }
 }
 
@@ -159,7 +164,8 @@ TEST_F(FileLoad, BadFilesGiveErrorCodes)
     WriteBytes(Path("header-only.tif"), tiff.left(6));
     WriteBytes(Path("empty.tif"), QByteArray());
     WriteBytes(Path("noise.tif"), QByteArray(500, '\x37'));
-    WriteBytes(Path("plan.dgn"), QByteArray("\x08\x09\xFE\x02 rest of a design file", 28));
+    const char design[] = "\x08\x09\xFE\x02 rest of a design file";
+    WriteBytes(Path("plan.dgn"), QByteArray(design, sizeof design - 1));
     WriteBytes(Path("result.cmp"), QByteArray(64, '\x11'));
     WriteBytes(Path("sheet.cgm"), "BEGMF 'sheet'; MFVERSION 1;");
     WriteBytes(Path("house.pln"), QByteArray(64, '\x22'));

@@ -54,6 +54,23 @@ TEST(OpsPaint, ShrinkingAveragesWhenScaleToGreyIsOnElseTakesTheNearest)
     Owned b(MakeIndexed(4, 4, 1, {kWhite, 0}, [](int y, int x) { return (x + y) % 2; }));
     const RECT src{0, 0, 4, 4}, dst{0, 0, 2, 2};
     {
+        // Grey 8 bits, colour 8 bits and 24 bits average the same way.
+        DisplayModeScope mode(kScaleToGrey);
+        Owned grey(MakeIndexed(4, 4, 8, {kWhite, 0}, [](int y, int x) { return (x + y) % 2; }));
+        Owned colour(MakeIndexed(4, 4, 8, {kWhite, Rgb(255, 0, 0)}, [](int y, int x) { return (x + y) % 2; }));
+        Owned direct(MakeDirect(4, 4, 24, [](int y, int x) { return (x + y) % 2 ? Rgb(0, 0, 255) : kWhite; }));
+        QImage canvas = Canvas(6, 2);
+        QPainter p(&canvas);
+        const RECT d1{0, 0, 2, 2}, d2{2, 0, 4, 2}, d3{4, 0, 6, 2};
+        ASSERT_EQ(L_PaintDC(&p, grey.get(), &src, nullptr, &d1, nullptr, SRCCOPY), SUCCESS);
+        ASSERT_EQ(L_PaintDC(&p, colour.get(), &src, nullptr, &d2, nullptr, SRCCOPY), SUCCESS);
+        ASSERT_EQ(L_PaintDC(&p, direct.get(), &src, nullptr, &d3, nullptr, SRCCOPY), SUCCESS);
+        p.end();
+        EXPECT_EQ(canvas.pixel(1, 1), qRgb(128, 128, 128));
+        EXPECT_EQ(canvas.pixel(3, 1), qRgb(255, 128, 128));
+        EXPECT_EQ(canvas.pixel(5, 1), qRgb(128, 128, 255));
+    }
+    {
         DisplayModeScope mode(kScaleToGrey);
         QImage canvas = Canvas(2, 2);
         QPainter p(&canvas);

@@ -61,6 +61,26 @@ TEST(OpsRotate, QuarterAndHalfTurnsMoveEveryPixelExactly)
         }
 }
 
+TEST(OpsRotate, QuarterTurnsOfBlocksAndRaggedEdgesAreExact)
+{
+    // Sizes that are and are not multiples of the 8 x 8 blocks and the 64 x 64 tiles.
+    for (const auto &[w, h] : {std::pair{37, 29}, std::pair{64, 72}, std::pair{131, 70}}) {
+        auto value = [](int y, int x) { return (x * 7 + y * 13) & 255; };
+        Owned old(MakeIndexed(w, h, 8, {}, value));
+        for (L_INT angle : {9000, 27000}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " by " << angle);
+            Owned b(MakeIndexed(w, h, 8, {}, value));
+            ASSERT_EQ(L_RotateBitmap(b.get(), angle, 1, 0), SUCCESS);
+            ASSERT_EQ(b->Width, h);
+            for (int r = 0; r < w; ++r)
+                for (int c = 0; c < h; ++c) {
+                    const int expected = angle == 9000 ? value(h - 1 - c, r) : value(c, w - 1 - r);
+                    ASSERT_EQ(L_BitmapRow(b.get(), r)[c], expected) << r << "," << c;
+                }
+        }
+    }
+}
+
 TEST(OpsRotate, QuarterTurnOfOneBitIsExact)
 {
     Owned old(MakeIndexed(13, 6, 1, {kWhite, 0}, [](int y, int x) { return (x * 3 + y * 5) % 4 == 0; }));

@@ -1,6 +1,7 @@
 #include "components/dialogs/busy_dialog.h"
 #include "components/services/scripted_message_service.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -83,6 +84,8 @@ TEST_F(BusyDialog, TaskRunsInsideTheShownWindowUpdatesStatusAndProgressAndCloses
         EXPECT_EQ(Gauge(Sender)->value(), 100);
         busy.SetProgress(-5);
         EXPECT_EQ(Gauge(Sender)->value(), 0);
+        EXPECT_FALSE(Sender->findChild<QWidget *>("Panel1")->isHidden());
+        EXPECT_FALSE(busy.CancelVisible());
         busy.CloseDialog();
     };
     busy.Execute();
@@ -103,8 +106,11 @@ TEST_F(BusyDialog, CancelByButtonOrEscKeepsTheWindowOpenUntilTheTaskCloses)
         TBusyDialog busy;
         busy.SetProgressMax(1000);
         busy.SetCancelVisible(true);
+        busy.SetDialogCaption("Rotating");
         int steps = 0;
         busy.OnExecute = [&](TdlgBusy *Sender) {
+            EXPECT_EQ(Sender->windowTitle(), "Rotating");
+            EXPECT_FALSE(busy.ProgressVisible());
             QTimer::singleShot(0, Sender, [&press, Sender] { press(Sender); });
             while (!busy.Cancelled() && steps < 1000)
                 busy.SetProgress(++steps);
@@ -209,6 +215,41 @@ TEST_F(BusyDialog, ExecuteWhileShowingRunsTheNewTaskAfterTheRunningOneWithoutASe
     --depth;
     EXPECT_EQ(order, (QStringList{"first begins", "first ends", "second"}));
     EXPECT_EQ(maxDepth, 2); // the inner Execute returned without entering a loop
+}
+
+TEST_F(BusyDialog, AHandlerRunByTheTasksEventRoundProcessesNoEventsItself)
+{
+    TBusyDialog busy;
+    busy.SetProgressMax(10);
+    bool inHandler = false;
+    int roundsInsideHandler = 0;
+    int rounds = 0;
+    // Every round of event processing wakes the dispatcher.
+    const QMetaObject::Connection counter =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] {
+            ++rounds;
+            if (inHandler)
+                ++roundsInsideHandler;
+        });
+    busy.OnExecute = [&](TdlgBusy *Sender) {
+        // A worker's progress report: a queued call that sets the bar.
+        QMetaObject::invokeMethod(
+            Sender,
+            [&] {
+                inHandler = true;
+                busy.SetProgress(5);
+                busy.SetStatusMessage("row 5");
+                inHandler = false;
+            },
+            Qt::QueuedConnection);
+        busy.SetStatusMessage("working");
+        EXPECT_EQ(busy.Progress(), 5);
+        busy.CloseDialog();
+    };
+    busy.Execute();
+    QObject::disconnect(counter);
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(roundsInsideHandler, 0);
 }
 
 TEST_F(BusyDialog, StatusAndProgressOutsideATaskProcessNoEvents)

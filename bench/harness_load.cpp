@@ -1,0 +1,49 @@
+// tessary-bench load FILE [--page N]: one page loaded by the raster image exactly as the
+// program loads a drawing (file information, then the page at its own depth and the
+// reduction to 8 bits).
+#include "harness_common.h"
+
+#include "components/viewer/lead_image.h"
+
+#include <cstdio>
+
+namespace tessary::bench {
+
+namespace {
+
+int RunLoad(const QStringList &args)
+{
+    const QString file = Positional(args, 0);
+    bool ok = false;
+    const int page = Option(args, QStringLiteral("--page"), QStringLiteral("1")).toInt(&ok);
+    if (file.isEmpty() || !ok || page < 1) {
+        PrintUsage();
+        return 2;
+    }
+    TKVQLEADImage image;
+    StageTimer timer;
+    // LoadFile's own two steps, timed one by one.
+    if (!image.GetFileInfo(file, page)) {
+        std::printf("error %d: %s\n", -image.LastError(), qPrintable(image.ErrorMsg()));
+        return 1;
+    }
+    timer.Stage("file_info");
+    const int pages = image.InfoTotalPages();
+    if (!image.Load(file, image.InfoBits(), page, pages)) {
+        std::printf("error %d: %s\n", -image.LastError(), qPrintable(image.ErrorMsg()));
+        return 1;
+    }
+    timer.Stage("load_8bit");
+    const BITMAPHANDLE &b = image.BitmapHdl();
+    std::printf("size=%dx%d pages=%d dpi=%d,%d bits=%d\n", b.Width, b.Height, pages, b.XResolution,
+                b.YResolution, b.BitsPerPixel);
+    timer.Print();
+    PrintPeakMemory();
+    return 0;
+}
+
+const Registration registration({"load", "load FILE [--page N]", RunLoad});
+
+} // namespace
+
+} // namespace tessary::bench

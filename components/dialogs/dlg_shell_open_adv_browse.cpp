@@ -1,0 +1,181 @@
+// Browsing: places, recent folders, the file-type filter, the file name box and Open.
+#include "components/dialogs/aero_wizard_button.h"
+#include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/jam_shell_list.h"
+#include "components/dialogs/kvq_adv_edit.h"
+#include "components/services/message_service.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tessary {
+
+void TdlgShellOpenAdv::ShowFolder(const QString &path) { JamShellList1->SetPath(path); }
+
+void TdlgShellOpenAdv::PostPreview()
+{
+    QMetaObject::invokeMethod(this, [this] { LoadPreview(); }, Qt::QueuedConnection);
+}
+
+void TdlgShellOpenAdv::AddRecentFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    // A folder already listed moves to the top under the text it was first stored with.
+    for (qsizetype i = 0; i < fRecentFolders.size(); ++i) {
+        if (fRecentFolders[i].compare(path, Qt::CaseInsensitive) == 0) {
+            fRecentFolders.move(i, 0);
+            UpdateTravelButtons();
+            return;
+        }
+    }
+    fRecentFolders.prepend(path);
+    while (fRecentFolders.size() > kMaxRecentFolders)
+        fRecentFolders.removeLast();
+    UpdateTravelButtons();
+}
+
+void TdlgShellOpenAdv::UpdateTravelButtons()
+{
+    const int entries = static_cast<int>(fRecentFolders.size());
+    // The list may have shrunk or been replaced since the index was set.
+    fFolderListIndex = std::clamp(fFolderListIndex, 0, std::max(0, entries - 1));
+    AeroWizardButton1->SetForwardEnabled(fFolderListIndex > 0);
+    AeroWizardButton1->SetBackEnabled(fFolderListIndex < entries - 1);
+}
+
+void TdlgShellOpenAdv::PlaceButtonClick(TSpecialFolder folder)
+{
+    if (folder == SF_DRIVES) {
+        JamShellList1->SetSpecialFolder(SF_DRIVES);
+        return;
+    }
+    if (folder == SF_TEMP) {
+        const QString temp = SpecialFolderPath(SF_TEMP);
+        if (temp.isEmpty())
+            return;
+        ShowFolder(temp);
+    } else {
+        JamShellList1->SetSpecialFolder(folder);
+    }
+    AddRecentFolder(JamShellList1->Path());
+}
+
+void TdlgShellOpenAdv::CustomButtonClick()
+{
+    if (!AltHeld()) {
+        ShowFolder(fCustomButtonPath.isEmpty() ? SpecialFolderPath(SF_PERSONAL) : fCustomButtonPath);
+        AddRecentFolder(JamShellList1->Path());
+        return;
+    }
+    const QString sel = JamShellList1->Selected();
+    if (sel.isEmpty())
+        return;
+    if (ShowMessageBox(QStringLiteral("Change Folder"), ChangeFolderQuestion(sbCustom->text(), sel),
+                       TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes)
+        fCustomButtonPath = sel;
+}
+
+void TdlgShellOpenAdv::TravelClick(bool back)
+{
+    timBorderDraw->start();
+    const int entries = static_cast<int>(fRecentFolders.size());
+    if (entries == 0)
+        return UpdateTravelButtons();
+    if (back) {
+        if (fFolderListIndex < entries - 1)
+            ++fFolderListIndex;
+    } else if (fFolderListIndex > 0) {
+        --fFolderListIndex;
+    }
+    if (fFolderListIndex >= 0 && fFolderListIndex < entries)
+        ShowFolder(fRecentFolders[fFolderListIndex]);
+    UpdateTravelButtons();
+}
+
+void TdlgShellOpenAdv::TravelDropDown()
+{
+    timBorderDraw->start();
+    popFolder->clear();
+    for (const QString &folder : fRecentFolders) {
+        QAction *a = popFolder->addAction(folder);
+        connect(a, &QAction::triggered, this, [this, folder] {
+            AddRecentFolder(folder);
+            ShowFolder(folder);
+            UpdateTravelButtons();
+        });
+    }
+}
+
+void TdlgShellOpenAdv::TypeCbChange()
+{
+    if (TypeCb->currentIndex() < 0)
+        return;
+    JamShellList1->SetFilter(MaskFromFilterItem(TypeCb->currentText()));
+}
+
+void TdlgShellOpenAdv::FileNameEdChange()
+{
+    if (!FileNameEd->hasFocus() || fBusy)
+        return;
+    fBusy = true;
+    const QString text = FileNameEd->text();
+    const QFileInfo fi(text);
+    if (!text.isEmpty() && fi.isDir() && QDir::cleanPath(fi.absoluteFilePath()) != JamShellList1->Path())
+        ShowFolder(text);
+    if (!text.isEmpty() && fi.isFile()) {
+        const QString wanted = QDir::cleanPath(fi.absoluteFilePath());
+        for (const TShellItem &item : JamShellList1->Items()) {
+            if (item.FullPath.compare(wanted, Qt::CaseInsensitive) == 0) {
+                JamShellList1->SetSelected(item.FullPath);
+                PostPreview();
+                break;
+            }
+        }
+    }
+    fBusy = false;
+}
+
+void TdlgShellOpenAdv::OpenBtnClick(int senderTag)
+{
+    const TShellItem sel = JamShellList1->SelectedItem();
+    if (sel.FullPath.isEmpty() || IsExcludedFile(sel.FullPath))
+        return;
+    fLoadAllPages = senderTag == 1;
+    fLoadAllFiles = senderTag == 2;
+    if (sel.IsFolder) {
+        AddRecentFolder(sel.FullPath);
+        fFolderListIndex = 0;
+        UpdateTravelButtons();
+        ShowFolder(sel.FullPath);
+        return;
+    }
+    if (QFileInfo(sel.FullPath).isFile() && IsDrawingFile(sel.FullPath)) {
+        fInitialPath = QFileInfo(sel.FullPath).absolutePath() + '/';
+        accept();
+        return;
+    }
+    // Anything else: the file name box decides.
+    const QString text = FileNameEd->text();
+    if (text.contains('*') || text.contains('?') || text.isEmpty()) {
+        JamShellList1->SetFilter(text);
+        return;
+    }
+    if (QFileInfo(text).isDir()) {
+        ShowFolder(text);
+        FileNameEd->selectAll();
+        return;
+    }
+    const QString path = JamShellList1->Path();
+    const QString inFolder = path + (path.endsWith('/') ? QString() : QStringLiteral("/")) + text;
+    if (QFileInfo(inFolder).isDir()) {
+        ShowFolder(inFolder);
+        FileNameEd->selectAll();
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,254 @@
+// The preview of the selected file, the raster buffer that the preview shares with loading,
+// and the page choice.
+#include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/jam_shell_list.h"
+#include "components/dialogs/kvq_adv_edit.h"
+#include "components/dialogs/preview_pane.h"
+#include "components/services/hourglass_cursor.h"
+#include "components/services/message_service.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace tessary {
+
+namespace {
+
+// The buffer holds one page; pages below 1 are the first page.
+int BufferPage(int page) { return page < 1 ? 1 : page; }
+
+// Clears a flag on every way out of a scope.
+struct TFlagGuard {
+    bool &flag;
+    explicit TFlagGuard(bool &f) : flag(f) { flag = true; }
+    ~TFlagGuard() { flag = false; }
+};
+
+} // namespace
+
+TdlgShellOpenAdv::TFileStamp TdlgShellOpenAdv::StampOf(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return {};
+    return {fi.size(), fi.lastModified()};
+}
+
+bool TdlgShellOpenAdv::ReadFileInfo(const QString &name) { return KVQLEADImage1->GetFileInfo(name, 1); }
+
+bool TdlgShellOpenAdv::ReadPage(const QString &name, int bits, int page, int pages)
+{
+    return KVQLEADImage1->Load(name, bits, page, pages);
+}
+
+void TdlgShellOpenAdv::ShowImage(bool show)
+{
+    fPreviewPane->setVisible(show);
+    if (show) {
+        lblLoadError->hide();
+        fPreviewPane->ForceRepaint();
+    }
+}
+
+void TdlgShellOpenAdv::ShowPageSpinner(int maxPages, int value)
+{
+    const QSignalBlocker block(sePage);
+    sePage->setMaximum(std::max(1, maxPages));
+    sePage->setValue(value);
+    pnlPage->setVisible(sePage->maximum() > 1);
+    sePage->show();
+    cmbLayouts->hide();
+}
+
+void TdlgShellOpenAdv::ClearLeadBuffer()
+{
+    fLoadedFileLEAD.clear();
+    fLoadedPageLEAD = 0;
+    fStampLEAD = {};
+    if (fLEADBufferContents == fo_LEAD)
+        fLEADBufferContents = fo_None;
+}
+
+void TdlgShellOpenAdv::LoadPreview()
+{
+    const TShellItem sel = JamShellList1->SelectedItem();
+    if (fBusy || sel.FullPath.isEmpty() || sel.IsFolder || IsExcludedFile(sel.FullPath) ||
+        sel.FullPath == fSelItemPath || !IsDrawingFile(sel.FullPath))
+        return;
+    TFlagGuard busy(fBusy);
+    fSelItemPath = sel.FullPath;
+    fFileType = FileTypeFromName(sel.FullPath);
+    fPreviewPane->hide();
+    lblLoadError->hide();
+    if (!QFileInfo(sel.FullPath).isFile())
+        return;
+    const bool invalid = sel.Caption.contains('=') && fLookForInvalid;
+    OpenBtn->setEnabled(!invalid);
+    OpenPagesBtn->setEnabled(false);
+    OpenFilesBtn->setEnabled(false);
+    if (invalid) {
+        ShowMessageBox(QStringLiteral("Invalid Filename"),
+                       QStringLiteral("The selected filename (") + sel.Caption +
+                           QStringLiteral(") contains an equal sign (=). ") + fAppName +
+                           QStringLiteral(" can not process filenames containing an equal sign. Please change "
+                                          "the file name."),
+                       TMsgIcon::Error);
+        return;
+    }
+    {
+        const QSignalBlocker block(FileNameEd);
+        FileNameEd->setText(sel.FullPath);
+    }
+    THourglassCursor hourglass;
+    pnlPage->hide();
+    switch (fFileType) {
+    case pcft_CAD:
+    case pcft_CAD2:
+        // CAD drawings have no preview in this program.
+        lblLoadError->show();
+        break;
+    case pcft_PDF:
+        if (fEnableAcrobat) {
+            if (sel.FullPath == fLoadedFilePDF && StampOf(sel.FullPath) == fStampPDF) {
+                PreviewPDF(sel.FullPath, fLoadedPagePDF);
+            } else {
+                fAcrobatMultiplier = -1.0;
+                PreviewPDF(sel.FullPath, 1);
+            }
+            break;
+        }
+        [[fallthrough]];
+    default:
+        PreviewLead(sel.FullPath, sel.FullPath == fLoadedFileLEAD ? fLoadedPageLEAD : 1);
+        break;
+    }
+    OpenPagesBtn->setEnabled(!pnlPage->isHidden());
+    OpenFilesBtn->setEnabled(OpenBtn->isEnabled());
+}
+
+void TdlgShellOpenAdv::PreviewLead(const QString &name, int page)
+{
+    if (!OpenLeadFile(name) || !OpenLeadPage(page)) {
+        fPreviewPane->hide();
+        lblLoadError->show();
+        return;
+    }
+    ShowPageSpinner(KVQLEADImage1->InfoTotalPages(), BufferPage(page));
+    fLastOpen = fo_LEAD;
+}
+
+bool TdlgShellOpenAdv::OpenLeadFile(const QString &name)
+{
+    if (name == fLoadedFileLEAD && fLEADBufferContents == fo_LEAD && StampOf(name) == fStampLEAD)
+        return true;
+    FReloaded = true;
+    ClearLeadBuffer();
+    if (!ReadFileInfo(name)) {
+        ShowLoadError(name);
+        return false;
+    }
+    if (KVQLEADImage1->InfoXRes() != KVQLEADImage1->InfoYRes()) {
+        ShowMessageBox(QStringLiteral("Error Opening Drawing"),
+                       QStringLiteral("This drawing has a horizontal resolution of %1 dpi and a vertical "
+                                      "resolution of %2 dpi. ")
+                               .arg(KVQLEADImage1->InfoXRes())
+                               .arg(KVQLEADImage1->InfoYRes()) +
+                           fAppName +
+                           QStringLiteral(" does  not support drawings with different horizontal and vertical "
+                                          "resolutions."),
+                       TMsgIcon::Error);
+        return false;
+    }
+    const TFileStamp stamp = StampOf(name);
+    if (!ReadPage(name, KVQLEADImage1->InfoBits(), 1, KVQLEADImage1->InfoTotalPages())) {
+        ShowLoadError(name);
+        return false;
+    }
+    fLoadedFileLEAD = name;
+    fStampLEAD = stamp;
+    fLoadedPageLEAD = -1;
+    fAcrobatMultiplier = -1.0;
+    fLEADBufferContents = fo_LEAD;
+    fLastOpen = fo_LEAD;
+    return true;
+}
+
+bool TdlgShellOpenAdv::OpenLeadPage(int page)
+{
+    if (fLEADBufferContents == fo_LEAD && !fLoadedFileLEAD.isEmpty()) {
+        const bool samePage = fLoadedPageLEAD != -1 && BufferPage(page) == BufferPage(fLoadedPageLEAD);
+        // The check load read page 1 already: that is the page asked for.
+        const bool checkLoadHoldsIt = fLoadedPageLEAD == -1 && BufferPage(page) == 1;
+        if (samePage) {
+            fLoadedPageLEAD = page;
+            ShowImage(true);
+            return true;
+        }
+        if (checkLoadHoldsIt) {
+            KVQLEADImage1->SetDisplayMode(1096);
+            ShowImage(true);
+            fLoadedPageLEAD = page;
+            return true;
+        }
+    }
+    if (fLoadedFileLEAD.isEmpty())
+        return false;
+    FReloaded = true;
+    KVQLEADImage1->FreeBitmap();
+    if (!ReadPage(fLoadedFileLEAD, KVQLEADImage1->InfoBits(), page, KVQLEADImage1->InfoTotalPages())) {
+        const QString failed = fLoadedFileLEAD;
+        // Nothing valid is in the buffer now: a later request must read again.
+        ClearLeadBuffer();
+        ShowLoadError(failed);
+        return false;
+    }
+    KVQLEADImage1->SetDisplayMode(1096);
+    KVQLEADImage1->ChangeTo8Bit();
+    ShowImage(true);
+    fLoadedPageLEAD = page;
+    fLEADBufferContents = fo_LEAD;
+    return true;
+}
+
+bool TdlgShellOpenAdv::LoadLead(const QString &NewFileName, int NewPage)
+{
+    FReloaded = false;
+    if (!OpenLeadFile(NewFileName) || !OpenLeadPage(NewPage))
+        return false;
+    fLastOpen = fo_LEAD;
+    fLEADBufferContents = fo_LEAD;
+    return true;
+}
+
+void TdlgShellOpenAdv::ShowLoadError(const QString &fileName)
+{
+    ShowLoadError(fileName, KVQLEADImage1->LastError(), KVQLEADImage1->ErrorMsg());
+}
+
+void TdlgShellOpenAdv::ShowLoadError(const QString &fileName, int code, const QString &message)
+{
+    // The box is read with the ordinary cursor, whatever the load showed.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    ShowMessageBox(QStringLiteral("Error Opening Drawing"),
+                   QStringLiteral("Error %1 occurred opening the drawing file \n").arg(code) + fileName +
+                       QStringLiteral("\n\n") + message,
+                   TMsgIcon::Error);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TdlgShellOpenAdv::sePageChange()
+{
+    const int value = sePage->value();
+    THourglassCursor hourglass;
+    fAcrobatMultiplier = -1.0;
+    if (fFileType == pcft_LEAD || (fFileType == pcft_PDF && !fEnableAcrobat))
+        OpenLeadPage(value);
+    else if (fFileType == pcft_PDF)
+        OpenPDFPage(value);
+}
+
+} // namespace tessary

@@ -1,0 +1,137 @@
+// EPS, PS and WMF pages, rendered through the Ghostscript and libwmf programs.
+#include "file_fixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+// 2 x 1 inches; the left inch is black.
+const char *const kEps = "%!PS-Adobe-3.0 EPSF-3.0\n"
+                         "%%BoundingBox: 0 0 144 72\n"
+                         "%%EndComments\n"
+                         "newpath 0 0 moveto 72 0 lineto 72 72 lineto 0 72 lineto closepath fill\n"
+                         "showpage\n%%EOF\n";
+
+// Two pages of 2 x 1 inches: black on the left, then all red.
+const char *const kPs = "%!PS-Adobe-3.0\n"
+                        "%%BoundingBox: 0 0 144 72\n"
+                        "%%Pages: 2\n"
+                        "%%EndComments\n"
+                        "<< /PageSize [144 72] >> setpagedevice\n"
+                        "%%Page: 1 1\n"
+                        "0 0 72 72 rectfill showpage\n"
+                        "%%Page: 2 2\n"
+                        "1 0 0 setrgbcolor 0 0 144 72 rectfill showpage\n"
+                        "%%EOF\n";
+
+// A placeable metafile of 1 x 0.5 inches (100 units per inch): a white sheet whose left
+// half is a black rectangle (libwmf fits the picture to what is drawn).
+QByteArray Wmf()
+{
+    QByteArray w;
+    auto u16 = [&w](int v) {
+        w += static_cast<char>(v & 0xFF);
+        w += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto u32 = [&u16](quint32 v) {
+        u16(static_cast<int>(v & 0xFFFF));
+        u16(static_cast<int>(v >> 16));
+    };
+    const int placeable[] = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 100, 0, 0};
+    int checksum = 0;
+    for (int v : placeable) {
+        u16(v);
+        checksum ^= v;
+    }
+    u16(checksum);
+    QByteArray records;
+    auto record = [&records](int function, std::initializer_list<int> params) {
+        const quint32 words = 3 + static_cast<quint32>(params.size());
+        for (int i = 0; i < 4; ++i)
+            records += static_cast<char>((words >> (8 * i)) & 0xFF);
+        records += static_cast<char>(function & 0xFF);
+        records += static_cast<char>(function >> 8);
+        for (int p : params) {
+            records += static_cast<char>(p & 0xFF);
+            records += static_cast<char>((p >> 8) & 0xFF);
+        }
+    };
+    record(0x020B, {0, 0});          // SetWindowOrg(y, x)
+    record(0x020C, {50, 100});       // SetWindowExt(y, x)
+    record(0x02FC, {0, 0xFFFF, 0xFF, 0}); // CreateBrushIndirect: solid white
+    record(0x012D, {0});                  // SelectObject(brush)
+    record(0x02FA, {5, 0, 0, 0, 0});      // CreatePenIndirect: no pen
+    record(0x012D, {1});                  // SelectObject(pen)
+    record(0x041B, {50, 100, 0, 0});      // Rectangle(bottom, right, top, left)
+    record(0x02FC, {0, 0, 0, 0});         // CreateBrushIndirect: solid black
+    record(0x012D, {2});                  // SelectObject(brush)
+    record(0x041B, {50, 50, 0, 0});
+    record(0x0000, {});              // end of file
+    const quint32 totalWords = static_cast<quint32>((18 + records.size()) / 2);
+    u16(1);
+    u16(9);
+    u16(0x0300);
+    u32(totalWords);
+    u16(3);
+    u32(8);
+    u16(0);
+    return w + records;
+}
+
+class CodecPostScript : public ::testing::Test {
+protected:
+    void TearDown() override { L_FreeBitmap(&b); }
+    QString Path(const char *name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    BITMAPHANDLE b{};
+};
+
+TEST_F(CodecPostScript, PagesRenderAtTheAskedResolution)
+{
+    WriteBytes(Path("drawing.eps"), kEps);
+    WriteBytes(Path("set.ps"), kPs);
+    WriteBytes(Path("drawing.wmf"), Wmf());
+    const struct {
+        const char *file;
+        L_INT format, pages, page, dpi, width, height;
+        COLORREF left, right;
+    } cases[] = {
+        {"drawing.eps", FILE_EPS, 1, 1, 100, 200, 100, 0x000000, 0xFFFFFF},
+        {"set.ps", FILE_PS, 2, 1, 100, 200, 100, 0x000000, 0xFFFFFF},
+        {"set.ps", FILE_PS, 2, 2, 50, 100, 50, 0x0000FF, 0x0000FF},
+        {"drawing.wmf", FILE_WMF, 1, 1, 200, 200, 100, 0x000000, 0xFFFFFF},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " page " << c.page);
+        FILEINFO info{};
+        ASSERT_EQ(Load(Path(c.file), 0, &b, c.page, &info, c.dpi), SUCCESS);
+        EXPECT_EQ(info.Format, c.format);
+        EXPECT_EQ(info.TotalPages, c.pages);
+        EXPECT_NEAR(b.Width, c.width, 2);
+        EXPECT_NEAR(b.Height, c.height, 2);
+        EXPECT_EQ(b.XResolution, c.dpi);
+        EXPECT_EQ(RgbAt(b, b.Width / 4, b.Height / 2), c.left);
+        EXPECT_EQ(RgbAt(b, b.Width * 3 / 4, b.Height / 2), c.right);
+        L_FreeBitmap(&b);
+    }
+}
+
+TEST_F(CodecPostScript, BrokenFilesGiveErrorCodes)
+{
+    WriteBytes(Path("broken.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nthis is no postscript {\n");
+    WriteBytes(Path("set.ps"), kPs);
+    const QByteArray wmf = Wmf();
+    WriteBytes(Path("cut.wmf"), wmf.left(30));
+    EXPECT_EQ(Load(Path("broken.eps"), 0, &b), ERROR_FILE_FORMAT);
+    EXPECT_EQ(Load(Path("set.ps"), 0, &b, 3), ERROR_PAGE_NOT_FOUND);
+    EXPECT_EQ(Load(Path("cut.wmf"), 0, &b), ERROR_FILE_FORMAT);
+    EXPECT_FALSE(BitmapAllocated(b));
+}
+
+} // namespace
