@@ -2,6 +2,7 @@
 #include "app/workbench.h"
 
 #include "components/dialogs/busy_dialog.h"
+#include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/services/message_service.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_magnifier_comp.h"
@@ -28,7 +29,6 @@ public:
     {
         QFileDialog dialog(parent, title, folder);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontUseNativeDialog, false);
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(FilterIndex));
         // The default extension follows the chosen file kind.
@@ -43,12 +43,6 @@ public:
         return dialog.selectedFiles().constFirst();
     }
 };
-
-int ScreenPixelsPerInch(const QWidget *w)
-{
-    const int dpi = w->logicalDpiX();
-    return dpi > 0 ? dpi : 96;
-}
 
 } // namespace
 
@@ -70,22 +64,31 @@ TWorkbench::TWorkbench(Tfrm_Compare &Form)
         P = MouseIF(sdOriginal).PointDrawingToScreen(TKVQRealPoint{X, Y});
     };
     BindCommands();
-    F.SetZoomSelection(sdOriginal);
-    F.SetZoomSelection(sdRevised);
 }
 
 TWorkbench::~TWorkbench()
 {
     // Workers stop and join before the bitmaps they read go.
     fEngine.reset();
-    for (TSide side : {sdOriginal, sdRevised})
-        if (TKVQLEADViewer *v = Viewer(side))
-            v->SetLEADImage(nullptr);
 }
 
-TKVQLEADViewer *TWorkbench::Viewer(TSide Side) const
+TKVQLEADImage &TWorkbench::Image(TSide Side) const { return F.OpenDialog(Side)->LeadImage(); }
+
+TKVQLEADViewer *TWorkbench::Viewer(TSide Side) const { return F.Viewer(Side); }
+
+TKVQViewerMouseIF &TWorkbench::MouseIF(TSide Side) const
 {
-    return Side == sdOriginal ? F.LEADViewerOriginal : F.LEADViewerNew;
+    return Side == sdOriginal ? *F.MouseIFOriginal : *F.MouseIFNew;
+}
+
+TKVQDirtDrawEngineComp &TWorkbench::DrawEngine(TSide Side) const
+{
+    return Side == sdOriginal ? *F.DrawEngineOriginal : *F.DrawEngineNew;
+}
+
+TKVQMagnifier_Comp *TWorkbench::Magnifier(TSide Side) const
+{
+    return Side == sdOriginal ? F.Magnifier_Original : F.Magnifier_Revised;
 }
 
 QWidget *TWorkbench::MagPanel(TSide Side) const
@@ -100,26 +103,15 @@ QAction *TWorkbench::ZoomSelAction(TSide Side) const
 
 void TWorkbench::BindSide(TSide Side)
 {
-    fImages[Side] = std::make_unique<TKVQLEADImage>();
     TKVQLEADViewer *viewer = Viewer(Side);
-    viewer->SetLEADImage(fImages[Side].get());
-    viewer->SetTakeoffCursor(0);
-    auto *mouse = new TKVQViewerMouseIF(this);
-    mouse->setObjectName(Side == sdOriginal ? QStringLiteral("MouseIFOriginal")
-                                            : QStringLiteral("MouseIFNew"));
-    mouse->SetTakeOffCursor(1781);
-    mouse->SetViewer(viewer);
-    mouse->OnMouseEnter = [this, Side](QObject *) { MouseEnter(Side); };
-    mouse->OnMouseMove = [this, Side](TKVQViewerMouseIF *, TShiftState, int X, int Y) {
+    TKVQViewerMouseIF &mouse = MouseIF(Side);
+    mouse.OnMouseEnter = [this, Side](QObject *) { MouseEnter(Side); };
+    mouse.OnMouseMove = [this, Side](TKVQViewerMouseIF *, TShiftState, int X, int Y) {
         MouseMove(Side, X, Y);
     };
-    mouse->OnMousePoint = [this, Side](int Button, TShiftState Shift, int X, int Y, bool Moved,
-                                       QObject *) { RouteMousePoint(Side, Button, Shift, X, Y, Moved); };
-    fMouseIF[Side] = mouse;
-
-    TKVQDirtDrawEngineComp &engine = fDrawEngine[Side];
-    engine.PointUnitLength = ScreenPixelsPerInch(viewer) / 8;
-    engine.Canvas = viewer->GetDrawCanvas();
+    mouse.OnMousePoint = [this, Side](int Button, TShiftState Shift, int X, int Y, bool Moved,
+                                      QObject *) { RouteMousePoint(Side, Button, Shift, X, Y, Moved); };
+    TKVQDirtDrawEngineComp &engine = DrawEngine(Side);
     engine.FillStyle = 0;
     engine.GridColor = 0;
     engine.LineColor = RGBColor(255, 0, 0);
@@ -131,12 +123,6 @@ void TWorkbench::BindSide(TSide Side)
     engine.OnDrawingToScreenSnap = engine.OnDrawingToScreen;
     viewer->OnDraw = [this, Side](QObject *) { DrawOverlay(Side); };
     viewer->OnStatusChange = [this, Side](QObject *) { ViewerStatusChange(Side); };
-
-    auto *mag = new TKVQMagnifier_Comp(MagPanel(Side));
-    mag->setObjectName(Side == sdOriginal ? QStringLiteral("Magnifier_Original")
-                                          : QStringLiteral("Magnifier_Revised"));
-    mag->setGeometry(1, 1, 77, 77);
-    fMagnifier[Side] = mag;
 }
 
 void TWorkbench::BindCommands()
@@ -172,60 +158,16 @@ void TWorkbench::BindCommands()
     bind(F.actOptShowChangesRevised, [this] { ShowChangesExecute(false); });
     bind(F.actOptAdditionColor, [this] { ColorExecute(true); });
     bind(F.actOptDeletionColor, [this] { ColorExecute(false); });
-    // Until the window's open dialogs take these commands, a plain file dialog opens a
-    // drawing into the side.
-    for (TSide side : {sdOriginal, sdRevised}) {
-        QAction *open = side == sdOriginal ? F.actOpenOriginal : F.actOpenNew;
-        if (F.fHandlers.count(open))
-            continue;
-        bind(open, [this, side] {
-            const QString name = QFileDialog::getOpenFileName(
-                &F, side == sdOriginal ? QStringLiteral("Open Original Drawing")
-                                       : QStringLiteral("Open Revised Drawing"),
-                F.DefaultDrawingFilePath());
-            if (!name.isEmpty())
-                OpenDrawing(side, name);
-        });
-    }
 }
 
-bool TWorkbench::OpenDrawing(TSide Side, const QString &FileName, int Page)
+void TWorkbench::DrawingOpening(TSide Side)
 {
-    TBusyFlagGuard busy(F.fBtnBusy);
-    if (!busy)
-        return false;
     StopAllPicking();
-    if (F.actReset->isEnabled())
-        ResetExecute();
-    TKVQLEADImage &image = Image(Side);
-    TKVQLEADViewer *viewer = Viewer(Side);
-    image.ReleaseBackupBitmap();
-    TDrawingInfoCompare &record = F.Record(Side);
-    record.Initialize(Side == sdRevised, F.actOptAllowResizing->isChecked());
-    const bool ok = image.LoadFile(FileName, Page);
-    viewer->SetDrawingLoaded(ok);
-    viewer->SetRotation(0);
-    F.SetSideLoaded(Side, ok);
-    if (ok) {
-        const QFileInfo info(FileName);
-        record.fFileName = info.fileName();
-        record.fPath = info.absolutePath() + QLatin1Char('/');
-        record.fPage = Page;
-        record.fMultiPage = image.InfoTotalPages() > 1;
-        record.fSizeX = image.BitmapWidth();
-        record.fSizeY = image.BitmapHeight();
+    // The side's image is about to be replaced: its marks can no longer be saved.
+    if (fResultShown && fResultSide == Side) {
+        fResultShown = false;
+        F.actSaveComparison->setEnabled(false);
     }
-    viewer->DrawingChanged();
-    viewer->RestoreToFullSize();
-    F.ShowDrawingCaption(Side);
-    F.UpdateActions();
-    F.UpdateCompareAction();
-    if (!ok)
-        ShowMessageBox(QStringLiteral("File Open Error"),
-                       QStringLiteral("The drawing %1 could not be opened.\n\n%2")
-                           .arg(FileName, image.ErrorMsg()),
-                       TMsgIcon::Error);
-    return ok;
 }
 
 void TWorkbench::NewProject()
@@ -235,7 +177,6 @@ void TWorkbench::NewProject()
     for (TSide side : {sdOriginal, sdRevised}) {
         Image(side).ReleaseBackupBitmap();
         Image(side).FreeBitmap();
-        Viewer(side)->SetDrawingLoaded(false);
         Viewer(side)->SetRotation(0);
         Viewer(side)->DrawingChanged();
     }
@@ -251,16 +192,6 @@ void TWorkbench::ClearComparisonState()
 void TWorkbench::InvalidateViewer(TSide Side)
 {
     Viewer(Side)->RepaintViewer();
-}
-
-void TWorkbench::ApplyViewerTools(TSide Side)
-{
-    const std::array<int, 4> tools = F.SideTools(Side);
-    TKVQLEADViewer *viewer = Viewer(Side);
-    viewer->setAllTools(tools[0], tools[1], tools[2], tools[3]);
-    const bool zoomSel = ZoomSelAction(Side)->isChecked();
-    viewer->SetZoomRectangle(zoomSel && viewer->GetSupportsZoomRectangle());
-    MouseIF(Side).SetMouseAction(zoomSel ? osm_ZoomSel : osm_Draw);
 }
 
 void TWorkbench::ShowChangesExecute(bool Original)
@@ -287,6 +218,6 @@ TWorkbench *CreateWorkbench(Tfrm_Compare &Form) { return new TWorkbench(Form); }
 bool WorkbenchHoldsClose(TWorkbench &Workbench) { return Workbench.HoldClose(); }
 void WorkbenchStopPicking(TWorkbench &Workbench) { Workbench.StopAllPicking(); }
 void WorkbenchNewProject(TWorkbench &Workbench) { Workbench.NewProject(); }
-void WorkbenchApplyViewerTools(TWorkbench &Workbench, TSide Side) { Workbench.ApplyViewerTools(Side); }
+void WorkbenchDrawingOpening(TWorkbench &Workbench, TSide Side) { Workbench.DrawingOpening(Side); }
 
 } // namespace tessary

@@ -51,17 +51,15 @@ public:
     ~TWorkbench() override;
 
     // ---- the sides ----------------------------------------------------------------------
-    // Loads page Page (1-based) of a drawing file into a side: the side's picking stops,
-    // its record, image, backup and viewer start afresh. False (with the reason in a box)
-    // when the file cannot be read; the side then has no drawing.
-    bool OpenDrawing(TSide Side, const QString &FileName, int Page = 1);
-    TKVQLEADImage &Image(TSide Side) const { return *fImages[Side]; }
+    // The side's image (its open dialog's), viewer, mouse interface, engine, magnifier.
+    TKVQLEADImage &Image(TSide Side) const;
     TKVQLEADViewer *Viewer(TSide Side) const;
-    TKVQViewerMouseIF &MouseIF(TSide Side) const { return *fMouseIF[Side]; }
-    TKVQDirtDrawEngineComp &DrawEngine(TSide Side) { return fDrawEngine[Side]; }
-    TKVQMagnifier_Comp *Magnifier(TSide Side) const { return fMagnifier[Side]; }
+    TKVQViewerMouseIF &MouseIF(TSide Side) const;
+    TKVQDirtDrawEngineComp &DrawEngine(TSide Side) const;
+    TKVQMagnifier_Comp *Magnifier(TSide Side) const;
     TKVQRubberbandComp &RubberbandComp() { return fRubberband; }
-    void ApplyViewerTools(TSide Side);
+    // A side is about to get another drawing.
+    void DrawingOpening(TSide Side);
 
     // ---- picking ------------------------------------------------------------------------
     void AlignExecute(TSide Side);
@@ -102,8 +100,6 @@ public:
     void ZoomMatchExecute(TSide Target);
     // Angle in hundredths of a degree, positive counter-clockwise.
     void RotateNew(int Angle);
-    // The job reader's rotation of a reloaded revised drawing: points and flag stay.
-    void RotateRevisedForJob(int Angle);
     static int HandleRotation(int RotationIn);
     static QString DrawingInfoText(const TDrawingInfoCompare &Record);
     QString DrawingInfoBoxText() const;
@@ -154,10 +150,6 @@ private:
     void FinishComparison();
     void EndComparison();
 
-    std::array<std::unique_ptr<TKVQLEADImage>, 2> fImages;
-    std::array<TKVQViewerMouseIF *, 2> fMouseIF{};
-    std::array<TKVQDirtDrawEngineComp, 2> fDrawEngine;
-    std::array<TKVQMagnifier_Comp *, 2> fMagnifier{};
     TKVQRubberbandComp fRubberband;
     // Each side keeps the popup menu it put aside while it picks.
     std::array<QMenu *, 2> fViewerPopup{};

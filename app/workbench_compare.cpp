@@ -52,7 +52,7 @@ void TWorkbench::CompareExecute()
     ++fGeneration;
     fEngine = std::make_unique<TCompareEngine>();
     for (TSide side : {sdOriginal, sdRevised}) {
-        TKVQLEADImage *image = fImages[side].get();
+        TKVQLEADImage *image = &Image(side);
         fCompareSides[side].Bitmap = &image->BitmapHdl();
         fCompareSides[side].CreateBackupBitmap = [image] { return image->CreateBackupBitmap(); };
         fCompareSides[side].RestoreFromBackupBitmap = [image] {

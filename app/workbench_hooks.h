@@ -16,6 +16,7 @@ TWorkbench *CreateWorkbench(Tfrm_Compare &Form);
 bool WorkbenchHoldsClose(TWorkbench &Workbench);
 void WorkbenchStopPicking(TWorkbench &Workbench);
 void WorkbenchNewProject(TWorkbench &Workbench);
-void WorkbenchApplyViewerTools(TWorkbench &Workbench, TSide Side);
+// A side is about to get another drawing: picking stops, its result is no longer shown.
+void WorkbenchDrawingOpening(TWorkbench &Workbench, TSide Side);
 
 } // namespace tessary

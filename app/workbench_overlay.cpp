@@ -26,7 +26,7 @@ QString Bool(bool b)
 void TWorkbench::DrawOverlay(TSide Side)
 {
     const TDrawingInfoCompare &record = F.Record(Side);
-    TKVQDirtDrawEngineComp &engine = fDrawEngine[Side];
+    TKVQDirtDrawEngineComp &engine = DrawEngine(Side);
     engine.Canvas = Viewer(Side)->GetDrawCanvas();
     if (F.actOptShowAlignment->isChecked() && record.fAligned) {
         engine.AlignPointAt(record.fAlignPoint1, true);
@@ -65,7 +65,7 @@ void TWorkbench::ShowRegionsExecute()
 void TWorkbench::ZoomSelExecute(TSide Side)
 {
     F.SetZoomSelection(Side);
-    fDrawEngine[Side].ResetCanvas();
+    DrawEngine(Side).ResetCanvas();
 }
 
 void TWorkbench::ZoomMaxExecute(TSide Side)
@@ -118,19 +118,6 @@ void TWorkbench::RotateNew(int Angle)
     F.UpdateCompareAction();
     F.UpdateActions();
     F.fJobChanged = true;
-}
-
-void TWorkbench::RotateRevisedForJob(int Angle)
-{
-    if (!F.SideLoaded(sdRevised) || Angle == 0)
-        return;
-    // The job's points were picked on the turned drawing: they stay.
-    TKVQLEADViewer *viewer = Viewer(sdRevised);
-    viewer->doRotate(Angle, WhiteColor);
-    viewer->DrawingChanged();
-    ZoomMaxExecute(sdRevised);
-    Image(sdRevised).ReleaseBackupBitmap();
-    F.Record(sdRevised).fRotation = HandleRotation(viewer->GetRotation());
 }
 
 QString TWorkbench::DrawingInfoText(const TDrawingInfoCompare &Record)

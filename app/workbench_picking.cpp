@@ -42,7 +42,7 @@ void TWorkbench::AlignExecute(TSide Side)
         BeginAlignment(Side);
         F.fJobChanged = true;
         pBitmap[Side] = &Image(Side).BitmapHdl();
-        fMagnifier[Side]->SetpBitmap(pBitmap[Side]);
+        Magnifier(Side)->SetpBitmap(pBitmap[Side]);
         UpdateMagnifierPanel(Side);
     } else {
         StopPicking(Side);
@@ -50,7 +50,7 @@ void TWorkbench::AlignExecute(TSide Side)
         F.UpdateActions();
         MagPanel(Side)->hide();
         pBitmap[Side] = nullptr;
-        fMagnifier[Side]->SetpBitmap(nullptr);
+        Magnifier(Side)->SetpBitmap(nullptr);
     }
 }
 
@@ -126,7 +126,7 @@ void TWorkbench::StopAllPicking()
         StopPicking(side);
         MagPanel(side)->hide();
         pBitmap[side] = nullptr;
-        fMagnifier[side]->SetpBitmap(nullptr);
+        Magnifier(side)->SetpBitmap(nullptr);
     }
     F.UpdateCompareAction();
     F.UpdateActions();
@@ -184,8 +184,8 @@ void TWorkbench::AddPickedPoint(TSide Side, int X, int Y)
         if (answer != TMsgResult::Yes)
             return;
     }
-    fDrawEngine[Side].Canvas = Viewer(Side)->GetDrawCanvas();
-    fDrawEngine[Side].PointAt(P);
+    DrawEngine(Side).Canvas = Viewer(Side)->GetDrawCanvas();
+    DrawEngine(Side).PointAt(P);
     if (record.fTakeoffState == 0) {
         record.fTakeoffState = 1;
     } else if (record.fTakeoffMode == tm_Align) {
@@ -212,7 +212,7 @@ void TWorkbench::AcceptAlignment(TSide Side)
     F.UpdateActions();
     MagPanel(record.fRevised ? sdRevised : sdOriginal)->hide();
     pBitmap[Side] = nullptr;
-    fMagnifier[Side]->SetpBitmap(nullptr);
+    Magnifier(Side)->SetpBitmap(nullptr);
 }
 
 QString TWorkbench::PickPrompt(const TDrawingInfoCompare &Record)
@@ -251,8 +251,8 @@ void TWorkbench::BeginRegion(bool Include)
     fRubberband.SetCanvas(Viewer(sdOriginal)->GetDrawCanvas());
     fRegionInclude = Include;
     (Include ? F.fIncPt1 : F.fExcPt1) = TKVQRealPoint{-1, -1};
-    fRubberband.SetLineColor(Include ? fDrawEngine[sdOriginal].IncludeColor
-                                     : fDrawEngine[sdOriginal].ExcludeColor);
+    fRubberband.SetLineColor(Include ? DrawEngine(sdOriginal).IncludeColor
+                                     : DrawEngine(sdOriginal).ExcludeColor);
     F.actZoomSelOriginal->setChecked(false);
     F.SetZoomSelection(sdOriginal);
     F.Record(sdOriginal).fTakeoffMode = tm_Region;
@@ -359,9 +359,9 @@ void TWorkbench::MouseMove(TSide Side, int X, int Y)
     const TKVQRealPoint P = MouseIF(Side).PointScreenToDrawing(QPoint(X, Y));
     if (!std::isfinite(P.X) || !std::isfinite(P.Y))
         return;
-    fMagnifier[Side]->SetCursor(QPoint(static_cast<int>(Round(std::clamp(P.X, -1e6, 1e6))),
+    Magnifier(Side)->SetCursor(QPoint(static_cast<int>(Round(std::clamp(P.X, -1e6, 1e6))),
                                        static_cast<int>(Round(std::clamp(P.Y, -1e6, 1e6)))));
-    fMagnifier[Side]->update();
+    Magnifier(Side)->update();
 }
 
 void TWorkbench::UpdateMagnifierPanel(TSide Side)
