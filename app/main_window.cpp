@@ -4,8 +4,8 @@
 #include "app/ribbon.h"
 #include "app/shortcut_codes.h"
 #include "app/toolbar_icons.h"
-#include "components/services/form_pos_saver.h"
-#include "components/services/kvq_saver.h"
+#include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/viewer/kvq_viewer_mouse_if.h"
 #include "components/services/message_service.h"
 #include "components/services/mru_file_list.h"
 #include "platform/help_service.h"
@@ -92,6 +92,8 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     CreateActions();
     BuildRibbon();
     BuildClient();
+    SetUpViewers();
+    CreateOpenDialogs();
     BindHandlers();
     SetZoomSelection(sdOriginal);
     SetZoomSelection(sdRevised);
@@ -103,6 +105,9 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
 Tfrm_Compare::~Tfrm_Compare()
 {
     qApp->removeEventFilter(this);
+    // The mouse interfaces let go of their viewers before the viewers go.
+    delete MouseIFOriginal;
+    delete MouseIFNew;
     if (fHelpMode)
         QApplication::restoreOverrideCursor();
 }

@@ -200,3 +200,46 @@ TEST_F(CodecFormats, PdfPagesRenderAtTheAskedResolution)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged copies of a file: cut at several lengths and with bytes overwritten at several
+// places; each must load or fail with an error code, and never leave a half-made bitmap.
+TEST_F(CodecFormats, DamagedFilesLoadOrFailCleanly)
+{
+    const QImage image = Pattern(QImage::Format_RGB32, 64, 48);
+    image.save(Path("seed.png"), "png");
+    image.save(Path("seed.jpg"), "jpg");
+    image.convertToFormat(QImage::Format_Indexed8).save(Path("seed.bmp"), "bmp");
+    auto ink = [](int x, int y) { return (x * y) % 7 == 0; };
+    WriteG4Tiff(Path("seed.tif"), {{64, 48, 200, 200, ink}, {32, 16, 200, 200, ink}});
+    WriteCals(Path("seed.cal"), 64, 48, 200, ink);
+    WriteGif(Path("seed.gif"), 4, 4, {{0, 0, 0}, {255, 255, 255}}, std::vector<std::uint8_t>(16, 1));
+    for (const char *seed : {"seed.png", "seed.jpg", "seed.bmp", "seed.tif", "seed.cal", "seed.gif"}) {
+        const QByteArray whole = ReadBytes(Path(seed));
+        std::vector<QByteArray> damaged;
+        for (int cut = 1; cut < 8; ++cut)
+            damaged.push_back(whole.left(whole.size() * cut / 8));
+        for (int at = 0; at < 24; ++at) {
+            QByteArray copy = whole;
+            const qsizetype pos = (static_cast<qsizetype>(at) * 7919) % copy.size();
+            copy[pos] = static_cast<char>(copy[pos] ^ 0x5A);
+            copy[(pos + 1) % copy.size()] = static_cast<char>(0xFF);
+            damaged.push_back(copy);
+        }
+        const QString path = Path("damaged");
+        for (size_t i = 0; i < damaged.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << seed << " variant " << i);
+            WriteBytes(path, damaged[i]);
+            FILEINFO info{};
+            const L_INT infoRc = Info(path, &info);
+            EXPECT_TRUE(infoRc == SUCCESS || infoRc < 0) << infoRc;
+            const L_INT rc = Load(path, 8, &b);
+            EXPECT_TRUE(rc == SUCCESS || rc < 0) << rc;
+            EXPECT_EQ(BitmapAllocated(b), rc == SUCCESS);
+            L_FreeBitmap(&b);
+        }
+    }
+}
+
+} // namespace

@@ -201,6 +201,16 @@ TEST_F(FileLoad, ContentsDecideTheFormatNotTheExtension)
     EXPECT_EQ(b.Width, 40);
 }
 
+TEST_F(FileLoad, NamesOutsideAsciiLoadAndAreKept)
+{
+    const QString name = dir.filePath(QString::fromUtf8("Grundri\u00df \u6771\u4eac.tif"));
+    ASSERT_TRUE(QFile::copy(g4, name));
+    FILEINFO info{};
+    ASSERT_EQ(Load(name, 0, &b, 2, &info), SUCCESS);
+    EXPECT_EQ(b.Width, 64);
+    EXPECT_EQ(QString::fromUtf16(info.Name), name);
+}
+
 TEST_F(FileLoad, BadArgumentsAreRefused)
 {
     const std::u16string name = U16(g4);
