@@ -183,7 +183,6 @@ void Tfrm_Compare::CreateActions()
         action->setShortcutContext(Qt::WindowShortcut);
         action->setEnabled(def.Enabled);
         action->setToolTip(QString::fromUtf8(def.Hint));
-        action->setStatusTip(QString::fromUtf8(def.Hint));
         action->setIcon(ToolbarIcon(QString::fromUtf8(def.Name)));
         action->setProperty("tessaryListed", def.Visible);
         if (def.Check != TCheckKind::None)

@@ -36,7 +36,10 @@ void ReadData(png_structp png, png_bytep out, png_size_t length)
 }
 
 void Quiet(png_structp, png_const_charp) {}
-void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Fail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 // How the decoded rows are laid out and what the bitmap gets.
 struct Plan {

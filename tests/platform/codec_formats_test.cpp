@@ -15,7 +15,8 @@ using namespace fixtures;
 
 namespace {
 
-class CodecFormats : public ::testing::Test {
+class CodecFormats : public ::testing::Test
+{
 protected:
     void TearDown() override { L_FreeBitmap(&b); }
     QString Path(const char *name) const { return dir.filePath(name); }
@@ -33,13 +34,17 @@ QImage Pattern(QImage::Format format, int w, int h)
     return format == QImage::Format_RGB32 ? image : image.convertToFormat(format);
 }
 
-COLORREF Ref(QRgb c) { return static_cast<COLORREF>(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16)); }
+COLORREF Ref(QRgb c)
+{
+    return static_cast<COLORREF>(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16));
+}
 
 int Distance(COLORREF a, COLORREF c)
 {
     int worst = 0;
     for (int s = 0; s < 24; s += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((c >> s) & 0xFF)));
+        worst =
+            std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((c >> s) & 0xFF)));
     return worst;
 }
 
@@ -104,7 +109,8 @@ TEST_F(CodecFormats, GifLoadsItsIndicesAndPalette)
 {
     std::vector<std::array<std::uint8_t, 3>> palette;
     for (int i = 0; i < 256; ++i)
-        palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2)});
+        palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                           static_cast<std::uint8_t>(i / 2)});
     const int w = 33, h = 19;
     std::vector<std::uint8_t> indices;
     for (int y = 0; y < h; ++y)
@@ -118,7 +124,8 @@ TEST_F(CodecFormats, GifLoadsItsIndicesAndPalette)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const auto &p = palette[indices[static_cast<size_t>(y * w + x)]];
-            ASSERT_EQ(RgbAt(b, x, y), static_cast<COLORREF>(p[0] | (p[1] << 8) | (p[2] << 16))) << x << "," << y;
+            ASSERT_EQ(RgbAt(b, x, y), static_cast<COLORREF>(p[0] | (p[1] << 8) | (p[2] << 16)))
+                << x << "," << y;
         }
 }
 

@@ -11,6 +11,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTest>
+
+#include <stdexcept>
 
 using namespace tessary;
 using tessary::test::MainWindowTest;
@@ -218,4 +221,37 @@ TEST_F(MainWindowTest, ReopeningAJobLoadsBothDrawings)
     EXPECT_EQ(w.Viewer(sdRevised)->GetSizeX(), 200);
     EXPECT_EQ(w.Viewer(sdRevised)->GetRotation(), 9000);
     EXPECT_FALSE(w.JobChanged());
+}
+
+TEST_F(MainWindowTest, OpenShortcutsReachTheirSides)
+{
+    Tfrm_Compare &w = CreateShown();
+    QApplication::setActiveWindow(&w);
+    drawings.Answers = {{"", 0}, {"", 0}};
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(drawings.Asked, 1);
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(drawings.Asked, 2);
+}
+
+namespace {
+class TThrowingRunner final : public TDrawingDialogRunner {
+public:
+    bool Run(TdlgShellOpenAdv &, QString &, int &) override { throw std::runtime_error("no display"); }
+};
+} // namespace
+
+TEST_F(MainWindowTest, ADialogThatFailsSaysFileOpenError)
+{
+    Tfrm_Compare &w = CreateShown();
+    TThrowingRunner runner;
+    w.SetDrawingDialogRunner(&runner);
+    w.actOpenOriginal->trigger();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Title, "File Open Error");
+    EXPECT_TRUE(messages.Shown()[0].Text.startsWith(
+        "A file open error occurred in the BrowseDrawingFile method of Tessary.\n\nFile: "));
+    EXPECT_FALSE(w.SideLoaded(sdOriginal));
+    EXPECT_FALSE(w.BtnBusy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
