@@ -258,3 +258,18 @@ TEST(ViewerLead, PaintInhibitRepaintsOnceWhenSwitchedOff)
     h.Box()->PaintNow();
     EXPECT_EQ(draws, before + 1);
 }
+
+TEST(ViewerLead, AOnePixelLineStaysDarkAtFitToWindow)
+{
+    ViewerHost h(2000, 2000, 300, 300);
+    for (int y = 0; y < 2000; ++y)
+        Ink(h.image, 1001, y);
+    h.viewer.DrawingChanged();
+    h.Box()->PaintNow();
+    const QImage &img = h.Box()->Buffer();
+    const int x = h.viewer.XDrawingToScreen(1001);
+    for (int y = 0; y < 300; ++y)
+        ASSERT_TRUE(qGray(img.pixel(x, y)) < 64 || qGray(img.pixel(x - 1, y)) < 64) << "row " << y;
+    EXPECT_EQ(img.pixel(20, 20), qRgb(255, 255, 255));
+    EXPECT_LT(h.viewer.CacheBytes(), std::size_t(2000) * 2000);
+}
