@@ -105,6 +105,59 @@ TEST_F(CodecFormats, QtWrittenImagesLoadWithTheirColours)
     }
 }
 
+// 32-bit BMPs with explicit colour masks, bottom-up and top-down, as other programs write them.
+TEST_F(CodecFormats, ThirtyTwoBitBmpWithMasks)
+{
+    for (const bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown);
+        const int w = 5, h = 3;
+        QByteArray bmp("BM");
+        auto le32 = [&bmp](quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        auto le16 = [&bmp](int v) {
+            bmp += static_cast<char>(v & 0xFF);
+            bmp += static_cast<char>(v >> 8);
+        };
+        le32(66 + w * h * 4);
+        le32(0);
+        le32(66);
+        le32(40);
+        le32(w);
+        le32(topDown ? static_cast<quint32>(-h) : h);
+        le16(1);
+        le16(32);
+        le32(3); // colour masks follow the header
+        le32(w * h * 4);
+        le32(3780); // 96 dpi
+        le32(3780);
+        le32(0);
+        le32(0);
+        le32(0x00FF0000);
+        le32(0x0000FF00);
+        le32(0x000000FF);
+        for (int i = 0; i < h; ++i) {
+            const int y = topDown ? i : h - 1 - i;
+            for (int x = 0; x < w; ++x) {
+                bmp += static_cast<char>(x * 40); // blue
+                bmp += static_cast<char>(y * 80); // green
+                bmp += static_cast<char>(200);    // red
+                bmp += '\0';
+            }
+        }
+        WriteBytes(Path("masks.bmp"), bmp);
+        ASSERT_EQ(Load(Path("masks.bmp"), 0, &b), SUCCESS);
+        EXPECT_EQ(b.BitsPerPixel, 24);
+        EXPECT_EQ(b.XResolution, 96);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(RgbAt(b, x, y), static_cast<COLORREF>(200 | (y * 80) << 8 | (x * 40) << 16))
+                    << x << "," << y;
+        L_FreeBitmap(&b);
+    }
+}
+
 TEST_F(CodecFormats, GifLoadsItsIndicesAndPalette)
 {
     std::vector<std::array<std::uint8_t, 3>> palette;
