@@ -19,13 +19,16 @@ BITMAPHANDLE Sheet(int bits)
     BITMAPHANDLE b{};
     if (L_CreateBitmap(&b, sizeof(b), kSheet, kSheet, bits) != SUCCESS)
         std::abort();
-    auto ink = [](int y, int x) { return x % 97 < 2 || y % 131 < 3 || ((x / 7) % 41 == 3 && (y / 11) % 29 == 5); };
+    auto ink = [](int y, int x) {
+        return x % 97 < 2 || y % 131 < 3 || ((x / 7) % 41 == 3 && (y / 11) % 29 == 5);
+    };
     if (bits == 1) {
         b.pPalette[0] = RGBQUAD{255, 255, 255, 0};
         b.pPalette[1] = RGBQUAD{0, 0, 0, 0};
     } else if (bits == 8) {
         for (int i = 0; i < 256; ++i)
-            b.pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+            b.pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                    static_cast<std::uint8_t>(i), 0};
     }
     for (int y = 0; y < kSheet; ++y) {
         std::uint8_t *row = L_BitmapRow(&b, y);
@@ -68,8 +71,7 @@ void BM_RotateHalf8(benchmark::State &state)
 }
 
 // fn works on a fresh copy of the sheet each time; the copy is not timed.
-template <typename Fn>
-void OnFreshCopy(benchmark::State &state, int bits, Fn fn)
+template <typename Fn> void OnFreshCopy(benchmark::State &state, int bits, Fn fn)
 {
     BITMAPHANDLE sheet = Sheet(bits);
     for (auto _ : state) {
@@ -88,7 +90,8 @@ void OnFreshCopy(benchmark::State &state, int bits, Fn fn)
 
 void BM_SizeHalf8(benchmark::State &state)
 {
-    OnFreshCopy(state, 8, [](BITMAPHANDLE *b) { return L_SizeBitmap(b, kSheet / 2, kSheet / 2, SIZE_RESAMPLE); });
+    OnFreshCopy(state, 8,
+                [](BITMAPHANDLE *b) { return L_SizeBitmap(b, kSheet / 2, kSheet / 2, SIZE_RESAMPLE); });
 }
 
 void BM_GrayScale1To8(benchmark::State &state)
