@@ -4,8 +4,8 @@
 #include "app/ribbon.h"
 #include "app/shortcut_codes.h"
 #include "app/toolbar_icons.h"
-#include "components/services/form_pos_saver.h"
-#include "components/services/kvq_saver.h"
+#include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/viewer/kvq_viewer_mouse_if.h"
 #include "components/services/message_service.h"
 #include "components/services/mru_file_list.h"
 #include "platform/help_service.h"
@@ -92,9 +92,12 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     CreateActions();
     BuildRibbon();
     BuildClient();
+    SetUpViewers();
+    CreateOpenDialogs();
     BindHandlers();
     SetZoomSelection(sdOriginal);
     SetZoomSelection(sdRevised);
+    fWorkbench.reset(CreateWorkbench(*this));
     fRibbon->SetPageCaption(0, QStringLiteral("Main"));
     fRibbon->SetPageCaption(1, QStringLiteral("Options"));
     qApp->installEventFilter(this);
@@ -102,7 +105,12 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
 
 Tfrm_Compare::~Tfrm_Compare()
 {
+    // A running comparison's workers end before the window's parts go.
+    fWorkbench.reset();
     qApp->removeEventFilter(this);
+    // The mouse interfaces let go of their viewers before the viewers go.
+    delete MouseIFOriginal;
+    delete MouseIFNew;
     if (fHelpMode)
         QApplication::restoreOverrideCursor();
 }
@@ -178,7 +186,6 @@ void Tfrm_Compare::CreateActions()
         action->setShortcutContext(Qt::WindowShortcut);
         action->setEnabled(def.Enabled);
         action->setToolTip(QString::fromUtf8(def.Hint));
-        action->setStatusTip(QString::fromUtf8(def.Hint));
         action->setIcon(ToolbarIcon(QString::fromUtf8(def.Name)));
         action->setProperty("tessaryListed", def.Visible);
         if (def.Check != TCheckKind::None)
@@ -370,6 +377,10 @@ int Tfrm_Compare::AskSaveChanges()
 
 void Tfrm_Compare::closeEvent(QCloseEvent *event)
 {
+    if (WorkbenchHoldsClose(*fWorkbench)) {
+        event->ignore();
+        return;
+    }
     if (AskSaveChanges() == 2) {
         event->ignore();
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/drawing_record.h"
+#include "app/workbench_hooks.h"
 #include "app/workbench_paths.h"
 #include "app/workbench_settings.h"
 
@@ -27,6 +28,11 @@ class QToolButton;
 namespace tessary {
 
 class TRibbon;
+class TKVQLEADViewer;
+class TKVQViewerMouseIF;
+class TKVQDirtDrawEngineComp;
+class TKVQMagnifier_Comp;
+class TdlgShellOpenAdv;
 class TFormPosSaver;
 class TKVQSaver;
 class TMRUFileList;
@@ -34,7 +40,7 @@ struct TJobData;
 class TKVQAdvRadioGroup;
 struct TActionDef;
 
-enum TSide { sdOriginal = 0, sdRevised = 1 };
+enum TSide : int { sdOriginal = 0, sdRevised = 1 };
 
 // Asks the user for a project file; tests answer it without a screen. An empty answer is
 // a cancelled dialog.
@@ -46,6 +52,14 @@ public:
     virtual QString SaveFileName(QWidget *parent, const QString &title, const QString &folder,
                                  const QString &suggested, const QString &filter,
                                  const QString &defaultSuffix) = 0;
+};
+
+// Runs a side's open dialog; tests answer it without a screen. True with the chosen file
+// and page when the user confirmed one.
+class TDrawingDialogRunner {
+public:
+    virtual ~TDrawingDialogRunner() = default;
+    virtual bool Run(TdlgShellOpenAdv &dialog, QString &fileName, int &page) = 0;
 };
 
 // Sets the flag for its lifetime unless it was already set; then it holds nothing and the
@@ -107,7 +121,18 @@ public:
     QFrame *pnlOriginal = nullptr, *pnlNew = nullptr;
     QFrame *Panel5 = nullptr, *Panel6 = nullptr; // caption panels
     QLabel *lblOriginal = nullptr, *lblNew = nullptr;
-    QWidget *LEADViewerOriginal = nullptr, *LEADViewerNew = nullptr;
+    TKVQLEADViewer *LEADViewerOriginal = nullptr, *LEADViewerNew = nullptr;
+    TKVQMagnifier_Comp *Magnifier_Original = nullptr, *Magnifier_Revised = nullptr;
+    TKVQViewerMouseIF *MouseIFOriginal = nullptr, *MouseIFNew = nullptr;
+    // Shared pointers: the window's units that create and free them must not all see the
+    // engines' headers.
+    std::shared_ptr<TKVQDirtDrawEngineComp> DrawEngineOriginal, DrawEngineNew;
+    TKVQLEADViewer *Viewer(TSide side) const { return side == sdOriginal ? LEADViewerOriginal : LEADViewerNew; }
+    TdlgShellOpenAdv *OpenDialog(TSide side) const
+    {
+        return side == sdOriginal ? fOpenDialogOriginal : fOpenDialogNew;
+    }
+    void SetDrawingDialogRunner(TDrawingDialogRunner *runner) { fDialogRunner = runner; }
     QFrame *pnlMagOriginal = nullptr, *pnlMagRevised = nullptr;
     QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
     QSlider *tbColorFilter = nullptr, *tbPixelFilter = nullptr;
@@ -159,7 +184,7 @@ public:
     void UpdateCompareAction();
     bool SideLoaded(TSide side) const;
     bool SideAligned(TSide side) const;
-    // Until the viewers hold drawings of their own, a side's loaded state is this flag.
+    // A side has a drawing when its viewer says so.
     void SetSideLoaded(TSide side, bool loaded);
     void SetSideAligned(TSide side, bool aligned);
     TDrawingInfoCompare &Record(TSide side) { return side == sdOriginal ? fDrawingInfoOriginal : fDrawingInfoNew; }
@@ -206,10 +231,18 @@ public:
 
     // The side's caption line: its folder and file name, and the page of a multi-page file.
     void ShowDrawingCaption(TSide side);
+    void ShowDrawingCaption(TSide side, const TDrawingInfoCompare &record);
     // The colour behind the drawings, from the theme.
     QColor SideBackground() const;
 
     void ShowStatus(const QString &text);
+
+    // Picking, overlay, comparison and saving.
+    TWorkbench &Workbench() const { return *fWorkbench; }
+
+    // Opening drawings.
+    void OpenSide(TSide side);
+    bool LoadDrawing(const QString &fileName, int page, TDrawingInfoCompare &record, TSide side);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -218,6 +251,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TWorkbench;
     void CreateActions();
     void BuildRibbon();
     void BuildApplicationMenu();
@@ -256,6 +290,14 @@ private:
     void RestoreShortcutKeys(TSettingsIO &user);
     void SaveShortcutKeys(TSettingsIO &user);
     void ApplyDrawingFolderToDialogs();
+    void CreateOpenDialogs();
+    void SetUpViewers();
+    void ReleaseSide(TSide side);
+    bool OpenDrawing(TSide side, TDrawingInfoCompare &record);
+    bool BrowseDrawingFile(TSide side, const QString &extensionFilter, QString &fileName, int &page);
+    bool RasterLoad(const QString &fileName, int page, TDrawingInfoCompare &record, TSide side);
+    bool AcrobatLoad(const QString &fileName, int page, TSide side);
+    void HandOver(TSide side);
     std::vector<QAction *> ShortcutActions() const;
     TWorkbenchSettings CurrentSettings() const;
     void AllowResizingExecute();
@@ -300,18 +342,25 @@ private:
     TDrawingInfoCompare fDrawingInfoNew;
     // Region corners in original-drawing pixels; a first corner of (-1, -1) is not set.
     TKVQRealPoint fExcPt1{-1, -1}, fExcPt2{-1, -1}, fIncPt1{-1, -1}, fIncPt2{-1, -1};
-    bool fLoaded[2] = {false, false};
+    TdlgShellOpenAdv *fOpenDialogOriginal = nullptr;
+    TdlgShellOpenAdv *fOpenDialogNew = nullptr;
+    bool fUseAcrobat = false;
+    std::unique_ptr<TDrawingDialogRunner> fDefaultDialogRunner;
+    TDrawingDialogRunner *fDialogRunner = nullptr;
     std::array<int, 4> fTools[2] = {{0, 1, 3, 1}, {0, 1, 3, 1}};
 
     bool fHelpMode = false;
     int fLastHelpContext = 0;
     std::vector<std::pair<QAction *, bool>> fCheckSnapshot;
 
-    std::unique_ptr<TFormPosSaver> PosSaver;
-    std::unique_ptr<TKVQSaver> KVQSaver1, KVQSaver2, KVQSaver3;
+    // Shared pointers for the same reason: the savers' headers and the viewers' do not
+    // go together in one unit.
+    std::shared_ptr<TFormPosSaver> PosSaver;
+    std::shared_ptr<TKVQSaver> KVQSaver1, KVQSaver2, KVQSaver3;
 
     TProjectFileChooser *fChooser = nullptr;
     std::unique_ptr<TProjectFileChooser> fDefaultChooser;
+    std::unique_ptr<TWorkbench, TWorkbenchDeleter> fWorkbench;
 };
 
 } // namespace tessary

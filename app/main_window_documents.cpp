@@ -17,19 +17,14 @@ namespace tessary {
 
 const QStringList &Tfrm_Compare::RecentProjects() const { return fMRUFileList1->Items(); }
 
-bool Tfrm_Compare::SideLoaded(TSide side) const { return fLoaded[side]; }
 bool Tfrm_Compare::SideAligned(TSide side) const { return Record(side).fAligned; }
-void Tfrm_Compare::SetSideLoaded(TSide side, bool loaded) { fLoaded[side] = loaded; }
 void Tfrm_Compare::SetSideAligned(TSide side, bool aligned) { Record(side).fAligned = aligned; }
 
-void Tfrm_Compare::ApplyViewerTools(TSide) {}
+void Tfrm_Compare::ShowDrawingCaption(TSide side) { ShowDrawingCaption(side, Record(side)); }
 
-void Tfrm_Compare::ViewerWheel(TSide, const QPoint &, bool) {}
-
-void Tfrm_Compare::ShowDrawingCaption(TSide side)
+void Tfrm_Compare::ShowDrawingCaption(TSide side, const TDrawingInfoCompare &c)
 {
     QLabel *label = side == sdOriginal ? lblOriginal : lblNew;
-    const TDrawingInfoCompare &c = Record(side);
     if (c.fFileName.isEmpty()) {
         label->clear();
         return;
@@ -45,6 +40,8 @@ void Tfrm_Compare::ShowDrawingCaption(TSide side)
 
 void Tfrm_Compare::BindDocumentHandlers()
 {
+    RunAction(actOpenOriginal, [this] { OpenSide(sdOriginal); });
+    RunAction(actOpenNew, [this] { OpenSide(sdRevised); });
     RunAction(actZoomSelOriginal, [this] { SetZoomSelection(sdOriginal); });
     RunAction(actZoomSelNew, [this] { SetZoomSelection(sdRevised); });
     RunAction(actOptAllowResizing, [this] { AllowResizingExecute(); });

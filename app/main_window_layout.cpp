@@ -7,6 +7,8 @@
 #include "app/themes.h"
 #include "app/toolbar_icons.h"
 #include "components/dialogs/radio_group_panel.h"
+#include "components/viewer/kvq_lead_viewer.h"
+#include "components/viewer/kvq_magnifier_comp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +56,7 @@ protected:
     }
 };
 
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+QColor SwatchColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
 
 // Holds when the point lies in the control's bounds within its parent, both far edges
 // included; the point is then made relative to the control.
@@ -201,12 +203,14 @@ QFrame *Tfrm_Compare::BuildSide(TSide side)
     auto *label = new QLabel(caption);
     label->setObjectName(side == sdOriginal ? QStringLiteral("lblOriginal") : QStringLiteral("lblNew"));
     label->move(4, 6);
-    auto *viewer = new QFrame(panel);
+    auto *viewer = new TKVQLEADViewer(panel);
     viewer->setObjectName(side == sdOriginal ? QStringLiteral("LEADViewerOriginal")
                                              : QStringLiteral("LEADViewerNew"));
-    viewer->setFrameShape(QFrame::StyledPanel);
     viewer->setAutoFillBackground(true);
     auto *mag = new QFrame(panel);
+    auto *magnifier = new TKVQMagnifier_Comp(mag);
+    magnifier->setObjectName(side == sdOriginal ? QStringLiteral("Magnifier_Original")
+                                                : QStringLiteral("Magnifier_Revised"));
     mag->setObjectName(side == sdOriginal ? QStringLiteral("pnlMagOriginal")
                                           : QStringLiteral("pnlMagRevised"));
     mag->setFrameShape(QFrame::Panel);
@@ -217,11 +221,13 @@ QFrame *Tfrm_Compare::BuildSide(TSide side)
         lblOriginal = label;
         LEADViewerOriginal = viewer;
         pnlMagOriginal = mag;
+        Magnifier_Original = magnifier;
     } else {
         Panel6 = caption;
         lblNew = label;
         LEADViewerNew = viewer;
         pnlMagRevised = mag;
+        Magnifier_Revised = magnifier;
     }
     panel->installEventFilter(this);
     caption->installEventFilter(this);
@@ -332,12 +338,16 @@ void Tfrm_Compare::LayoutSide(TSide side)
 {
     QFrame *panel = side == sdOriginal ? pnlOriginal : pnlNew;
     QFrame *caption = side == sdOriginal ? Panel5 : Panel6;
-    QWidget *viewer = side == sdOriginal ? LEADViewerOriginal : LEADViewerNew;
+    QWidget *viewer = Viewer(side);
     QFrame *mag = side == sdOriginal ? pnlMagOriginal : pnlMagRevised;
+    TKVQMagnifier_Comp *magnifier = side == sdOriginal ? Magnifier_Original : Magnifier_Revised;
     caption->setGeometry(0, 0, panel->width(), 23);
     viewer->setGeometry(0, 23, panel->width(), std::max(0, panel->height() - 23));
     // The magnifier panel sits on the viewer's top-left corner.
-    mag->setGeometry(viewer->x(), viewer->y(), 79, 79);
+    const int w = magnifier->Columns() * magnifier->CellWidth();
+    const int h = magnifier->Rows() * magnifier->CellWidth();
+    mag->setGeometry(viewer->x(), viewer->y(), w, h);
+    magnifier->setGeometry(0, 0, w, h);
 }
 
 void Tfrm_Compare::LayoutStatusBar()
@@ -396,7 +406,7 @@ bool Tfrm_Compare::eventFilter(QObject *watched, QEvent *event)
 bool Tfrm_Compare::WheelTargetSide(TSide side, const QPoint &globalPos, QPoint *relative) const
 {
     QWidget *panel = side == sdOriginal ? pnlOriginal : pnlNew;
-    QWidget *viewer = side == sdOriginal ? LEADViewerOriginal : LEADViewerNew;
+    QWidget *viewer = Viewer(side);
     if (!SideLoaded(side) || !viewer->isVisible())
         return false;
     QPoint p = fClient->mapFromGlobal(globalPos);
@@ -449,7 +459,7 @@ void Tfrm_Compare::ApplyThemeLook(int number)
     }
     app->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px;"
                                       " color: white; font-weight: bold; }")
-                           .arg(ToQColor(fAppButtonColor).name()));
+                           .arg(SwatchColor(fAppButtonColor).name()));
     for (QWidget *w : std::initializer_list<QWidget *>{LEADViewerOriginal, LEADViewerNew, Panel5,
                                                        Panel6, pnlTabs, pnlOriginal, pnlNew}) {
         QPalette p = w->palette();
@@ -472,7 +482,7 @@ void Tfrm_Compare::UpdateColorButtons()
 {
     for (QToolButton *b : {agbOptAdditionColor, agbOptDeletionColor}) {
         auto *swatch = static_cast<TColorSwatchButton *>(b);
-        swatch->Swatch = ToQColor(swatch->Tag != 0 ? fDeletionColor : fAdditionColor);
+        swatch->Swatch = SwatchColor(swatch->Tag != 0 ? fDeletionColor : fAdditionColor);
         swatch->Frame = fButtonColor;
         swatch->FrameEnd = fButtonEndColor;
         swatch->update();
@@ -494,6 +504,8 @@ void Tfrm_Compare::ToggleScrollbars()
 void Tfrm_Compare::SetScrollbars(bool show)
 {
     fShowScrollbars = show;
+    LEADViewerOriginal->SetViewScrollBars(show);
+    LEADViewerNew->SetViewScrollBars(LEADViewerOriginal->GetViewScrollBars());
     actOptShowScrollbars->setChecked(show);
 }
 

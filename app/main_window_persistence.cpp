@@ -32,7 +32,7 @@ private:
 
 void Tfrm_Compare::CreateSavers()
 {
-    PosSaver = std::make_unique<TFormPosSaver>(this);
+    PosSaver = std::make_shared<TFormPosSaver>(this);
     // The window runs the savers itself: the close question must come before the save.
     PosSaver->SetHookShowClose(false);
     PosSaver->SetUseRegistry(false);
@@ -40,7 +40,7 @@ void Tfrm_Compare::CreateSavers()
     PosSaver->SetIniSection(QStringLiteral("Main"));
     PosSaver->Loaded();
 
-    KVQSaver1 = std::make_unique<TKVQSaver>(this);
+    KVQSaver1 = std::make_shared<TKVQSaver>(this);
     KVQSaver1->SetUseRegistry(false);
     KVQSaver1->SetIniName(fPaths.AllUsersSettingsFile);
     KVQSaver1->Restoring = [this](TKVQSaver &s) {
@@ -51,7 +51,7 @@ void Tfrm_Compare::CreateSavers()
     // The all-users file is only read.
     KVQSaver1->Saving = nullptr;
 
-    KVQSaver2 = std::make_unique<TKVQSaver>(this);
+    KVQSaver2 = std::make_shared<TKVQSaver>(this);
     KVQSaver2->SetUseRegistry(false);
     KVQSaver2->SetIniName(fPaths.UserSettingsFile);
     KVQSaver2->SetIniSection(QStringLiteral("Project Files"));
@@ -64,7 +64,7 @@ void Tfrm_Compare::CreateSavers()
         SaveRecentProjects(io, RecentProjects());
     };
 
-    KVQSaver3 = std::make_unique<TKVQSaver>(this);
+    KVQSaver3 = std::make_shared<TKVQSaver>(this);
     KVQSaver3->SetUseRegistry(false);
     KVQSaver3->SetIniName(fPaths.UserSettingsFile);
     KVQSaver3->SetIniSection(QStringLiteral("Keyboard Shortcuts"));

@@ -1,13 +1,25 @@
 // The comparison itself (preparation excluded) on 8500 x 8500 8-bit line work: about 10 % ink,
 // 1 % of the pixels changed; once identity-aligned and once scaled by 0.98 and shifted.
+// Then the whole road on the same pair saved as G4 TIFFs: `tessary-bench compare` (load both,
+// compare on four threads, save a PNG) against ImageMagick's `compare -fuzz 10% -metric AE`
+// in the same run, each as a child process.
 #include "app/compare_engine.h"
 #include "platform/imaging.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
 
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace tessary;
 
@@ -142,7 +154,115 @@ void BM_Compare(benchmark::State &state)
     state.counters["marks"] = static_cast<double>(marks);
 }
 
+QTemporaryDir &fixtureDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void writeG4(const BITMAPHANDLE &b, const QString &path)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, b.Width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, b.Height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, b.Height);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>((b.Width + 7) / 8));
+    for (int y = 0; y < b.Height; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        const std::uint8_t *src = L_BitmapRow(&b, y);
+        for (int x = 0; x < b.Width; ++x)
+            if (src[x] < 128)
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+}
+
+// The identity pair as G4 TIFFs, and a policy that lets ImageMagick open sheets this large.
+QString g4Path(bool revised)
+{
+    static bool written = false;
+    if (!written) {
+        const Pair &p = pair(false);
+        writeG4(p.original, fixtureDir().filePath("original.tif"));
+        writeG4(p.revised, fixtureDir().filePath("revised.tif"));
+        QFile policy(fixtureDir().filePath("policy.xml"));
+        policy.open(QIODevice::WriteOnly);
+        policy.write("<policymap>\n"
+                     "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                     "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
+                     "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+                     "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+                     "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+                     "  <policy domain=\"resource\" name=\"disk\" value=\"32GiB\"/>\n"
+                     "</policymap>\n");
+        written = true;
+    }
+    return fixtureDir().filePath(revised ? "revised.tif" : "original.tif");
+}
+
+// Runs a child process, timing its whole life; false when it could not run.
+bool runTimed(benchmark::State &state, const QString &program, const QStringList &args,
+              const QProcessEnvironment &env, QByteArray &output)
+{
+    QProcess run;
+    run.setProcessEnvironment(env);
+    const auto t0 = std::chrono::steady_clock::now();
+    run.start(program, args);
+    const bool ok = run.waitForFinished(600000);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    output = run.readAllStandardOutput() + run.readAllStandardError();
+    return ok && run.exitStatus() == QProcess::NormalExit;
+}
+
+void BM_HarnessLoadCompareSavePng(benchmark::State &state)
+{
+    const QString harness = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2) +
+                            QStringLiteral("/tessary-bench");
+    const QStringList args = {QStringLiteral("compare"), g4Path(false), g4Path(true),
+                              fixtureDir().filePath("result.png"), QStringLiteral("--threads"),
+                              QStringLiteral("4")};
+    QByteArray out;
+    for (auto _ : state)
+        if (!runTimed(state, harness, args, QProcessEnvironment::systemEnvironment(), out)) {
+            state.SkipWithError("tessary-bench compare failed");
+            return;
+        }
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("marks="))
+            state.counters["marks"] = line.mid(6, line.indexOf(' ') - 6).toDouble();
+        if (line.startsWith("peak_rss "))
+            state.counters["peak_MiB"] = line.split(' ').value(1).toDouble();
+    }
+}
+
+void BM_ImageMagickCompareAE(benchmark::State &state)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), fixtureDir().path());
+    const QStringList args = {QStringLiteral("-fuzz"), QStringLiteral("10%"), QStringLiteral("-metric"),
+                              QStringLiteral("AE"), g4Path(false), g4Path(true),
+                              fixtureDir().filePath("magick.png")};
+    QByteArray out;
+    for (auto _ : state)
+        if (!runTimed(state, QStringLiteral("compare"), args, env, out)) {
+            state.SkipWithError("ImageMagick compare failed");
+            return;
+        }
+    state.counters["marks"] = out.trimmed().toDouble();
+}
+
 } // namespace
+
+BENCHMARK(BM_HarnessLoadCompareSavePng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImageMagickCompareAE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_Compare)
     ->ArgNames({"threads", "scaled", "onOriginal"})

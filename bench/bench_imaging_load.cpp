@@ -49,8 +49,10 @@ bool Ink(int x, int y)
     const int gx = x / 28, gy = y / 40, px = x % 28, py = y % 40;
     if (px >= 20 || py >= 28)
         return false; // between glyphs
-    const std::uint32_t h = (static_cast<std::uint32_t>(gx) * 73856093u) ^ (static_cast<std::uint32_t>(gy) * 19349663u);
-    const bool strokes[6] = {(h & 1) != 0, (h & 2) != 0, (h & 4) != 0, (h & 8) != 0, (h & 16) != 0, (h & 32) != 0};
+    const std::uint32_t h =
+        (static_cast<std::uint32_t>(gx) * 73856093u) ^ (static_cast<std::uint32_t>(gy) * 19349663u);
+    const bool strokes[6] = {(h & 1) != 0, (h & 2) != 0,  (h & 4) != 0,
+                             (h & 8) != 0, (h & 16) != 0, (h & 32) != 0};
     return (strokes[0] && px < 3) || (strokes[1] && px >= 17) || (strokes[2] && py < 3) ||
            (strokes[3] && py >= 13 && py < 16) || (strokes[4] && py >= 25) ||
            (strokes[5] && std::abs(px * 28 / 20 - py) < 3);
@@ -134,7 +136,8 @@ void BM_TiffcpNoCompression(benchmark::State &state)
     const QString in = G4Fixture();
     const QString out = fixtureDir->filePath("tiffcp-out.tif");
     for (auto _ : state) {
-        const int rc = QProcess::execute(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("none"), in, out});
+        const int rc = QProcess::execute(QStringLiteral("tiffcp"),
+                                         {QStringLiteral("-c"), QStringLiteral("none"), in, out});
         if (rc != 0)
             state.SkipWithError("tiffcp failed");
     }
@@ -209,8 +212,14 @@ void PeakMemoryOf(benchmark::State &state, const QString &file)
     }
 }
 
-void BM_LoadG4PeakMemory(benchmark::State &state) { PeakMemoryOf(state, G4Fixture()); }
-void BM_PdfA1PeakMemory(benchmark::State &state) { PeakMemoryOf(state, PdfFixture()); }
+void BM_LoadG4PeakMemory(benchmark::State &state)
+{
+    PeakMemoryOf(state, G4Fixture());
+}
+void BM_PdfA1PeakMemory(benchmark::State &state)
+{
+    PeakMemoryOf(state, PdfFixture());
+}
 
 BENCHMARK(BM_TiffcpNoCompression)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoadG4Into8BitBitmap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

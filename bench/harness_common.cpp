@@ -14,7 +14,10 @@ std::vector<Command> &Table()
 }
 } // namespace
 
-Registration::Registration(const Command &command) { Table().push_back(command); }
+Registration::Registration(const Command &command)
+{
+    Table().push_back(command);
+}
 
 const Command *FindCommand(const std::string &name)
 {
@@ -61,7 +64,10 @@ double PeakRssMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
 }
 
-void PrintPeakMemory() { std::printf("peak_rss %.1f MiB\n", PeakRssMiB()); }
+void PrintPeakMemory()
+{
+    std::printf("peak_rss %.1f MiB\n", PeakRssMiB());
+}
 
 QString Option(const QStringList &args, const QString &name, const QString &fallback)
 {

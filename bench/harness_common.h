@@ -26,7 +26,8 @@ const Command *FindCommand(const std::string &name);
 void PrintUsage();
 
 // Times consecutive stages; Print writes them as "stage NAME MS ms" lines.
-class StageTimer {
+class StageTimer
+{
 public:
     StageTimer();
     // Ends the current stage, keeps its time and starts the next one.

@@ -78,12 +78,18 @@ QByteArray WrapInTiff(const Header &h, const QByteArray &body)
     constexpr int kRational = kIfd + 2 + kEntries * 12 + 4;
     constexpr int kData = kRational + 16;
     const Entry entries[kEntries] = {
-        {256, 4, static_cast<quint32>(h.width)},  {257, 4, static_cast<quint32>(h.height)},
-        {258, 3, 1},                              {259, 3, 4},
-        {262, 3, 0},                              {273, 4, kData},
-        {277, 3, 1},                              {278, 4, static_cast<quint32>(h.height)},
-        {279, 4, static_cast<quint32>(body.size())}, {282, 5, kRational},
-        {283, 5, kRational + 8},                  {296, 3, 2},
+        {256, 4, static_cast<quint32>(h.width)},
+        {257, 4, static_cast<quint32>(h.height)},
+        {258, 3, 1},
+        {259, 3, 4},
+        {262, 3, 0},
+        {273, 4, kData},
+        {277, 3, 1},
+        {278, 4, static_cast<quint32>(h.height)},
+        {279, 4, static_cast<quint32>(body.size())},
+        {282, 5, kRational},
+        {283, 5, kRational + 8},
+        {296, 3, 2},
     };
     QByteArray tiff(kData, '\0');
     std::memcpy(tiff.data(), "II*\0", 4);

@@ -34,9 +34,12 @@ namespace {
 inline L_INT IndexAt(const std::uint8_t *row, L_INT bits, L_INT x)
 {
     switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default: return row[x];
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default:
+        return row[x];
     }
 }
 
@@ -52,8 +55,7 @@ bool PaletteIsGrey(const BITMAPHANDLE &b)
 }
 
 // Writes one 8-bit row from a 1, 4 or 8-bit row; `map` turns an index into the output value.
-void ExpandRow(const std::uint8_t *src, L_INT bits, L_INT width, const std::uint8_t *map,
-               std::uint8_t *dst)
+void ExpandRow(const std::uint8_t *src, L_INT bits, L_INT width, const std::uint8_t *map, std::uint8_t *dst)
 {
     if (bits == 1) {
         BitExpander(map[0], map[1]).Row(src, width, dst);
@@ -176,9 +178,8 @@ L_INT ConvertDepth(BITMAPHANDLE *src, L_INT bits)
     if (from == bits)
         return SUCCESS;
     const bool indexed = from <= 8;
-    const bool lossless = (indexed && (bits == 8 || bits == 24 || bits == 32)) ||
-                          (from == 1 && bits == 4) || (from == 24 && bits == 32) ||
-                          (from == 32 && bits == 24);
+    const bool lossless = (indexed && (bits == 8 || bits == 24 || bits == 32)) || (from == 1 && bits == 4) ||
+                          (from == 24 && bits == 32) || (from == 32 && bits == 24);
     if (!lossless)
         return ERROR_BITS_PER_PIXEL;
     BITMAPHANDLE dst{};

@@ -110,11 +110,15 @@ namespace {
 
 L_INT RunGhostscript(const QString &path, bool eps, L_INT page, L_INT xres, L_INT yres, QByteArray *png)
 {
-    QStringList args = {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-                        QStringLiteral("-q"), QStringLiteral("-sstdout=%stderr"),
+    QStringList args = {QStringLiteral("-dSAFER"),
+                        QStringLiteral("-dBATCH"),
+                        QStringLiteral("-dNOPAUSE"),
+                        QStringLiteral("-q"),
+                        QStringLiteral("-sstdout=%stderr"),
                         QStringLiteral("-sDEVICE=png16m"),
                         QStringLiteral("-r%1x%2").arg(xres).arg(yres),
-                        QStringLiteral("-dFirstPage=%1").arg(page), QStringLiteral("-dLastPage=%1").arg(page),
+                        QStringLiteral("-dFirstPage=%1").arg(page),
+                        QStringLiteral("-dLastPage=%1").arg(page),
                         QStringLiteral("-sOutputFile=-")};
     if (eps)
         args << QStringLiteral("-dEPSCrop");

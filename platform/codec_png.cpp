@@ -36,7 +36,10 @@ void ReadData(png_structp png, png_bytep out, png_size_t length)
 }
 
 void Quiet(png_structp, png_const_charp) {}
-void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Fail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 // How the decoded rows are laid out and what the bitmap gets.
 struct Plan {
@@ -244,6 +247,11 @@ L_INT Encode(std::FILE *file, const BITMAPHANDLE &b, EncodeState *state)
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, static_cast<png_uint_32>(std::nearbyint(b.XResolution / 0.0254)),
                  static_cast<png_uint_32>(std::nearbyint(b.YResolution / 0.0254)), PNG_RESOLUTION_METER);
+    // A drawing repeats the row above it far more than anything else: one fixed filter and
+    // run-length matching write an 8500 x 8500 sheet several times faster than the adaptive
+    // default, and smaller.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_strategy(png, 3 /* Z_RLE */);
     png_write_info(png, info);
     RowProgress progress(b.Height);
     for (L_INT y = 0; y < b.Height; ++y) {

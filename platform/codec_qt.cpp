@@ -20,6 +20,7 @@ struct BmpHeader {
     L_INT width = 0, height = 0, bits = 0;
     quint32 compression = 0;
     bool topDown = false;
+    bool standardMasks = false; // 32-bit pixels stored B, G, R, X under explicit masks
     L_INT xres = 0, yres = 0;
 };
 
@@ -39,7 +40,9 @@ L_INT DpiOf(qint32 pixelsPerMetre)
 
 bool ReadBmpHeader(QFile &file, BmpHeader *h)
 {
-    const QByteArray head = file.read(54);
+    // 14 bytes of file header, 40 of the info header, then the colour masks (or the
+    // same masks inside a larger info header).
+    const QByteArray head = file.read(66);
     if (head.size() < 54 || !head.startsWith("BM"))
         return false;
     const qint32 infoSize = Le32(head, 14);
@@ -54,12 +57,17 @@ bool ReadBmpHeader(QFile &file, BmpHeader *h)
     h->compression = static_cast<quint32>(Le32(head, 30));
     h->xres = DpiOf(Le32(head, 38));
     h->yres = DpiOf(Le32(head, 42));
+    h->standardMasks = head.size() >= 66 && static_cast<quint32>(Le32(head, 54)) == 0x00FF0000u &&
+                       static_cast<quint32>(Le32(head, 58)) == 0x0000FF00u &&
+                       static_cast<quint32>(Le32(head, 62)) == 0x000000FFu;
     return h->width > 0 && h->height > 0;
 }
 
 bool OwnRoad(const BmpHeader &h)
 {
-    return h.compression == 0 && (h.bits == 24 || h.bits == 32);
+    constexpr quint32 kRgb = 0, kBitFields = 3;
+    return (h.compression == kRgb && (h.bits == 24 || h.bits == 32)) ||
+           (h.compression == kBitFields && h.bits == 32 && h.standardMasks);
 }
 
 L_INT LoadTrueColourBmp(QFile &file, const BmpHeader &h, BITMAPHANDLE *bitmap)

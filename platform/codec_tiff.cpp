@@ -17,7 +17,10 @@ namespace tessary::codec {
 
 namespace {
 
-int Silent(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+int Silent(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
 
 // A fax page whose data ends early only draws a warning from libtiff, which then
 // leaves the rest blank; a truncated drawing must not pass for a complete one.
@@ -68,7 +71,10 @@ tmsize_t MemRead(thandle_t h, void *buf, tmsize_t size)
     m->pos += n;
     return static_cast<tmsize_t>(n);
 }
-tmsize_t MemWrite(thandle_t, void *, tmsize_t) { return -1; }
+tmsize_t MemWrite(thandle_t, void *, tmsize_t)
+{
+    return -1;
+}
 toff_t MemSeek(thandle_t h, toff_t off, int whence)
 {
     auto *m = static_cast<MemoryFile *>(h);
@@ -77,9 +83,18 @@ toff_t MemSeek(thandle_t h, toff_t off, int whence)
     m->pos = base + off;
     return m->pos;
 }
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<toff_t>(static_cast<MemoryFile *>(h)->data->size()); }
-int MemMap(thandle_t, void **, toff_t *) { return 0; }
+int MemClose(thandle_t)
+{
+    return 0;
+}
+toff_t MemSize(thandle_t h)
+{
+    return static_cast<toff_t>(static_cast<MemoryFile *>(h)->data->size());
+}
+int MemMap(thandle_t, void **, toff_t *)
+{
+    return 0;
+}
 void MemUnmap(thandle_t, void *, toff_t) {}
 
 L_INT Dpi(TIFF *t, ttag_t tag)
@@ -118,8 +133,7 @@ Layout ReadLayout(TIFF *t)
     l.tiled = TIFFIsTiled(t) != 0;
     const bool plainDepth = l.bps == 1 || l.bps == 4 || l.bps == 8;
     const bool indexedPhoto = l.photometric == PHOTOMETRIC_MINISWHITE ||
-                              l.photometric == PHOTOMETRIC_MINISBLACK ||
-                              l.photometric == PHOTOMETRIC_PALETTE;
+                              l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_PALETTE;
     if (!l.tiled && l.spp == 1 && plainDepth && indexedPhoto)
         l.road = Layout::Indexed;
     else if (!l.tiled && l.spp == 3 && l.bps == 8 && l.planar == PLANARCONFIG_CONTIG &&
@@ -170,9 +184,9 @@ void SetPalette(TIFF *t, const Layout &l, BITMAPHANDLE *b)
                 eightBit = false;
         const int shift = eightBit ? 0 : 8;
         for (L_INT i = 0; i < count; ++i)
-            b->pPalette[i] = RGBQUAD{static_cast<uint8_t>(bl[i] >> shift),
-                                     static_cast<uint8_t>(g[i] >> shift),
-                                     static_cast<uint8_t>(r[i] >> shift), 0};
+            b->pPalette[i] =
+                RGBQUAD{static_cast<uint8_t>(bl[i] >> shift), static_cast<uint8_t>(g[i] >> shift),
+                        static_cast<uint8_t>(r[i] >> shift), 0};
         b->nColors = static_cast<L_UINT>(count);
         return;
     }
@@ -288,16 +302,22 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
     const Layout l = ReadLayout(t);
     if ((rc = FillInfo(t, l, info)) != SUCCESS)
         return rc;
-    const bool bilevelAsGrey = wantBits == 8 && l.road == Layout::Indexed && l.bps == 1 &&
-                               l.photometric != PHOTOMETRIC_PALETTE;
+    const bool bilevelAsGrey =
+        wantBits == 8 && l.road == Layout::Indexed && l.bps == 1 && l.photometric != PHOTOMETRIC_PALETTE;
     BITMAPHANDLE b{};
     if ((rc = NewBitmap(&b, info->width, info->height, bilevelAsGrey ? 8 : info->bits, info->xres,
                         info->yres)) != SUCCESS)
         return rc;
     switch (l.road) {
-    case Layout::Indexed: rc = bilevelAsGrey ? ReadBilevelAsGrey(t, l, &b) : ReadIndexed(t, l, &b); break;
-    case Layout::Rgb: rc = ReadRgb(t, l, &b); break;
-    case Layout::Rgba: rc = ReadRgba(t, &b); break;
+    case Layout::Indexed:
+        rc = bilevelAsGrey ? ReadBilevelAsGrey(t, l, &b) : ReadIndexed(t, l, &b);
+        break;
+    case Layout::Rgb:
+        rc = ReadRgb(t, l, &b);
+        break;
+    case Layout::Rgba:
+        rc = ReadRgba(t, &b);
+        break;
     }
     if (rc == SUCCESS && tlsPrematureEnd)
         rc = ERROR_FILE_FORMAT;
@@ -332,8 +352,8 @@ L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *inf
 {
     MemoryFile file{&data};
     TIFFOpenOptions *o = QuietOptions();
-    TiffPtr t(TIFFClientOpenExt("memory", "rm", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
-                                MemMap, MemUnmap, o));
+    TiffPtr t(TIFFClientOpenExt("memory", "rm", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
+                                MemUnmap, o));
     TIFFOpenOptionsFree(o);
     if (!t)
         return ERROR_FILE_FORMAT;

@@ -16,8 +16,8 @@ L_INT Draw(const QString &path, const QString &png, L_INT maxWidth, L_INT maxHei
 {
     QStringList args = {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), png};
     if (maxWidth > 0)
-        args << QStringLiteral("--maxwidth=%1").arg(maxWidth) << QStringLiteral("--maxheight=%1").arg(maxHeight)
-             << QStringLiteral("--maxpect");
+        args << QStringLiteral("--maxwidth=%1").arg(maxWidth)
+             << QStringLiteral("--maxheight=%1").arg(maxHeight) << QStringLiteral("--maxpect");
     args << path;
     QByteArray ignored;
     const L_INT rc = RunTool(QStringLiteral("wmf2gd"), args, &ignored);

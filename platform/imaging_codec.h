@@ -42,7 +42,8 @@ void RowToRGB(const BITMAPHANDLE &bitmap, L_INT row, std::uint8_t *rgb);
 L_INT ConvertDepth(BITMAPHANDLE *src, L_INT bits);
 
 // Turns 1-bit rows into 8-bit rows, eight pixels per table look-up.
-class BitExpander {
+class BitExpander
+{
 public:
     BitExpander(std::uint8_t zero, std::uint8_t one);
     void Row(const std::uint8_t *src, L_INT width, std::uint8_t *dst) const;
@@ -52,7 +53,8 @@ private:
 };
 
 // Reports row progress through the status callback and carries its abort.
-class RowProgress {
+class RowProgress
+{
 public:
     explicit RowProgress(L_INT rows) : total(rows > 0 ? rows : 1) {}
     // ERROR_USER_ABORT when the callback asked to stop, else SUCCESS.
@@ -104,8 +106,7 @@ constexpr L_INT kToolRefusedInput = -1024;
 L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output);
 
 L_INT WmfInfo(const QString &path, const LOADFILEOPTION &options, PageInfo *info);
-L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap,
-              PageInfo *info);
+L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap, PageInfo *info);
 
 // Resolution a document page is rendered at.
 L_INT RenderXRes(const LOADFILEOPTION &options);

@@ -63,7 +63,8 @@ L_INT FormatOfPostScript(const QByteArray &head)
 // Formats no codec here reads: recognised by contents where they have a mark, else by name.
 bool IsUnsupported(const QByteArray &h, const QString &path)
 {
-    const bool dgn7 = h.size() >= 4 && (static_cast<quint8>(h[0]) == 0x08 || static_cast<quint8>(h[0]) == 0xC8) &&
+    const bool dgn7 = h.size() >= 4 &&
+                      (static_cast<quint8>(h[0]) == 0x08 || static_cast<quint8>(h[0]) == 0xC8) &&
                       static_cast<quint8>(h[1]) == 0x09 && static_cast<quint8>(h[2]) == 0xFE &&
                       static_cast<quint8>(h[3]) == 0x02;
     const bool cgmText = h.trimmed().toUpper().startsWith("BEGMF");
@@ -130,17 +131,26 @@ LOADFILEOPTION OptionsOrDefault(const LOADFILEOPTION *options)
 L_INT ReadInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &o, PageInfo *info)
 {
     switch (format) {
-    case FILE_TIF: return codec::TiffInfo(path, page, info);
-    case FILE_PNG: return page == 1 ? codec::PngInfo(path, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_JPEG: return page == 1 ? codec::JpegInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_TIF:
+        return codec::TiffInfo(path, page, info);
+    case FILE_PNG:
+        return page == 1 ? codec::PngInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_JPEG:
+        return page == 1 ? codec::JpegInfo(path, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_BMP:
-    case FILE_GIF: return page == 1 ? codec::QtImageInfo(path, format, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_CALS: return page == 1 ? codec::CalsInfo(path, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_PDF: return codec::PdfInfo(path, page, o, info);
+    case FILE_GIF:
+        return page == 1 ? codec::QtImageInfo(path, format, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_CALS:
+        return page == 1 ? codec::CalsInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_PDF:
+        return codec::PdfInfo(path, page, o, info);
     case FILE_EPS:
-    case FILE_PS: return codec::PostScriptInfo(path, format, page, o, info);
-    case FILE_WMF: return page == 1 ? codec::WmfInfo(path, o, info) : ERROR_PAGE_NOT_FOUND;
-    default: return ERROR_FORMAT_UNSUPPORTED;
+    case FILE_PS:
+        return codec::PostScriptInfo(path, format, page, o, info);
+    case FILE_WMF:
+        return page == 1 ? codec::WmfInfo(path, o, info) : ERROR_PAGE_NOT_FOUND;
+    default:
+        return ERROR_FORMAT_UNSUPPORTED;
     }
 }
 
@@ -148,23 +158,30 @@ L_INT ReadPage(const QString &path, L_INT format, L_INT page, L_INT bits, const 
                BITMAPHANDLE *bitmap, PageInfo *info)
 {
     switch (format) {
-    case FILE_TIF: return codec::TiffLoad(path, page, bits, bitmap, info);
-    case FILE_PNG: return page == 1 ? codec::PngLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_JPEG: return page == 1 ? codec::JpegLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_TIF:
+        return codec::TiffLoad(path, page, bits, bitmap, info);
+    case FILE_PNG:
+        return page == 1 ? codec::PngLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_JPEG:
+        return page == 1 ? codec::JpegLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_BMP:
     case FILE_GIF:
         return page == 1 ? codec::QtImageLoad(path, format, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_CALS: return page == 1 ? codec::CalsLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_PDF: return codec::PdfLoad(path, page, o, bitmap, info);
+    case FILE_CALS:
+        return page == 1 ? codec::CalsLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_PDF:
+        return codec::PdfLoad(path, page, o, bitmap, info);
     case FILE_EPS:
-    case FILE_PS: return codec::PostScriptLoad(path, format, page, o, bitmap, info);
-    case FILE_WMF: return page == 1 ? codec::WmfLoad(path, o, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    default: return ERROR_FORMAT_UNSUPPORTED;
+    case FILE_PS:
+        return codec::PostScriptLoad(path, format, page, o, bitmap, info);
+    case FILE_WMF:
+        return page == 1 ? codec::WmfLoad(path, o, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    default:
+        return ERROR_FORMAT_UNSUPPORTED;
     }
 }
 
-void FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L_INT page,
-                  bool withPages)
+void FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L_INT page, bool withPages)
 {
     std::memset(out, 0, sizeof(FILEINFO));
     out->uStructSize = sizeof(FILEINFO);
@@ -259,8 +276,8 @@ L_INT L_FileInfo(const char16_t *fileName, FILEINFO *info, L_UINT structSize, L_
     });
 }
 
-L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT structSize,
-                   L_INT bitsPerPixel, L_INT order, const LOADFILEOPTION *options, FILEINFO *info)
+L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT structSize, L_INT bitsPerPixel,
+                   L_INT order, const LOADFILEOPTION *options, FILEINFO *info)
 {
     (void)order; // pixels are always stored B, G, R
     if (!fileName || !fileName[0])
@@ -280,7 +297,8 @@ L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT struct
         PageInfo page;
         const L_INT number = PageOf(options);
         BITMAPHANDLE loaded{};
-        if ((rc = ReadPage(path, format, number, bitsPerPixel, OptionsOrDefault(options), &loaded, &page)) != SUCCESS)
+        if ((rc = ReadPage(path, format, number, bitsPerPixel, OptionsOrDefault(options), &loaded, &page)) !=
+            SUCCESS)
             return rc;
         if (bitsPerPixel != 0 && (rc = ToDepth(&loaded, bitsPerPixel)) != SUCCESS) {
             L_FreeBitmap(&loaded);
@@ -298,10 +316,14 @@ namespace {
 L_INT WriteFormat(const QString &path, L_INT format, const BITMAPHANDLE &bitmap)
 {
     switch (format) {
-    case FILE_PNG: return codec::PngSave(path, bitmap);
-    case FILE_TIF: return codec::TiffSave(path, bitmap);
-    case FILE_PDF: return codec::PdfSave(path, bitmap);
-    default: return ERROR_FORMAT_UNSUPPORTED;
+    case FILE_PNG:
+        return codec::PngSave(path, bitmap);
+    case FILE_TIF:
+        return codec::TiffSave(path, bitmap);
+    case FILE_PDF:
+        return codec::PdfSave(path, bitmap);
+    default:
+        return ERROR_FORMAT_UNSUPPORTED;
     }
 }
 

@@ -15,7 +15,8 @@ namespace tessary::codec {
 
 namespace {
 
-class PdfFile {
+class PdfFile
+{
 public:
     explicit PdfFile(std::FILE *f) : file(f) {}
 
@@ -44,8 +45,8 @@ public:
             std::snprintf(line, sizeof line, "%010ld 00000 n \n", offsets[i]);
             table += line;
         }
-        table += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root " +
-                 std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        table += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root " + std::to_string(root) +
+                 " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         return Write(table);
     }
     bool ok = true;
@@ -110,8 +111,8 @@ L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
     // the image by a pixel and blend neighbouring colours.
     const double inset = 0.01;
     const std::string content = "q " + Number(b.Width * 72.0 / xres - 2 * inset) + " 0 0 " +
-                                Number(b.Height * 72.0 / yres - 2 * inset) + " " + Number(inset) +
-                                " " + Number(inset) + " cm /Im0 Do Q\n";
+                                Number(b.Height * 72.0 / yres - 2 * inset) + " " + Number(inset) + " " +
+                                Number(inset) + " cm /Im0 Do Q\n";
 
     pdf.Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     pdf.Begin(1);

@@ -10,6 +10,7 @@
 #include "components/dialogs/preview_pane.h"
 #include "components/dialogs/dialog_settings_store.h"
 #include "components/services/message_service.h"
+#include "components/viewer/kvq_base_draw.h"
 #include "platform/help_service.h"
 #include "platform/pdf_automation.h"
 
@@ -135,7 +136,9 @@ void TdlgShellOpenAdv::BuildForm()
     ListBtn->setChecked(true);
     PreviewBtn = SpeedButton(Panel1, QStyle::SP_FileDialogContentsView, QStringLiteral("Show Preview"));
     PreviewBtn->setCheckable(true);
-    HelpBtn = SpeedButton(Panel1, QStyle::SP_DialogHelpButton, QStringLiteral("Help"));
+    HelpBtn = SpeedButton(Panel1, QStyle::SP_TitleBarContextHelpButton, QStringLiteral("Help"));
+    HelpBtn->setText(QStringLiteral("?"));
+    HelpBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
     root->addWidget(Panel1);
 
     auto *middle = new QHBoxLayout;
@@ -573,8 +576,10 @@ void TdlgShellOpenAdv::SetPreviewEnabled(bool v)
     PreviewBtnClick(false);
 }
 
-bool TdlgShellOpenAdv::ShowListHint() const { return JamShellList1->CurrentView()->toolTipDuration() != 0; }
-void TdlgShellOpenAdv::SetShowListHint(bool v) { JamShellList1->CurrentView()->setToolTipDuration(v ? -1 : 0); }
+bool TdlgShellOpenAdv::ShowListHint() const { return JamShellList1->ShowHint; }
+void TdlgShellOpenAdv::SetShowListHint(bool v) { JamShellList1->ShowHint = v; }
+QString TdlgShellOpenAdv::RegKey() const { return FormPosSaver1->RegKey(); }
+void TdlgShellOpenAdv::SetRegKey(const QString &v) { FormPosSaver1->SetRegKey(v); }
 
 bool TdlgShellOpenAdv::SingleFileMode() const { return OpenPagesBtn->isHidden(); }
 
@@ -603,6 +608,15 @@ QToolButton *TdlgShellOpenAdv::PlaceButton(TSpecialFolder f) const
         return sbTemp;
     }
     return nullptr;
+}
+
+void TdlgShellOpenAdv::SetStyle(int style)
+{
+    fStyle = style;
+    FileNameEd->SetStyle(style);
+    const TColor border = StyleToBorderColor(style, FileNameEd->BorderColor());
+    JamShellCombo1->SetBorderColor(border);
+    JamShellCombo1->update();
 }
 
 bool TdlgShellOpenAdv::AltHeld() const

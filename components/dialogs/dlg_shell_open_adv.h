@@ -118,6 +118,8 @@ public:
     void SetShowResizeCancel(bool v) { FShowResizeCancel = v; }
     bool ShowPreviewButton() const { return fShowPreviewButton; }
     void SetShowPreviewButton(bool v) { fShowPreviewButton = v; }
+    QString RegKey() const;
+    void SetRegKey(const QString &v);
     bool ShowListHint() const;
     void SetShowListHint(bool v);
     bool SingleFileMode() const;
@@ -127,6 +129,12 @@ public:
     bool UseRegistry() const;
     void SetUseRegistry(bool v);
     TpcFileType FileType() const { return fFileType; }
+    // The colour theme: the file name box, the file-type list and the folder combo take its
+    // border colour.
+    int Style() const { return fStyle; }
+    void SetStyle(int style);
+    bool AntiAlias() const { return true; }
+    void SetAntiAlias(bool v) { KVQLEADImage1->AntiAliasing = v; }
     QStringList RecentFolders() const { return fRecentFolders; }
     int FolderListIndex() const { return fFolderListIndex; }
 
@@ -279,6 +287,7 @@ private:
     bool fLoadAllFiles = false;
     QStringList fRecentFolders; // newest first
     bool fStoreOpen = false;    // the settings store is open for reading
+    int fStyle = kvOffice2003Classic;
 
     // What the buffer's file was when it was read, so a drawing saved again is read again.
     struct TFileStamp {

@@ -35,7 +35,7 @@ void TJamShellCombo::SetPath(const QString &path)
     for (int i = 0; i < chain.size(); ++i) {
         const QFileInfo fi(chain[i]);
         const QString name = fi.fileName().isEmpty() ? chain[i] : fi.fileName();
-        addItem(icons.icon(fi), QString(i * 2, ' ') + name, chain[i]);
+        addItem(icons.icon(fi), name, chain[i]);
         current = i;
     }
     insertSeparator(count());

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -249,6 +251,15 @@ void TJamShellList::Activate(const QModelIndex &index)
 
 bool TJamShellList::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::ToolTip && watched == CurrentView()->viewport()) {
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const QModelIndex idx = CurrentView()->indexAt(help->pos());
+        if (ShowHint && idx.isValid())
+            QToolTip::showText(help->globalPos(), QDir::toNativeSeparators(fModel->filePath(idx)), CurrentView());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (e->type() == QEvent::MouseButtonRelease) {
         if (OnMouseUp)
             OnMouseUp(this, static_cast<QMouseEvent *>(e)->button());

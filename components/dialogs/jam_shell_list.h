@@ -58,6 +58,8 @@ public:
     TViewStyle ViewStyle() const { return fViewStyle; }
     void SetViewStyle(TViewStyle style);
     bool ColumnHeaders = true;
+    // Items show their full path as a hint when the mouse rests on them.
+    bool ShowHint = false;
     void GoUp();
     bool CreateDir(const QString &name, bool rename);
 

@@ -1,5 +1,7 @@
 #include "components/dialogs/kvq_adv_edit.h"
 
+#include "components/viewer/kvq_base_draw.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -16,6 +18,15 @@ void TKVQAdvEdit::SetBorderColor(TColor c)
     if (c == fBorderColor)
         return;
     fBorderColor = c;
+    update();
+}
+
+void TKVQAdvEdit::SetStyle(int style)
+{
+    fBorderColor = StyleToBorderColor(style, fBorderColor);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    setPalette(pal);
     update();
 }
 

@@ -24,6 +24,9 @@ public:
 
     TColor BorderColor() const { return fBorderColor; }
     void SetBorderColor(TColor c);
+    // Follows a component style: its border colour (the custom style keeps the present one)
+    // on a white face.
+    void SetStyle(int style);
 
     // Runs on every change of the text; may clear the flag.
     std::function<void(TKVQAdvEdit *, const QString &, bool &)> OnValueValidate;

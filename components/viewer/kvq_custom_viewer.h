@@ -155,6 +155,8 @@ public:
     virtual double XScreenToDrawing(int X) const = 0;
     virtual double YScreenToDrawing(int Y) const = 0;
 
+    // A full repaint of the control: the drawing and the owner's overlays.
+    virtual void Invalidate() { update(); }
     virtual void ChangeBuffer() {}
     virtual bool Error(QString &ErrorMess);
     virtual TKVQRealPoint GetObjectPoint(const TKVQRealPoint &InPoint) { return InPoint; }

@@ -148,7 +148,7 @@ void TKVQLEADViewer::setFileNamePaged(const QString &newFileName, int newPage)
 void TKVQLEADViewer::DrawingChanged()
 {
     fRaster.Reset();
-    Invalidate();
+    InvalidateBox();
 }
 
 TFRect TKVQLEADViewer::GetDrawingRectangle() const
@@ -204,6 +204,11 @@ void TKVQLEADViewer::RepaintViewer()
 }
 
 void TKVQLEADViewer::Invalidate()
+{
+    fPaintBox->Invalidate();
+}
+
+void TKVQLEADViewer::InvalidateBox()
 {
     if (!PaintInhibit())
         fPaintBox->Invalidate();
@@ -359,7 +364,7 @@ void TKVQLEADViewer::ZoomTo(int A, int B, int ScreenX, int ScreenY, double NewZo
     fZoom = std::min(double(fDestRect.Height()) / fPictureRect.Height(),
                      double(fDestRect.Width()) / fPictureRect.Width());
     StatusChange();
-    Invalidate();
+    InvalidateBox();
     UpdateScrollBars();
 }
 
@@ -431,7 +436,7 @@ void TKVQLEADViewer::RestoreToFullSize()
         }
     }
     SizeChange();
-    Invalidate();
+    InvalidateBox();
 }
 
 void TKVQLEADViewer::UpdateScrollBars()
@@ -469,7 +474,7 @@ void TKVQLEADViewer::ScrollBarChange()
     const int cy = fScrollBarV->value() + fScrollBarV->pageStep() / 2;
     const int w = RoundPixel(fPaintBox->width() / fZoom), h = RoundPixel(fPaintBox->height() / fZoom);
     SetPictureRect(cx - w / 2, cy - h / 2, w, h);
-    Invalidate();
+    InvalidateBox();
     SizeChange();
 }
 

@@ -57,6 +57,7 @@ public:
     TKVQPaintBox *PaintBox() const { return fPaintBox; }
     QScrollBar *ScrollBarH() const { return fScrollBarH; }
     QScrollBar *ScrollBarV() const { return fScrollBarV; }
+    void Invalidate() override;
     // The bitmap's pixels changed in place (the viewer does not watch its image).
     void DrawingChanged();
     // Bytes held by the viewer's own caches (the reduced copies of the drawing).
@@ -144,6 +145,9 @@ public:
     // ---- mouse tools --------------------------------------------------------------------
     void UpdateToolCursor(TShiftState Shift);
     void ZoomBy(int X, int Y, double Factor);
+    // Zooms so that the drawing point under screen point (X, Y) stays under it, as far
+    // as the bitmap's edges allow (zoom clicks and the wheel).
+    void ZoomAtMouse(int X, int Y, double Zoom);
     void PanTo(int X, int Y, int X0, int Y0);
     void WheelUp(QPoint MousePos);
     void WheelDown(QPoint MousePos);
@@ -158,7 +162,8 @@ private:
     int BW() const;
     int BH() const;
     bool WholePicture() const;
-    void Invalidate();
+    // Invalidates the paint box unless painting is inhibited.
+    void InvalidateBox();
     void SetPictureRect(int X, int Y, int W, int H);
     TRect PlaceDestRect(int X, int Y);
     void ZoomTo(int A, int B, int ScreenX, int ScreenY, double NewZoom);

@@ -180,7 +180,21 @@ void TKVQLEADViewer::PanTimerTick()
 
 void TKVQLEADViewer::ZoomBy(int X, int Y, double Factor)
 {
-    ZoomCenterScreen(X, Y, fZoom * 100 * Factor);
+    ZoomAtMouse(X, Y, fZoom * 100 * Factor);
+}
+
+// ZoomCenterScreen brings the point to the middle of the view, which the zoom rectangle
+// needs; a click or a wheel step keeps the point where the mouse is.
+void TKVQLEADViewer::ZoomAtMouse(int X, int Y, double Zoom)
+{
+    if (!std::isfinite(Zoom) || Zoom <= 0.0 || fZoom == 0.0) {
+        RestoreToFullSize();
+        return;
+    }
+    const double dx = XScreenToDrawing(X), dy = YScreenToDrawing(Y);
+    const double z = Zoom / 100;
+    ZoomTo(RoundStep(dx - X / z), RoundStep(dy - Y / z), X - RoundStep(dx * z), Y - RoundStep(dy * z),
+           Zoom);
 }
 
 void TKVQLEADViewer::MoveDestRect(int DX, int DY)
@@ -246,7 +260,7 @@ void TKVQLEADViewer::PanTo(int X, int Y, int X0, int Y0)
     fPanX = X;
     fPanY = Y;
     SetScrollPositionsFromView();
-    Invalidate();
+    InvalidateBox();
     StatusChange();
 }
 
@@ -311,7 +325,7 @@ void TKVQLEADViewer::WheelUp(QPoint MousePos)
 {
     QPoint p = MousePos;
     if (WheelInControl(fPaintBox, p)) {
-        ZoomCenterScreen(p.x(), p.y(), fZoom * 100 * 1.2);
+        ZoomAtMouse(p.x(), p.y(), fZoom * 100 * 1.2);
         return;
     }
     for (QScrollBar *bar : {fScrollBarH, fScrollBarV}) {
@@ -329,7 +343,7 @@ void TKVQLEADViewer::WheelDown(QPoint MousePos)
 {
     QPoint p = MousePos;
     if (WheelInControl(fPaintBox, p)) {
-        ZoomCenterScreen(p.x(), p.y(), fZoom * 100 / 1.2);
+        ZoomAtMouse(p.x(), p.y(), fZoom * 100 / 1.2);
         return;
     }
     for (QScrollBar *bar : {fScrollBarH, fScrollBarV}) {

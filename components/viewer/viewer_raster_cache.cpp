@@ -197,6 +197,12 @@ void TViewerRasterCache::Render(const BITMAPHANDLE &Bitmap, const QRect &Src, co
             firstCol = std::min(firstCol, c.Lo);
             lastCol = std::max(lastCol, c.Hi);
         }
+    if (lastCol < firstCol) {
+        // The whole destination lies beside the bitmap.
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(Target.scanLine(y)) + clip.left(), clip.width(), Background);
+        return;
+    }
     std::vector<std::uint8_t> merged(static_cast<std::size_t>(lw));
     for (std::size_t ri = 0; ri < rows.size(); ++ri) {
         QRgb *out = reinterpret_cast<QRgb *>(Target.scanLine(clip.top() + static_cast<int>(ri))) +
@@ -215,13 +221,18 @@ void TViewerRasterCache::Render(const BITMAPHANDLE &Bitmap, const QRect &Src, co
         // The darkest rank of each source column over the rows this screen row covers.
         for (int y = r.Lo; y <= r.Hi; ++y) {
             const std::uint8_t *src = levelRow(y);
-            if (y == r.Lo) {
+            std::uint8_t *m = merged.data();
+            if (lv && y == r.Lo)
+                std::memcpy(m + firstCol, src + firstCol, static_cast<std::size_t>(lastCol - firstCol + 1));
+            else if (lv)
                 for (int x = firstCol; x <= lastCol; ++x)
-                    merged[x] = lv ? src[x] : fRankOfIndex[src[x]];
-            } else {
+                    m[x] = std::min(m[x], src[x]);
+            else if (y == r.Lo)
                 for (int x = firstCol; x <= lastCol; ++x)
-                    merged[x] = std::min(merged[x], lv ? src[x] : fRankOfIndex[src[x]]);
-            }
+                    m[x] = fRankOfIndex[src[x]];
+            else
+                for (int x = firstCol; x <= lastCol; ++x)
+                    m[x] = std::min(m[x], fRankOfIndex[src[x]]);
         }
         for (std::size_t ci = 0; ci < cols.size(); ++ci) {
             const Span c = cols[ci];

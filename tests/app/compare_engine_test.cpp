@@ -1,8 +1,10 @@
 #include "app/compare_engine.h"
+#include "app/compare_setup.h"
 #include "compare_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 using namespace tessary;
@@ -184,10 +186,18 @@ TEST(CompareEngine, MatchesThePerPixelRuleOnScaledShiftedDrawings)
         s.FilterPixel = c.filterPixel;
         s.ShowChangesOriginal = c.showOriginal;
         const std::vector<TColor> expected = ReferenceCompare(o.bitmap, r.bitmap, s);
+        BITMAPHANDLE viaCalls = ReferenceThroughPixelCalls(o.bitmap, r.bitmap, s);
         const CompareRun run = RunCompare(o, r, s, 1);
         ASSERT_EQ(run.result.Outcome, TCompareOutcome::Completed);
         const BITMAPHANDLE &shown = c.showOriginal ? o.bitmap : r.bitmap;
         EXPECT_EQ(Colours(shown), expected) << c.factor << " " << c.showOriginal;
+        // Index for index what the single-pixel calls write.
+        bool sameIndices = shown.nColors == viaCalls.nColors;
+        for (int y = 0; y < shown.Height; ++y)
+            sameIndices = sameIndices && std::memcmp(L_BitmapRow(&shown, y), L_BitmapRow(&viaCalls, y),
+                                                     static_cast<std::size_t>(shown.Width)) == 0;
+        EXPECT_TRUE(sameIndices) << c.factor << " " << c.showOriginal;
+        L_FreeBitmap(&viaCalls);
         EXPECT_GT(run.result.Counts.Marks(), 0);
         // The other side is back to its untouched drawing.
         const TestSide &other = c.showOriginal ? r : o;
@@ -337,4 +347,36 @@ TEST(CompareEngine, ErrorTextHasTheStepAndTheLayersText)
 {
     EXPECT_EQ(ImageErrorText(-1, csCreateChanges),
               "Error -1 occurred Creating comparison bitmap..\n\nNot enough memory available");
+}
+
+TEST(CompareEngine, RasterImagesAsSides)
+{
+    TKVQLEADImage original, revised;
+    BITMAPHANDLE a = Art(Blank), b = Art(Line);
+    const std::vector<TColor> blank = Colours(a);
+    original.BitmapHdl() = a; // the images own the pixels from here on
+    revised.BitmapHdl() = b;
+    TDrawingInfoCompare infoOriginal, infoRevised;
+    infoOriginal.fAlignPoint1 = infoRevised.fAlignPoint1 = {0, 0};
+    infoOriginal.fAlignPoint2 = infoRevised.fAlignPoint2 = {11, 9};
+    TCompareSettings s;
+    SetAlignmentPoints(s, infoOriginal, infoRevised);
+    s.ShowChangesOriginal = false;
+    for (int run = 0; run < 2; ++run) {
+        TCompareEngine e;
+        TCompareSide so = CompareSideOf(original), sr = CompareSideOf(revised);
+        ASSERT_TRUE(e.PrepareComparison(so, sr, s));
+        ASSERT_TRUE(e.CompareSingleThread());
+        const TCompareResult res = e.FinishComparison();
+        ASSERT_EQ(res.Outcome, TCompareOutcome::Completed);
+        EXPECT_EQ(res.Counts.Deleted, 0);
+        EXPECT_EQ(res.Counts.Added, 8);
+        EXPECT_EQ(PixelColor(revised.BitmapHdl(), 4, 5), Green);
+        EXPECT_TRUE(original.HasBackupBitmap());
+        EXPECT_TRUE(revised.HasBackupBitmap());
+        EXPECT_EQ(Colours(original.BitmapHdl()), blank);
+        // The next comparison starts from the untouched drawing, as Reset does.
+        ASSERT_TRUE(revised.RestoreFromBackupBitmap());
+        EXPECT_EQ(CountColour(revised.BitmapHdl(), Green), 0);
+    }
 }

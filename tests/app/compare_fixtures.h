@@ -196,6 +196,52 @@ inline std::vector<TColor> ReferenceCompare(const BITMAPHANDLE &O, const BITMAPH
     return out;
 }
 
+// The same rule through the layer's single-pixel calls on a prepared copy of the shown side:
+// one L_GetPixelColor per cell read, one L_PutPixelColor per mark.
+inline BITMAPHANDLE ReferenceThroughPixelCalls(BITMAPHANDLE &O, BITMAPHANDLE &R, const TCompareSettings &s)
+{
+    const TCompareAlignment a =
+        CalcAlignment(s.OriginalAlign1, s.OriginalAlign2, s.RevisedAlign1, s.RevisedAlign2);
+    const TCompareBounds b = CompareBounds(O.Width, O.Height, R.Width, R.Height, s.fIncPt1, s.fIncPt2);
+    BITMAPHANDLE out{};
+    EXPECT_EQ(L_CopyBitmap(&out, s.ShowChangesOriginal ? &O : &R, sizeof out), SUCCESS);
+    MakeMarkEntries(out, s.fDeletionColor, s.fAdditionColor);
+    L_UINT n = 0;
+    EXPECT_EQ(L_GetBitmapColorCount(&out, &n, 0), SUCCESS);
+    EXPECT_EQ(out.nColors, n + 2);
+    L_AccessBitmap(&O);
+    L_AccessBitmap(&R);
+    L_AccessBitmap(&out);
+    auto differs = [&](int ry, int rx, int oy, int ox) {
+        if (ry < 0 || rx < 0 || ry >= R.Height || rx >= R.Width)
+            return std::uint8_t(0);
+        std::uint8_t f = 0;
+        ComparePixel(L_GetPixelColor(&R, ry, rx), L_GetPixelColor(&O, oy, ox), s.FilterColor, f);
+        return std::uint8_t(f & (cpfAdded | cpfDeleted));
+    };
+    for (int Y = b.MinY; Y <= b.MaxY; ++Y)
+        for (int X = b.MinX; X <= b.MaxX; ++X) {
+            int XR = 0, YR = 0;
+            if (InExcludeRegion(s.fExcPt1, s.fExcPt2, X, Y) || !MapToRevised(a, R.Width, R.Height, X, Y, XR, YR))
+                continue;
+            const std::uint8_t centre = differs(YR, XR, Y, X);
+            if (!centre)
+                continue;
+            int sum = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (differs(YR + dy, XR + dx, Y + dy, X + dx))
+                        sum += NeighbourWeights[dy + 2][dx + 2];
+            if (sum > s.FilterPixel)
+                L_PutPixelColor(&out, s.ShowChangesOriginal ? Y : YR, s.ShowChangesOriginal ? X : XR,
+                                (centre & cpfDeleted) ? s.fDeletionColor : s.fAdditionColor);
+        }
+    L_ReleaseBitmap(&out);
+    L_ReleaseBitmap(&R);
+    L_ReleaseBitmap(&O);
+    return out;
+}
+
 // Alignment that maps every pixel onto itself.
 inline void IdentityAlign(TCompareSettings &s)
 {

@@ -309,6 +309,15 @@ TEST(JobFile, ReadJobFileNamesTheFileWhenItCannotBeReadOrIsRefused)
         EXPECT_NE(std::string(e.what()).find("Cannot open file"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("missing.tsjb"), std::string::npos) << e.what();
     }
+    const QString large = dir.filePath("large.tsjb");
+    WriteBytes(large, QByteArray(2 * 1024 * 1024, 'x'));
+    try {
+        ReadJobFile(large);
+        ADD_FAILURE() << "no exception";
+    } catch (const EJobFileError &e) {
+        EXPECT_NE(std::string(e.what()).find("large.tsjb\" is not a project file"), std::string::npos)
+            << e.what();
+    }
     const QString refused = dir.filePath("refused.tsjb");
     WriteBytes(refused, "NewFileMultiplier=7\r\n");
     try {

@@ -15,7 +15,8 @@ using namespace fixtures;
 
 namespace {
 
-class CodecFormats : public ::testing::Test {
+class CodecFormats : public ::testing::Test
+{
 protected:
     void TearDown() override { L_FreeBitmap(&b); }
     QString Path(const char *name) const { return dir.filePath(name); }
@@ -33,13 +34,17 @@ QImage Pattern(QImage::Format format, int w, int h)
     return format == QImage::Format_RGB32 ? image : image.convertToFormat(format);
 }
 
-COLORREF Ref(QRgb c) { return static_cast<COLORREF>(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16)); }
+COLORREF Ref(QRgb c)
+{
+    return static_cast<COLORREF>(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16));
+}
 
 int Distance(COLORREF a, COLORREF c)
 {
     int worst = 0;
     for (int s = 0; s < 24; s += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((c >> s) & 0xFF)));
+        worst =
+            std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((c >> s) & 0xFF)));
     return worst;
 }
 
@@ -100,11 +105,65 @@ TEST_F(CodecFormats, QtWrittenImagesLoadWithTheirColours)
     }
 }
 
+// 32-bit BMPs with explicit colour masks, bottom-up and top-down, as other programs write them.
+TEST_F(CodecFormats, ThirtyTwoBitBmpWithMasks)
+{
+    for (const bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown);
+        const int w = 5, h = 3;
+        QByteArray bmp("BM");
+        auto le32 = [&bmp](quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        auto le16 = [&bmp](int v) {
+            bmp += static_cast<char>(v & 0xFF);
+            bmp += static_cast<char>(v >> 8);
+        };
+        le32(66 + w * h * 4);
+        le32(0);
+        le32(66);
+        le32(40);
+        le32(w);
+        le32(topDown ? static_cast<quint32>(-h) : h);
+        le16(1);
+        le16(32);
+        le32(3); // colour masks follow the header
+        le32(w * h * 4);
+        le32(3780); // 96 dpi
+        le32(3780);
+        le32(0);
+        le32(0);
+        le32(0x00FF0000);
+        le32(0x0000FF00);
+        le32(0x000000FF);
+        for (int i = 0; i < h; ++i) {
+            const int y = topDown ? i : h - 1 - i;
+            for (int x = 0; x < w; ++x) {
+                bmp += static_cast<char>(x * 40); // blue
+                bmp += static_cast<char>(y * 80); // green
+                bmp += static_cast<char>(200);    // red
+                bmp += '\0';
+            }
+        }
+        WriteBytes(Path("masks.bmp"), bmp);
+        ASSERT_EQ(Load(Path("masks.bmp"), 0, &b), SUCCESS);
+        EXPECT_EQ(b.BitsPerPixel, 24);
+        EXPECT_EQ(b.XResolution, 96);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(RgbAt(b, x, y), static_cast<COLORREF>(200 | (y * 80) << 8 | (x * 40) << 16))
+                    << x << "," << y;
+        L_FreeBitmap(&b);
+    }
+}
+
 TEST_F(CodecFormats, GifLoadsItsIndicesAndPalette)
 {
     std::vector<std::array<std::uint8_t, 3>> palette;
     for (int i = 0; i < 256; ++i)
-        palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2)});
+        palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                           static_cast<std::uint8_t>(i / 2)});
     const int w = 33, h = 19;
     std::vector<std::uint8_t> indices;
     for (int y = 0; y < h; ++y)
@@ -118,7 +177,8 @@ TEST_F(CodecFormats, GifLoadsItsIndicesAndPalette)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const auto &p = palette[indices[static_cast<size_t>(y * w + x)]];
-            ASSERT_EQ(RgbAt(b, x, y), static_cast<COLORREF>(p[0] | (p[1] << 8) | (p[2] << 16))) << x << "," << y;
+            ASSERT_EQ(RgbAt(b, x, y), static_cast<COLORREF>(p[0] | (p[1] << 8) | (p[2] << 16)))
+                << x << "," << y;
         }
 }
 
@@ -197,6 +257,49 @@ TEST_F(CodecFormats, PdfPagesRenderAtTheAskedResolution)
     EXPECT_EQ(RgbAt(b, 100, 75), 0x0000FFu);
     L_FreeBitmap(&b);
     EXPECT_EQ(Load(Path("sheet.pdf"), 0, &b, 3), ERROR_PAGE_NOT_FOUND);
+}
+
+} // namespace
+
+namespace {
+
+// Damaged copies of a file: cut at several lengths and with bytes overwritten at several
+// places; each must load or fail with an error code, and never leave a half-made bitmap.
+TEST_F(CodecFormats, DamagedFilesLoadOrFailCleanly)
+{
+    const QImage image = Pattern(QImage::Format_RGB32, 64, 48);
+    image.save(Path("seed.png"), "png");
+    image.save(Path("seed.jpg"), "jpg");
+    image.convertToFormat(QImage::Format_Indexed8).save(Path("seed.bmp"), "bmp");
+    auto ink = [](int x, int y) { return (x * y) % 7 == 0; };
+    WriteG4Tiff(Path("seed.tif"), {{64, 48, 200, 200, ink}, {32, 16, 200, 200, ink}});
+    WriteCals(Path("seed.cal"), 64, 48, 200, ink);
+    WriteGif(Path("seed.gif"), 4, 4, {{0, 0, 0}, {255, 255, 255}}, std::vector<std::uint8_t>(16, 1));
+    for (const char *seed : {"seed.png", "seed.jpg", "seed.bmp", "seed.tif", "seed.cal", "seed.gif"}) {
+        const QByteArray whole = ReadBytes(Path(seed));
+        std::vector<QByteArray> damaged;
+        for (int cut = 1; cut < 8; ++cut)
+            damaged.push_back(whole.left(whole.size() * cut / 8));
+        for (int at = 0; at < 24; ++at) {
+            QByteArray copy = whole;
+            const qsizetype pos = (static_cast<qsizetype>(at) * 7919) % copy.size();
+            copy[pos] = static_cast<char>(copy[pos] ^ 0x5A);
+            copy[(pos + 1) % copy.size()] = static_cast<char>(0xFF);
+            damaged.push_back(copy);
+        }
+        const QString path = Path("damaged");
+        for (size_t i = 0; i < damaged.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << seed << " variant " << i);
+            WriteBytes(path, damaged[i]);
+            FILEINFO info{};
+            const L_INT infoRc = Info(path, &info);
+            EXPECT_TRUE(infoRc == SUCCESS || infoRc < 0) << infoRc;
+            const L_INT rc = Load(path, 8, &b);
+            EXPECT_TRUE(rc == SUCCESS || rc < 0) << rc;
+            EXPECT_EQ(BitmapAllocated(b), rc == SUCCESS);
+            L_FreeBitmap(&b);
+        }
+    }
 }
 
 } // namespace

@@ -61,8 +61,8 @@ QByteArray Wmf()
             records += static_cast<char>((p >> 8) & 0xFF);
         }
     };
-    record(0x020B, {0, 0});          // SetWindowOrg(y, x)
-    record(0x020C, {50, 100});       // SetWindowExt(y, x)
+    record(0x020B, {0, 0});               // SetWindowOrg(y, x)
+    record(0x020C, {50, 100});            // SetWindowExt(y, x)
     record(0x02FC, {0, 0xFFFF, 0xFF, 0}); // CreateBrushIndirect: solid white
     record(0x012D, {0});                  // SelectObject(brush)
     record(0x02FA, {5, 0, 0, 0, 0});      // CreatePenIndirect: no pen
@@ -71,7 +71,7 @@ QByteArray Wmf()
     record(0x02FC, {0, 0, 0, 0});         // CreateBrushIndirect: solid black
     record(0x012D, {2});                  // SelectObject(brush)
     record(0x041B, {50, 50, 0, 0});
-    record(0x0000, {});              // end of file
+    record(0x0000, {}); // end of file
     const quint32 totalWords = static_cast<quint32>((18 + records.size()) / 2);
     u16(1);
     u16(9);
@@ -83,7 +83,8 @@ QByteArray Wmf()
     return w + records;
 }
 
-class CodecPostScript : public ::testing::Test {
+class CodecPostScript : public ::testing::Test
+{
 protected:
     void TearDown() override { L_FreeBitmap(&b); }
     QString Path(const char *name) const { return dir.filePath(name); }
@@ -124,7 +125,8 @@ TEST_F(CodecPostScript, PagesRenderAtTheAskedResolution)
 
 TEST_F(CodecPostScript, BrokenFilesGiveErrorCodes)
 {
-    WriteBytes(Path("broken.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nthis is no postscript {\n");
+    WriteBytes(Path("broken.eps"),
+               "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nthis is no postscript {\n");
     WriteBytes(Path("set.ps"), kPs);
     const QByteArray wmf = Wmf();
     WriteBytes(Path("cut.wmf"), wmf.left(30));

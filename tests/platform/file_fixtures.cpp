@@ -98,7 +98,8 @@ void WriteCals(const QString &path, int width, int height, int dpi, const Ink &i
     WriteBytes(path, header + G4Body(width, height, ink));
 }
 
-void WriteTiff(const QString &path, const TiffLayout &l, const std::function<void(int, std::uint8_t *)> &fillRow)
+void WriteTiff(const QString &path, const TiffLayout &l,
+               const std::function<void(int, std::uint8_t *)> &fillRow)
 {
     TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!t)
@@ -116,7 +117,8 @@ void WriteTiff(const QString &path, const TiffLayout &l, const std::function<voi
     }
     if (!l.colourMap.empty()) {
         const size_t n = l.colourMap.size() / 3;
-        TIFFSetField(t, TIFFTAG_COLORMAP, l.colourMap.data(), l.colourMap.data() + n, l.colourMap.data() + 2 * n);
+        TIFFSetField(t, TIFFTAG_COLORMAP, l.colourMap.data(), l.colourMap.data() + n,
+                     l.colourMap.data() + 2 * n);
     }
     const tmsize_t rowBytes = (static_cast<tmsize_t>(l.width) * l.bitsPerSample * l.samplesPerPixel + 7) / 8;
     if (l.tiled) {
@@ -133,7 +135,8 @@ void WriteTiff(const QString &path, const TiffLayout &l, const std::function<voi
                 for (int y = ty; y < std::min(ty + 16, l.height); ++y)
                     for (int x = tx; x < std::min(tx + 16, l.width); ++x)
                         std::memcpy(&tile[static_cast<size_t>(((y - ty) * 16 + (x - tx)) * bpp)],
-                                    &image[static_cast<size_t>(y * rowBytes + x * bpp)], static_cast<size_t>(bpp));
+                                    &image[static_cast<size_t>(y * rowBytes + x * bpp)],
+                                    static_cast<size_t>(bpp));
                 TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
             }
     } else {
@@ -183,7 +186,8 @@ QByteArray GifLzw(const std::vector<std::uint8_t> &indices)
 
 } // namespace
 
-void WriteGif(const QString &path, int width, int height, const std::vector<std::array<std::uint8_t, 3>> &palette,
+void WriteGif(const QString &path, int width, int height,
+              const std::vector<std::array<std::uint8_t, 3>> &palette,
               const std::vector<std::uint8_t> &indices)
 {
     QByteArray g("GIF89a");
@@ -198,7 +202,9 @@ void WriteGif(const QString &path, int width, int height, const std::vector<std:
     g += '\0';
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
-            g += static_cast<char>(i < static_cast<int>(palette.size()) ? palette[static_cast<size_t>(i)][static_cast<size_t>(c)] : 0);
+            g += static_cast<char>(i < static_cast<int>(palette.size())
+                                       ? palette[static_cast<size_t>(i)][static_cast<size_t>(c)]
+                                       : 0);
     g += ',';
     le16(0);
     le16(0);

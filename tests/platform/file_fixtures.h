@@ -39,7 +39,8 @@ void WriteTiff(const QString &path, const TiffLayout &layout,
                const std::function<void(int y, std::uint8_t *row)> &fillRow);
 
 // A GIF of up to 256 colours (palette as R, G, B).
-void WriteGif(const QString &path, int width, int height, const std::vector<std::array<std::uint8_t, 3>> &palette,
+void WriteGif(const QString &path, int width, int height,
+              const std::vector<std::array<std::uint8_t, 3>> &palette,
               const std::vector<std::uint8_t> &indices);
 
 void WriteBytes(const QString &path, const QByteArray &bytes);

@@ -11,10 +11,17 @@ using namespace fixtures;
 
 namespace {
 
-bool Diagonal(int x, int y) { return x == y || x == 39 - y; }
-bool LeftBar(int x, int) { return x < 10; }
+bool Diagonal(int x, int y)
+{
+    return x == y || x == 39 - y;
+}
+bool LeftBar(int x, int)
+{
+    return x < 10;
+}
 
-class FileLoad : public ::testing::Test {
+class FileLoad : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -121,23 +128,61 @@ TEST_F(FileLoad, TiffLayoutsLoadEveryPixel)
     };
     auto expectRgb = [rgb](int x, int y) { return rgb(x * 6, y * 11, x + y); };
     const LayoutCase cases[] = {
-        {"palette8-lzw", {w, h, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_LZW, false, map},
-         [](int y, std::uint8_t *row) { for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y); },
-         [rgb](int x, int y) { const int i = (x * 7 + y) & 255; return rgb(i, 255 - i, i * 7 % 256); }, 8},
-        {"grey8-minisblack", {w, h, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE},
-         [](int y, std::uint8_t *row) { for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(x * 5 + y); },
-         [rgb](int x, int y) { const int v = (x * 5 + y) & 255; return rgb(v, v, v); }, 8},
-        {"grey4-miniswhite", {w, h, 4, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS},
-         [](int y, std::uint8_t *row) { for (int x = 0; x < w; ++x) row[x / 2] |= static_cast<std::uint8_t>(((x + y) & 15) << ((x & 1) ? 0 : 4)); },
-         [rgb](int x, int y) { const int v = 255 - ((x + y) & 15) * 17; return rgb(v, v, v); }, 4},
+        {"palette8-lzw",
+         {w, h, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_LZW, false, map},
+         [](int y, std::uint8_t *row) {
+             for (int x = 0; x < w; ++x)
+                 row[x] = static_cast<std::uint8_t>(x * 7 + y);
+         },
+         [rgb](int x, int y) {
+             const int i = (x * 7 + y) & 255;
+             return rgb(i, 255 - i, i * 7 % 256);
+         },
+         8},
+        {"grey8-minisblack",
+         {w, h, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE},
+         [](int y, std::uint8_t *row) {
+             for (int x = 0; x < w; ++x)
+                 row[x] = static_cast<std::uint8_t>(x * 5 + y);
+         },
+         [rgb](int x, int y) {
+             const int v = (x * 5 + y) & 255;
+             return rgb(v, v, v);
+         },
+         8},
+        {"grey4-miniswhite",
+         {w, h, 4, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS},
+         [](int y, std::uint8_t *row) {
+             for (int x = 0; x < w; ++x)
+                 row[x / 2] |= static_cast<std::uint8_t>(((x + y) & 15) << ((x & 1) ? 0 : 4));
+         },
+         [rgb](int x, int y) {
+             const int v = 255 - ((x + y) & 15) * 17;
+             return rgb(v, v, v);
+         },
+         4},
         {"rgb24-none", {w, h, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE}, fillRgb, expectRgb, 24},
         {"rgb24-tiled", {w, h, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, true}, fillRgb, expectRgb, 24},
-        {"rgba32-opaque", {w, h, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE},
-         [](int y, std::uint8_t *row) { for (int x = 0; x < w; ++x) { row[x * 4] = static_cast<std::uint8_t>(x * 6); row[x * 4 + 1] = static_cast<std::uint8_t>(y * 11); row[x * 4 + 2] = static_cast<std::uint8_t>(x + y); row[x * 4 + 3] = 255; } },
-         expectRgb, 24},
-        {"rgba32-transparent-is-white", {w, h, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE},
-         [](int, std::uint8_t *row) { for (int x = 0; x < w; ++x) row[x * 4 + 3] = 0; },
-         [rgb](int, int) { return rgb(255, 255, 255); }, 24},
+        {"rgba32-opaque",
+         {w, h, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE},
+         [](int y, std::uint8_t *row) {
+             for (int x = 0; x < w; ++x) {
+                 row[x * 4] = static_cast<std::uint8_t>(x * 6);
+                 row[x * 4 + 1] = static_cast<std::uint8_t>(y * 11);
+                 row[x * 4 + 2] = static_cast<std::uint8_t>(x + y);
+                 row[x * 4 + 3] = 255;
+             }
+         },
+         expectRgb,
+         24},
+        {"rgba32-transparent-is-white",
+         {w, h, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE},
+         [](int, std::uint8_t *row) {
+             for (int x = 0; x < w; ++x)
+                 row[x * 4 + 3] = 0;
+         },
+         [rgb](int, int) { return rgb(255, 255, 255); },
+         24},
     };
     for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,11 +219,11 @@ TEST_F(FileLoad, BadFilesGiveErrorCodes)
         const char *name;
         L_INT code;
     } cases[] = {
-        {"truncated.tif", ERROR_FILE_FORMAT}, {"header-only.tif", ERROR_FILE_FORMAT},
-        {"empty.tif", ERROR_FILE_FORMAT},     {"noise.tif", ERROR_FILE_FORMAT},
-        {"missing.tif", ERROR_FILE_NOT_FOUND}, {"plan.dgn", ERROR_FORMAT_UNSUPPORTED},
+        {"truncated.tif", ERROR_FILE_FORMAT},     {"header-only.tif", ERROR_FILE_FORMAT},
+        {"empty.tif", ERROR_FILE_FORMAT},         {"noise.tif", ERROR_FILE_FORMAT},
+        {"missing.tif", ERROR_FILE_NOT_FOUND},    {"plan.dgn", ERROR_FORMAT_UNSUPPORTED},
         {"result.cmp", ERROR_FORMAT_UNSUPPORTED}, {"sheet.cgm", ERROR_FORMAT_UNSUPPORTED},
-        {"house.pln", ERROR_FORMAT_UNSUPPORTED}, {"part.drw", ERROR_FORMAT_UNSUPPORTED},
+        {"house.pln", ERROR_FORMAT_UNSUPPORTED},  {"part.drw", ERROR_FORMAT_UNSUPPORTED},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,13 +246,24 @@ TEST_F(FileLoad, ContentsDecideTheFormatNotTheExtension)
     EXPECT_EQ(b.Width, 40);
 }
 
+TEST_F(FileLoad, NamesOutsideAsciiLoadAndAreKept)
+{
+    const QString name = dir.filePath(QString::fromUtf8("Grundri\u00df \u6771\u4eac.tif"));
+    ASSERT_TRUE(QFile::copy(g4, name));
+    FILEINFO info{};
+    ASSERT_EQ(Load(name, 0, &b, 2, &info), SUCCESS);
+    EXPECT_EQ(b.Width, 64);
+    EXPECT_EQ(QString::fromUtf16(info.Name), name);
+}
+
 TEST_F(FileLoad, BadArgumentsAreRefused)
 {
     const std::u16string name = U16(g4);
     FILEINFO info{};
     EXPECT_EQ(L_FileInfo(name.c_str(), &info, 100, 0, nullptr), ERROR_STRUCT_SIZE);
     EXPECT_EQ(L_FileInfo(u"", &info, sizeof(info), 0, nullptr), ERROR_INV_FILENAME);
-    EXPECT_EQ(L_LoadBitmap(name.c_str(), &b, sizeof(b), 7, ORDER_BGR, nullptr, nullptr), ERROR_BITS_PER_PIXEL);
+    EXPECT_EQ(L_LoadBitmap(name.c_str(), &b, sizeof(b), 7, ORDER_BGR, nullptr, nullptr),
+              ERROR_BITS_PER_PIXEL);
     EXPECT_EQ(L_LoadBitmap(name.c_str(), &b, 12, 0, ORDER_BGR, nullptr, nullptr), ERROR_STRUCT_SIZE);
     // Without options the first page is read.
     ASSERT_EQ(L_LoadBitmap(name.c_str(), &b, sizeof(b), 0, ORDER_BGR, nullptr, nullptr), SUCCESS);
@@ -217,7 +273,9 @@ TEST_F(FileLoad, BadArgumentsAreRefused)
 TEST_F(FileLoad, StatusCallbackAbortsALoad)
 {
     WriteG4Tiff(Path("tall.tif"), {{16, 2000, 200, 200, Diagonal}});
-    auto abortAtHalf = [](L_INT percent, void *) -> L_INT { return percent >= 50 ? ERROR_USER_ABORT : SUCCESS; };
+    auto abortAtHalf = [](L_INT percent, void *) -> L_INT {
+        return percent >= 50 ? ERROR_USER_ABORT : SUCCESS;
+    };
     L_SetStatusCallBack(abortAtHalf, nullptr, nullptr, nullptr);
     const L_INT rc = Load(Path("tall.tif"), 0, &b);
     L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);

@@ -44,6 +44,16 @@ private:
     }
 };
 
+// Answers the side's open dialog with a file and page, and notes what it was offered.
+class TScriptedDrawingRunner final : public TDrawingDialogRunner {
+public:
+    std::deque<std::pair<QString, int>> Answers; // an empty name cancels
+    QString LastFilter, LastTitle;
+    int LastFilterIndex = -1;
+    int Asked = 0;
+    bool Run(TdlgShellOpenAdv &dialog, QString &fileName, int &page) override;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,6 +71,7 @@ protected:
     {
         window = std::make_unique<Tfrm_Compare>(paths);
         window->SetProjectFileChooser(&chooser);
+        window->SetDrawingDialogRunner(&drawings);
         return *window;
     }
     Tfrm_Compare &CreateShown()
@@ -75,6 +86,7 @@ protected:
     TScriptedMessageService messages;
     TMessageServiceScope scope{messages};
     TScriptedChooser chooser;
+    TScriptedDrawingRunner drawings;
     std::unique_ptr<Tfrm_Compare> window;
 };
 

@@ -3,6 +3,7 @@
 #include "app/shortcut_codes.h"
 #include "app/themes.h"
 #include "components/dialogs/radio_group_panel.h"
+#include "components/viewer/kvq_lead_viewer.h"
 #include "main_window_fixture.h"
 #include "../settings_map_io.h"
 

@@ -377,28 +377,36 @@ TEST_F(OpenDialog, ItemsThatAreNoDrawingsAreNotPreviewedAndAFileOnlyOnce)
 
 TEST_F(OpenDialog, RasterBufferScenarios)
 {
-    // TIFF, a PDF read in its place, TIFF again: read again.
+    // TIFF, a PDF read by the raster reader in its place, TIFF again: read again.
     Preview("a.tif");
     const int first = Reads();
     EXPECT_EQ(first, 2); // information and page 1; page 1 is not decoded a second time
+    Preview("c.pdf");
+    EXPECT_EQ(Reads(), 2 * first);
+    EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/c.pdf");
+    Preview("a.tif");
+    EXPECT_EQ(Reads(), 3 * first);
+    // The same with the PDF rendered by the PDF layer: the raster reader is not asked for
+    // the PDF, and the TIFF is read again afterwards.
     dlg->SetEnableAcrobat(true);
     Preview("c.pdf");
     EXPECT_EQ(dlg->LastOpen(), fo_PDF);
+    EXPECT_EQ(Reads(), 3 * first);
     Preview("a.tif");
-    EXPECT_EQ(Reads(), 2 * first);
+    EXPECT_EQ(Reads(), 4 * first);
 
     // TIFF, a CAD file (no preview, buffer untouched), TIFF again: not read.
     Preview("d.dwg");
     EXPECT_FALSE(dlg->LoadErrorLabel()->isHidden()); // "Unable to Load Drawing"
     EXPECT_EQ(dlg->LoadErrorLabel()->text(), "Unable to Load Drawing");
     Preview("a.tif");
-    EXPECT_EQ(Reads(), 2 * first);
+    EXPECT_EQ(Reads(), 4 * first);
     EXPECT_FALSE(dlg->PreviewImage()->isHidden());
 
     // Confirming the previewed file does not read it again.
     EXPECT_TRUE(dlg->LoadLead(root + "/plans/a.tif", 1));
     EXPECT_FALSE(dlg->Reloaded());
-    EXPECT_EQ(Reads(), 2 * first);
+    EXPECT_EQ(Reads(), 4 * first);
     // Page 0 is the first page for the buffer; the page stays as asked.
     EXPECT_TRUE(dlg->LoadLead(root + "/plans/a.tif", 0));
     EXPECT_FALSE(dlg->Reloaded());
@@ -406,7 +414,7 @@ TEST_F(OpenDialog, RasterBufferScenarios)
     // Another page is read.
     EXPECT_TRUE(dlg->LoadLead(root + "/plans/a.tif", 2));
     EXPECT_TRUE(dlg->Reloaded());
-    EXPECT_EQ(Reads(), 2 * first + 1);
+    EXPECT_EQ(Reads(), 4 * first + 1);
     EXPECT_EQ(dlg->LeadImage().BitmapBits(), 8);
 }
 
@@ -421,6 +429,20 @@ TEST_F(OpenDialog, ADrawingSavedAgainUnderItsNameIsReadAgain)
     EXPECT_TRUE(dlg->Reloaded());
     EXPECT_GT(Reads(), first);
     EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 120);
+}
+
+TEST_F(OpenDialog, APdfSavedAgainUnderItsNameIsRenderedAgain)
+{
+    const QString pdf = root + "/plans/c.pdf";
+    ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    dlg->SetAcrobatMultiplier(1.0);
+    ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    EXPECT_FALSE(dlg->Reloaded());
+    WriteLetterPdf(pdf, 1);
+    ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    EXPECT_TRUE(dlg->Reloaded());
+    EXPECT_EQ(dlg->LeadImage().InfoTotalPages(), 1);
 }
 
 TEST_F(OpenDialog, AFailedPageLoadLeavesTheBufferEmpty)

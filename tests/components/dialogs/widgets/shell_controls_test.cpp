@@ -2,6 +2,7 @@
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/kvq_jam_shell_combo.h"
+#include "components/viewer/kvq_base_draw.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,19 @@ TEST(KVQAdvEdit, RangeCheckAcceptsOnlyWholeNumbersWithinTheLimits)
     e.OnValueValidate = [](TKVQAdvEdit *, const QString &t, bool &ok) { ok = t != "7"; };
     EXPECT_FALSE(e.ValidateValue("7"));
     EXPECT_TRUE(e.ValidateValue("8"));
+}
+
+TEST(KVQAdvEdit, StyleGivesTheBorderColourAndTheCustomStyleKeepsIt)
+{
+    TKVQAdvEdit e;
+    e.SetBorderColor(0x808080);
+    e.SetStyle(kvOffice2007Luna);
+    EXPECT_EQ(e.BorderColor(), StyleToBorderColor(kvOffice2007Luna, 0x808080));
+    EXPECT_NE(e.BorderColor(), 0x808080u);
+    const TColor luna = e.BorderColor();
+    e.SetStyle(kvCustom);
+    EXPECT_EQ(e.BorderColor(), luna);
+    EXPECT_EQ(e.palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 TEST(KVQJamShellCombo, BorderIsDrawnOnlyWithAColourAndAfterPaintFiresPerPaint)
