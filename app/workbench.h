@@ -113,6 +113,7 @@ public:
     bool ResultShown() const { return fResultShown; }
     TSide ResultSide() const { return fResultSide; }
     const TCompareResult &LastResult() const { return fLastResult; }
+    bool UsedFourThreads() const { return fFourThreads; }
     TBusyDialog &BusyDialog() const { return *fBusyDialog; }
     // Closing the window while a comparison runs cancels it; the window closes after it.
     bool HoldClose();
@@ -123,6 +124,9 @@ public:
     TColorChooser ChooseColor;
     // Called on the main thread after every comparison has ended (tests wait for it).
     std::function<void()> OnCompareEnded;
+    // Main thread: after each status text, and after each compared row has been counted.
+    std::function<void(const QString &Status)> OnCompareStatus;
+    std::function<void(int Progress)> OnCompareRow;
 
     // ---- saving -------------------------------------------------------------------------
     void SaveComparisonExecute();

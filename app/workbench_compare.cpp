@@ -111,6 +111,8 @@ void TWorkbench::CompareTask(TdlgBusy *)
     TCompareEngine &engine = *fEngine;
     engine.OnStatus = [this, &dlg](const std::string &Text) {
         dlg.SetStatusMessage(QString::fromStdString(Text));
+        if (OnCompareStatus)
+            OnCompareStatus(dlg.StatusMessage());
         if (dlg.Cancelled())
             fEngine->RequestStop();
     };
@@ -121,6 +123,8 @@ void TWorkbench::CompareTask(TdlgBusy *)
     };
     engine.OnProgress = [this, &dlg](int Position) {
         dlg.SetProgress(Position);
+        if (OnCompareRow)
+            OnCompareRow(Position);
         if (dlg.Cancelled())
             fEngine->RequestStop();
     };
@@ -158,6 +162,8 @@ void TWorkbench::WorkerRow()
     // Runs inside the dialog's loop already: no events are processed from here.
     TBusyDialog &dlg = *fBusyDialog;
     dlg.SetProgress(std::min(dlg.Progress() + 1, dlg.ProgressMax()));
+    if (OnCompareRow)
+        OnCompareRow(dlg.Progress());
     if (dlg.Cancelled())
         fEngine->RequestStop();
 }
