@@ -97,6 +97,7 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     BindHandlers();
     SetZoomSelection(sdOriginal);
     SetZoomSelection(sdRevised);
+    fWorkbench.reset(CreateWorkbench(*this));
     fRibbon->SetPageCaption(0, QStringLiteral("Main"));
     fRibbon->SetPageCaption(1, QStringLiteral("Options"));
     qApp->installEventFilter(this);
@@ -104,6 +105,8 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
 
 Tfrm_Compare::~Tfrm_Compare()
 {
+    // A running comparison's workers end before the window's parts go.
+    fWorkbench.reset();
     qApp->removeEventFilter(this);
     // The mouse interfaces let go of their viewers before the viewers go.
     delete MouseIFOriginal;
@@ -374,6 +377,10 @@ int Tfrm_Compare::AskSaveChanges()
 
 void Tfrm_Compare::closeEvent(QCloseEvent *event)
 {
+    if (WorkbenchHoldsClose(*fWorkbench)) {
+        event->ignore();
+        return;
+    }
     if (AskSaveChanges() == 2) {
         event->ignore();
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/drawing_record.h"
+#include "app/workbench_hooks.h"
 #include "app/workbench_paths.h"
 #include "app/workbench_settings.h"
 
@@ -39,7 +40,7 @@ struct TJobData;
 class TKVQAdvRadioGroup;
 struct TActionDef;
 
-enum TSide { sdOriginal = 0, sdRevised = 1 };
+enum TSide : int { sdOriginal = 0, sdRevised = 1 };
 
 // Asks the user for a project file; tests answer it without a screen. An empty answer is
 // a cancelled dialog.
@@ -236,6 +237,9 @@ public:
 
     void ShowStatus(const QString &text);
 
+    // Picking, overlay, comparison and saving.
+    TWorkbench &Workbench() const { return *fWorkbench; }
+
     // Opening drawings.
     void OpenSide(TSide side);
     bool LoadDrawing(const QString &fileName, int page, TDrawingInfoCompare &record, TSide side);
@@ -247,6 +251,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TWorkbench;
     void CreateActions();
     void BuildRibbon();
     void BuildApplicationMenu();
@@ -355,6 +360,7 @@ private:
 
     TProjectFileChooser *fChooser = nullptr;
     std::unique_ptr<TProjectFileChooser> fDefaultChooser;
+    std::unique_ptr<TWorkbench, TWorkbenchDeleter> fWorkbench;
 };
 
 } // namespace tessary

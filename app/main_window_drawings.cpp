@@ -148,6 +148,7 @@ void Tfrm_Compare::OpenSide(TSide side)
     TBusyFlagGuard busy(fBtnBusy);
     if (!busy)
         return;
+    WorkbenchDrawingOpening(*fWorkbench, side);
     THourglassCursor hourglass;
     TDrawingInfoCompare record;
     record.Initialize(side == sdRevised, actOptAllowResizing->isChecked());

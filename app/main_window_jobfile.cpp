@@ -42,6 +42,7 @@ bool Tfrm_Compare::WriteJobFile(const QString &fileName)
 
 void Tfrm_Compare::LoadJob(const QString &fileName)
 {
+    WorkbenchStopPicking(*fWorkbench);
     TBusyFlagGuard busy(fBtnBusy);
     if (busy)
         LoadJobGuarded(fileName);

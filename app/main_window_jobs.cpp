@@ -25,6 +25,7 @@ QString QtFilter(const QString &filter)
 
 void Tfrm_Compare::NewProject()
 {
+    WorkbenchNewProject(*fWorkbench);
     if (!fJobFileName.isEmpty()) {
         fMRUFileList1->InsertItem(0, fJobFileName);
         UpdateRecentMenu();

@@ -258,3 +258,42 @@ TEST(ViewerLead, PaintInhibitRepaintsOnceWhenSwitchedOff)
     h.Box()->PaintNow();
     EXPECT_EQ(draws, before + 1);
 }
+
+TEST(ViewerLead, AOnePixelLineStaysDarkAtFitToWindow)
+{
+    ViewerHost h(2000, 2000, 300, 300);
+    for (int y = 0; y < 2000; ++y)
+        Ink(h.image, 1001, y);
+    h.viewer.DrawingChanged();
+    h.Box()->PaintNow();
+    const QImage &img = h.Box()->Buffer();
+    const int x = h.viewer.XDrawingToScreen(1001);
+    for (int y = 0; y < 300; ++y)
+        ASSERT_TRUE(qGray(img.pixel(x, y)) < 64 || qGray(img.pixel(x - 1, y)) < 64) << "row " << y;
+    EXPECT_EQ(img.pixel(20, 20), qRgb(255, 255, 255));
+    EXPECT_LT(h.viewer.CacheBytes(), std::size_t(2000) * 2000);
+}
+
+TEST(ViewerLead, ReloadAsksTheOwnerAndFitsWhenItSaysSo)
+{
+    ViewerHost h(800, 600, 200, 150);
+    h.viewer.ReloadDrawing(); // without the event: nothing
+    h.viewer.ZoomCenter(400, 300, 200);
+    bool answer = false;
+    int asked = 0;
+    h.viewer.OnResetDrawing = [&](bool &result, QObject *) {
+        ++asked;
+        EXPECT_TRUE(QGuiApplication::overrideCursor()) << "the hourglass shows meanwhile";
+        result = answer;
+    };
+    h.viewer.ReloadDrawing();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(h.viewer.GetPictureRect(), R(0, 0, 800, 600)) << "not asked to fit";
+    answer = true;
+    h.viewer.SetRotation(700);
+    h.viewer.ResetDrawing();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(h.viewer.GetPictureRect(), R(0, 0, 800, 600));
+    EXPECT_EQ(h.viewer.GetRotation(), 0);
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+}

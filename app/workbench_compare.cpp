@@ -1,0 +1,225 @@
+// Compare and Reset: the busy dialog, progress and cancel, the single-thread loop or the
+// four workers with their reports queued to the main thread, and the hand-over of the
+// result to the viewers.
+#include "app/workbench.h"
+
+#include "components/dialogs/busy_dialog.h"
+#include "components/services/message_service.h"
+#include "components/viewer/kvq_lead_viewer.h"
+#include "components/viewer/lead_image.h"
+
+#include <QAction>
+#include <QMetaObject>
+#include <QSlider>
+
+#include <thread>
+
+namespace tessary {
+
+TCompareSettings TWorkbench::CurrentCompareSettings() const
+{
+    TCompareSettings s;
+    const TDrawingInfoCompare &o = F.Record(sdOriginal), &r = F.Record(sdRevised);
+    s.OriginalAlign1 = o.fAlignPoint1;
+    s.OriginalAlign2 = o.fAlignPoint2;
+    s.RevisedAlign1 = r.fAlignPoint1;
+    s.RevisedAlign2 = r.fAlignPoint2;
+    s.fIncPt1 = F.fIncPt1;
+    s.fIncPt2 = F.fIncPt2;
+    s.fExcPt1 = F.fExcPt1;
+    s.fExcPt2 = F.fExcPt2;
+    s.fAdditionColor = F.fAdditionColor;
+    s.fDeletionColor = F.fDeletionColor;
+    s.FilterColor = F.tbColorFilter->value();
+    s.FilterPixel = F.tbPixelFilter->value();
+    s.ShowChangesOriginal = F.actOptShowChangesOriginal->isChecked();
+    return s;
+}
+
+void TWorkbench::CompareExecute()
+{
+    if (fComparing || !F.actCompare->isEnabled())
+        return;
+    TBusyFlagGuard busy(F.fBtnBusy);
+    if (!busy)
+        return;
+    if (F.actReset->isEnabled())
+        ResetExecute();
+    fComparing = true;
+    fFinished = false;
+    fResultShown = false;
+    fLastResult = TCompareResult{};
+    ++fGeneration;
+    fEngine = std::make_unique<TCompareEngine>();
+    for (TSide side : {sdOriginal, sdRevised}) {
+        TKVQLEADImage *image = &Image(side);
+        fCompareSides[side].Bitmap = &image->BitmapHdl();
+        fCompareSides[side].CreateBackupBitmap = [image] { return image->CreateBackupBitmap(); };
+        fCompareSides[side].RestoreFromBackupBitmap = [image] {
+            return image->RestoreFromBackupBitmap();
+        };
+    }
+    TBusyDialog &dlg = *fBusyDialog;
+    dlg.SetProgressVisible(false);
+    dlg.SetCancelVisible(true);
+    dlg.SetProgress(0);
+    dlg.SetDialogCaption(QStringLiteral("Comparing drawings"));
+    dlg.OnExecute = [this](TdlgBusy *Sender) { CompareTask(Sender); };
+    try {
+        dlg.Execute();
+    } catch (const std::exception &e) {
+        ShowMessageBox(QStringLiteral("Drawing Comparison"), QString::fromUtf8(e.what()),
+                       TMsgIcon::Error);
+    }
+    if (dlg.Dialog()) {
+        const QString error = dlg.Dialog()->TakeTaskError();
+        if (!error.isEmpty())
+            ShowMessageBox(QStringLiteral("Drawing Comparison"), error, TMsgIcon::Error);
+    }
+    EndComparison();
+}
+
+void TWorkbench::EndComparison()
+{
+    // The dialog may have closed without the finish (a task that raised): stop and join
+    // any workers and end the comparison without marks.
+    if (!fFinished && fEngine) {
+        fEngine->RequestStop();
+        try {
+            fLastResult = fEngine->FinishComparison();
+        } catch (const std::exception &) {
+        }
+        fLastResult.Outcome = TCompareOutcome::Failed;
+    }
+    ++fGeneration; // late reports of this comparison are ignored
+    fEngine.reset();
+    fComparing = false;
+    F.actReset->setEnabled(true);
+    // Only a finished comparison has something to save.
+    F.actSaveComparison->setEnabled(fResultShown);
+    if (OnCompareEnded)
+        OnCompareEnded();
+    if (fCloseAfterCompare) {
+        fCloseAfterCompare = false;
+        QMetaObject::invokeMethod(&F, [this] { F.close(); }, Qt::QueuedConnection);
+    }
+}
+
+void TWorkbench::CompareTask(TdlgBusy *)
+{
+    TBusyDialog &dlg = *fBusyDialog;
+    TCompareEngine &engine = *fEngine;
+    engine.OnStatus = [this, &dlg](const std::string &Text) {
+        dlg.SetStatusMessage(QString::fromStdString(Text));
+        if (OnCompareStatus)
+            OnCompareStatus(dlg.StatusMessage());
+        if (dlg.Cancelled())
+            fEngine->RequestStop();
+    };
+    engine.OnProgressMax = [&dlg](int Max) {
+        dlg.SetProgress(0);
+        dlg.SetProgressMax(Max);
+        dlg.SetProgressVisible(true);
+    };
+    engine.OnProgress = [this, &dlg](int Position) {
+        dlg.SetProgress(Position);
+        if (OnCompareRow)
+            OnCompareRow(Position);
+        if (dlg.Cancelled())
+            fEngine->RequestStop();
+    };
+    if (!engine.PrepareComparison(fCompareSides[sdOriginal], fCompareSides[sdRevised],
+                                  CurrentCompareSettings()) ||
+        dlg.Cancelled()) {
+        engine.RequestStop();
+        FinishComparison();
+        return;
+    }
+    const unsigned processors = Processors ? Processors() : std::thread::hardware_concurrency();
+    fFourThreads = engine.UseFourThreads(processors);
+    if (!fFourThreads) {
+        engine.CompareSingleThread();
+        FinishComparison();
+        return;
+    }
+    // Workers only queue their reports; the dialog's modal loop delivers them here.
+    const int generation = fGeneration;
+    engine.OnWorkerRow = [this, generation](int) {
+        QMetaObject::invokeMethod(
+            this, [this, generation] { if (generation == fGeneration) WorkerRow(); },
+            Qt::QueuedConnection);
+    };
+    engine.OnWorkerEnd = [this, generation](int) {
+        QMetaObject::invokeMethod(
+            this, [this, generation] { if (generation == fGeneration) WorkerEnd(); },
+            Qt::QueuedConnection);
+    };
+    engine.StartWorkers();
+}
+
+void TWorkbench::WorkerRow()
+{
+    // Runs inside the dialog's loop already: no events are processed from here.
+    TBusyDialog &dlg = *fBusyDialog;
+    dlg.SetProgress(std::min(dlg.Progress() + 1, dlg.ProgressMax()));
+    if (OnCompareRow)
+        OnCompareRow(dlg.Progress());
+    if (dlg.Cancelled())
+        fEngine->RequestStop();
+}
+
+void TWorkbench::WorkerEnd()
+{
+    if (!fFinished && fEngine && fEngine->WorkerEnded())
+        FinishComparison();
+}
+
+void TWorkbench::FinishComparison()
+{
+    if (fFinished)
+        return;
+    fFinished = true;
+    TBusyDialog &dlg = *fBusyDialog;
+    fLastResult = fEngine->FinishComparison();
+    switch (fLastResult.Outcome) {
+    case TCompareOutcome::Completed:
+        fResultShown = true;
+        fResultSide = F.actOptShowChangesOriginal->isChecked() ? sdOriginal : sdRevised;
+        Viewer(sdOriginal)->DrawingChanged();
+        Viewer(sdRevised)->DrawingChanged();
+        F.ShowStatus(QString::fromStdString(fLastResult.StatusText));
+        break;
+    case TCompareOutcome::Failed:
+        ShowMessageBox(QString::fromStdString(fLastResult.Title),
+                       QString::fromStdString(fLastResult.Text), TMsgIcon::Error);
+        break;
+    case TCompareOutcome::Cancelled:
+        break;
+    }
+    dlg.CloseDialog();
+}
+
+void TWorkbench::ResetExecute()
+{
+    for (TSide side : {sdOriginal, sdRevised}) {
+        if (Image(side).HasBackupBitmap())
+            Image(side).RestoreFromBackupBitmap();
+        Viewer(side)->DrawingChanged();
+    }
+    fResultShown = false;
+    F.actReset->setEnabled(false);
+    F.actSaveComparison->setEnabled(false);
+}
+
+bool TWorkbench::HoldClose()
+{
+    if (!fComparing)
+        return false;
+    fCloseAfterCompare = true;
+    fBusyDialog->SetCancelled(true);
+    if (fEngine)
+        fEngine->RequestStop();
+    return true;
+}
+
+} // namespace tessary

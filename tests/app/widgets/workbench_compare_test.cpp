@@ -1,0 +1,245 @@
+// End to end: two drawings opened through the window, aligned by picking or by Align to
+// Corners, compared on one or four threads with the changes on either side, checked pixel
+// by pixel against the engine's own result; cancel, Reset and closing during a comparison.
+#include "workbench_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QThread>
+
+using namespace tessary;
+using tessary::test::ColorAt;
+using tessary::test::TDrawingPair;
+using tessary::test::WorkbenchTest;
+
+namespace {
+
+struct TCompareCase {
+    const char *Name;
+    bool ShowOnOriginal;
+    bool ByPicking;
+};
+
+const TCompareCase kCases[] = {
+    {"OriginalCorners", true, false},
+    {"RevisedCorners", false, false},
+    {"OriginalPicked", true, true},
+    {"RevisedPicked", false, true},
+};
+
+class WorkbenchCompareRun : public WorkbenchTest, public ::testing::WithParamInterface<TCompareCase> {
+protected:
+    void RunCase(unsigned processors, bool expectFour)
+    {
+        const TCompareCase c = GetParam();
+        Tfrm_Compare &w = OpenBoth();
+        (c.ShowOnOriginal ? w.actOptShowChangesOriginal : w.actOptShowChangesRevised)->trigger();
+        if (c.ByPicking) {
+            AlignByPicking(sdOriginal, {30, 35}, {390, 245});
+            AlignByPicking(sdRevised, {30, 35}, {390, 245});
+            ASSERT_TRUE(w.Record(sdOriginal).fAligned);
+            ASSERT_TRUE(w.Record(sdRevised).fAligned);
+        } else {
+            w.actDefaultAlignment->trigger();
+        }
+        ASSERT_TRUE(w.actCompare->isEnabled());
+        const auto reference = Reference();
+        int copying = 0;
+        WB().OnCompareStatus = [&](const QString &s) { copying += s == csCopyChanges; };
+        WB().OnCompareRow = [&](int) {
+            // Row reports arrive on the main thread; with four workers the task has
+            // returned, so the report is not handled inside a nested event round.
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            if (expectFour) {
+                EXPECT_FALSE(WB().BusyDialog().Dialog()->TaskRunning());
+            }
+        };
+        Compare(processors);
+
+        const TCompareResult &result = WB().LastResult();
+        ASSERT_EQ(result.Outcome, TCompareOutcome::Completed) << result.Text;
+        EXPECT_EQ(WB().UsedFourThreads(), expectFour);
+        EXPECT_EQ(copying, 1) << "the finish runs once";
+        EXPECT_EQ(result.Counts.Added, reference->Counts.Added);
+        EXPECT_EQ(result.Counts.Deleted, reference->Counts.Deleted);
+        EXPECT_TRUE(w.StatusPanel0->text().startsWith("Compare time: "));
+        EXPECT_TRUE(w.actReset->isEnabled());
+        EXPECT_TRUE(w.actSaveComparison->isEnabled());
+        const TSide shown = c.ShowOnOriginal ? sdOriginal : sdRevised;
+        ASSERT_EQ(WB().ResultSide(), shown);
+
+        const BITMAPHANDLE &got = WB().Image(shown).BitmapHdl();
+        const BITMAPHANDLE &want = c.ShowOnOriginal ? reference->Original : reference->Revised;
+        ASSERT_EQ(got.Width, want.Width);
+        ASSERT_EQ(got.Height, want.Height);
+        long long differ = 0;
+        for (int y = 0; y < got.Height; ++y)
+            for (int x = 0; x < got.Width; ++x)
+                differ += ColorAt(got, x, y) != ColorAt(want, x, y);
+        EXPECT_EQ(differ, 0);
+        // The other side shows its untouched drawing.
+        const TSide other = shown == sdOriginal ? sdRevised : sdOriginal;
+        const BITMAPHANDLE &plain = WB().Image(other).BitmapHdl();
+        for (int y = 0; y < plain.Height; y += 7)
+            for (int x = 0; x < plain.Width; ++x) {
+                const bool ink = other == sdOriginal ? TDrawingPair::Original(x, y) : TDrawingPair::Revised(x, y);
+                ASSERT_EQ(ColorAt(plain, x, y), ink ? 0u : WhiteColor) << x << "," << y;
+            }
+
+        if (!c.ByPicking) {
+            // Aligned to the corners the changes are where the drawings put them.
+            const TColor add = w.AdditionColor(), del = w.DeletionColor();
+            long long added = 0;
+            for (int y = TDrawingPair::AddY0; y <= TDrawingPair::AddY1; ++y)
+                for (int x = TDrawingPair::AddX0; x <= TDrawingPair::AddX1; ++x) {
+                    if (TDrawingPair::Common(x, y))
+                        continue; // ink on both sides
+                    ++added;
+                    ASSERT_EQ(ColorAt(got, x, y), add) << x << "," << y;
+                }
+            for (int x = TDrawingPair::DelX0 + 2; x <= TDrawingPair::DelX1 - 2; ++x)
+                if (!TDrawingPair::Common(x, TDrawingPair::DelY)) {
+                    ASSERT_EQ(ColorAt(got, x, TDrawingPair::DelY), del) << x;
+                }
+            EXPECT_EQ(result.Counts.Added, added);
+        }
+    }
+};
+
+// Suite names carrying "Threads" run under ThreadSanitizer in CI.
+class WorkbenchCompareThreads : public WorkbenchCompareRun {};
+class WorkbenchCompareSingle : public WorkbenchCompareRun {};
+
+TEST_P(WorkbenchCompareThreads, MarksEqualTheEngineResult) { RunCase(8, true); }
+TEST_P(WorkbenchCompareSingle, MarksEqualTheEngineResult) { RunCase(1, false); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkbenchCompareThreads, ::testing::ValuesIn(kCases),
+                         [](const auto &p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WorkbenchCompareSingle, ::testing::ValuesIn(kCases),
+                         [](const auto &p) { return std::string(p.param.Name); });
+
+// Copies of both sides' bitmaps to check that a comparison left them alone.
+struct TSnapshot {
+    BITMAPHANDLE B[2]{};
+    explicit TSnapshot(TWorkbench &wb)
+    {
+        for (TSide s : {sdOriginal, sdRevised})
+            EXPECT_EQ(L_CopyBitmap(&B[s], &wb.Image(s).BitmapHdl(), sizeof(BITMAPHANDLE)), SUCCESS);
+    }
+    ~TSnapshot()
+    {
+        for (BITMAPHANDLE &b : B)
+            L_FreeBitmap(&b);
+    }
+    bool Same(TWorkbench &wb, TSide s) const
+    {
+        const BITMAPHANDLE &now = wb.Image(s).BitmapHdl();
+        for (int y = 0; y < now.Height; ++y)
+            for (int x = 0; x < now.Width; ++x)
+                if (ColorAt(now, x, y) != ColorAt(B[s], x, y))
+                    return false;
+        return true;
+    }
+};
+
+using WorkbenchCompareTest = WorkbenchTest;
+
+TEST_F(WorkbenchCompareTest, CancelDuringPreparationKeepsTheDrawingsAndAllowsNoSave)
+{
+    Tfrm_Compare &w = OpenBoth();
+    w.actDefaultAlignment->trigger();
+    const TSnapshot before(WB());
+    WB().OnCompareStatus = [this](const QString &s) {
+        if (s == csBackupRevised)
+            QTest::mouseClick(CancelButton(), Qt::LeftButton);
+    };
+    Compare(1);
+    EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Cancelled);
+    EXPECT_TRUE(WB().Image(sdOriginal).HasBackupBitmap());
+    EXPECT_FALSE(WB().Image(sdRevised).HasBackupBitmap());
+    EXPECT_TRUE(before.Same(WB(), sdOriginal));
+    EXPECT_TRUE(before.Same(WB(), sdRevised));
+    EXPECT_TRUE(w.actReset->isEnabled());
+    EXPECT_FALSE(w.actSaveComparison->isEnabled()) << "nothing to save after a cancel";
+    EXPECT_FALSE(WB().ResultShown());
+
+    // The next comparison reuses the original's backup and completes.
+    WB().OnCompareStatus = nullptr;
+    Compare(1);
+    EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+    EXPECT_TRUE(w.actSaveComparison->isEnabled());
+}
+
+TEST_F(WorkbenchCompareTest, ResetShowsBothUntouchedDrawings)
+{
+    Tfrm_Compare &w = OpenBoth();
+    w.actDefaultAlignment->trigger();
+    const TSnapshot before(WB());
+    Compare(1);
+    ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+    EXPECT_FALSE(before.Same(WB(), sdOriginal));
+    w.actReset->trigger();
+    EXPECT_TRUE(before.Same(WB(), sdOriginal));
+    EXPECT_TRUE(before.Same(WB(), sdRevised));
+    EXPECT_FALSE(w.actReset->isEnabled());
+    EXPECT_FALSE(w.actSaveComparison->isEnabled());
+    // A second comparison starts from the untouched drawings again: same marks.
+    const long long marks = WB().LastResult().Counts.Marks();
+    Compare(1);
+    EXPECT_EQ(WB().LastResult().Counts.Marks(), marks);
+}
+
+TEST_F(WorkbenchCompareTest, NoComparisonWithoutBothAlignments)
+{
+    Tfrm_Compare &w = OpenBoth();
+    EXPECT_FALSE(w.actCompare->isEnabled());
+    Compare(1);
+    EXPECT_FALSE(w.actReset->isEnabled());
+    EXPECT_FALSE(WB().Comparing());
+}
+
+class WorkbenchCancelThreads : public WorkbenchTest {};
+
+TEST_F(WorkbenchCancelThreads, CancelDuringTheRowsStopsEveryWorker)
+{
+    Tfrm_Compare &w = OpenBoth();
+    w.actDefaultAlignment->trigger();
+    const TSnapshot before(WB());
+    int rows = 0, copying = 0;
+    WB().OnCompareStatus = [&](const QString &s) { copying += s == csCopyChanges; };
+    WB().OnCompareRow = [&](int) {
+        if (++rows == 1)
+            CancelButton()->click();
+    };
+    Compare(8);
+    EXPECT_TRUE(WB().UsedFourThreads());
+    EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Cancelled);
+    EXPECT_LE(copying, 1);
+    EXPECT_LT(rows, 316) << "the workers stopped early";
+    EXPECT_TRUE(before.Same(WB(), sdOriginal));
+    EXPECT_TRUE(before.Same(WB(), sdRevised));
+    EXPECT_TRUE(w.actReset->isEnabled());
+    EXPECT_FALSE(w.actSaveComparison->isEnabled());
+    EXPECT_FALSE(WB().Comparing());
+}
+
+TEST_F(WorkbenchCancelThreads, ClosingDuringAComparisonCancelsAndClosesAfterIt)
+{
+    Tfrm_Compare &w = OpenBoth();
+    w.actDefaultAlignment->trigger();
+    messages.Answer(TMsgResult::No); // "Save changes to the current job?"
+    bool closedWhileRunning = true;
+    WB().OnCompareRow = [&](int) {
+        if (!WB().Comparing())
+            return;
+        w.close();
+        closedWhileRunning = !w.isVisible();
+    };
+    Compare(8);
+    EXPECT_FALSE(closedWhileRunning) << "the window waits for the comparison";
+    EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Cancelled);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace
