@@ -50,9 +50,15 @@ bool TdlgShellOpenAdv::OpenPDFPage(int page)
     // Pages below 1 are the first page, for the buffer as for the document.
     const int bufferPage = page < 1 ? 1 : page;
     if (fLEADBufferContents == fo_PDF && fLoadedPagePDF != -1 && bufferPage == std::max(1, fLoadedPagePDF)) {
-        if (fAcrobatMultiplier == -1.0 && !RenderPDFPage()) {
-            ClearPdfBuffer();
-            return false;
+        // An automatic scale is chosen afresh, so the page is rendered again.
+        if (fAcrobatMultiplier == -1.0) {
+            if (!RenderPDFPage()) {
+                ClearPdfBuffer();
+                return false;
+            }
+            fLEADBufferContents = fo_PDF;
+            KVQLEADImage1->UpdateFileInfo(QFileInfo(fLoadedFilePDF).fileName(), fLoadedPagePDF,
+                                          fAcroPDDoc->GetNumPages());
         }
         ShowImage(true);
         return true;

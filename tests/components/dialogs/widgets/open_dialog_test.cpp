@@ -4,6 +4,7 @@
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/scripted_message_service.h"
+#include "platform/help_service.h"
 #include "platform/ini_file.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 
@@ -300,6 +301,30 @@ TEST_F(OpenDialog, FilterItemsApplyTheirMasks)
     EXPECT_EQ(dlg->ShellList()->Filter(), "*.tif;*.tiff");
 }
 
+TEST_F(OpenDialog, HelpOpensTheDialogsPageAndNothingWithoutIt)
+{
+    std::vector<QUrl> opened;
+    const auto old = THelpService::SetOpener([&](const QUrl &u) {
+        opened.push_back(u);
+        return true;
+    });
+    THelpService::SetHelpFolder(root);
+    QList<QToolButton *> buttons = dlg->findChildren<QToolButton *>();
+    QToolButton *helpBtn = nullptr;
+    for (QToolButton *b : buttons)
+        if (b->toolTip() == "Help")
+            helpBtn = b;
+    ASSERT_NE(helpBtn, nullptr);
+    helpBtn->click(); // no page yet
+    EXPECT_TRUE(opened.empty());
+    Touch(root + "/2200.html");
+    helpBtn->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(root + "/2200.html"));
+    THelpService::SetHelpFolder({});
+    THelpService::SetOpener(old);
+}
+
 // ---- settings ------------------------------------------------------------------------------
 
 TEST_F(OpenDialog, SettingsOfSectionOpenDialogWithTheirDefaults)
@@ -502,6 +527,12 @@ TEST_F(OpenDialog, PdfLetterPageWithTheAutomaticAndAGivenMultiplier)
     EXPECT_EQ(dlg->PDFSize(), QPoint(612, 792));
     EXPECT_TRUE(dlg->MultiplePage());
     EXPECT_EQ(dlg->LastOpen(), fo_PDF);
+
+    // The same page with an automatic multiplier is rendered again and stays in the buffer.
+    dlg->SetAcrobatMultiplier(-1.0);
+    ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 1836);
+    EXPECT_EQ(dlg->LeadImage().InfoTotalPages(), 2);
 
     dlg->SetAcrobatMultiplier(0.5);
     ASSERT_TRUE(dlg->LoadPDF(pdf, 2));
