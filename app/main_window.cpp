@@ -177,8 +177,11 @@ void Tfrm_Compare::CreateActions()
     QHash<int, QActionGroup *> groups;
     for (const TActionDef &def : ActionTable()) {
         auto *action = new QAction(QString::fromUtf8(def.Caption), this);
-        // Buttons show the caption as it is ("Open...", not Qt's shortened "Open").
-        action->setIconText(QString::fromUtf8(def.Caption).trimmed());
+        // Buttons show the caption as it is ("Open...", not Qt's shortened "Open"); the
+        // leading blanks of the colour commands leave room for their swatch.
+        const QString caption = QString::fromUtf8(def.Caption);
+        action->setIconText(caption.startsWith(QLatin1Char(' ')) ? QStringLiteral("     ") + caption
+                                                                 : caption);
         action->setObjectName(QString::fromUtf8(def.Name));
         action->setProperty(kDefProperty, QVariant::fromValue(const_cast<void *>(
                                               static_cast<const void *>(&def))));
