@@ -43,7 +43,11 @@ TEST_F(MainWindowTest, FirstRunCreatesTheSettingsFileAndShowsSideBySide)
     EXPECT_EQ(w.Ribbon()->PageCaption(1), "Options");
     EXPECT_EQ(w.DefaultDrawingFilePath(), paths.DrawingsFolder);
     // Theme 0 is applied in full at the first activation.
-    w.FormActivate();
+    EXPECT_TRUE(w.styleSheet().isEmpty());
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isActiveWindow());
+    EXPECT_FALSE(w.styleSheet().isEmpty());
     EXPECT_EQ(w.Theme(), 0);
     EXPECT_EQ(w.SideBackground(), FindTheme(0)->Page);
     EXPECT_FALSE(QFileInfo::exists(paths.AllUsersSettingsFile));
