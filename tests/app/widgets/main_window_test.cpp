@@ -519,6 +519,11 @@ TEST_F(MainWindowTest, RibbonPagesGroupsAndApplicationMenu)
     EXPECT_EQ(w.tbColorFilter->maximum(), 20);
     EXPECT_EQ(w.rgTabs->Items(), (QStringList{"Original", "Revised"}));
     EXPECT_EQ(w.rgTabs->size(), QSize(200, 27));
+    // The button images come from the program's resources.
+    for (QAction *a : {w.actOpenOriginal, w.actCompare, w.actMovePtUp, w.actOptDrawingTabbed})
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    EXPECT_EQ(w.actOpenOriginal->icon().pixmap(16, 16).size(), QSize(16, 16));
+    EXPECT_FALSE(w.Ribbon()->ApplicationButton()->icon().isNull());
 }
 
 TEST_F(MainWindowTest, SettingsPersistInTheUserFileAndTheAllUsersFileIsOnlyRead)
