@@ -134,7 +134,7 @@ Layout ReadLayout(TIFF *t)
     const bool plainDepth = l.bps == 1 || l.bps == 4 || l.bps == 8;
     const bool indexedPhoto = l.photometric == PHOTOMETRIC_MINISWHITE ||
                               l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_PALETTE;
-    if (!l.tiled && l.spp == 1 && plainDepth && indexedPhoto)
+    if (l.spp == 1 && plainDepth && indexedPhoto)
         l.road = Layout::Indexed;
     else if (!l.tiled && l.spp == 3 && l.bps == 8 && l.planar == PLANARCONFIG_CONTIG &&
              (l.photometric == PHOTOMETRIC_RGB ||
@@ -193,9 +193,42 @@ void SetPalette(TIFF *t, const Layout &l, BITMAPHANDLE *b)
     SetGreyPalette(b, count, l.photometric == PHOTOMETRIC_MINISWHITE);
 }
 
+// Tiles are copied byte-wise into the rows: a tile's width is a multiple of 16 pixels, so
+// every tile starts on a byte boundary at 1, 4 and 8 bits.
+L_INT ReadIndexedTiles(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+{
+    uint32_t tileWidth = 0, tileLength = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength);
+    const tmsize_t tileRowBytes = static_cast<tmsize_t>(tileWidth) * l.bps / 8;
+    if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 ||
+        TIFFTileSize(t) < tileRowBytes * static_cast<tmsize_t>(tileLength))
+        return ERROR_FILE_FORMAT;
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
+    RowProgress progress(b->Height);
+    for (uint32_t ty = 0; ty < static_cast<uint32_t>(b->Height); ty += tileLength) {
+        for (uint32_t tx = 0; tx < static_cast<uint32_t>(b->Width); tx += tileWidth) {
+            if (TIFFReadTile(t, tile.data(), tx, ty, 0, 0) < 0)
+                return ERROR_FILE_FORMAT;
+            const tmsize_t offset = static_cast<tmsize_t>(tx) * l.bps / 8;
+            const tmsize_t bytes = std::min<tmsize_t>(tileRowBytes, b->BytesPerLine - offset);
+            const uint32_t rows = std::min<uint32_t>(tileLength, static_cast<uint32_t>(b->Height) - ty);
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(L_BitmapRow(b, static_cast<L_INT>(ty + r)) + offset,
+                            tile.data() + static_cast<size_t>(r) * static_cast<size_t>(tileRowBytes),
+                            static_cast<size_t>(bytes));
+        }
+        if (progress.Row(static_cast<L_INT>(ty)) != SUCCESS)
+            return ERROR_USER_ABORT;
+    }
+    return SUCCESS;
+}
+
 L_INT ReadIndexed(TIFF *t, const Layout &l, BITMAPHANDLE *b)
 {
     SetPalette(t, l, b);
+    if (l.tiled)
+        return ReadIndexedTiles(t, l, b);
     if (TIFFScanlineSize(t) > b->BytesPerLine)
         return ERROR_FILE_FORMAT;
     RowProgress progress(b->Height);
@@ -302,8 +335,8 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
     const Layout l = ReadLayout(t);
     if ((rc = FillInfo(t, l, info)) != SUCCESS)
         return rc;
-    const bool bilevelAsGrey =
-        wantBits == 8 && l.road == Layout::Indexed && l.bps == 1 && l.photometric != PHOTOMETRIC_PALETTE;
+    const bool bilevelAsGrey = wantBits == 8 && l.road == Layout::Indexed && !l.tiled && l.bps == 1 &&
+                               l.photometric != PHOTOMETRIC_PALETTE;
     BITMAPHANDLE b{};
     if ((rc = NewBitmap(&b, info->width, info->height, bilevelAsGrey ? 8 : info->bits, info->xres,
                         info->yres)) != SUCCESS)

@@ -136,4 +136,24 @@ TEST_F(CodecPostScript, BrokenFilesGiveErrorCodes)
     EXPECT_FALSE(BitmapAllocated(b));
 }
 
+TEST_F(CodecPostScript, MissingProgramsAndCancelAreReported)
+{
+    WriteBytes(Path("drawing.eps"), kEps);
+    WriteBytes(Path("drawing.wmf"), Wmf());
+    const QByteArray searchPath = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    EXPECT_EQ(Load(Path("drawing.eps"), 0, &b), ERROR_EXTERNAL_TOOL);
+    EXPECT_EQ(Load(Path("drawing.wmf"), 0, &b), ERROR_EXTERNAL_TOOL);
+    qputenv("PATH", searchPath);
+
+    // A page that never ends is stopped from the status callback.
+    WriteBytes(Path("endless.ps"), "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n{} loop\n");
+    auto cancel = [](L_INT, void *) -> L_INT { return ERROR_USER_ABORT; };
+    L_SetStatusCallBack(cancel, nullptr, nullptr, nullptr);
+    const L_INT rc = Load(Path("endless.ps"), 0, &b);
+    L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, ERROR_USER_ABORT);
+    EXPECT_FALSE(BitmapAllocated(b));
+}
+
 } // namespace

@@ -127,16 +127,18 @@ void WriteTiff(const QString &path, const TiffLayout &l,
         std::vector<std::uint8_t> image(static_cast<size_t>(rowBytes) * l.height);
         for (int y = 0; y < l.height; ++y)
             fillRow(y, image.data() + static_cast<size_t>(y) * rowBytes);
-        const int bpp = l.bitsPerSample * l.samplesPerPixel / 8;
+        // Tiles of 16 pixels start on whole bytes at every depth.
+        const int tileRowBytes = 16 * l.bitsPerSample * l.samplesPerPixel / 8;
         std::vector<std::uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
         for (int ty = 0; ty < l.height; ty += 16)
             for (int tx = 0; tx < l.width; tx += 16) {
                 std::fill(tile.begin(), tile.end(), 0);
+                const int offset = tx * l.bitsPerSample * l.samplesPerPixel / 8;
+                const int bytes = std::min<int>(tileRowBytes, static_cast<int>(rowBytes) - offset);
                 for (int y = ty; y < std::min(ty + 16, l.height); ++y)
-                    for (int x = tx; x < std::min(tx + 16, l.width); ++x)
-                        std::memcpy(&tile[static_cast<size_t>(((y - ty) * 16 + (x - tx)) * bpp)],
-                                    &image[static_cast<size_t>(y * rowBytes + x * bpp)],
-                                    static_cast<size_t>(bpp));
+                    std::memcpy(&tile[static_cast<size_t>((y - ty) * tileRowBytes)],
+                                &image[static_cast<size_t>(y * rowBytes + offset)],
+                                static_cast<size_t>(bytes));
                 TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
             }
     } else {
@@ -159,7 +161,7 @@ QByteArray GifLzw(const std::vector<std::uint8_t> &indices)
     QByteArray out;
     std::uint32_t acc = 0;
     int bits = 0;
-    auto emit = [&](int code) {
+    auto put = [&](int code) {
         acc |= static_cast<std::uint32_t>(code) << bits;
         bits += 9;
         while (bits >= 8) {
@@ -169,16 +171,16 @@ QByteArray GifLzw(const std::vector<std::uint8_t> &indices)
         }
     };
     int sinceClear = 0;
-    emit(256);
+    put(256);
     for (std::uint8_t v : indices) {
         if (sinceClear == 250) {
-            emit(256);
+            put(256);
             sinceClear = 0;
         }
-        emit(v);
+        put(v);
         ++sinceClear;
     }
-    emit(257);
+    put(257);
     if (bits > 0)
         out += static_cast<char>(acc & 0xFF);
     return out;

@@ -161,6 +161,26 @@ TEST_F(FileLoad, TiffLayoutsLoadEveryPixel)
              return rgb(v, v, v);
          },
          4},
+        {"bilevel-g4-tiled",
+         {w, h, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, true},
+         [](int y, std::uint8_t *row) {
+             for (int x = 0; x < w; ++x)
+                 if ((x + 2 * y) % 5 == 0)
+                     row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+         },
+         [rgb](int x, int y) { return (x + 2 * y) % 5 == 0 ? rgb(0, 0, 0) : rgb(255, 255, 255); },
+         1},
+        {"palette8-tiled",
+         {w, h, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_LZW, true, map},
+         [](int y, std::uint8_t *row) {
+             for (int x = 0; x < w; ++x)
+                 row[x] = static_cast<std::uint8_t>(x * 3 + y);
+         },
+         [rgb](int x, int y) {
+             const int i = (x * 3 + y) & 255;
+             return rgb(i, 255 - i, i * 7 % 256);
+         },
+         8},
         {"rgb24-none", {w, h, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE}, fillRgb, expectRgb, 24},
         {"rgb24-tiled", {w, h, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, true}, fillRgb, expectRgb, 24},
         {"rgba32-opaque",
