@@ -55,8 +55,7 @@ Taps MakeTaps(int oldSize, int newSize)
 }
 
 // Area average of byte channels (N per pixel): 8-bit grey, 24 or 32 bits.
-template <int N>
-L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
+template <int N> L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
 {
     const Taps tx = MakeTaps(src.Width, dst.Width);
     const Taps ty = MakeTaps(src.Height, dst.Height);
@@ -98,8 +97,8 @@ L_INT Nearest(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
 {
     std::vector<int> column(static_cast<std::size_t>(dst.Width));
     for (int x = 0; x < dst.Width; ++x)
-        column[static_cast<std::size_t>(x)] =
-            static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * src.Width / (2 * static_cast<std::int64_t>(dst.Width)));
+        column[static_cast<std::size_t>(x)] = static_cast<int>(
+            (2 * static_cast<std::int64_t>(x) + 1) * src.Width / (2 * static_cast<std::int64_t>(dst.Width)));
     const int bits = src.BitsPerPixel, N = bits / 8;
     return ParallelRows(
         dst.Height,
@@ -116,8 +115,8 @@ L_INT Nearest(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
                     else if (N == 1)
                         out[x] = in[sx];
                     else
-                        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * N, in + static_cast<std::ptrdiff_t>(sx) * N,
-                                    static_cast<std::size_t>(N));
+                        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * N,
+                                    in + static_cast<std::ptrdiff_t>(sx) * N, static_cast<std::size_t>(N));
                 }
             }
         },
@@ -145,9 +144,15 @@ L_INT Resample(const BITMAPHANDLE &src, BITMAPHANDLE &result, int width, int hei
             SetGreyPalette(sized);
         const int to = colourPalette ? 80 : 100;
         switch (in->BitsPerPixel) {
-        case 8: rc = AreaAverage<1>(*in, sized, 20, to); break;
-        case 24: rc = AreaAverage<3>(*in, sized, 20, to); break;
-        default: rc = AreaAverage<4>(*in, sized, 20, to); break;
+        case 8:
+            rc = AreaAverage<1>(*in, sized, 20, to);
+            break;
+        case 24:
+            rc = AreaAverage<3>(*in, sized, 20, to);
+            break;
+        default:
+            rc = AreaAverage<4>(*in, sized, 20, to);
+            break;
         }
     }
     if (BitmapAllocated(work))
