@@ -166,6 +166,13 @@ TEST(OpsSize, HalvingAveragesGreyAndStaysGrey)
     EXPECT_NE(L_IsGrayScaleBitmap(b.get()), 0);
     EXPECT_EQ(L_GetPixelColor(b.get(), 0, 0), Rgb(128, 128, 128));
     EXPECT_EQ(L_GetPixelColor(b.get(), 0, 1), kWhite);
+
+    // A 1-bit drawing becomes 8-bit grey.
+    Owned one(MakeIndexed(4, 2, 1, {kWhite, 0}, [](int y, int x) { return x < 2 ? (x + y) % 2 : 1; }));
+    ASSERT_EQ(L_SizeBitmap(one.get(), 2, 1, SIZE_RESAMPLE), SUCCESS);
+    EXPECT_EQ(one->BitsPerPixel, 8);
+    EXPECT_EQ(L_GetPixelColor(one.get(), 0, 0), Rgb(128, 128, 128));
+    EXPECT_EQ(L_GetPixelColor(one.get(), 0, 1), 0u);
 }
 
 TEST(OpsSize, ColourPaletteIsAveragedInRgbAndReducedAgain)

@@ -57,6 +57,7 @@ TEST_F(LeadImageLoad, EveryPageBecomesEightBitsWithItsColours)
         {"grey.png", QImage::Format_Grayscale8, true, 8},
         {"colour.png", QImage::Format_RGB888, false, 24},
         {"mono.bmp", QImage::Format_Mono, true, 1},
+        {"palette.png", QImage::Format_Indexed8, false, 8}, // reduced again, colours kept
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
