@@ -279,3 +279,25 @@ TEST_F(MainWindowTest, AWheelStepZoomsTheViewerUnderThePoint)
     EXPECT_GT(original->GetScale(), before);
     EXPECT_EQ(revised->GetScale(), other);
 }
+
+TEST_F(MainWindowTest, LargeRastersAreReducedOnlyWhenResizingIsAllowed)
+{
+    const QString wide = dir.path() + "/wide.tif";
+    fixtures::WriteG4Tiff(wide, {{8501, 100, 200, 200, [](int x, int) { return x % 100 == 0; }}});
+    for (const bool allow : {false, true}) {
+        Tfrm_Compare &w = CreateShown();
+        w.actOptAllowResizing->setChecked(allow);
+        drawings.Answers = {{wide, 0}};
+        w.actOpenOriginal->trigger();
+        ASSERT_TRUE(w.SideLoaded(sdOriginal)) << allow;
+        if (allow) {
+            EXPECT_LT(w.Record(sdOriginal).fSizeX, 8501);
+            EXPECT_GT(w.Record(sdOriginal).fAcrobatMultiplier, 0.0);
+            EXPECT_TRUE(w.Record(sdOriginal).fResizeDrawing);
+        } else {
+            EXPECT_EQ(w.Record(sdOriginal).fSizeX, 8501);
+        }
+        w.SetJobChanged(false);
+        window.reset();
+    }
+}
