@@ -14,7 +14,10 @@ std::string ImageErrorText(L_INT Code, const std::string &Step)
 
 namespace {
 
-TColor entryColor(const RGBQUAD &q) { return RGBColor(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+TColor entryColor(const RGBQUAD &q)
+{
+    return RGBColor(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
 
 RGBQUAD entryOf(TColor c)
 {
@@ -133,7 +136,10 @@ std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TCo
     return {firstEntry(DeletionColor), firstEntry(AdditionColor)};
 }
 
-TCompareEngine::TCompareEngine() { fChanges.uStructSize = sizeof(BITMAPHANDLE); }
+TCompareEngine::TCompareEngine()
+{
+    fChanges.uStructSize = sizeof(BITMAPHANDLE);
+}
 
 TCompareEngine::~TCompareEngine()
 {
@@ -204,11 +210,14 @@ bool TCompareEngine::PrepareComparison(TCompareSide &Original, TCompareSide &Rev
     };
     if (!backup(Original, csBackupOriginal) || !backup(Revised, csBackupRevised))
         return false;
+    for (TCompareSide *side : {&Original, &Revised})
+        if (!side->Bitmap || !BitmapAllocated(*side->Bitmap))
+            return !imageError(ERROR_NO_BITMAP, csCreateChanges);
 
     const BITMAPHANDLE &orig = *Original.Bitmap;
     const BITMAPHANDLE &rev = *Revised.Bitmap;
-    fJob.Bounds = CompareBounds(orig.Width, orig.Height, rev.Width, rev.Height, Settings.fIncPt1,
-                                Settings.fIncPt2);
+    fJob.Bounds =
+        CompareBounds(orig.Width, orig.Height, rev.Width, rev.Height, Settings.fIncPt1, Settings.fIncPt2);
 
     if (!status(csCreateChanges))
         return false;
@@ -223,7 +232,7 @@ bool TCompareEngine::PrepareComparison(TCompareSide &Original, TCompareSide &Rev
     if (!status(csComparing))
         return false;
     if (OnProgressMax)
-        OnProgressMax(fJob.Bounds.MaxY - fJob.Bounds.MinY);
+        OnProgressMax(std::max(0, fJob.Bounds.MaxY - fJob.Bounds.MinY));
     if (fStop.load())
         return false;
 
@@ -235,8 +244,7 @@ bool TCompareEngine::PrepareComparison(TCompareSide &Original, TCompareSide &Rev
         ++fAccessed;
     }
     try {
-        fKernel = std::make_unique<TCompareKernel>(orig, rev, fChanges, fJob, additionIndex,
-                                                   deletionIndex);
+        fKernel = std::make_unique<TCompareKernel>(orig, rev, fChanges, fJob, additionIndex, deletionIndex);
     } catch (const std::exception &e) {
         fail(csCompareTitle, std::string("The comparison could not be prepared.\n\n") + e.what());
         return false;
@@ -257,10 +265,13 @@ bool TCompareEngine::CompareSingleThread()
     const int minY = fJob.Bounds.MinY;
     try {
         TMarkCounts counts;
-        const bool done = fKernel->RunRows(minY, fJob.Bounds.MaxY, &fStop, [&](int Y) {
-            if (OnProgress)
-                OnProgress(Y - minY);
-        }, counts);
+        const bool done = fKernel->RunRows(
+            minY, fJob.Bounds.MaxY, &fStop,
+            [&](int Y) {
+                if (OnProgress)
+                    OnProgress(Y - minY);
+            },
+            counts);
         fCounts = counts;
         return done && !fStop.load();
     } catch (const std::exception &e) {
@@ -275,10 +286,13 @@ void TCompareEngine::runWorker(int I)
 {
     try {
         const TRowBand band = Band(I);
-        fKernel->RunRows(band.First, band.Last, &fStop, [&](int) {
-            if (OnWorkerRow)
-                OnWorkerRow(I);
-        }, fBandCounts[static_cast<std::size_t>(I)], &fDeferred[static_cast<std::size_t>(I)]);
+        fKernel->RunRows(
+            band.First, band.Last, &fStop,
+            [&](int) {
+                if (OnWorkerRow)
+                    OnWorkerRow(I);
+            },
+            fBandCounts[static_cast<std::size_t>(I)], &fDeferred[static_cast<std::size_t>(I)]);
     } catch (const std::exception &e) {
         fail(csCompareTitle, std::string("The comparison failed.\n\n") + e.what());
     } catch (...) {
@@ -326,14 +340,14 @@ void TCompareEngine::joinWorkers()
 
 bool TCompareEngine::WorkerEnded()
 {
-    if (++fThreadsComplete < WorkerCount)
+    if (++fThreadsComplete != WorkerCount)
         return false;
     joinWorkers();
     for (int i = 0; i < WorkerCount; ++i) {
         fKernel->ApplyDeferred(fDeferred[static_cast<std::size_t>(i)]);
         fCounts += fBandCounts[static_cast<std::size_t>(i)];
     }
-    return fThreadsComplete == WorkerCount;
+    return true;
 }
 
 bool TCompareEngine::CompareFourThreadsBlocking()
@@ -347,8 +361,8 @@ bool TCompareEngine::CompareFourThreadsBlocking()
 
 void TCompareEngine::releaseAndFree()
 {
-    BITMAPHANDLE *locked[] = {fRevised ? fRevised->Bitmap : nullptr,
-                              fOriginal ? fOriginal->Bitmap : nullptr, &fChanges};
+    BITMAPHANDLE *locked[] = {fRevised ? fRevised->Bitmap : nullptr, fOriginal ? fOriginal->Bitmap : nullptr,
+                              &fChanges};
     for (int i = 0; i < fAccessed; ++i)
         L_ReleaseBitmap(locked[i]);
     fAccessed = 0;
@@ -363,6 +377,11 @@ TCompareResult TCompareEngine::FinishComparison()
         throw std::logic_error("FinishComparison runs once after PrepareComparison.");
     const bool ran = fState == State::Ran;
     fState = State::Finished;
+    // Only ever waits when the caller finishes before the fourth worker has reported its end.
+    if (std::any_of(fWorkers.begin(), fWorkers.end(), [](const std::thread &t) { return t.joinable(); })) {
+        fStop.store(true);
+        joinWorkers();
+    }
     TCompareResult result;
     result.Counts = fCounts;
     const bool failed = fFailed.load();
@@ -392,8 +411,8 @@ TCompareResult TCompareEngine::FinishComparison()
     if (other.RestoreFromBackupBitmap)
         other.RestoreFromBackupBitmap();
 
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - fTim0);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fTim0);
     result.Outcome = TCompareOutcome::Completed;
     result.StatusText = "Compare time: " + CompareTimeText(elapsed);
     return result;

@@ -82,7 +82,8 @@ std::string ImageErrorText(L_INT Code, const std::string &Step);
 std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TColor DeletionColor,
                                                       TColor AdditionColor);
 
-class TCompareEngine {
+class TCompareEngine
+{
 public:
     static constexpr int WorkerCount = 4;
 
@@ -93,7 +94,7 @@ public:
 
     // Main thread.
     std::function<void(const std::string &Text)> OnStatus;
-    std::function<void(int Max)> OnProgressMax;
+    std::function<void(int Max)> OnProgressMax; // range 0..Max, position 0, bar shown
     std::function<void(int Position)> OnProgress;
     // Worker threads: must not block on the main thread; OnWorkerEnd must not throw.
     std::function<void(int Band)> OnWorkerRow;
@@ -104,8 +105,7 @@ public:
     bool StopRequested() const { return fStop.load(); }
 
     // False when cancelled or failed; FinishComparison then says which.
-    bool PrepareComparison(TCompareSide &Original, TCompareSide &Revised,
-                           const TCompareSettings &Settings);
+    bool PrepareComparison(TCompareSide &Original, TCompareSide &Revised, const TCompareSettings &Settings);
     // The thread rule for the prepared bounds and this machine's processors.
     bool UseFourThreads(unsigned Processors = std::thread::hardware_concurrency()) const;
 

@@ -48,10 +48,10 @@ template <class F> void forEachDifferentByte(const std::uint8_t *o, const std::u
 } // namespace
 
 TCompareKernel::TCompareKernel(const BITMAPHANDLE &Original, const BITMAPHANDLE &Revised,
-                               BITMAPHANDLE &Changes, const TCompareJob &Job,
-                               std::uint8_t AdditionIndex, std::uint8_t DeletionIndex)
-    : fOriginal(Original), fRevised(Revised), fChanges(Changes), fJob(Job),
-      fAdditionIndex(AdditionIndex), fDeletionIndex(DeletionIndex), fClass(256 * 256)
+                               BITMAPHANDLE &Changes, const TCompareJob &Job, std::uint8_t AdditionIndex,
+                               std::uint8_t DeletionIndex)
+    : fOriginal(Original), fRevised(Revised), fChanges(Changes), fJob(Job), fAdditionIndex(AdditionIndex),
+      fDeletionIndex(DeletionIndex), fClass(256 * 256)
 {
     TColor orig[256], rev[256];
     for (int i = 0; i < 256; ++i) {

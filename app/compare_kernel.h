@@ -44,22 +44,21 @@ struct TDeferredMark {
     std::uint8_t Index;
 };
 
-class TCompareKernel {
+class TCompareKernel
+{
 public:
     // All three bitmaps have 8 bits per pixel. Changes is a copy of the original drawing
     // (ShowChangesOriginal) or of the revised one; AdditionIndex and DeletionIndex are the
     // palette entries of the two mark colours in it.
-    TCompareKernel(const BITMAPHANDLE &Original, const BITMAPHANDLE &Revised,
-                   BITMAPHANDLE &Changes, const TCompareJob &Job, std::uint8_t AdditionIndex,
-                   std::uint8_t DeletionIndex);
+    TCompareKernel(const BITMAPHANDLE &Original, const BITMAPHANDLE &Revised, BITMAPHANDLE &Changes,
+                   const TCompareJob &Job, std::uint8_t AdditionIndex, std::uint8_t DeletionIndex);
 
     // Compares original rows First..Last (inside the job's bounds). After each row calls
     // OnRow(Y) when assigned, then stops when Stop is raised. Marks on revised rows flagged
     // by SetSharedRevisedRows go to Deferred instead of the bitmap when Deferred is given.
     // Returns False when it stopped before Last.
-    bool RunRows(int First, int Last, const std::atomic<bool> *Stop,
-                 const std::function<void(int)> &OnRow, TMarkCounts &Counts,
-                 std::vector<TDeferredMark> *Deferred = nullptr) const;
+    bool RunRows(int First, int Last, const std::atomic<bool> *Stop, const std::function<void(int)> &OnRow,
+                 TMarkCounts &Counts, std::vector<TDeferredMark> *Deferred = nullptr) const;
 
     // Revised rows that the original rows of more than one band map to.
     void SetSharedRevisedRows(std::vector<bool> Shared) { fShared = std::move(Shared); }
@@ -72,8 +71,8 @@ private:
 
     void compareRow(int Y, std::vector<std::uint8_t> &Scratch, TMarkCounts &Counts,
                     std::vector<TDeferredMark> *Deferred) const;
-    void compareSegment(int Y, int YR, int A, int B, std::vector<std::uint8_t> &Scratch,
-                        TMarkCounts &Counts, std::vector<TDeferredMark> *Deferred) const;
+    void compareSegment(int Y, int YR, int A, int B, std::vector<std::uint8_t> &Scratch, TMarkCounts &Counts,
+                        std::vector<TDeferredMark> *Deferred) const;
     bool confirmed(int Y, int X, int YR, int XR) const;
     void candidate(int Y, int X, int YR, int XR, TMarkCounts &Counts,
                    std::vector<TDeferredMark> *Deferred) const;

@@ -26,11 +26,17 @@ bool ComparePixel(TColor Revised, TColor Original, int Filter, std::uint8_t &Fla
     return false;
 }
 
-bool RegionSet(const TKVQRealPoint &Pt1) { return !(Pt1.X == -1 && Pt1.Y == -1); }
+bool RegionSet(const TKVQRealPoint &Pt1)
+{
+    return !(Pt1.X == -1 && Pt1.Y == -1);
+}
 
 namespace {
 
-bool usableFactor(double f) { return std::isfinite(f) && f != 0.0; }
+bool usableFactor(double f)
+{
+    return std::isfinite(f) && f != 0.0;
+}
 
 } // namespace
 
@@ -64,8 +70,8 @@ int MapAxis(int V, double Origin1, double Factor, double Revised1, int Size)
     return r < 0 || r > Size - 1 ? -1 : r;
 }
 
-bool MapToRevised(const TCompareAlignment &A, int RevisedWidth, int RevisedHeight, int X, int Y,
-                  int &XR, int &YR)
+bool MapToRevised(const TCompareAlignment &A, int RevisedWidth, int RevisedHeight, int X, int Y, int &XR,
+                  int &YR)
 {
     YR = MapAxis(Y, A.OriginalPoint1.Y, A.dFactorY, A.RevisedPoint1.Y, RevisedHeight);
     if (YR < 0)
@@ -93,9 +99,8 @@ int clampRound(double v, int lo, int hi)
 
 } // namespace
 
-TCompareBounds CompareBounds(int OriginalWidth, int OriginalHeight, int RevisedWidth,
-                             int RevisedHeight, const TKVQRealPoint &IncPt1,
-                             const TKVQRealPoint &IncPt2)
+TCompareBounds CompareBounds(int OriginalWidth, int OriginalHeight, int RevisedWidth, int RevisedHeight,
+                             const TKVQRealPoint &IncPt1, const TKVQRealPoint &IncPt2)
 {
     TCompareBounds b;
     b.MinX = 2;

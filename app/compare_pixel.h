@@ -13,7 +13,8 @@
 namespace tessary {
 
 // Raised for set-ups the comparison refuses before touching a pixel.
-class eCompareException : public std::runtime_error {
+class eCompareException : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -60,8 +61,8 @@ TCompareAlignment CalcAlignment(const TKVQRealPoint &OrigPt1, const TKVQRealPoin
 int MapAxis(int V, double Origin1, double Factor, double Revised1, int Size);
 
 // The revised pixel for an original pixel; False when it falls outside the revised drawing.
-bool MapToRevised(const TCompareAlignment &A, int RevisedWidth, int RevisedHeight, int X, int Y,
-                  int &XR, int &YR);
+bool MapToRevised(const TCompareAlignment &A, int RevisedWidth, int RevisedHeight, int X, int Y, int &XR,
+                  int &YR);
 
 // True when an exclude region is set and (X, Y) lies inside it (corners inclusive).
 bool InExcludeRegion(const TKVQRealPoint &ExcPt1, const TKVQRealPoint &ExcPt2, int X, int Y);
@@ -74,9 +75,8 @@ struct TCompareBounds {
 
 // Keeps a 2-pixel margin (the reach of the 5 x 5 window) inside both drawings and clips to
 // the include region when one is set.
-TCompareBounds CompareBounds(int OriginalWidth, int OriginalHeight, int RevisedWidth,
-                             int RevisedHeight, const TKVQRealPoint &IncPt1,
-                             const TKVQRealPoint &IncPt2);
+TCompareBounds CompareBounds(int OriginalWidth, int OriginalHeight, int RevisedWidth, int RevisedHeight,
+                             const TKVQRealPoint &IncPt1, const TKVQRealPoint &IncPt2);
 
 // Four workers when more than 100 rows follow the first and the machine has more than one
 // processor.

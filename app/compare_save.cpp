@@ -20,10 +20,8 @@ TSaveDrawingResult SaveDrawing(BITMAPHANDLE &Bitmap, const QString &FileName)
         L_UINT extraFlags;
     };
     static constexpr Kind kinds[] = {
-        {u".cmp", FILE_CMP, -3, 0},
-        {u".pdf", FILE_PDF, 0, SAVE_PDF_OPTION},
-        {u".png", FILE_PNG, 0, 0},
-        {u".tif", FILE_TIF, 0, 0},
+        {u".cmp", FILE_CMP, -3, 0}, {u".pdf", FILE_PDF, 0, SAVE_PDF_OPTION},
+        {u".png", FILE_PNG, 0, 0},  {u".tif", FILE_TIF, 0, 0},
         {u".tiff", FILE_TIF, 0, 0},
     };
     TSaveDrawingResult result;
@@ -41,8 +39,8 @@ TSaveDrawingResult SaveDrawing(BITMAPHANDLE &Bitmap, const QString &FileName)
     options.uStructSize = sizeof options;
     L_GetDefaultSaveFileOption(&options, sizeof options);
     options.Flags |= kind->extraFlags;
-    const L_INT rc = L_SaveFile(reinterpret_cast<const char16_t *>(FileName.utf16()), &Bitmap,
-                                kind->format, 24, kind->quality, 1, &options);
+    const L_INT rc = L_SaveFile(reinterpret_cast<const char16_t *>(FileName.utf16()), &Bitmap, kind->format,
+                                24, kind->quality, 1, &options);
     if (rc == SUCCESS) {
         result.Ok = true;
         return result;

@@ -16,8 +16,8 @@ using TKVQScalePointArray = std::array<TKVQRealPoint, 3>;
 
 // Copied by value: a worker thread's copy never changes under it.
 struct TDrawingInfoCompare {
-    QString fFileName;             // without folder; empty = no drawing
-    QString fPath;                 // folder, ending in a separator
+    QString fFileName; // without folder; empty = no drawing
+    QString fPath;     // folder, ending in a separator
     int fPage = 0;
     TKVQRealPoint fAlignPoint1{};
     TKVQRealPoint fAlignPoint2{};
@@ -25,7 +25,7 @@ struct TDrawingInfoCompare {
     int fSizeX = 0;
     int fSizeY = 0;
     bool fAligned = false;
-    int fRotation = 0;             // hundredths of a degree
+    int fRotation = 0; // hundredths of a degree
     bool fUseAcrobat = false;
     double fAcrobatMultiplier = -1.0; // -1: automatic at the next load
     bool fRevised = false;

@@ -435,8 +435,13 @@ void Tfrm_Compare::SetTheme(int number)
 void Tfrm_Compare::ApplyThemeLook(int number)
 {
     if (const TThemeDef *theme = FindTheme(number)) {
-        setPalette(ThemePalette(*theme));
-        setStyleSheet(ThemeStyleSheet(*theme));
+        // Every activation applies the theme again: a sheet that is already in place is
+        // left alone, as restyling every control would only cost time.
+        const QString sheet = ThemeStyleSheet(*theme);
+        if (styleSheet() != sheet) {
+            setPalette(ThemePalette(*theme));
+            setStyleSheet(sheet);
+        }
         fRibbon->SetScenicMode(theme->Scenic);
         fPageColor = theme->Page;
         fButtonColor = theme->Button;

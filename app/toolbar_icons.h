@@ -5,7 +5,7 @@
 
 namespace tessary {
 
-// The image of the command with that action name; a plain dot for a name without one.
+// The image of the command with that action name; none for a command without one.
 QIcon ToolbarIcon(const QString &actionName);
 // The application button's image.
 QIcon ApplicationIcon();

@@ -38,8 +38,9 @@ void TWorkbench::AlignExecute(TSide Side)
     ZoomSelAction(Side)->setChecked(false);
     F.SetZoomSelection(Side);
     if (align->isChecked()) {
-        F.UpdateActions();
         BeginAlignment(Side);
+        // The side is no longer aligned: its points cannot be selected or moved.
+        F.UpdateActions();
         F.fJobChanged = true;
         pBitmap[Side] = &Image(Side).BitmapHdl();
         Magnifier(Side)->SetpBitmap(pBitmap[Side]);

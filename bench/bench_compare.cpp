@@ -224,11 +224,12 @@ bool runTimed(benchmark::State &state, const QString &program, const QStringList
 
 void BM_HarnessLoadCompareSavePng(benchmark::State &state)
 {
-    const QString harness = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2) +
-                            QStringLiteral("/tessary-bench");
-    const QStringList args = {QStringLiteral("compare"), g4Path(false), g4Path(true),
-                              fixtureDir().filePath("result.png"), QStringLiteral("--threads"),
-                              QStringLiteral("4")};
+    const QString harness =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2) +
+        QStringLiteral("/tessary-bench");
+    const QStringList args = {
+        QStringLiteral("compare"),   g4Path(false),      g4Path(true), fixtureDir().filePath("result.png"),
+        QStringLiteral("--threads"), QStringLiteral("4")};
     QByteArray out;
     for (auto _ : state)
         if (!runTimed(state, harness, args, QProcessEnvironment::systemEnvironment(), out)) {
@@ -247,8 +248,12 @@ void BM_ImageMagickCompareAE(benchmark::State &state)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), fixtureDir().path());
-    const QStringList args = {QStringLiteral("-fuzz"), QStringLiteral("10%"), QStringLiteral("-metric"),
-                              QStringLiteral("AE"), g4Path(false), g4Path(true),
+    const QStringList args = {QStringLiteral("-fuzz"),
+                              QStringLiteral("10%"),
+                              QStringLiteral("-metric"),
+                              QStringLiteral("AE"),
+                              g4Path(false),
+                              g4Path(true),
                               fixtureDir().filePath("magick.png")};
     QByteArray out;
     for (auto _ : state)

@@ -36,7 +36,8 @@ bool Load(TKVQLEADImage &image, const QString &file)
 {
     if (image.LoadFile(file, 1))
         return true;
-    std::printf("error %d loading %s: %s\n", -image.LastError(), qPrintable(file), qPrintable(image.ErrorMsg()));
+    std::printf("error %d loading %s: %s\n", -image.LastError(), qPrintable(file),
+                qPrintable(image.ErrorMsg()));
     return false;
 }
 
@@ -53,7 +54,8 @@ int RunCompare(const QStringList &words)
     s.ShowChangesOriginal = !onRevised;
     std::vector<double> f, p, q;
     const QStringList pairs = align.split(u':');
-    const bool alignOk = align.isEmpty() || (pairs.size() == 2 && Numbers(pairs[0], 4, p) && Numbers(pairs[1], 4, q));
+    const bool alignOk =
+        align.isEmpty() || (pairs.size() == 2 && Numbers(pairs[0], 4, p) && Numbers(pairs[1], 4, q));
     if (output.isEmpty() || (threadsText != QLatin1String("1") && threadsText != QLatin1String("4")) ||
         !alignOk || !Numbers(filters, 2, f) || f[0] < 1 || f[0] > 20 || f[1] < 1 || f[1] > 20) {
         PrintUsage();
@@ -114,11 +116,11 @@ int RunCompare(const QStringList &words)
     return 0;
 }
 
-const Registration registration(
-    {"compare",
-     "compare ORIGINAL REVISED OUTPUT [--threads 1|4] [--align x1,y1,x2,y2:X1,Y1,X2,Y2] "
-     "[--filters C,P] [--revised]",
-     RunCompare});
+const Registration
+    registration({"compare",
+                  "compare ORIGINAL REVISED OUTPUT [--threads 1|4] [--align x1,y1,x2,y2:X1,Y1,X2,Y2] "
+                  "[--filters C,P] [--revised]",
+                  RunCompare});
 
 } // namespace
 

@@ -77,7 +77,9 @@ L_INT L_ConvertFromImage(const QImage &image, BITMAPHANDLE *bitmap, L_UINT struc
             return ERROR_USER_ABORT;
         }
     }
-    const auto dpi = [](int dotsPerMeter) { return dotsPerMeter > 0 ? static_cast<L_INT>(dotsPerMeter * 0.0254 + 0.5) : 0; };
+    const auto dpi = [](int dotsPerMeter) {
+        return dotsPerMeter > 0 ? static_cast<L_INT>(dotsPerMeter * 0.0254 + 0.5) : 0;
+    };
     if (dpi(image.dotsPerMeterX()) > 0)
         fresh.XResolution = dpi(image.dotsPerMeterX());
     if (dpi(image.dotsPerMeterY()) > 0)

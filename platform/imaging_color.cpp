@@ -139,8 +139,8 @@ L_INT GreyTo8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
     return SUCCESS;
 }
 
-L_INT WorkingBytes(const BITMAPHANDLE &src, BITMAPHANDLE &work, const BITMAPHANDLE *&in, bool &colourPalette, int from,
-                   int to)
+L_INT WorkingBytes(const BITMAPHANDLE &src, BITMAPHANDLE &work, const BITMAPHANDLE *&in, bool &colourPalette,
+                   int from, int to)
 {
     in = &src;
     colourPalette = false;
@@ -206,8 +206,9 @@ L_INT L_GrayScaleBitmap(BITMAPHANDLE *bitmap, L_INT bitsPerPixel)
     return SUCCESS;
 }
 
-L_INT L_ColorResBitmap(BITMAPHANDLE *src, BITMAPHANDLE *dst, L_UINT structSize, L_INT bitsPerPixel, L_UINT flags,
-                       const RGBQUAD *palette, void *hPalette, L_UINT colors, void *callback, void *userData)
+L_INT L_ColorResBitmap(BITMAPHANDLE *src, BITMAPHANDLE *dst, L_UINT structSize, L_INT bitsPerPixel,
+                       L_UINT flags, const RGBQUAD *palette, void *hPalette, L_UINT colors, void *callback,
+                       void *userData)
 {
     (void)flags; // every reduction builds its own palette the same way
     (void)hPalette;
@@ -225,10 +226,15 @@ L_INT L_ColorResBitmap(BITMAPHANDLE *src, BITMAPHANDLE *dst, L_UINT structSize, 
     L_INT rc;
     switch (bitsPerPixel) {
     case 7:
-    case 8: rc = ReduceTo8(*src, &fresh, bitsPerPixel == 7 ? 128 : 256, 0, 100); break;
+    case 8:
+        rc = ReduceTo8(*src, &fresh, bitsPerPixel == 7 ? 128 : 256, 0, 100);
+        break;
     case 24:
-    case 32: rc = ExpandTo(*src, fresh, bitsPerPixel, 0, 100); break;
-    default: return ERROR_BITS_PER_PIXEL;
+    case 32:
+        rc = ExpandTo(*src, fresh, bitsPerPixel, 0, 100);
+        break;
+    default:
+        return ERROR_BITS_PER_PIXEL;
     }
     if (rc != SUCCESS)
         return rc;

@@ -10,7 +10,8 @@ namespace tessary::imaging_detail {
 
 int NearestPaletteIndex(const BITMAPHANDLE &b, COLORREF color)
 {
-    const int entries = std::min<int>(PaletteEntries(b), b.nColors > 0 ? static_cast<int>(b.nColors) : PaletteEntries(b));
+    const int entries =
+        std::min<int>(PaletteEntries(b), b.nColors > 0 ? static_cast<int>(b.nColors) : PaletteEntries(b));
     const int r = static_cast<int>(color & 0xFF), g = static_cast<int>((color >> 8) & 0xFF),
               bl = static_cast<int>((color >> 16) & 0xFF);
     int best = 0;

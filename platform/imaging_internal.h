@@ -11,7 +11,10 @@ namespace tessary::imaging_detail {
 
 constexpr L_UINT kHandleSize = sizeof(BITMAPHANDLE);
 
-inline bool IsGreyEntry(const RGBQUAD &q) { return q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue; }
+inline bool IsGreyEntry(const RGBQUAD &q)
+{
+    return q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue;
+}
 
 // Luminance with integer weights summing to 256: a grey colour keeps its exact value.
 inline std::uint8_t GreyOf(int r, int g, int b)
@@ -19,16 +22,22 @@ inline std::uint8_t GreyOf(int r, int g, int b)
     return static_cast<std::uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8);
 }
 
-inline int PaletteEntries(const BITMAPHANDLE &b) { return 1 << b.BitsPerPixel; }
+inline int PaletteEntries(const BITMAPHANDLE &b)
+{
+    return 1 << b.BitsPerPixel;
+}
 
 // Palette index of pixel x of a row of 1, 4 or 8 bits; the leftmost pixel sits in the
 // high bits of a byte.
 inline int IndexAt(const std::uint8_t *row, int bits, int x)
 {
     switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-    default: return row[x];
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+    default:
+        return row[x];
     }
 }
 
@@ -45,7 +54,9 @@ inline void SetIndexAt(std::uint8_t *row, int bits, int x, int index)
         row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & ~(0x0F << shift)) | ((index & 0x0F) << shift));
         break;
     }
-    default: row[x] = static_cast<std::uint8_t>(index); break;
+    default:
+        row[x] = static_cast<std::uint8_t>(index);
+        break;
     }
 }
 
@@ -79,8 +90,7 @@ void RowToBGR(const BITMAPHANDLE &b, int y, std::uint8_t *out);
 // Reduces a bitmap of any depth to 8 bits with a palette of its own of at most maxColors
 // entries (exact when it has no more distinct colours). The result is built in out; src is
 // untouched. Progress runs from progressFrom to progressTo percent.
-L_INT ReduceTo8(const BITMAPHANDLE &src, BITMAPHANDLE *out, int maxColors, int progressFrom,
-                int progressTo);
+L_INT ReduceTo8(const BITMAPHANDLE &src, BITMAPHANDLE *out, int maxColors, int progressFrom, int progressTo);
 
 // Conversions built in dst (src untouched): to 8-bit identity grey, or to 24/32 bits.
 L_INT GreyTo8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to);
@@ -90,12 +100,13 @@ L_INT ExpandTo(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int bits, int from, i
 // grey one, 24 bits for a colour palette one, else the bitmap itself. in points at src or
 // at work (which the caller frees when allocated); colourPalette tells that the result
 // must be reduced to 8 bits again.
-L_INT WorkingBytes(const BITMAPHANDLE &src, BITMAPHANDLE &work, const BITMAPHANDLE *&in, bool &colourPalette, int from,
-                   int to);
+L_INT WorkingBytes(const BITMAPHANDLE &src, BITMAPHANDLE &work, const BITMAPHANDLE *&in, bool &colourPalette,
+                   int from, int to);
 
 // Reports percentages for a loop of `total` steps within [from, to]; only calls the status
 // callback when the percentage changes.
-class Progress {
+class Progress
+{
 public:
     Progress(std::int64_t total, int from = 0, int to = 100)
         : fTotal(total > 0 ? total : 1), fFrom(from), fTo(to)

@@ -25,9 +25,9 @@ struct Span {
     int first, last; // source pixels [first, last)
 };
 
-// Source spans of each visible destination pixel along one axis.
+// Source spans of each visible destination pixel along one axis, kept inside [0, limit).
 std::vector<Span> Spans(int srcFirst, int srcSize, int dstFirst, int dstSize, int visFirst, int visSize,
-                        bool average)
+                        bool average, int limit)
 {
     std::vector<Span> spans(static_cast<std::size_t>(visSize));
     const double scale = static_cast<double>(srcSize) / dstSize;
@@ -41,14 +41,17 @@ std::vector<Span> Spans(int srcFirst, int srcSize, int dstFirst, int dstSize, in
             a = static_cast<int>(std::floor((d + 0.5) * scale));
             b = a + 1;
         }
-        a = std::clamp(a, 0, srcSize - 1);
-        b = std::clamp(b, a + 1, srcSize);
-        spans[static_cast<std::size_t>(i)] = {srcFirst + a, srcFirst + b};
+        a = std::clamp(srcFirst + a, 0, limit - 1);
+        b = std::clamp(srcFirst + b, a + 1, limit);
+        spans[static_cast<std::size_t>(i)] = {a, b};
     }
     return spans;
 }
 
-QRgb PaletteRgb(const RGBQUAD &q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+QRgb PaletteRgb(const RGBQUAD &q)
+{
+    return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
 
 // Destination rows [first, last): each pixel the mean of its source span.
 void RenderRows(const BITMAPHANDLE &b, const std::vector<Span> &xs, const std::vector<Span> &ys, uchar *bits,
@@ -137,14 +140,18 @@ void RenderRows(const BITMAPHANDLE &b, const std::vector<Span> &xs, const std::v
                 const int v = static_cast<int>((sums[x] + n / 2) / n);
                 out[x] = qRgb(v, v, v);
             } else {
-                out[x] = qRgb(static_cast<int>((sums[3 * x] + n / 2) / n), static_cast<int>((sums[3 * x + 1] + n / 2) / n),
+                out[x] = qRgb(static_cast<int>((sums[3 * x] + n / 2) / n),
+                              static_cast<int>((sums[3 * x + 1] + n / 2) / n),
                               static_cast<int>((sums[3 * x + 2] + n / 2) / n));
             }
         }
     }
 }
 
-QRect ToQRect(const RECT &r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect ToQRect(const RECT &r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
 
 } // namespace
 
@@ -163,8 +170,8 @@ HPALETTE L_CreatePaintPalette(QPainter *dc, const BITMAPHANDLE *bitmap)
     return 0; // every Qt paint device is true colour
 }
 
-L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const RECT *srcClip, const RECT *dst,
-                const RECT *dstClip, L_UINT rop)
+L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const RECT *srcClip,
+                const RECT *dst, const RECT *dstClip, L_UINT rop)
 {
     if (!dc || !bitmap || !dst)
         return ERROR_INV_PARAMETER;
@@ -179,21 +186,25 @@ L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const
     const int dw = dst->right - dst->left, dh = dst->bottom - dst->top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return SUCCESS; // nothing to paint
-    if (s.left < 0 || s.top < 0 || s.right > b.Width || s.bottom > b.Height)
-        return ERROR_INV_PARAMETER;
 
-    QRect visible = ToQRect(*dst);
+    // A source reaching past the bitmap paints only where the bitmap is.
+    const auto mapped = [&](const RECT &r) {
+        const double fx = static_cast<double>(dw) / sw, fy = static_cast<double>(dh) / sh;
+        const double l = std::floor(dst->left + (r.left - s.left) * fx),
+                     t = std::floor(dst->top + (r.top - s.top) * fy);
+        const double rt = std::ceil(dst->left + (r.right - s.left) * fx),
+                     bt = std::ceil(dst->top + (r.bottom - s.top) * fy);
+        constexpr double kMax = 1 << 30;
+        return QRect(QPoint(static_cast<int>(std::clamp(l, -kMax, kMax)),
+                            static_cast<int>(std::clamp(t, -kMax, kMax))),
+                     QPoint(static_cast<int>(std::clamp(rt, -kMax, kMax)) - 1,
+                            static_cast<int>(std::clamp(bt, -kMax, kMax)) - 1));
+    };
+    QRect visible = ToQRect(*dst) & mapped(whole);
     if (dstClip)
         visible &= ToQRect(*dstClip);
-    if (srcClip) {
-        // The part of the destination that shows the source clip.
-        const double fx = static_cast<double>(dw) / sw, fy = static_cast<double>(dh) / sh;
-        const int l = dst->left + static_cast<int>(std::floor((srcClip->left - s.left) * fx));
-        const int t = dst->top + static_cast<int>(std::floor((srcClip->top - s.top) * fy));
-        const int r = dst->left + static_cast<int>(std::ceil((srcClip->right - s.left) * fx));
-        const int bt = dst->top + static_cast<int>(std::ceil((srcClip->bottom - s.top) * fy));
-        visible &= QRect(QPoint(l, t), QPoint(r - 1, bt - 1));
-    }
+    if (srcClip)
+        visible &= mapped(*srcClip); // the part of the destination that shows the source clip
     // Only what the device can show: its own area, and the painter's clip when it has one.
     if (dc->transform().type() <= QTransform::TxTranslate) {
         if (const QPaintDevice *device = dc->device()) {
@@ -208,8 +219,8 @@ L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const
 
     const bool average = (gDisplayMode.load() & kScaleToGrey) != 0;
     try {
-        const auto xs = Spans(s.left, sw, dst->left, dw, visible.left(), visible.width(), average);
-        const auto ys = Spans(s.top, sh, dst->top, dh, visible.top(), visible.height(), average);
+        const auto xs = Spans(s.left, sw, dst->left, dw, visible.left(), visible.width(), average, b.Width);
+        const auto ys = Spans(s.top, sh, dst->top, dh, visible.top(), visible.height(), average, b.Height);
         QImage image(visible.width(), visible.height(), QImage::Format_RGB32);
         if (image.isNull())
             return ERROR_NO_MEMORY;

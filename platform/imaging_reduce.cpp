@@ -16,7 +16,8 @@ namespace {
 
 // A small open-addressing set of the distinct colours of a 24/32-bit bitmap; gives up
 // (overflow) once more than `limit` colours were met.
-class ExactColors {
+class ExactColors
+{
 public:
     explicit ExactColors(int limit) : fLimit(limit) { fKeys.fill(kEmpty); }
     bool Add(COLORREF c)
@@ -87,7 +88,10 @@ struct Box {
     int first, last; // range in the entry list
 };
 
-int Channel(const WeightedColor &c, int axis) { return axis == 0 ? c.r : axis == 1 ? c.g : c.b; }
+int Channel(const WeightedColor &c, int axis)
+{
+    return axis == 0 ? c.r : axis == 1 ? c.g : c.b;
+}
 
 // Splits the entries into at most `boxes` boxes: always the box with the widest channel
 // range, at its weighted median along that channel. Ties go to the lower box and axis.
@@ -162,8 +166,9 @@ void PaletteFromBoxes(std::vector<WeightedColor> &entries, const std::vector<Box
             b += ew * static_cast<std::uint64_t>(e.b);
             e.box = static_cast<int>(k);
         }
-        out.pPalette[k] = RGBQUAD{static_cast<std::uint8_t>((b + w / 2) / w), static_cast<std::uint8_t>((g + w / 2) / w),
-                                  static_cast<std::uint8_t>((r + w / 2) / w), 0};
+        out.pPalette[k] =
+            RGBQUAD{static_cast<std::uint8_t>((b + w / 2) / w), static_cast<std::uint8_t>((g + w / 2) / w),
+                    static_cast<std::uint8_t>((r + w / 2) / w), 0};
     }
     out.nColors = static_cast<L_UINT>(boxes.size());
 }
@@ -244,7 +249,10 @@ L_INT ReducePalette(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, i
 }
 
 constexpr int kBins = 1 << 15;
-inline int BinOf(const std::uint8_t *bgr) { return ((bgr[2] >> 3) << 10) | ((bgr[1] >> 3) << 5) | (bgr[0] >> 3); }
+inline int BinOf(const std::uint8_t *bgr)
+{
+    return ((bgr[2] >> 3) << 10) | ((bgr[1] >> 3) << 5) | (bgr[0] >> 3);
+}
 
 struct BinSums {
     std::uint64_t count = 0, r = 0, g = 0, b = 0;
@@ -256,7 +264,8 @@ L_INT ReduceDirect(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, in
     const int mid = from + (to - from) / 2;
     // Each worker counts into its own histogram and colour set; they are merged after.
     const int workers = ParallelWorkers();
-    std::vector<std::vector<BinSums>> partBins(static_cast<std::size_t>(workers), std::vector<BinSums>(kBins));
+    std::vector<std::vector<BinSums>> partBins(static_cast<std::size_t>(workers),
+                                               std::vector<BinSums>(kBins));
     std::vector<std::unique_ptr<ExactColors>> partExact;
     for (int w = 0; w < workers; ++w)
         partExact.push_back(std::make_unique<ExactColors>(maxColors));
@@ -343,7 +352,8 @@ L_INT ReduceDirect(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, in
         const BinSums &s = bins[static_cast<std::size_t>(i)];
         if (!s.count)
             continue;
-        entries.push_back({static_cast<int>((s.r + s.count / 2) / s.count), static_cast<int>((s.g + s.count / 2) / s.count),
+        entries.push_back({static_cast<int>((s.r + s.count / 2) / s.count),
+                           static_cast<int>((s.g + s.count / 2) / s.count),
                            static_cast<int>((s.b + s.count / 2) / s.count), s.count, 0, i});
     }
     const auto boxes = MedianCut(entries, maxColors);

@@ -19,8 +19,7 @@ namespace {
 constexpr L_UINT kRotateResize = 1;
 constexpr int kTile = 64;
 
-template <int N>
-inline void CopyPixel(std::uint8_t *dst, const std::uint8_t *src)
+template <int N> inline void CopyPixel(std::uint8_t *dst, const std::uint8_t *src)
 {
     if constexpr (N == 1)
         *dst = *src;
@@ -52,7 +51,8 @@ inline void Transpose8x8(const std::uint8_t *const in[8], std::uint8_t *const ou
 #endif
 
 // One tile of a quarter turn of 8-bit pixels, by 8 x 8 blocks where they fit.
-inline void QuarterTile8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockwise, int r0, int r1, int c0, int c1)
+inline void QuarterTile8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockwise, int r0, int r1, int c0,
+                         int c1)
 {
     const int W = src.Width, H = src.Height;
     int rEnd = r0, cEnd = c0;
@@ -78,11 +78,11 @@ inline void QuarterTile8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockw
     // What the blocks left: the right strip of every row, then the rows below them.
     for (int r = r0; r < r1; ++r)
         for (int c = (r < rEnd ? cEnd : c0); c < c1; ++c)
-            L_BitmapRow(&dst, r)[c] = clockwise ? L_BitmapRow(&src, H - 1 - c)[r] : L_BitmapRow(&src, c)[W - 1 - r];
+            L_BitmapRow(&dst, r)[c] =
+                clockwise ? L_BitmapRow(&src, H - 1 - c)[r] : L_BitmapRow(&src, c)[W - 1 - r];
 }
 
-template <int N>
-L_INT QuarterTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockwise)
+template <int N> L_INT QuarterTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockwise)
 {
     const int W = src.Width, H = src.Height;
     return ParallelRows(
@@ -116,15 +116,15 @@ L_INT QuarterTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst, bool clockwise)
         0, 100);
 }
 
-template <int N>
-L_INT HalfTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
+template <int N> L_INT HalfTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
 {
     const int W = src.Width, H = src.Height;
     return ParallelRows(
         H,
         [&](int first, int last) {
             for (int r = first; r < last; ++r) {
-                const std::uint8_t *in = L_BitmapRow(&src, H - 1 - r) + static_cast<std::ptrdiff_t>(W - 1) * N;
+                const std::uint8_t *in =
+                    L_BitmapRow(&src, H - 1 - r) + static_cast<std::ptrdiff_t>(W - 1) * N;
                 std::uint8_t *out = L_BitmapRow(&dst, r);
                 for (int c = 0; c < W; ++c, out += N, in -= N)
                     CopyPixel<N>(out, in);
@@ -173,9 +173,11 @@ L_INT FreeTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst, double degrees, COLOR
                         SetIndexAt(out, bits, x, index);
                     } else if (inside) {
                         std::memcpy(out + static_cast<std::ptrdiff_t>(x) * N,
-                                    L_BitmapRow(&src, iy) + static_cast<std::ptrdiff_t>(ix) * N, static_cast<std::size_t>(N));
+                                    L_BitmapRow(&src, iy) + static_cast<std::ptrdiff_t>(ix) * N,
+                                    static_cast<std::size_t>(N));
                     } else {
-                        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * N, value, static_cast<std::size_t>(N));
+                        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * N, value,
+                                    static_cast<std::size_t>(N));
                     }
                 }
             }
@@ -183,22 +185,22 @@ L_INT FreeTurn(const BITMAPHANDLE &src, BITMAPHANDLE &dst, double degrees, COLOR
         0, 100);
 }
 
-template <template <int> class Op, typename... Args>
-L_INT ByPixelSize(int bytes, Args &&...args)
+template <template <int> class Op, typename... Args> L_INT ByPixelSize(int bytes, Args &&...args)
 {
     switch (bytes) {
-    case 1: return Op<1>::Run(args...);
-    case 3: return Op<3>::Run(args...);
-    default: return Op<4>::Run(args...);
+    case 1:
+        return Op<1>::Run(args...);
+    case 3:
+        return Op<3>::Run(args...);
+    default:
+        return Op<4>::Run(args...);
     }
 }
 
-template <int N>
-struct QuarterOp {
+template <int N> struct QuarterOp {
     static L_INT Run(const BITMAPHANDLE &s, BITMAPHANDLE &d, bool cw) { return QuarterTurn<N>(s, d, cw); }
 };
-template <int N>
-struct HalfOp {
+template <int N> struct HalfOp {
     static L_INT Run(const BITMAPHANDLE &s, BITMAPHANDLE &d) { return HalfTurn<N>(s, d); }
 };
 

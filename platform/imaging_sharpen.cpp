@@ -69,9 +69,15 @@ L_INT L_SharpenBitmap(BITMAPHANDLE *bitmap, L_INT sharpness, L_UINT flags)
             sharp.nColors = in->nColors;
             const int to = colourPalette ? 80 : 100;
             switch (in->BitsPerPixel) {
-            case 8: rc = SharpenBytes<1>(*in, sharp, sharpness, 20, to); break;
-            case 24: rc = SharpenBytes<3>(*in, sharp, sharpness, 20, to); break;
-            default: rc = SharpenBytes<4>(*in, sharp, sharpness, 20, to); break;
+            case 8:
+                rc = SharpenBytes<1>(*in, sharp, sharpness, 20, to);
+                break;
+            case 24:
+                rc = SharpenBytes<3>(*in, sharp, sharpness, 20, to);
+                break;
+            default:
+                rc = SharpenBytes<4>(*in, sharp, sharpness, 20, to);
+                break;
             }
         }
         if (rc == SUCCESS && colourPalette) {

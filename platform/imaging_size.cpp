@@ -5,6 +5,7 @@
 #include "platform/imaging_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -54,10 +55,33 @@ Taps MakeTaps(int oldSize, int newSize)
     return t;
 }
 
-// Area average of byte channels (N per pixel): 8-bit grey, 24 or 32 bits.
+// How the averaging reads a source row as N bytes per pixel: the row itself, or a palette
+// row converted into the worker's buffer (grey levels or B, G, R), so that no converted
+// copy of a whole sheet is ever made.
+enum class RowSource { Direct, GreyLevels, PaletteColours };
+
 template <int N>
-L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
+L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst, RowSource source, int from, int to)
 {
+    std::array<std::uint8_t, 256> level{};
+    if (source == RowSource::GreyLevels)
+        for (int i = 0; i < PaletteEntries(src); ++i)
+            level[static_cast<std::size_t>(i)] = src.pPalette[i].rgbRed; // grey: red = green = blue
+    auto fetch = [&](int y, std::uint8_t *buffer) -> const std::uint8_t * {
+        switch (source) {
+        case RowSource::Direct:
+            return L_BitmapRow(&src, y);
+        case RowSource::GreyLevels: {
+            const std::uint8_t *row = L_BitmapRow(&src, y);
+            for (int x = 0; x < src.Width; ++x)
+                buffer[x] = level[static_cast<std::size_t>(IndexAt(row, src.BitsPerPixel, x))];
+            return buffer;
+        }
+        default:
+            RowToBGR(src, y, buffer);
+            return buffer;
+        }
+    };
     const Taps tx = MakeTaps(src.Width, dst.Width);
     const Taps ty = MakeTaps(src.Height, dst.Height);
     const std::size_t rowValues = static_cast<std::size_t>(dst.Width) * N;
@@ -66,12 +90,14 @@ L_INT AreaAverage(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
         [&](int first, int last) {
             std::vector<std::uint16_t> h(rowValues);
             std::vector<std::uint32_t> acc(rowValues);
+            std::vector<std::uint8_t> buffer(
+                source == RowSource::Direct ? 0 : static_cast<std::size_t>(src.Width) * 3);
             for (int y = first; y < last; ++y) {
                 std::fill(acc.begin(), acc.end(), 0u);
                 const std::size_t yj = static_cast<std::size_t>(y);
                 for (int k = 0; k < ty.count[yj]; ++k) {
                     const std::uint32_t wy = ty.weights[static_cast<std::size_t>(ty.offset[yj] + k)];
-                    const std::uint8_t *in = L_BitmapRow(&src, ty.first[yj] + k);
+                    const std::uint8_t *in = fetch(ty.first[yj] + k, buffer.data());
                     for (int x = 0; x < dst.Width; ++x) {
                         const std::size_t xj = static_cast<std::size_t>(x);
                         const std::uint16_t *w = &tx.weights[static_cast<std::size_t>(tx.offset[xj])];
@@ -98,8 +124,8 @@ L_INT Nearest(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
 {
     std::vector<int> column(static_cast<std::size_t>(dst.Width));
     for (int x = 0; x < dst.Width; ++x)
-        column[static_cast<std::size_t>(x)] =
-            static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * src.Width / (2 * static_cast<std::int64_t>(dst.Width)));
+        column[static_cast<std::size_t>(x)] = static_cast<int>(
+            (2 * static_cast<std::int64_t>(x) + 1) * src.Width / (2 * static_cast<std::int64_t>(dst.Width)));
     const int bits = src.BitsPerPixel, N = bits / 8;
     return ParallelRows(
         dst.Height,
@@ -116,8 +142,8 @@ L_INT Nearest(const BITMAPHANDLE &src, BITMAPHANDLE &dst)
                     else if (N == 1)
                         out[x] = in[sx];
                     else
-                        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * N, in + static_cast<std::ptrdiff_t>(sx) * N,
-                                    static_cast<std::size_t>(N));
+                        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * N,
+                                    in + static_cast<std::ptrdiff_t>(sx) * N, static_cast<std::size_t>(N));
                 }
             }
         },
@@ -133,26 +159,32 @@ void CopyAttributes(const BITMAPHANDLE &from, BITMAPHANDLE &to)
 
 L_INT Resample(const BITMAPHANDLE &src, BITMAPHANDLE &result, int width, int height)
 {
-    BITMAPHANDLE work{};
-    const BITMAPHANDLE *in = nullptr;
-    bool colourPalette = false;
-    L_INT rc = WorkingBytes(src, work, in, colourPalette, 0, 20);
+    const bool paletted = src.BitsPerPixel <= 8;
+    const bool grey = paletted && L_IsGrayScaleBitmap(&src);
+    const RowSource source = !paletted ? RowSource::Direct
+                             : grey
+                                 ? (HasIdentityGreyPalette(src) ? RowSource::Direct : RowSource::GreyLevels)
+                                 : RowSource::PaletteColours;
+    const int outBits = !paletted ? src.BitsPerPixel : grey ? 8 : 24;
     BITMAPHANDLE sized{};
-    if (rc == SUCCESS)
-        rc = L_CreateBitmap(&sized, kHandleSize, width, height, in->BitsPerPixel);
-    if (rc == SUCCESS) {
-        if (in->BitsPerPixel == 8)
-            SetGreyPalette(sized);
-        const int to = colourPalette ? 80 : 100;
-        switch (in->BitsPerPixel) {
-        case 8: rc = AreaAverage<1>(*in, sized, 20, to); break;
-        case 24: rc = AreaAverage<3>(*in, sized, 20, to); break;
-        default: rc = AreaAverage<4>(*in, sized, 20, to); break;
-        }
+    L_INT rc = L_CreateBitmap(&sized, kHandleSize, width, height, outBits);
+    if (rc != SUCCESS)
+        return rc;
+    if (outBits == 8)
+        SetGreyPalette(sized);
+    const int to = paletted && !grey ? 80 : 100;
+    switch (outBits) {
+    case 8:
+        rc = AreaAverage<1>(src, sized, source, 0, to);
+        break;
+    case 24:
+        rc = AreaAverage<3>(src, sized, source, 0, to);
+        break;
+    default:
+        rc = AreaAverage<4>(src, sized, source, 0, to);
+        break;
     }
-    if (BitmapAllocated(work))
-        L_FreeBitmap(&work);
-    if (rc == SUCCESS && colourPalette) {
+    if (rc == SUCCESS && paletted && !grey) {
         BITMAPHANDLE reduced{};
         rc = ReduceTo8(sized, &reduced, 256, 80, 100);
         L_FreeBitmap(&sized);

@@ -168,7 +168,7 @@ void TdlgShellOpenAdv::BuildForm()
     JamShellList1 = new TJamShellList(Panel5);
     JamShellList1->setFont(QFont(QStringLiteral("Segoe UI")));
     JamShellList1->SetFilter(QStringLiteral("*"));
-    JamShellList1->SetPath(SpecialFolderPath(SF_PERSONAL));
+    JamShellList1->SetSpecialFolder(SF_PERSONAL);
     pnlPreview = new QFrame(Panel5);
     pnlPreview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     pnlPreview->setMinimumWidth(223);

@@ -135,9 +135,10 @@ bool TJamShellList::SetPath(const QString &path)
 
 void TJamShellList::SetSpecialFolder(TSpecialFolder folder)
 {
+    // A user without the folder (no Documents folder, say) lands in his home folder.
     const QString p = SpecialFolderPath(folder);
-    QDir().mkpath(p);
-    SetPath(p);
+    if (!SetPath(p) && Clean(p) != fPath)
+        SetPath(QDir::homePath());
 }
 
 void TJamShellList::SetFilter(const QString &filter)

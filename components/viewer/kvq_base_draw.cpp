@@ -23,12 +23,16 @@ TColor StyleToBorderColor(int Style, TColor Default)
     return kBorders[static_cast<std::size_t>(row)];
 }
 
-QColor OpaqueColor(TColor Color) { return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color)); }
+QColor OpaqueColor(TColor Color)
+{
+    return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color));
+}
 
 namespace {
 
 // Marks are exact pixel shapes: no antialiasing, whatever the painter had before.
-class MarkPen {
+class MarkPen
+{
 public:
     MarkPen(QPainter *g, const QPen &pen) : fG(g)
     {
@@ -99,11 +103,21 @@ QPen MakeGPPen(TColor Color, int Width, int Style)
     QPen pen(OpaqueColor(Color));
     pen.setWidthF(static_cast<qreal>(Width));
     switch (Style) {
-    case 1: pen.setDashPattern({6, 2, 6, 2}); break;
-    case 2: pen.setDashPattern({2, 2, 2, 2}); break;
-    case 3: pen.setDashPattern({6, 2, 2, 2}); break;
-    case 4: pen.setDashPattern({6, 2, 2, 2, 2, 2}); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+    case 1:
+        pen.setDashPattern({6, 2, 6, 2});
+        break;
+    case 2:
+        pen.setDashPattern({2, 2, 2, 2});
+        break;
+    case 3:
+        pen.setDashPattern({6, 2, 2, 2});
+        break;
+    case 4:
+        pen.setDashPattern({6, 2, 2, 2, 2, 2});
+        break;
+    default:
+        pen.setStyle(Qt::SolidLine);
+        break;
     }
     return pen;
 }
@@ -124,22 +138,48 @@ Qt::BrushStyle QtBrushStyleFromHatch(int HatchStyle)
     // Lines, crosses, then the percentage dot patterns by density; the ornamental styles
     // beyond them fall back to the nearest line family.
     static constexpr std::array<Qt::BrushStyle, 18> kStyles = {
-        Qt::HorPattern,    Qt::VerPattern,    Qt::BDiagPattern,  Qt::FDiagPattern,
-        Qt::CrossPattern,  Qt::DiagCrossPattern, Qt::Dense7Pattern, Qt::Dense6Pattern,
-        Qt::Dense6Pattern, Qt::Dense5Pattern, Qt::Dense5Pattern, Qt::Dense4Pattern,
-        Qt::Dense4Pattern, Qt::Dense3Pattern, Qt::Dense3Pattern, Qt::Dense2Pattern,
-        Qt::Dense2Pattern, Qt::Dense1Pattern};
+        Qt::HorPattern,       Qt::VerPattern,    Qt::BDiagPattern,  Qt::FDiagPattern,  Qt::CrossPattern,
+        Qt::DiagCrossPattern, Qt::Dense7Pattern, Qt::Dense6Pattern, Qt::Dense6Pattern, Qt::Dense5Pattern,
+        Qt::Dense5Pattern,    Qt::Dense4Pattern, Qt::Dense4Pattern, Qt::Dense3Pattern, Qt::Dense3Pattern,
+        Qt::Dense2Pattern,    Qt::Dense2Pattern, Qt::Dense1Pattern};
     if (HatchStyle >= 0 && HatchStyle < static_cast<int>(kStyles.size()))
         return kStyles[static_cast<std::size_t>(HatchStyle)];
     switch (HatchStyle) {
-    case 18: case 20: case 22: case 30: return Qt::BDiagPattern;
-    case 19: case 21: case 23: case 31: return Qt::FDiagPattern;
-    case 24: case 26: case 28: case 33: return Qt::VerPattern;
-    case 43: case 48: case 41: return Qt::CrossPattern;
-    case 38: case 44: case 46: case 51: return Qt::DiagCrossPattern;
-    case 49: case 50: case 52: return Qt::Dense4Pattern;
-    case 34: case 35: case 42: case 47: return Qt::Dense6Pattern;
-    default: return Qt::HorPattern;
+    case 18:
+    case 20:
+    case 22:
+    case 30:
+        return Qt::BDiagPattern;
+    case 19:
+    case 21:
+    case 23:
+    case 31:
+        return Qt::FDiagPattern;
+    case 24:
+    case 26:
+    case 28:
+    case 33:
+        return Qt::VerPattern;
+    case 43:
+    case 48:
+    case 41:
+        return Qt::CrossPattern;
+    case 38:
+    case 44:
+    case 46:
+    case 51:
+        return Qt::DiagCrossPattern;
+    case 49:
+    case 50:
+    case 52:
+        return Qt::Dense4Pattern;
+    case 34:
+    case 35:
+    case 42:
+    case 47:
+        return Qt::Dense6Pattern;
+    default:
+        return Qt::HorPattern;
     }
 }
 

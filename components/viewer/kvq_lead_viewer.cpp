@@ -11,7 +11,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <QHash>
+
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -145,9 +148,15 @@ void TKVQLEADViewer::setFileNamePaged(const QString &newFileName, int newPage)
         fLEADImage->LoadFile(newFileName, newPage);
 }
 
+std::size_t TKVQLEADViewer::CacheBytes() const
+{
+    return fRaster.MemoryBytes() + static_cast<std::size_t>(fLayer.sizeInBytes());
+}
+
 void TKVQLEADViewer::DrawingChanged()
 {
     fRaster.Reset();
+    fLayerValid = false;
     InvalidateBox();
 }
 
@@ -493,8 +502,24 @@ void TKVQLEADViewer::PaintBoxPaint()
         fPaintBox->height() <= 0)
         return;
     QImage *buffer = fPaintBox->Canvas().Image();
-    fRaster.Render(fLEADImage->BitmapHdl(), fPictureRect.ToQRect(), fDestRect.ToQRect(), *buffer,
-                   fPaintBox->Background().rgb());
+    const BITMAPHANDLE &bm = fLEADImage->BitmapHdl();
+    LayerKey key{fPictureRect, fDestRect, buffer->size(), fPaintBox->Background().rgb(), bm.pData, 0};
+    if (bm.pPalette)
+        key.Palette = qHashBits(bm.pPalette, sizeof(RGBQUAD) * 256);
+    const QRect dest = fDestRect.ToQRect().intersected(buffer->rect());
+    const bool reuse = fLayerValid && key == fLayerKey;
+    if (!reuse)
+        fRaster.Render(bm, fPictureRect.ToQRect(), fDestRect.ToQRect(), *buffer,
+                       fPaintBox->Background().rgb());
+    if (!reuse && fLayer.size() != buffer->size())
+        fLayer = QImage(buffer->size(), buffer->format());
+    QImage &from = reuse ? fLayer : *buffer;
+    QImage &to = reuse ? *buffer : fLayer;
+    const std::size_t rowBytes = static_cast<std::size_t>(dest.width()) * 4;
+    for (int y = dest.top(); y <= dest.bottom() && !dest.isEmpty(); ++y)
+        std::memcpy(to.scanLine(y) + dest.left() * 4, from.constScanLine(y) + dest.left() * 4, rowBytes);
+    fLayerKey = key;
+    fLayerValid = true;
     if (OnUpdatePanWindow)
         OnUpdatePanWindow(RoundPixel(fZoom * 100),
                           TRect{RoundPixel(XScreenToDrawing(fDestRect.Left)),
@@ -557,6 +582,7 @@ void TKVQLEADViewer::doRotate(int newRotation, TColor)
     if (fRotateOk)
         fRotation += newRotation;
     fRaster.Reset();
+    fLayerValid = false;
     TKVQCustomViewer::doRotate(newRotation, 0);
 }
 
@@ -598,6 +624,7 @@ void TKVQLEADViewer::ReloadDrawing()
     }
     if (result) {
         fRaster.Reset();
+        fLayerValid = false;
         RestoreToFullSize();
     }
 }

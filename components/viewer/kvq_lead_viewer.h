@@ -61,7 +61,7 @@ public:
     // The bitmap's pixels changed in place (the viewer does not watch its image).
     void DrawingChanged();
     // Bytes held by the viewer's own caches (the reduced copies of the drawing).
-    std::size_t CacheBytes() const { return fRaster.MemoryBytes(); }
+    std::size_t CacheBytes() const;
     TBusyDialog *BusyDialog() const { return fBusyDialog.get(); }
 
     // ---- the base's interface -----------------------------------------------------------
@@ -209,6 +209,19 @@ private:
     std::unique_ptr<TBusyDialog> fBusyDialog;
     bool fRotateOk = false;
     TViewerRasterCache fRaster;
+    // The drawing as last rendered into the paint box, so that a repaint of an unchanged
+    // view (overlays changed) only copies it.
+    struct LayerKey {
+        TRect Pic, Dest;
+        QSize Size;
+        QRgb Background = 0;
+        const void *Data = nullptr;
+        std::size_t Palette = 0;
+        friend bool operator==(const LayerKey &, const LayerKey &) = default;
+    };
+    QImage fLayer;
+    LayerKey fLayerKey;
+    bool fLayerValid = false;
 };
 
 } // namespace tessary

@@ -23,13 +23,13 @@ void FreeIfPresent(BITMAPHANDLE &b)
 
 // Installs the image's progress adapter for one long operation and puts the previous
 // callback back on every exit path.
-class TKVQLEADImage::ProgressBracket {
+class TKVQLEADImage::ProgressBracket
+{
 public:
     explicit ProgressBracket(TKVQLEADImage &image) : fImage(image)
     {
         if (fImage.OnProgress && fImage.EnableProgressEvent) {
-            L_SetStatusCallBack(&TKVQLEADImage::ProgressAdapter, &fImage, &fOldCallback,
-                                &fOldUserData);
+            L_SetStatusCallBack(&TKVQLEADImage::ProgressAdapter, &fImage, &fOldCallback, &fOldUserData);
             fInstalled = true;
         }
     }
@@ -94,8 +94,8 @@ bool TKVQLEADImage::EightBitRule()
     if (L_IsGrayScaleBitmap(&fhBitmap) > 0)
         fLastError = L_GrayScaleBitmap(&fhBitmap, 8);
     else
-        fLastError = L_ColorResBitmap(&fhBitmap, &fhBitmap, kHandleSize, 8, CRF_FIXEDPALETTE,
-                                      nullptr, nullptr, 0, nullptr, nullptr);
+        fLastError = L_ColorResBitmap(&fhBitmap, &fhBitmap, kHandleSize, 8, CRF_FIXEDPALETTE, nullptr,
+                                      nullptr, 0, nullptr, nullptr);
     return fLastError == SUCCESS;
 }
 
@@ -108,7 +108,10 @@ bool TKVQLEADImage::ChangeTo8Bit()
     return EightBitRule();
 }
 
-bool TKVQLEADImage::ClipboardReady() const { return L_ClipboardReady() != 0; }
+bool TKVQLEADImage::ClipboardReady() const
+{
+    return L_ClipboardReady() != 0;
+}
 
 bool TKVQLEADImage::CopyFromClipboard(void *hWnd)
 {
@@ -141,9 +144,15 @@ bool TKVQLEADImage::RestoreFromBackupBitmap()
     return true;
 }
 
-void TKVQLEADImage::ReleaseBackupBitmap() { FreeIfPresent(fhBackupBitmap); }
+void TKVQLEADImage::ReleaseBackupBitmap()
+{
+    FreeIfPresent(fhBackupBitmap);
+}
 
-void TKVQLEADImage::FreeBitmap() { FreeIfPresent(fhBitmap); }
+void TKVQLEADImage::FreeBitmap()
+{
+    FreeIfPresent(fhBitmap);
+}
 
 bool TKVQLEADImage::PaintDC(QPainter *dc, const RECT &rSrc, const RECT &rcDst, const RECT &rcDstClip)
 {
@@ -271,7 +280,10 @@ int TKVQLEADImage::ColorCount() const
     return static_cast<int>(count);
 }
 
-int TKVQLEADImage::IsGrayScaleBitmap() const { return L_IsGrayScaleBitmap(&fhBitmap); }
+int TKVQLEADImage::IsGrayScaleBitmap() const
+{
+    return L_IsGrayScaleBitmap(&fhBitmap);
+}
 
 void TKVQLEADImage::SetViewPerspective(int v)
 {
@@ -285,7 +297,10 @@ void TKVQLEADImage::SetDisplayMode(int Value)
     L_SetDisplayMode(0xFFFFFFFFu, static_cast<L_UINT>(fDisplayMode));
 }
 
-void TKVQLEADImage::SetUseGDIPlus(bool v) { fUseGDIPlus = v; }
+void TKVQLEADImage::SetUseGDIPlus(bool v)
+{
+    fUseGDIPlus = v;
+}
 
 void TKVQLEADImage::SetPaintDither(int v)
 {
@@ -311,6 +326,9 @@ void TKVQLEADImage::SetFileName(const QString &v)
         fFileInfo.Name[i] = v.at(i).unicode();
 }
 
-QString TKVQLEADImage::ErrorMsg() const { return QString::fromUtf8(L_ErrorText(fLastError)); }
+QString TKVQLEADImage::ErrorMsg() const
+{
+    return QString::fromUtf8(L_ErrorText(fLastError));
+}
 
 } // namespace tessary

@@ -19,7 +19,8 @@ namespace tessary {
 // Percent done, Cancel (false on entry; set it to stop), Sender (the image).
 using TKVQLEADProgressEvent = std::function<void(int Percent, bool &Cancel, void *Sender)>;
 
-class TKVQLEADImage {
+class TKVQLEADImage
+{
 public:
     static constexpr int kDisplayModeDefault = 1096;
     static constexpr int kDisplayModeGDIPlus = 4096;

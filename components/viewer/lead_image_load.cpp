@@ -40,8 +40,7 @@ bool TKVQLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
     ResetFileInfo();
     try {
         fLastError = L_LoadBitmap(reinterpret_cast<const char16_t *>(sFileName.utf16()), &fhBitmap,
-                                  sizeof(BITMAPHANDLE), iBitsPerPixel, ORDER_BGR, &fLoadOptions,
-                                  &fFileInfo);
+                                  sizeof(BITMAPHANDLE), iBitsPerPixel, ORDER_BGR, &fLoadOptions, &fFileInfo);
     } catch (...) {
         FreeBitmap();
         fLastError = ERROR_LOAD_EXCEPTION;
@@ -65,8 +64,8 @@ bool TKVQLEADImage::GetFileInfo(const QString &sName, int iPage)
 {
     (void)iPage;
     ResetFileInfo();
-    fLastError = L_FileInfo(reinterpret_cast<const char16_t *>(sName.utf16()), &fFileInfo,
-                            sizeof(FILEINFO), FILEINFO_TOTALPAGES, nullptr);
+    fLastError = L_FileInfo(reinterpret_cast<const char16_t *>(sName.utf16()), &fFileInfo, sizeof(FILEINFO),
+                            FILEINFO_TOTALPAGES, nullptr);
     return fLastError == SUCCESS;
 }
 

@@ -11,7 +11,8 @@
 
 namespace tessary::widgets {
 
-class TKVQLEADImage : public QWidget {
+class TKVQLEADImage : public QWidget
+{
     Q_OBJECT
 public:
     explicit TKVQLEADImage(QWidget *parent = nullptr);

@@ -83,8 +83,8 @@ TEST(CompareEngine, LinesOnlyOneSideHasAreMarkedInItsColour)
 
 TEST(CompareEngine, IsolatedPixelNeedsPixelFilterBelowFive)
 {
-    const std::initializer_list<std::string> dot = {
-        "........", "........", "........", "...#....", "........", "........", "........"};
+    const std::initializer_list<std::string> dot = {"........", "........", "........", "...#....",
+                                                    "........", "........", "........"};
     const struct {
         int filterPixel;
         int marks;
@@ -117,13 +117,12 @@ TEST(CompareEngine, ColourFilterTwentyCountsBlackNotGrey)
 TEST(CompareEngine, RevisedSmallerOrLargerThanOriginal)
 {
     // A full-width line on row 3: the revised drawing is 8 x 6 or 20 x 14.
-    const std::initializer_list<std::string> small = {
-        "........", "........", "........", "########", "........", "........"};
+    const std::initializer_list<std::string> small = {"........", "........", "........",
+                                                      "########", "........", "........"};
     const std::initializer_list<std::string> large = {
-        "....................", "....................", "....................",
-        "####################", "....................", "....................",
-        "....................", "....................", "....................",
-        "....................", "....................", "....................",
+        "....................", "....................", "....................", "####################",
+        "....................", "....................", "....................", "....................",
+        "....................", "....................", "....................", "....................",
         "....................", "...................."};
     {
         TestSide o(Art(Blank)), r(Art(small));
@@ -167,7 +166,7 @@ TEST(CompareEngine, MatchesThePerPixelRuleOnScaledShiftedDrawings)
         bool showOriginal;
         int filterColor, filterPixel;
     } cases[] = {
-        {1.0, 0, 0, true, 5, 6}, {1.0, 3, -2, false, 5, 6}, {0.98, 4, 6, true, 5, 6},
+        {1.0, 0, 0, true, 5, 6},   {1.0, 3, -2, false, 5, 6},  {0.98, 4, 6, true, 5, 6},
         {0.98, 4, 6, false, 5, 6}, {1.3, -5, 2, false, 2, 12}, {0.5, 10, 10, true, 8, 4},
     };
     for (const auto &c : cases) {
@@ -241,7 +240,9 @@ TEST(CompareEngine, SparsePaletteKeepsEveryColourInUse)
     EXPECT_EQ(copy.nColors, 5u);
     EXPECT_EQ(PixelColor(copy, 0, 0), White);
     // Red is already in use: writing red selects that entry, green is the new last one.
-    EXPECT_EQ(RGBColor(copy.pPalette[deletion].rgbRed, copy.pPalette[deletion].rgbGreen, copy.pPalette[deletion].rgbBlue), Red);
+    EXPECT_EQ(RGBColor(copy.pPalette[deletion].rgbRed, copy.pPalette[deletion].rgbGreen,
+                       copy.pPalette[deletion].rgbBlue),
+              Red);
     EXPECT_EQ(addition, 4);
     EXPECT_EQ(RGBColor(copy.pPalette[4].rgbRed, copy.pPalette[4].rgbGreen, copy.pPalette[4].rgbBlue), Green);
     L_FreeBitmap(&copy);

@@ -169,7 +169,8 @@ inline std::vector<TColor> ReferenceCompare(const BITMAPHANDLE &O, const BITMAPH
     for (int Y = b.MinY; Y <= b.MaxY; ++Y)
         for (int X = b.MinX; X <= b.MaxX; ++X) {
             int XR = 0, YR = 0;
-            if (InExcludeRegion(s.fExcPt1, s.fExcPt2, X, Y) || !MapToRevised(a, R.Width, R.Height, X, Y, XR, YR))
+            if (InExcludeRegion(s.fExcPt1, s.fExcPt2, X, Y) ||
+                !MapToRevised(a, R.Width, R.Height, X, Y, XR, YR))
                 continue;
             std::uint8_t f = 0;
             if (ComparePixel(PixelColor(R, YR, XR), PixelColor(O, Y, X), s.FilterColor, f) ||
@@ -222,7 +223,8 @@ inline BITMAPHANDLE ReferenceThroughPixelCalls(BITMAPHANDLE &O, BITMAPHANDLE &R,
     for (int Y = b.MinY; Y <= b.MaxY; ++Y)
         for (int X = b.MinX; X <= b.MaxX; ++X) {
             int XR = 0, YR = 0;
-            if (InExcludeRegion(s.fExcPt1, s.fExcPt2, X, Y) || !MapToRevised(a, R.Width, R.Height, X, Y, XR, YR))
+            if (InExcludeRegion(s.fExcPt1, s.fExcPt2, X, Y) ||
+                !MapToRevised(a, R.Width, R.Height, X, Y, XR, YR))
                 continue;
             const std::uint8_t centre = differs(YR, XR, Y, X);
             if (!centre)

@@ -15,16 +15,16 @@ TEST(ComparePixel, FlagsAndFilter)
         bool equal;
         std::uint8_t flags;
     } cases[] = {
-        {0xFFFFFF, 0xFFFFFF, 5, true, 7},         // equal white
-        {0x000000, 0x000000, 5, true, 4},         // equal black
-        {0x000000, 0xFFFFFF, 5, false, 2 | 8},    // ink only the revised has: added
-        {0xFFFFFF, 0x000000, 5, false, 1 | 16},   // ink only the original has: deleted
-        {0x808080, 0xFFFFFF, 20, false, 2},       // D = 381 < 641: no change at filter 20
-        {0x000000, 0xFFFFFF, 20, false, 2 | 8},   // D = 765 > 640
-        {0x202020, 0x000000, 1, false, 0 | 16},   // D = 96 > 32, S < 0: deleted
-        {0x0B0B0A, 0x000000, 1, false, 0},        // D = 32 exactly: no change
-        {0x0B0B0B, 0x000000, 1, false, 0 | 16},   // D = 33
-        {0xFF0000, 0x0000FF, 1, false, 0 | 16},   // S = 0 counts as deleted
+        {0xFFFFFF, 0xFFFFFF, 5, true, 7},       // equal white
+        {0x000000, 0x000000, 5, true, 4},       // equal black
+        {0x000000, 0xFFFFFF, 5, false, 2 | 8},  // ink only the revised has: added
+        {0xFFFFFF, 0x000000, 5, false, 1 | 16}, // ink only the original has: deleted
+        {0x808080, 0xFFFFFF, 20, false, 2},     // D = 381 < 641: no change at filter 20
+        {0x000000, 0xFFFFFF, 20, false, 2 | 8}, // D = 765 > 640
+        {0x202020, 0x000000, 1, false, 0 | 16}, // D = 96 > 32, S < 0: deleted
+        {0x0B0B0A, 0x000000, 1, false, 0},      // D = 32 exactly: no change
+        {0x0B0B0B, 0x000000, 1, false, 0 | 16}, // D = 33
+        {0xFF0000, 0x0000FF, 1, false, 0 | 16}, // S = 0 counts as deleted
     };
     for (const auto &c : cases) {
         std::uint8_t flags = 0xFF;
@@ -63,8 +63,7 @@ TEST(CompareAlignment, UnusableFactorsAreRefused)
         {{0, 0}, {10, 10}, {0, 0}, {10, 0}},    // revised points on one horizontal line: factor 0
         {{0, 0}, {0, 0}, {0, 0}, {0, 0}},       // one-pixel drawing aligned to corners
         {{nan, 0}, {10, 10}, {0, 0}, {10, 10}}, // from a damaged job file
-        {{0, 0}, {10, 10}, {0, 0}, {inf, 10}},
-        {{0, 0}, {10, 10}, {0, inf}, {10, 10}},
+        {{0, 0}, {10, 10}, {0, 0}, {inf, 10}},  {{0, 0}, {10, 10}, {0, inf}, {10, 10}},
     };
     for (const auto &c : cases)
         EXPECT_THROW(CalcAlignment(c.o1, c.o2, c.r1, c.r2), eCompareException);
@@ -75,8 +74,8 @@ TEST(CompareAlignment, MapToRevisedRoundsHalvesToEvenAndChecksRange)
     TCompareAlignment a = CalcAlignment({0, 0}, {4, 4}, {0, 0}, {2, 2}); // factor 0.5
     int xr = -9, yr = -9;
     ASSERT_TRUE(MapToRevised(a, 10, 10, 5, 3, xr, yr));
-    EXPECT_EQ(xr, 2); // 2.5 -> 2
-    EXPECT_EQ(yr, 2); // 1.5 -> 2
+    EXPECT_EQ(xr, 2);                                     // 2.5 -> 2
+    EXPECT_EQ(yr, 2);                                     // 1.5 -> 2
     EXPECT_FALSE(MapToRevised(a, 10, 10, 20, 0, xr, yr)); // column 10 is outside
     EXPECT_FALSE(MapToRevised(a, 10, 10, 0, 19, xr, yr)); // 9.5 -> 10 outside
     EXPECT_TRUE(MapToRevised(a, 10, 10, 0, 17, xr, yr));  // 8.5 -> 8
@@ -106,12 +105,12 @@ TEST(CompareRegions, BoundsKeepTheMarginInsideBothDrawings)
         TCompareBounds expected;
     } cases[] = {
         {100, 80, 100, 80, none, none, {2, 97, 2, 77}},
-        {100, 80, 60, 50, none, none, {2, 57, 2, 47}},      // revised smaller
-        {100, 80, 200, 300, none, none, {2, 97, 2, 77}},    // revised larger: the original limits
+        {100, 80, 60, 50, none, none, {2, 57, 2, 47}},               // revised smaller
+        {100, 80, 200, 300, none, none, {2, 97, 2, 77}},             // revised larger: the original limits
         {100, 80, 100, 80, {10.5, 0}, {500, 20.5}, {10, 97, 2, 20}}, // halves to even, clipped
         {100, 80, 100, 80, {11.5, 5}, {30, 6}, {12, 30, 5, 6}},
         {100, 80, 100, 80, {200, 200}, {300, 300}, {98, 97, 78, 77}}, // outside: empty
-        {4, 4, 100, 100, none, none, {2, 1, 2, 1}},         // too small to compare
+        {4, 4, 100, 100, none, none, {2, 1, 2, 1}},                   // too small to compare
     };
     for (const auto &c : cases) {
         const TCompareBounds b = CompareBounds(c.ow, c.oh, c.rw, c.rh, c.i1, c.i2);
@@ -143,12 +142,8 @@ TEST(CompareTime, TextHasFixedDigitsAfterALargerUnit)
         long long ms;
         const char *text;
     } cases[] = {
-        {65030, "1:05.030 minutes"},
-        {2500, "2.500 seconds"},
-        {30, "0.030 seconds"},
-        {12345, "12.345 seconds"},
-        {3723004, "1:02:03.004 hours"},
-        {600000, "10:00.000 minutes"},
+        {65030, "1:05.030 minutes"}, {2500, "2.500 seconds"},        {30, "0.030 seconds"},
+        {12345, "12.345 seconds"},   {3723004, "1:02:03.004 hours"}, {600000, "10:00.000 minutes"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CompareTimeText(milliseconds(c.ms)), c.text);

@@ -15,8 +15,8 @@ BITMAPHANDLE MarkedDrawing()
 {
     TestSide o(Art({"............", "............", "..####......", "..........#.", "............",
                     "...####.....", "............", "............"})),
-        r(Art({"............", "............", "............", "..........#.", "............",
-               "...#######..", "............", "............"}));
+        r(Art({"............", "............", "............", "..........#.", "............", "...#######..",
+               "............", "............"}));
     TCompareSettings s;
     IdentityAlign(s);
     s.FilterPixel = 4;
@@ -78,7 +78,8 @@ TEST(CompareSave, RefusedKindsSayWhy)
         {"job.tsjb", "Unable to Save Drawing", "An unrecognized file type (.tsjb) was detected."},
         {"noextension", "Unable to Save Drawing", "An unrecognized file type () was detected."},
         {"result.cmp", "Error Saving Drawing",
-         QStringLiteral("Error -20 occurred saving the drawing file: \n%1\n\nFile format not supported on this system")
+         QStringLiteral(
+             "Error -20 occurred saving the drawing file: \n%1\n\nFile format not supported on this system")
              .arg(dir.filePath("result.cmp"))},
     };
     for (const auto &c : cases) {

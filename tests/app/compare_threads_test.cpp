@@ -7,9 +7,9 @@
 
 #include <condition_variable>
 #include <cstring>
-#include <thread>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 using namespace tessary;
 using namespace tessary::testing;

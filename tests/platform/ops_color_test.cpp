@@ -35,16 +35,59 @@ TEST(OpsColor, EightBitRuleKeepsEveryColour)
         std::function<BITMAPHANDLE()> make;
         bool grey;
     } cases[] = {
-        {"1-bit black on white", [] { return MakeIndexed(19, 5, 1, {Rgb(255, 255, 255), 0}, [](int y, int x) { return (x + y) % 3 == 0; }); }, true},
-        {"1-bit inverted palette", [] { return MakeIndexed(9, 3, 1, {0, Rgb(255, 255, 255)}, [](int y, int x) { return x == y; }); }, true},
-        {"4-bit grey", [] { return MakeIndexed(7, 3, 4, {0, Rgb(17, 17, 17), Rgb(34, 34, 34)}, [](int y, int x) { return (x + y) % 3; }); }, true},
-        {"4-bit colour", [&] { return MakeIndexed(7, 3, 4, {white, red, blue}, [](int y, int x) { return (x * y) % 3; }); }, false},
-        {"grey 8", [] { return MakeIndexed(6, 4, 8, {Rgb(255, 255, 255), Rgb(9, 9, 9), Rgb(128, 128, 128)}, [](int y, int x) { return (x + 2 * y) % 3; }); }, true},
-        {"colour 8", [&] { return MakeIndexed(6, 4, 8, {white, red, blue, Rgb(1, 2, 3)}, [](int y, int x) { return (x + y) % 4; }); }, false},
-        {"8-bit with an unused colour entry", [&] { return MakeIndexed(6, 4, 8, {white, red, Rgb(0, 0, 0)}, [](int y, int x) { return (x + y) % 2 ? 2 : 0; }); }, true},
-        {"24-bit grey", [] { return MakeDirect(5, 4, 24, [](int y, int x) { const int v = 40 * x + y; return Rgb(v, v, v); }); }, true},
-        {"24-bit colour", [&] { return MakeDirect(5, 4, 24, [&](int y, int x) { return (x + y) % 2 ? red : Rgb(x, y, 7); }); }, false},
-        {"32-bit colour", [&] { return MakeDirect(5, 4, 32, [&](int y, int x) { return x == y ? blue : white; }); }, false},
+        {"1-bit black on white",
+         [] {
+             return MakeIndexed(19, 5, 1, {Rgb(255, 255, 255), 0},
+                                [](int y, int x) { return (x + y) % 3 == 0; });
+         },
+         true},
+        {"1-bit inverted palette",
+         [] {
+             return MakeIndexed(9, 3, 1, {0, Rgb(255, 255, 255)}, [](int y, int x) { return x == y; });
+         },
+         true},
+        {"4-bit grey",
+         [] {
+             return MakeIndexed(7, 3, 4, {0, Rgb(17, 17, 17), Rgb(34, 34, 34)},
+                                [](int y, int x) { return (x + y) % 3; });
+         },
+         true},
+        {"4-bit colour",
+         [&] {
+             return MakeIndexed(7, 3, 4, {white, red, blue}, [](int y, int x) { return (x * y) % 3; });
+         },
+         false},
+        {"grey 8",
+         [] {
+             return MakeIndexed(6, 4, 8, {Rgb(255, 255, 255), Rgb(9, 9, 9), Rgb(128, 128, 128)},
+                                [](int y, int x) { return (x + 2 * y) % 3; });
+         },
+         true},
+        {"colour 8",
+         [&] {
+             return MakeIndexed(6, 4, 8, {white, red, blue, Rgb(1, 2, 3)},
+                                [](int y, int x) { return (x + y) % 4; });
+         },
+         false},
+        {"8-bit with an unused colour entry",
+         [&] {
+             return MakeIndexed(6, 4, 8, {white, red, Rgb(0, 0, 0)},
+                                [](int y, int x) { return (x + y) % 2 ? 2 : 0; });
+         },
+         true},
+        {"24-bit grey",
+         [] {
+             return MakeDirect(5, 4, 24, [](int y, int x) {
+                 const int v = 40 * x + y;
+                 return Rgb(v, v, v);
+             });
+         },
+         true},
+        {"24-bit colour",
+         [&] { return MakeDirect(5, 4, 24, [&](int y, int x) { return (x + y) % 2 ? red : Rgb(x, y, 7); }); },
+         false},
+        {"32-bit colour",
+         [&] { return MakeDirect(5, 4, 32, [&](int y, int x) { return x == y ? blue : white; }); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +106,9 @@ TEST(OpsColor, EightBitRuleKeepsEveryColour)
 
 TEST(OpsColor, GreyConversionOfColoursUsesLuminance)
 {
-    Owned b(MakeDirect(3, 1, 24, [](int, int x) { return x == 0 ? Rgb(255, 0, 0) : x == 1 ? Rgb(0, 255, 0) : Rgb(0, 0, 255); }));
+    Owned b(MakeDirect(3, 1, 24, [](int, int x) {
+        return x == 0 ? Rgb(255, 0, 0) : x == 1 ? Rgb(0, 255, 0) : Rgb(0, 0, 255);
+    }));
     ASSERT_EQ(L_GrayScaleBitmap(b.get(), 8), SUCCESS);
     const std::uint8_t *row = L_BitmapRow(b.get(), 0);
     EXPECT_EQ(row[0], 77);
@@ -77,7 +122,8 @@ TEST(OpsColor, GreyConversionOfColoursUsesLuminance)
 TEST(OpsColor, OneBitExpansionCoversRaggedRowEnds)
 {
     for (int w : {1, 7, 8, 9, 63, 64, 65}) {
-        Owned b(MakeIndexed(w, 2, 1, {Rgb(255, 255, 255), 0}, [](int y, int x) { return (x * 7 + y) % 5 == 0; }));
+        Owned b(
+            MakeIndexed(w, 2, 1, {Rgb(255, 255, 255), 0}, [](int y, int x) { return (x * 7 + y) % 5 == 0; }));
         const auto before = Colors(b.b);
         ASSERT_EQ(L_GrayScaleBitmap(b.get(), 8), SUCCESS);
         EXPECT_EQ(Colors(b.b), before) << w;
@@ -86,12 +132,18 @@ TEST(OpsColor, OneBitExpansionCoversRaggedRowEnds)
 
 TEST(OpsColor, ReductionOfManyColoursIsDeterministic)
 {
-    auto make = [] { return MakeDirect(64, 64, 24, [](int y, int x) { return Rgb(x * 4, y * 4, (x * y) & 255); }); };
+    auto make = [] {
+        return MakeDirect(64, 64, 24, [](int y, int x) { return Rgb(x * 4, y * 4, (x * y) & 255); });
+    };
     Owned a(make()), b(make());
     Owned source(make());
     const auto colours = Colors(source.b);
-    ASSERT_EQ(L_ColorResBitmap(a.get(), a.get(), sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE, nullptr, nullptr, 0, nullptr, nullptr), SUCCESS);
-    ASSERT_EQ(L_ColorResBitmap(b.get(), b.get(), sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE, nullptr, nullptr, 0, nullptr, nullptr), SUCCESS);
+    ASSERT_EQ(L_ColorResBitmap(a.get(), a.get(), sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE, nullptr, nullptr,
+                               0, nullptr, nullptr),
+              SUCCESS);
+    ASSERT_EQ(L_ColorResBitmap(b.get(), b.get(), sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE, nullptr, nullptr,
+                               0, nullptr, nullptr),
+              SUCCESS);
     EXPECT_LE(a->nColors, 256u);
     // Equal inputs give equal indices and palettes.
     for (int y = 0; y < 64; ++y)
@@ -108,7 +160,8 @@ TEST(OpsColor, ReductionOfManyColoursIsDeterministic)
             EXPECT_EQ(it->second, index);
             const COLORREF got = L_GetPixelColor(a.get(), y, x);
             for (int shift : {0, 8, 16})
-                worst = std::max(worst, std::abs(static_cast<int>((got >> shift) & 255) - static_cast<int>((c >> shift) & 255)));
+                worst = std::max(worst, std::abs(static_cast<int>((got >> shift) & 255) -
+                                                 static_cast<int>((c >> shift) & 255)));
         }
     EXPECT_LE(worst, 40);
 }
@@ -116,13 +169,17 @@ TEST(OpsColor, ReductionOfManyColoursIsDeterministic)
 TEST(OpsColor, SevenBitsLeaveRoomAndEightBitsKeepThemExactly)
 {
     Owned b(MakeDirect(50, 50, 24, [](int y, int x) { return Rgb(x * 5, y * 5, 100); }));
-    ASSERT_EQ(L_ColorResBitmap(b.get(), b.get(), sizeof(BITMAPHANDLE), 7, 0x00010002, nullptr, nullptr, 0, nullptr, nullptr), SUCCESS);
+    ASSERT_EQ(L_ColorResBitmap(b.get(), b.get(), sizeof(BITMAPHANDLE), 7, 0x00010002, nullptr, nullptr, 0,
+                               nullptr, nullptr),
+              SUCCESS);
     L_UINT count = 0;
     ASSERT_EQ(L_GetBitmapColorCount(b.get(), &count, 0), SUCCESS);
     EXPECT_LE(count, 128u);
     EXPECT_EQ(b->nColors, count);
     const auto reduced = Colors(b.b);
-    ASSERT_EQ(L_ColorResBitmap(b.get(), b.get(), sizeof(BITMAPHANDLE), 8, 0x00010001, nullptr, nullptr, 0, nullptr, nullptr), SUCCESS);
+    ASSERT_EQ(L_ColorResBitmap(b.get(), b.get(), sizeof(BITMAPHANDLE), 8, 0x00010001, nullptr, nullptr, 0,
+                               nullptr, nullptr),
+              SUCCESS);
     EXPECT_EQ(Colors(b.b), reduced);
     // The palette holds exactly the distinct colours, ascending, then two free entries.
     ASSERT_EQ(L_GetBitmapColorCount(b.get(), &count, 0), SUCCESS);
@@ -135,22 +192,30 @@ TEST(OpsColor, SevenBitsLeaveRoomAndEightBitsKeepThemExactly)
 
 TEST(OpsColor, ColourResolutionToAnotherRecordLeavesTheSource)
 {
-    Owned src(MakeIndexed(4, 4, 8, {Rgb(255, 255, 255), Rgb(255, 0, 0)}, [](int y, int x) { return x == y; }));
+    Owned src(
+        MakeIndexed(4, 4, 8, {Rgb(255, 255, 255), Rgb(255, 0, 0)}, [](int y, int x) { return x == y; }));
     Owned dst;
-    ASSERT_EQ(L_ColorResBitmap(src.get(), dst.get(), sizeof(BITMAPHANDLE), 24, 0, nullptr, nullptr, 0, nullptr, nullptr), SUCCESS);
+    ASSERT_EQ(L_ColorResBitmap(src.get(), dst.get(), sizeof(BITMAPHANDLE), 24, 0, nullptr, nullptr, 0,
+                               nullptr, nullptr),
+              SUCCESS);
     EXPECT_EQ(dst->BitsPerPixel, 24);
     EXPECT_EQ(src->BitsPerPixel, 8);
     EXPECT_EQ(Colors(dst.b), Colors(src.b));
-    EXPECT_EQ(L_ColorResBitmap(src.get(), dst.get(), 100, 24, 0, nullptr, nullptr, 0, nullptr, nullptr), ERROR_STRUCT_SIZE);
+    EXPECT_EQ(L_ColorResBitmap(src.get(), dst.get(), 100, 24, 0, nullptr, nullptr, 0, nullptr, nullptr),
+              ERROR_STRUCT_SIZE);
     BITMAPHANDLE none{};
-    EXPECT_EQ(L_ColorResBitmap(&none, &none, sizeof(none), 8, 0, nullptr, nullptr, 0, nullptr, nullptr), ERROR_NO_BITMAP);
-    EXPECT_EQ(L_ColorResBitmap(src.get(), src.get(), sizeof(BITMAPHANDLE), 2, 0, nullptr, nullptr, 0, nullptr, nullptr), ERROR_BITS_PER_PIXEL);
+    EXPECT_EQ(L_ColorResBitmap(&none, &none, sizeof(none), 8, 0, nullptr, nullptr, 0, nullptr, nullptr),
+              ERROR_NO_BITMAP);
+    EXPECT_EQ(L_ColorResBitmap(src.get(), src.get(), sizeof(BITMAPHANDLE), 2, 0, nullptr, nullptr, 0, nullptr,
+                               nullptr),
+              ERROR_BITS_PER_PIXEL);
 }
 
 TEST(OpsColor, ColourCountCountsDistinctColoursInUse)
 {
     // Two palette entries of one colour and an unused entry: two colours.
-    Owned pal(MakeIndexed(4, 1, 8, {Rgb(1, 1, 1), Rgb(9, 9, 9), Rgb(1, 1, 1), Rgb(5, 5, 5)}, [](int, int x) { return x % 3; }));
+    Owned pal(MakeIndexed(4, 1, 8, {Rgb(1, 1, 1), Rgb(9, 9, 9), Rgb(1, 1, 1), Rgb(5, 5, 5)},
+                          [](int, int x) { return x % 3; }));
     L_UINT count = 0;
     ASSERT_EQ(L_GetBitmapColorCount(pal.get(), &count, 0), SUCCESS);
     EXPECT_EQ(count, 2u);

@@ -8,7 +8,10 @@
 
 namespace tessary::test {
 
-inline COLORREF Rgb(int r, int g, int b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
+inline COLORREF Rgb(int r, int g, int b)
+{
+    return static_cast<COLORREF>(r | (g << 8) | (b << 16));
+}
 
 // A bitmap whose pixel (row, column) has colour fn(row, column). For 1, 4 and 8 bits the
 // palette is given and fn returns an index.
@@ -18,8 +21,9 @@ inline BITMAPHANDLE MakeIndexed(int w, int h, int bits, const std::vector<COLORR
     BITMAPHANDLE b{};
     EXPECT_EQ(L_CreateBitmap(&b, sizeof(b), w, h, bits), SUCCESS);
     for (std::size_t i = 0; i < palette.size(); ++i)
-        b.pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(palette[i] >> 16), static_cast<std::uint8_t>(palette[i] >> 8),
-                                static_cast<std::uint8_t>(palette[i]), 0};
+        b.pPalette[i] =
+            RGBQUAD{static_cast<std::uint8_t>(palette[i] >> 16), static_cast<std::uint8_t>(palette[i] >> 8),
+                    static_cast<std::uint8_t>(palette[i]), 0};
     b.nColors = static_cast<L_UINT>(palette.size());
     for (int y = 0; y < h; ++y) {
         std::uint8_t *row = L_BitmapRow(&b, y);
@@ -65,7 +69,8 @@ inline std::vector<COLORREF> Colors(const BITMAPHANDLE &b)
 }
 
 // Installs a status callback for the scope of one test step.
-class StatusCallback {
+class StatusCallback
+{
 public:
     explicit StatusCallback(std::function<L_INT(L_INT)> fn) : fFn(std::move(fn))
     {

@@ -33,18 +33,19 @@ TEST(OpsPaint, StretchCoversTheWholeBitmapWithItsLastRowAndColumn)
 {
     DisplayModeScope mode(0);
     // 3 x 2: red corner top left, blue corner bottom right, white elsewhere.
-    Owned b(MakeIndexed(3, 2, 8, {kWhite, Rgb(255, 0, 0), Rgb(0, 0, 255)},
-                        [](int y, int x) { return x == 0 && y == 0 ? 1 : x == 2 && y == 1 ? 2 : 0; }));
+    Owned b(MakeIndexed(3, 2, 8, {kWhite, Rgb(255, 0, 0), Rgb(0, 0, 255)}, [](int y, int x) {
+        return x == 0 && y == 0 ? 1 : x == 2 && y == 1 ? 2 : 0;
+    }));
     QImage canvas = Canvas(8, 6);
     QPainter p(&canvas);
     const RECT src{0, 0, 3, 2}, dst{1, 1, 7, 5};
     ASSERT_EQ(L_PaintDC(&p, b.get(), &src, nullptr, &dst, nullptr, SRCCOPY), SUCCESS);
     p.end();
-    EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 255, 0));  // outside the destination
+    EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 255, 0)); // outside the destination
     EXPECT_EQ(canvas.pixel(1, 1), qRgb(255, 0, 0));
     EXPECT_EQ(canvas.pixel(2, 2), qRgb(255, 0, 0));
     EXPECT_EQ(canvas.pixel(3, 1), qRgb(255, 255, 255));
-    EXPECT_EQ(canvas.pixel(5, 3), qRgb(0, 0, 255));  // the last column and row are painted
+    EXPECT_EQ(canvas.pixel(5, 3), qRgb(0, 0, 255)); // the last column and row are painted
     EXPECT_EQ(canvas.pixel(6, 4), qRgb(0, 0, 255));
     EXPECT_EQ(canvas.pixel(7, 5), qRgb(0, 255, 0));
 }
@@ -57,8 +58,10 @@ TEST(OpsPaint, ShrinkingAveragesWhenScaleToGreyIsOnElseTakesTheNearest)
         // Grey 8 bits, colour 8 bits and 24 bits average the same way.
         DisplayModeScope mode(kScaleToGrey);
         Owned grey(MakeIndexed(4, 4, 8, {kWhite, 0}, [](int y, int x) { return (x + y) % 2; }));
-        Owned colour(MakeIndexed(4, 4, 8, {kWhite, Rgb(255, 0, 0)}, [](int y, int x) { return (x + y) % 2; }));
-        Owned direct(MakeDirect(4, 4, 24, [](int y, int x) { return (x + y) % 2 ? Rgb(0, 0, 255) : kWhite; }));
+        Owned colour(
+            MakeIndexed(4, 4, 8, {kWhite, Rgb(255, 0, 0)}, [](int y, int x) { return (x + y) % 2; }));
+        Owned direct(
+            MakeDirect(4, 4, 24, [](int y, int x) { return (x + y) % 2 ? Rgb(0, 0, 255) : kWhite; }));
         QImage canvas = Canvas(6, 2);
         QPainter p(&canvas);
         const RECT d1{0, 0, 2, 2}, d2{2, 0, 4, 2}, d3{4, 0, 6, 2};
@@ -121,15 +124,30 @@ TEST(OpsPaint, HugeZoomBuildsOnlyTheVisiblePart)
     EXPECT_EQ(canvas.pixel(15, 15), qRgb(255, 255, 255));
 }
 
+TEST(OpsPaint, SourcePastTheBitmapPaintsOnlyTheBitmap)
+{
+    DisplayModeScope mode(0);
+    // A view scrolled past the sheet's top left: source (-2, -2) .. (4, 4) of a 4 x 4 bitmap.
+    Owned b(MakeIndexed(4, 4, 8, {Rgb(255, 0, 0)}, [](int, int) { return 0; }));
+    const RECT src{-2, -2, 4, 4}, dst{0, 0, 12, 12};
+    QImage canvas = Canvas(12, 12);
+    QPainter p(&canvas);
+    ASSERT_EQ(L_PaintDC(&p, b.get(), &src, nullptr, &dst, nullptr, SRCCOPY), SUCCESS);
+    p.end();
+    EXPECT_EQ(canvas.pixel(3, 3), qRgb(0, 255, 0));
+    EXPECT_EQ(canvas.pixel(4, 4), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas.pixel(11, 11), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas.pixel(3, 11), qRgb(0, 255, 0));
+}
+
 TEST(OpsPaint, RefusesWhatCannotBePainted)
 {
     Owned b(MakeIndexed(4, 4, 8, {kWhite}, [](int, int) { return 0; }));
     QImage canvas = Canvas(4, 4);
     QPainter p(&canvas);
-    const RECT src{0, 0, 4, 4}, dst{0, 0, 4, 4}, outside{0, 0, 5, 4};
+    const RECT src{0, 0, 4, 4}, dst{0, 0, 4, 4};
     BITMAPHANDLE none{};
     EXPECT_EQ(L_PaintDC(&p, &none, &src, nullptr, &dst, nullptr, SRCCOPY), ERROR_NO_BITMAP);
-    EXPECT_EQ(L_PaintDC(&p, b.get(), &outside, nullptr, &dst, nullptr, SRCCOPY), ERROR_INV_PARAMETER);
     EXPECT_EQ(L_PaintDC(nullptr, b.get(), &src, nullptr, &dst, nullptr, SRCCOPY), ERROR_INV_PARAMETER);
     const RECT empty{2, 2, 2, 2};
     EXPECT_EQ(L_PaintDC(&p, b.get(), &src, nullptr, &empty, nullptr, SRCCOPY), SUCCESS);

@@ -19,7 +19,8 @@ BITMAPHANDLE Numbered(int bits = 8)
         palette[static_cast<std::size_t>(i)] = Rgb(i, 255 - i, (i * 3) & 255);
     if (bits == 8)
         return MakeIndexed(7, 5, 8, palette, [](int y, int x) { return 1 + y * 7 + x; });
-    return MakeDirect(7, 5, bits, [&](int y, int x) { return palette[static_cast<std::size_t>(1 + y * 7 + x)]; });
+    return MakeDirect(7, 5, bits,
+                      [&](int y, int x) { return palette[static_cast<std::size_t>(1 + y * 7 + x)]; });
 }
 
 } // namespace
@@ -32,13 +33,34 @@ TEST(OpsRotate, QuarterAndHalfTurnsMoveEveryPixelExactly)
         // where the pixel at new (r, c) came from, in the old 7 x 5 bitmap
         std::function<std::pair<int, int>(int r, int c)> from;
     } cases[] = {
-        {0, 7, 5, [](int r, int c) { return std::pair{r, c}; }},
-        {9000, 5, 7, [](int r, int c) { return std::pair{4 - c, r}; }},
-        {-27000, 5, 7, [](int r, int c) { return std::pair{4 - c, r}; }},
-        {-9000, 5, 7, [](int r, int c) { return std::pair{c, 6 - r}; }},
-        {27000, 5, 7, [](int r, int c) { return std::pair{c, 6 - r}; }},
-        {18000, 7, 5, [](int r, int c) { return std::pair{4 - r, 6 - c}; }},
-        {36000, 7, 5, [](int r, int c) { return std::pair{r, c}; }},
+        {0, 7, 5,
+         [](int r, int c) {
+             return std::pair{r, c};
+         }},
+        {9000, 5, 7,
+         [](int r, int c) {
+             return std::pair{4 - c, r};
+         }},
+        {-27000, 5, 7,
+         [](int r, int c) {
+             return std::pair{4 - c, r};
+         }},
+        {-9000, 5, 7,
+         [](int r, int c) {
+             return std::pair{c, 6 - r};
+         }},
+        {27000, 5, 7,
+         [](int r, int c) {
+             return std::pair{c, 6 - r};
+         }},
+        {18000, 7, 5,
+         [](int r, int c) {
+             return std::pair{4 - r, 6 - c};
+         }},
+        {36000, 7, 5,
+         [](int r, int c) {
+             return std::pair{r, c};
+         }},
     };
     for (int bits : {8, 24, 32})
         for (const auto &c : cases) {
@@ -56,7 +78,8 @@ TEST(OpsRotate, QuarterAndHalfTurnsMoveEveryPixelExactly)
             for (int r = 0; r < c.height; ++r)
                 for (int col = 0; col < c.width; ++col) {
                     const auto [fr, fc] = c.from(r, col);
-                    ASSERT_EQ(L_GetPixelColor(b.get(), r, col), L_GetPixelColor(old.get(), fr, fc)) << r << "," << col;
+                    ASSERT_EQ(L_GetPixelColor(b.get(), r, col), L_GetPixelColor(old.get(), fr, fc))
+                        << r << "," << col;
                 }
         }
 }
@@ -143,6 +166,13 @@ TEST(OpsSize, HalvingAveragesGreyAndStaysGrey)
     EXPECT_NE(L_IsGrayScaleBitmap(b.get()), 0);
     EXPECT_EQ(L_GetPixelColor(b.get(), 0, 0), Rgb(128, 128, 128));
     EXPECT_EQ(L_GetPixelColor(b.get(), 0, 1), kWhite);
+
+    // A 1-bit drawing becomes 8-bit grey.
+    Owned one(MakeIndexed(4, 2, 1, {kWhite, 0}, [](int y, int x) { return x < 2 ? (x + y) % 2 : 1; }));
+    ASSERT_EQ(L_SizeBitmap(one.get(), 2, 1, SIZE_RESAMPLE), SUCCESS);
+    EXPECT_EQ(one->BitsPerPixel, 8);
+    EXPECT_EQ(L_GetPixelColor(one.get(), 0, 0), Rgb(128, 128, 128));
+    EXPECT_EQ(L_GetPixelColor(one.get(), 0, 1), 0u);
 }
 
 TEST(OpsSize, ColourPaletteIsAveragedInRgbAndReducedAgain)
@@ -158,7 +188,8 @@ TEST(OpsSize, ThirdsWeighCoveredAreas)
     // Three columns 0, 90, 240 into two: each new pixel covers 1.5 old ones.
     Owned b(MakeIndexed(3, 1, 8, {0}, [](int, int x) { return x == 0 ? 0 : x == 1 ? 90 : 240; }));
     for (int i = 0; i < 256; ++i)
-        b->pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+        b->pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                 static_cast<std::uint8_t>(i), 0};
     ASSERT_EQ(L_SizeBitmap(b.get(), 2, 1, SIZE_RESAMPLE), SUCCESS);
     EXPECT_NEAR(static_cast<int>(L_GetPixelColor(b.get(), 0, 0) & 255), 30, 1);
     EXPECT_NEAR(static_cast<int>(L_GetPixelColor(b.get(), 0, 1) & 255), 190, 1);
@@ -186,7 +217,8 @@ TEST(OpsSharpen, RaisesEdgesLeavesFlatAreasAndBlursWhenNegative)
     auto edge = [] {
         BITMAPHANDLE b = MakeIndexed(6, 3, 8, {0}, [](int, int x) { return x < 3 ? 100 : 150; });
         for (int i = 0; i < 256; ++i)
-            b.pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+            b.pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                    static_cast<std::uint8_t>(i), 0};
         return b;
     };
     Owned s(edge());
@@ -214,12 +246,19 @@ TEST(OpsProgress, AbortLeavesTheBitmapUnchanged)
         {"size nearest", [](BITMAPHANDLE *b) { return L_SizeBitmap(b, 150, 90, SIZE_NORMAL); }},
         {"sharpen", [](BITMAPHANDLE *b) { return L_SharpenBitmap(b, 500, 0); }},
         {"grey", [](BITMAPHANDLE *b) { return L_GrayScaleBitmap(b, 8); }},
-        {"reduce", [](BITMAPHANDLE *b) { return L_ColorResBitmap(b, b, sizeof(*b), 8, 0, nullptr, nullptr, 0, nullptr, nullptr); }},
-        {"to 24", [](BITMAPHANDLE *b) { return L_ColorResBitmap(b, b, sizeof(*b), 24, 0, nullptr, nullptr, 0, nullptr, nullptr); }},
+        {"reduce",
+         [](BITMAPHANDLE *b) {
+             return L_ColorResBitmap(b, b, sizeof(*b), 8, 0, nullptr, nullptr, 0, nullptr, nullptr);
+         }},
+        {"to 24",
+         [](BITMAPHANDLE *b) {
+             return L_ColorResBitmap(b, b, sizeof(*b), 24, 0, nullptr, nullptr, 0, nullptr, nullptr);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Owned b(MakeIndexed(300, 200, 8, {0, kWhite, Rgb(255, 0, 0)}, [](int y, int x) { return (x * y) % 3; }));
+        Owned b(
+            MakeIndexed(300, 200, 8, {0, kWhite, Rgb(255, 0, 0)}, [](int y, int x) { return (x * y) % 3; }));
         const BITMAPHANDLE before = b.b;
         const auto colours = Colors(b.b);
         StatusCallback cancel([](L_INT percent) { return percent >= 50 ? ERROR_USER_ABORT : SUCCESS; });

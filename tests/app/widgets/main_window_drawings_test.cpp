@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <stdexcept>
 
@@ -254,4 +255,49 @@ TEST_F(MainWindowTest, ADialogThatFailsSaysFileOpenError)
     EXPECT_FALSE(w.SideLoaded(sdOriginal));
     EXPECT_FALSE(w.BtnBusy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, AWheelStepZoomsTheViewerUnderThePoint)
+{
+    Tfrm_Compare &w = CreateShown();
+    w.resize(1000, 700);
+    QApplication::processEvents();
+    const QString a = WriteRaster(dir.path() + "/a.png", 2000, 1500);
+    drawings.Answers = {{a, 0}, {a, 0}};
+    w.actOpenOriginal->trigger();
+    w.actOpenNew->trigger();
+    QApplication::processEvents();
+    TKVQLEADViewer *original = w.Viewer(sdOriginal), *revised = w.Viewer(sdRevised);
+    const double before = original->GetScale(), other = revised->GetScale();
+    // The event reaches whatever control lies under the point; the window routes it.
+    QWidget *target = original->childAt(original->rect().center()) ? original->childAt(original->rect().center())
+                                                                    : original;
+    const QPointF local = target->mapFrom(original, original->rect().center());
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+    EXPECT_GT(original->GetScale(), before);
+    EXPECT_EQ(revised->GetScale(), other);
+}
+
+TEST_F(MainWindowTest, LargeRastersAreReducedOnlyWhenResizingIsAllowed)
+{
+    const QString wide = dir.path() + "/wide.tif";
+    fixtures::WriteG4Tiff(wide, {{8501, 100, 200, 200, [](int x, int) { return x % 100 == 0; }}});
+    for (const bool allow : {false, true}) {
+        Tfrm_Compare &w = CreateShown();
+        w.actOptAllowResizing->setChecked(allow);
+        drawings.Answers = {{wide, 0}};
+        w.actOpenOriginal->trigger();
+        ASSERT_TRUE(w.SideLoaded(sdOriginal)) << allow;
+        if (allow) {
+            EXPECT_LT(w.Record(sdOriginal).fSizeX, 8501);
+            EXPECT_GT(w.Record(sdOriginal).fAcrobatMultiplier, 0.0);
+            EXPECT_TRUE(w.Record(sdOriginal).fResizeDrawing);
+        } else {
+            EXPECT_EQ(w.Record(sdOriginal).fSizeX, 8501);
+        }
+        w.SetJobChanged(false);
+        window.reset();
+    }
 }

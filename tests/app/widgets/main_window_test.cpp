@@ -43,7 +43,11 @@ TEST_F(MainWindowTest, FirstRunCreatesTheSettingsFileAndShowsSideBySide)
     EXPECT_EQ(w.Ribbon()->PageCaption(1), "Options");
     EXPECT_EQ(w.DefaultDrawingFilePath(), paths.DrawingsFolder);
     // Theme 0 is applied in full at the first activation.
-    w.FormActivate();
+    EXPECT_TRUE(w.styleSheet().isEmpty());
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isActiveWindow());
+    EXPECT_FALSE(w.styleSheet().isEmpty());
     EXPECT_EQ(w.Theme(), 0);
     EXPECT_EQ(w.SideBackground(), FindTheme(0)->Page);
     EXPECT_FALSE(QFileInfo::exists(paths.AllUsersSettingsFile));
@@ -515,6 +519,11 @@ TEST_F(MainWindowTest, RibbonPagesGroupsAndApplicationMenu)
     EXPECT_EQ(w.tbColorFilter->maximum(), 20);
     EXPECT_EQ(w.rgTabs->Items(), (QStringList{"Original", "Revised"}));
     EXPECT_EQ(w.rgTabs->size(), QSize(200, 27));
+    // The button images come from the program's resources.
+    for (QAction *a : {w.actOpenOriginal, w.actCompare, w.actMovePtUp, w.actOptDrawingTabbed})
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    EXPECT_EQ(w.actOpenOriginal->icon().pixmap(16, 16).size(), QSize(16, 16));
+    EXPECT_FALSE(w.Ribbon()->ApplicationButton()->icon().isNull());
 }
 
 TEST_F(MainWindowTest, SettingsPersistInTheUserFileAndTheAllUsersFileIsOnlyRead)

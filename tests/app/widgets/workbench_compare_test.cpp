@@ -54,6 +54,9 @@ protected:
                 EXPECT_FALSE(WB().BusyDialog().Dialog()->TaskRunning());
             }
         };
+        // The status line as the comparison leaves it (a later mouse entry empties it).
+        QString status;
+        WB().OnCompareEnded = [&] { status = w.StatusPanel0->text(); };
         Compare(processors);
 
         const TCompareResult &result = WB().LastResult();
@@ -62,7 +65,8 @@ protected:
         EXPECT_EQ(copying, 1) << "the finish runs once";
         EXPECT_EQ(result.Counts.Added, reference->Counts.Added);
         EXPECT_EQ(result.Counts.Deleted, reference->Counts.Deleted);
-        EXPECT_TRUE(w.StatusPanel0->text().startsWith("Compare time: "));
+        EXPECT_TRUE(status.startsWith("Compare time: ")) << status.toStdString();
+        EXPECT_EQ(status.toStdString(), result.StatusText);
         EXPECT_TRUE(w.actReset->isEnabled());
         EXPECT_TRUE(w.actSaveComparison->isEnabled());
         const TSide shown = c.ShowOnOriginal ? sdOriginal : sdRevised;

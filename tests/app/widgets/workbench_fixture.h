@@ -13,6 +13,7 @@
 #include "platform/file_fixtures.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -145,6 +146,8 @@ protected:
     void Compare(unsigned processors)
     {
         WB().Processors = [processors] { return processors; };
+        // The pointer rests off the viewers: entering one empties the status line.
+        QTest::mouseMove(window->StatusPanel0, QPoint(2, 2));
         window->actCompare->trigger();
     }
 

@@ -11,7 +11,8 @@ using namespace tessary;
 
 namespace {
 
-class LeadImageLoad : public ::testing::Test {
+class LeadImageLoad : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString Path(const QString &name) const { return dir.filePath(name); }
@@ -38,7 +39,8 @@ void ExpectSamePixels(TKVQLEADImage &img, const QImage &expected)
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x) {
             const QRgb e = expected.pixel(x, y);
-            ASSERT_EQ(L_GetPixelColor(&img.BitmapHdl(), y, x), RGBColor(qRed(e), qGreen(e), qBlue(e))) << x << "," << y;
+            ASSERT_EQ(L_GetPixelColor(&img.BitmapHdl(), y, x), RGBColor(qRed(e), qGreen(e), qBlue(e)))
+                << x << "," << y;
         }
 }
 
@@ -55,6 +57,7 @@ TEST_F(LeadImageLoad, EveryPageBecomesEightBitsWithItsColours)
         {"grey.png", QImage::Format_Grayscale8, true, 8},
         {"colour.png", QImage::Format_RGB888, false, 24},
         {"mono.bmp", QImage::Format_Mono, true, 1},
+        {"palette.png", QImage::Format_Indexed8, false, 8}, // reduced again, colours kept
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -87,7 +90,8 @@ TEST_F(LeadImageLoad, TiffWithResolutionAndAWrongExtension)
     b.XResolution = 200;
     b.YResolution = 300;
     const QString tif = Path("sheet.tif");
-    ASSERT_EQ(L_SaveFile(reinterpret_cast<const char16_t *>(tif.utf16()), &b, FILE_TIF, 24, 0, 0, nullptr), SUCCESS);
+    ASSERT_EQ(L_SaveFile(reinterpret_cast<const char16_t *>(tif.utf16()), &b, FILE_TIF, 24, 0, 0, nullptr),
+              SUCCESS);
     ASSERT_TRUE(QFile::copy(tif, Path("sheet.png"))); // contents decide, not the name
     for (const QString &name : {tif, Path("sheet.png")}) {
         TKVQLEADImage img;

@@ -81,6 +81,8 @@ protected:
         ASSERT_TRUE(fHome.isValid());
         fOldHome = qgetenv("HOME");
         qputenv("HOME", fHome.path().toLocal8Bit());
+        QDir(fHome.path()).mkpath("Documents");
+        QDir(fHome.path()).mkpath("Desktop");
         root = QDir::cleanPath(fTree.path());
         QDir(root).mkpath("plans/sub");
         QDir(root).mkpath("other");

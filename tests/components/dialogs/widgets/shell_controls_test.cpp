@@ -139,3 +139,18 @@ TEST(JamShellList, KeepsItsFolderFilterAndSelectionAtOnce)
     Q_EMIT combo.activated(up);
     EXPECT_EQ(list.Path(), QFileInfo(root).dir().absolutePath());
 }
+
+TEST(JamShellList, AMissingPlaceFallsBackToTheHomeFolder)
+{
+    QTemporaryDir home;
+    const QByteArray old = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    TJamShellList list;
+    list.SetSpecialFolder(SF_PERSONAL); // no Documents folder in this home
+    EXPECT_EQ(list.Path(), QDir::cleanPath(home.path()));
+    EXPECT_FALSE(QDir(home.path()).exists("Documents")); // nothing is created
+    QDir(home.path()).mkdir("Documents");
+    list.SetSpecialFolder(SF_PERSONAL);
+    EXPECT_EQ(list.Path(), QDir::cleanPath(home.path()) + "/Documents");
+    qputenv("HOME", old);
+}

@@ -47,7 +47,8 @@ TEST(LeadImageWidget, FitRect)
         {0, 10, 50, 50, QRect()},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Control::FitRect(c.bw, c.bh, c.w, c.h), c.fit) << c.bw << "x" << c.bh << " in " << c.w << "x" << c.h;
+        EXPECT_EQ(Control::FitRect(c.bw, c.bh, c.w, c.h), c.fit)
+            << c.bw << "x" << c.bh << " in " << c.w << "x" << c.h;
 }
 
 TEST(LeadImageWidget, PaintsTheImageScaledToFitOverItsColour)

@@ -297,3 +297,21 @@ TEST(ViewerLead, ReloadAsksTheOwnerAndFitsWhenItSaysSo)
     EXPECT_EQ(h.viewer.GetRotation(), 0);
     EXPECT_FALSE(QGuiApplication::overrideCursor());
 }
+
+TEST(ViewerLead, ARepaintShowsPaletteChangesAndPixelChangesAfterDrawingChanged)
+{
+    ViewerHost h(100, 100, 100, 100); // one to one
+    h.Box()->PaintNow();
+    EXPECT_EQ(h.Box()->Buffer().pixel(10, 10), qRgb(255, 255, 255));
+    // New colours, as the comparison writes them into the palette.
+    h.image.BitmapHdl().pPalette[255] = RGBQUAD{0, 200, 0, 0};
+    h.viewer.Invalidate();
+    h.Box()->PaintNow();
+    EXPECT_EQ(h.Box()->Buffer().pixel(10, 10), qRgb(0, 200, 0));
+    // Pixels written in place are shown once the owner says so.
+    Ink(h.image, 10, 10);
+    h.viewer.DrawingChanged();
+    h.Box()->PaintNow();
+    EXPECT_EQ(h.Box()->Buffer().pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(h.Box()->Buffer().pixel(11, 10), qRgb(0, 200, 0));
+}
