@@ -15,7 +15,7 @@ const char *L_ErrorText(L_INT code)
     case FAILURE: return "Failure";
     case ERROR_NO_MEMORY: return "Not enough memory available";
     case ERROR_NO_BITMAP: return "No Bitmap";
-    case ERROR_FILE_NOT_FOUND: return "File not found";
+    case ERROR_FILE_MISSING: return "File not found";
     case ERROR_INV_FILENAME: return "Invalid file name";
     case ERROR_FILE_READ: return "Error reading from file";
     case ERROR_INV_PARAMETER: return "Invalid parameter passed";

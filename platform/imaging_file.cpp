@@ -83,7 +83,7 @@ L_INT Detect(const QString &path, L_INT *format)
 {
     QFile file(path);
     if (!file.exists())
-        return ERROR_FILE_NOT_FOUND;
+        return ERROR_FILE_MISSING;
     if (!file.open(QIODevice::ReadOnly))
         return ERROR_FILE_READ;
     const QByteArray h = file.read(4096);

@@ -32,7 +32,7 @@ std::optional<std::uint32_t> ShowCmdForStoredState(int state)
     }
 }
 
-void FitToScreen(TRect &normal, QSize screen)
+void FitToScreen(TPlacementRect &normal, QSize screen)
 {
     if (normal.top >= 0 && normal.left >= 0 && normal.right <= screen.width() &&
         normal.bottom <= screen.height())
@@ -61,9 +61,9 @@ bool CornerOffScreen(int left, int top, QSize screen)
     return top < 0 || left < 0 || top > screen.height() || left > screen.width();
 }
 
-TPoint CenteredDefault(int width, int height, QSize screen, std::optional<QRect> mainForm, bool mdiChild)
+TPlacementPoint CenteredDefault(int width, int height, QSize screen, std::optional<QRect> mainForm, bool mdiChild)
 {
-    TPoint p;
+    TPlacementPoint p;
     if (mdiChild && mainForm) {
         p.y = (mainForm->height() - height) / 2;
         p.x = (mainForm->width() - width) / 2;

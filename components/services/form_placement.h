@@ -10,19 +10,19 @@
 
 namespace tessary {
 
-struct TPoint {
+struct TPlacementPoint {
     int x = 0;
     int y = 0;
-    friend bool operator==(const TPoint &, const TPoint &) = default;
+    friend bool operator==(const TPlacementPoint &, const TPlacementPoint &) = default;
 };
 
 // Left, top, right and bottom; right and bottom lie one past the last pixel.
-struct TRect {
+struct TPlacementRect {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
-    friend bool operator==(const TRect &, const TRect &) = default;
+    friend bool operator==(const TPlacementRect &, const TPlacementRect &) = default;
 };
 
 inline constexpr std::uint32_t SW_SHOWNORMAL = 1;
@@ -34,9 +34,9 @@ struct WINDOWPLACEMENT {
     std::uint32_t length = 0;
     std::uint32_t flags = 0;
     std::uint32_t showCmd = 0;
-    TPoint ptMinPosition;
-    TPoint ptMaxPosition;
-    TRect rcNormalPosition;
+    TPlacementPoint ptMinPosition;
+    TPlacementPoint ptMaxPosition;
+    TPlacementRect rcNormalPosition;
     friend bool operator==(const WINDOWPLACEMENT &, const WINDOWPLACEMENT &) = default;
 };
 
@@ -58,7 +58,7 @@ std::optional<std::uint32_t> ShowCmdForStoredState(int state);
 
 // Centres a window of the given rectangle in the screen when any part of it lies outside,
 // shrinking it to the screen first.
-void FitToScreen(TRect &normal, QSize screen);
+void FitToScreen(TPlacementRect &normal, QSize screen);
 void FitToScreen(TFormBounds &form, QSize screen);
 
 // True when a restored rectangle's corner lies off the screen (the key store's own test).
@@ -67,6 +67,6 @@ bool CornerOffScreen(int left, int top, QSize screen);
 // The default position of a window that is centred: in the main form when one is given
 // (mdiChild: relative to it, else in screen coordinates), else in the screen; then kept
 // inside the screen.
-TPoint CenteredDefault(int width, int height, QSize screen, std::optional<QRect> mainForm, bool mdiChild);
+TPlacementPoint CenteredDefault(int width, int height, QSize screen, std::optional<QRect> mainForm, bool mdiChild);
 
 } // namespace tessary

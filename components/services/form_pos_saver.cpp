@@ -66,7 +66,7 @@ void TFormPosSaver::Loaded()
             const bool mdiChild = qobject_cast<QMdiSubWindow *>(fForm->parentWidget()) != nullptr;
             const auto mainForm = TScreenService::Instance().MainFormRect();
             const bool useMain = mdiChild || (fApplicationCenter && mainForm);
-            const TPoint p = CenteredDefault(fDefaultWidth, fDefaultHeight, Screen(),
+            const TPlacementPoint p = CenteredDefault(fDefaultWidth, fDefaultHeight, Screen(),
                                              useMain ? mainForm : std::nullopt, mdiChild);
             fDefaultLeft = p.x;
             fDefaultTop = p.y;
@@ -92,7 +92,7 @@ WINDOWPLACEMENT TFormPosSaver::ReadWindowPlacement() const
     if ((state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) &&
         fForm->normalGeometry().isValid())
         r = fForm->normalGeometry();
-    wp.rcNormalPosition = TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    wp.rcNormalPosition = TPlacementRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return wp;
 }
 
@@ -113,7 +113,7 @@ void TFormPosSaver::Save()
     WithStore([this] {
         fWindowPlacement = ReadWindowPlacement();
         fWindowPlacement.length = kPlacementLength;
-        const TRect &r = fWindowPlacement.rcNormalPosition;
+        const TPlacementRect &r = fWindowPlacement.rcNormalPosition;
         saveInteger(QStringLiteral("Top"), r.top);
         saveInteger(QStringLiteral("Left"), r.left);
         saveInteger(QStringLiteral("Width"), r.right - r.left);
@@ -181,7 +181,7 @@ TFormBounds TFormPosSaver::ReadBounds(const TFormBounds &defaults, const TFormBo
 
 void TFormPosSaver::SetPlacementFromBounds(const TFormBounds &b)
 {
-    fWindowPlacement.rcNormalPosition = TRect{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
+    fWindowPlacement.rcNormalPosition = TPlacementRect{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
 }
 
 void TFormPosSaver::SetFormBounds(const TFormBounds &b)
@@ -194,7 +194,7 @@ void TFormPosSaver::RestoreFromRegistry()
 {
     const int state = restoreInteger(QStringLiteral("WindowState"), 0);
     fWindowState = (state >= 0 && state <= 2) ? static_cast<TWindowState>(state) : wsNormal;
-    const TRect r = fWindowPlacement.rcNormalPosition;
+    const TPlacementRect r = fWindowPlacement.rcNormalPosition;
     const TFormBounds current{r.left, r.top, r.right - r.left, r.bottom - r.top};
     TFormBounds defaults = Defaults();
     if (defaults.Width <= 0)
@@ -205,7 +205,7 @@ void TFormPosSaver::RestoreFromRegistry()
         if (const auto cmd = ShowCmdForStoredState(state)) {
             fWindowPlacement.showCmd = *cmd;
             if (*cmd == SW_SHOWMAXIMIZED)
-                fWindowPlacement.ptMaxPosition = TPoint{0, 0};
+                fWindowPlacement.ptMaxPosition = TPlacementPoint{0, 0};
         }
         TFormBounds b = ReadBounds(Defaults(), current);
         if (CornerOffScreen(b.Left, b.Top, Screen()))
@@ -223,7 +223,7 @@ void TFormPosSaver::RestoreFromRegistry()
 
 void TFormPosSaver::RestoreFromIni()
 {
-    const TRect r = fWindowPlacement.rcNormalPosition;
+    const TPlacementRect r = fWindowPlacement.rcNormalPosition;
     const TFormBounds current =
         fUsePlacement ? TFormBounds{r.left, r.top, r.right - r.left, r.bottom - r.top} : CurrentBounds();
     if (SectionValueCount() == 0) {
@@ -257,7 +257,7 @@ void TFormPosSaver::ApplyPlacement()
 {
     if (!fForm)
         return;
-    const TRect &r = fWindowPlacement.rcNormalPosition;
+    const TPlacementRect &r = fWindowPlacement.rcNormalPosition;
     if (r.right > r.left && r.bottom > r.top)
         fForm->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     Qt::WindowStates state = fForm->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);

@@ -12,7 +12,7 @@ TEST(FormPlacement, FitToScreenWithPlacement)
 {
     const struct {
         const char *what;
-        TRect in, out;
+        TPlacementRect in, out;
     } cases[] = {
         {"on screen stays", {100, 50, 900, 650}, {100, 50, 900, 650}},
         {"touching the edges stays", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
@@ -22,7 +22,7 @@ TEST(FormPlacement, FitToScreenWithPlacement)
         {"odd remainder truncates", {1500, 0, 2001, 301}, {709, 389, 1210, 690}},
     };
     for (const auto &c : cases) {
-        TRect r = c.in;
+        TPlacementRect r = c.in;
         FitToScreen(r, kScreen);
         EXPECT_EQ(r, c.out) << c.what;
     }
@@ -55,7 +55,7 @@ TEST(FormPlacement, CenteredDefaults)
         int width, height;
         std::optional<QRect> mainForm;
         bool mdiChild;
-        TPoint expected;
+        TPlacementPoint expected;
     } cases[] = {
         {"in the screen", 627, 486, std::nullopt, false, {646, 297}},
         {"in the main form", 400, 300, QRect(100, 50, 1000, 700), false, {400, 250}},

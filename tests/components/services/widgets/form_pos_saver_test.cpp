@@ -112,7 +112,7 @@ TEST_F(FormPosSaverTest, AnUnknownShowCommandWritesNoStateAndKeepsTheOldOne)
     InjectedPlacementSaver s(&form);
     Configure(s);
     s.placement.showCmd = 5;
-    s.placement.rcNormalPosition = TRect{1, 2, 301, 402};
+    s.placement.rcNormalPosition = TPlacementRect{1, 2, 301, 402};
     s.Save();
     EXPECT_EQ(IniText(), "[Main]\nWindowState=2\nTop=2\nLeft=1\nWidth=300\nHeight=400\n");
 }
@@ -124,7 +124,7 @@ TEST_F(FormPosSaverTest, RestoreFromIniWithPlacement)
         QByteArray section;
         std::uint32_t showCmd;
         TWindowState state;
-        TRect rect;
+        TPlacementRect rect;
     } cases[] = {
         {"empty section gives the defaults", "", 1, wsNormal, {10, 20, 637, 506}},
         {"stored rectangle",
@@ -213,7 +213,7 @@ TEST_F(FormPosSaverTest, ZeroDefaultsKeepTheWindowsOwnSize)
     TFormPosSaver s(&form);
     s.SetIniName(Ini());
     s.Restore();
-    EXPECT_EQ(s.WindowPlacement().rcNormalPosition, (TRect{100, 50, 400, 250}));
+    EXPECT_EQ(s.WindowPlacement().rcNormalPosition, (TPlacementRect{100, 50, 400, 250}));
 }
 
 TEST_F(FormPosSaverTest, RegistryStoreReplacesAnOffScreenCorner)
@@ -232,7 +232,7 @@ TEST_F(FormPosSaverTest, RegistryStoreReplacesAnOffScreenCorner)
     s.Restore();
     EXPECT_EQ(s.WindowState(), wsMaximized);
     EXPECT_EQ(s.WindowPlacement().showCmd, SW_SHOWMAXIMIZED);
-    EXPECT_EQ(s.WindowPlacement().rcNormalPosition, (TRect{10, 20, 637, 506}));
+    EXPECT_EQ(s.WindowPlacement().rcNormalPosition, (TPlacementRect{10, 20, 637, 506}));
     KeyStore::Reset();
     KeyStore::SetFolderOverride(QString());
 }
@@ -309,7 +309,7 @@ TEST_F(FormPosSaverTest, ApplyPlacementSetsGeometryAndState)
     TFormPosSaver s(&form);
     WINDOWPLACEMENT wp;
     wp.showCmd = SW_SHOWMAXIMIZED;
-    wp.rcNormalPosition = TRect{30, 40, 530, 440};
+    wp.rcNormalPosition = TPlacementRect{30, 40, 530, 440};
     s.SetWindowPlacement(wp);
     s.ApplyPlacement();
     EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
