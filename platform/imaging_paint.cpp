@@ -241,9 +241,11 @@ L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const
             return ERROR_NO_MEMORY;
         uchar *bits = image.bits(); // detached here, before any worker writes a row
         const qsizetype bytesPerLine = image.bytesPerLine();
-        ParallelRows(
+        const L_INT rc = ParallelRows(
             static_cast<int>(ys.size()),
             [&](int first, int last) { RenderRows(b, xs, ys, bits, bytesPerLine, first, last); }, -1, -1);
+        if (rc != SUCCESS)
+            return rc;
         if (deviceSpace) {
             dc->save();
             dc->resetTransform();
