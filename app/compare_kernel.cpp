@@ -26,19 +26,26 @@ std::pair<int, int> integerRange(double lo, double hi, int min, int max)
     return {static_cast<int>(a), static_cast<int>(b)};
 }
 
-// Calls F(i) for every i < n where the bytes differ; 32 equal bytes cost one test.
+// Calls F(i) for every i < n where the bytes differ; 64 equal bytes cost one test, and inside
+// a block that differs only the differing words are looked at.
 template <class F> void forEachDifferentByte(const std::uint8_t *o, const std::uint8_t *r, int n, F &&f)
 {
     int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        std::uint64_t a[4], b[4];
-        std::memcpy(a, o + i, 32);
-        std::memcpy(b, r + i, 32);
-        if (((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0)
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t a[8], b[8], x[8];
+        std::memcpy(a, o + i, 64);
+        std::memcpy(b, r + i, 64);
+        std::uint64_t any = 0;
+        for (int w = 0; w < 8; ++w)
+            any |= x[w] = a[w] ^ b[w];
+        if (any == 0)
             continue;
-        for (int k = i; k < i + 32; ++k)
-            if (o[k] != r[k])
-                f(k);
+        for (int w = 0; w < 8; ++w)
+            for (std::uint64_t d = x[w]; d != 0;) {
+                const int byte = __builtin_ctzll(d) / 8;
+                f(i + w * 8 + byte);
+                d &= ~(std::uint64_t(0xFF) << (byte * 8));
+            }
     }
     for (; i < n; ++i)
         if (o[i] != r[i])

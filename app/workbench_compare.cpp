@@ -51,13 +51,22 @@ void TWorkbench::CompareExecute()
     fLastResult = TCompareResult{};
     ++fGeneration;
     fEngine = std::make_unique<TCompareEngine>();
+    // Only the side that will show the marks changes. The other side is untouched (the
+    // Reset above put back any earlier result) and is only read, so it needs neither a
+    // backup nor a restore: on an 8500 x 8500 sheet each is a 72 MB copy.
+    const TSide shown = F.actOptShowChangesOriginal->isChecked() ? sdOriginal : sdRevised;
     for (TSide side : {sdOriginal, sdRevised}) {
         TKVQLEADImage *image = &Image(side);
         fCompareSides[side].Bitmap = &image->BitmapHdl();
-        fCompareSides[side].CreateBackupBitmap = [image] { return image->CreateBackupBitmap(); };
-        fCompareSides[side].RestoreFromBackupBitmap = [image] {
-            return image->RestoreFromBackupBitmap();
-        };
+        if (side == shown) {
+            fCompareSides[side].CreateBackupBitmap = [image] { return image->CreateBackupBitmap(); };
+            fCompareSides[side].RestoreFromBackupBitmap = [image] {
+                return image->RestoreFromBackupBitmap();
+            };
+        } else {
+            fCompareSides[side].CreateBackupBitmap = [image] { return image->HasBitmap(); };
+            fCompareSides[side].RestoreFromBackupBitmap = [] { return true; };
+        }
     }
     TBusyDialog &dlg = *fBusyDialog;
     dlg.SetProgressVisible(false);
@@ -185,8 +194,7 @@ void TWorkbench::FinishComparison()
     case TCompareOutcome::Completed:
         fResultShown = true;
         fResultSide = F.actOptShowChangesOriginal->isChecked() ? sdOriginal : sdRevised;
-        Viewer(sdOriginal)->DrawingChanged();
-        Viewer(sdRevised)->DrawingChanged();
+        Viewer(fResultSide)->DrawingChanged();
         F.ShowStatus(QString::fromStdString(fLastResult.StatusText));
         break;
     case TCompareOutcome::Failed:

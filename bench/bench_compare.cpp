@@ -16,8 +16,11 @@
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -123,6 +126,13 @@ const Pair &pair(bool scaled)
     return p;
 }
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 // args: threads (1 or 4), scaled (0 or 1), show changes on original (1) or revised (0)
 void BM_Compare(benchmark::State &state)
 {
@@ -134,24 +144,32 @@ void BM_Compare(benchmark::State &state)
     TCompareSide so{&o, [] { return true; }, [] { return true; }};
     TCompareSide sr{&r, [] { return true; }, [] { return true; }};
     long long marks = 0;
+    // CPU time of the busiest comparing thread: what the wall time would be on idle cores,
+    // reported beside it because the benchmark machine is shared.
+    double cpuTotal = 0;
+    std::array<double, 4> bandCpu{};
     for (auto _ : state) {
         TCompareEngine e;
+        e.OnWorkerEnd = [&bandCpu](int band) { bandCpu[static_cast<std::size_t>(band)] = threadCpuMs(); };
         if (!e.PrepareComparison(so, sr, s)) {
             state.SkipWithError("prepare failed");
             break;
         }
+        const double cpu0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         if (threads == 4)
             e.CompareFourThreadsBlocking();
         else
             e.CompareSingleThread();
         const auto t1 = std::chrono::steady_clock::now();
+        cpuTotal += threads == 4 ? *std::max_element(bandCpu.begin(), bandCpu.end()) : threadCpuMs() - cpu0;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         // Keep the shared originals: take the result back out instead of finishing into them.
         e.RequestStop();
         marks = e.FinishComparison().Counts.Marks();
     }
     state.counters["marks"] = static_cast<double>(marks);
+    state.counters["busiest_thread_cpu_ms"] = cpuTotal / static_cast<double>(state.iterations());
 }
 
 QTemporaryDir &fixtureDir()

@@ -79,7 +79,8 @@ struct BITMAPHANDLE {
     L_UINT nColors;         // palette entries in use (0 above 8 bits)
     L_INT AccessCount;      // open L_AccessBitmap calls (nesting allowed)
     RGBQUAD *pPalette;      // 256 entries when BitsPerPixel <= 8, else null
-    std::uint8_t *pData;    // Height * BytesPerLine bytes, top row first
+    std::uint8_t *pData;    // Height * BytesPerLine bytes, top row first; at 1 and 4 bits the
+                            // leftmost pixel sits in the high bits of its byte
 };
 
 inline bool BitmapAllocated(const BITMAPHANDLE &b) { return (b.Flags & BITMAP_ALLOCATED) != 0; }

@@ -101,12 +101,21 @@ L_INT ParallelRowsIndexed(int rows, const std::function<void(int first, int last
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::atomic<bool> stop{false};
-    auto work = [&](int worker) {
-        for (int s = next.fetch_add(1); s < slices && !stop.load(); s = next.fetch_add(1)) {
+    std::atomic<bool> failed{false};
+    // A slice that throws (out of memory) stops all of them; nothing escapes a thread.
+    auto run = [&](int s, int worker) {
+        try {
             const int first = s * sliceRows;
             body(first, std::min(rows, first + sliceRows), worker);
             done.fetch_add(1);
+        } catch (...) {
+            failed.store(true);
+            stop.store(true);
         }
+    };
+    auto work = [&](int worker) {
+        for (int s = next.fetch_add(1); s < slices && !stop.load(); s = next.fetch_add(1))
+            run(s, worker);
     };
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; ++t) {
@@ -118,10 +127,8 @@ L_INT ParallelRowsIndexed(int rows, const std::function<void(int first, int last
     }
     Progress progress(slices, progressFrom, progressTo);
     L_INT rc = SUCCESS;
-    for (int s = next.fetch_add(1); s < slices; s = next.fetch_add(1)) {
-        const int first = s * sliceRows;
-        body(first, std::min(rows, first + sliceRows), 0);
-        done.fetch_add(1);
+    for (int s = next.fetch_add(1); s < slices && !stop.load(); s = next.fetch_add(1)) {
+        run(s, 0);
         if (progressFrom >= 0 && progress.Step(done.load()) == ERROR_USER_ABORT) {
             stop.store(true);
             rc = ERROR_USER_ABORT;
@@ -130,6 +137,8 @@ L_INT ParallelRowsIndexed(int rows, const std::function<void(int first, int last
     }
     for (auto &t : workers)
         t.join();
+    if (failed.load())
+        return ERROR_NO_MEMORY;
     if (rc == SUCCESS && progressFrom >= 0 && progress.Step(slices) == ERROR_USER_ABORT)
         rc = ERROR_USER_ABORT;
     return rc;

@@ -182,54 +182,78 @@ L_INT L_PaintDC(QPainter *dc, const BITMAPHANDLE *bitmap, const RECT *src, const
     const BITMAPHANDLE &b = *bitmap;
     const RECT whole{0, 0, b.Width, b.Height};
     const RECT s = src ? *src : whole;
+
+    // A painter that only scales and moves is painted in device pixels, so that the image
+    // built is never larger than what the device shows.
+    const QTransform world = dc->transform();
+    const bool deviceSpace = world.type() <= QTransform::TxScale && world.isInvertible();
+    const auto toDevice = [&](const RECT &r) {
+        if (!deviceSpace)
+            return r;
+        const QRect m = world.mapRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom))).toRect();
+        return RECT{m.left(), m.top(), m.left() + m.width(), m.top() + m.height()};
+    };
+    const RECT d = toDevice(*dst);
     const int sw = s.right - s.left, sh = s.bottom - s.top;
-    const int dw = dst->right - dst->left, dh = dst->bottom - dst->top;
+    const int dw = d.right - d.left, dh = d.bottom - d.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return SUCCESS; // nothing to paint
 
     // A source reaching past the bitmap paints only where the bitmap is.
     const auto mapped = [&](const RECT &r) {
         const double fx = static_cast<double>(dw) / sw, fy = static_cast<double>(dh) / sh;
-        const double l = std::floor(dst->left + (r.left - s.left) * fx),
-                     t = std::floor(dst->top + (r.top - s.top) * fy);
-        const double rt = std::ceil(dst->left + (r.right - s.left) * fx),
-                     bt = std::ceil(dst->top + (r.bottom - s.top) * fy);
+        const double l = std::floor(d.left + (r.left - s.left) * fx),
+                     t = std::floor(d.top + (r.top - s.top) * fy);
+        const double rt = std::ceil(d.left + (r.right - s.left) * fx),
+                     bt = std::ceil(d.top + (r.bottom - s.top) * fy);
         constexpr double kMax = 1 << 30;
         return QRect(QPoint(static_cast<int>(std::clamp(l, -kMax, kMax)),
                             static_cast<int>(std::clamp(t, -kMax, kMax))),
                      QPoint(static_cast<int>(std::clamp(rt, -kMax, kMax)) - 1,
                             static_cast<int>(std::clamp(bt, -kMax, kMax)) - 1));
     };
-    QRect visible = ToQRect(*dst) & mapped(whole);
+    QRect visible = ToQRect(d) & mapped(whole);
     if (dstClip)
-        visible &= ToQRect(*dstClip);
+        visible &= ToQRect(toDevice(*dstClip));
     if (srcClip)
         visible &= mapped(*srcClip); // the part of the destination that shows the source clip
     // Only what the device can show: its own area, and the painter's clip when it has one.
-    if (dc->transform().type() <= QTransform::TxTranslate) {
-        if (const QPaintDevice *device = dc->device()) {
-            const QRect deviceRect(0, 0, device->width(), device->height());
-            visible &= dc->transform().inverted().mapRect(deviceRect);
-        }
-        if (dc->hasClipping())
-            visible &= dc->clipBoundingRect().toAlignedRect();
+    if (const QPaintDevice *device = dc->device()) {
+        const QRect deviceRect(0, 0, device->width(), device->height());
+        if (deviceSpace)
+            visible &= deviceRect;
+        else if (world.isInvertible())
+            visible &= world.inverted().mapRect(deviceRect);
+    }
+    if (dc->hasClipping()) {
+        const QRectF clip = dc->clipBoundingRect();
+        visible &= (deviceSpace ? world.mapRect(clip) : clip).toAlignedRect();
     }
     if (visible.isEmpty())
         return SUCCESS;
 
     const bool average = (gDisplayMode.load() & kScaleToGrey) != 0;
     try {
-        const auto xs = Spans(s.left, sw, dst->left, dw, visible.left(), visible.width(), average, b.Width);
-        const auto ys = Spans(s.top, sh, dst->top, dh, visible.top(), visible.height(), average, b.Height);
+        const auto xs = Spans(s.left, sw, d.left, dw, visible.left(), visible.width(), average, b.Width);
+        const auto ys = Spans(s.top, sh, d.top, dh, visible.top(), visible.height(), average, b.Height);
         QImage image(visible.width(), visible.height(), QImage::Format_RGB32);
         if (image.isNull())
             return ERROR_NO_MEMORY;
         uchar *bits = image.bits(); // detached here, before any worker writes a row
         const qsizetype bytesPerLine = image.bytesPerLine();
-        ParallelRows(
+        const L_INT rc = ParallelRows(
             static_cast<int>(ys.size()),
             [&](int first, int last) { RenderRows(b, xs, ys, bits, bytesPerLine, first, last); }, -1, -1);
-        dc->drawImage(visible.topLeft(), image);
+        if (rc != SUCCESS)
+            return rc;
+        if (deviceSpace) {
+            dc->save();
+            dc->resetTransform();
+            dc->drawImage(visible.topLeft(), image);
+            dc->restore();
+        } else {
+            dc->drawImage(visible.topLeft(), image);
+        }
     } catch (const std::bad_alloc &) {
         return ERROR_NO_MEMORY;
     }

@@ -140,6 +140,26 @@ TEST(OpsPaint, SourcePastTheBitmapPaintsOnlyTheBitmap)
     EXPECT_EQ(canvas.pixel(3, 11), qRgb(0, 255, 0));
 }
 
+TEST(OpsPaint, ScaledPainterStillPaintsTheRightPlace)
+{
+    DisplayModeScope mode(0);
+    Owned b(MakeIndexed(4, 4, 8, {kWhite, 0}, [](int y, int x) { return x == 3 && y == 3; }));
+    const RECT src{0, 0, 4, 4}, dst{0, 0, 40000, 40000}; // a huge zoom, scaled down by the painter
+    QImage canvas = Canvas(20, 20);
+    QPainter p(&canvas);
+    p.translate(2, 0);
+    p.scale(0.0005, 0.0005);
+    ASSERT_EQ(L_PaintDC(&p, b.get(), &src, nullptr, &dst, nullptr, SRCCOPY), SUCCESS);
+    p.end();
+    EXPECT_EQ(canvas.pixel(0, 2), qRgb(0, 255, 0)); // moved right by two pixels
+    EXPECT_EQ(canvas.pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(19, 19), qRgb(0, 0, 0));
+    // The black source pixel covers device pixels 17 .. 21 by 15 .. 19.
+    EXPECT_EQ(canvas.pixel(17, 15), qRgb(0, 0, 0));
+    EXPECT_EQ(canvas.pixel(16, 15), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(17, 14), qRgb(255, 255, 255));
+}
+
 TEST(OpsPaint, RefusesWhatCannotBePainted)
 {
     Owned b(MakeIndexed(4, 4, 8, {kWhite}, [](int, int) { return 0; }));

@@ -1,5 +1,7 @@
 #include "ops_fixtures.h"
+#include "platform/imaging_internal.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -304,4 +306,30 @@ TEST(OpsImagingThreads, LargeOperationsGiveTheSameResultAsSmallSteps)
                 sum += L_BitmapRow(copy.get(), 2 * y + k / 2)[2 * x + k % 2];
             ASSERT_EQ(L_BitmapRow(b.get(), y)[x], (sum + 2) / 4);
         }
+}
+
+TEST(OpsImagingThreads, SlicesCoverEveryRowOnceAndAThrowingSliceStopsCleanly)
+{
+    std::vector<std::atomic<int>> seen(1000);
+    ASSERT_EQ(imaging_detail::ParallelRows(
+                  1000,
+                  [&](int first, int last) {
+                      for (int y = first; y < last; ++y)
+                          seen[static_cast<std::size_t>(y)].fetch_add(1);
+                  },
+                  0, 100),
+              SUCCESS);
+    for (const auto &s : seen)
+        ASSERT_EQ(s.load(), 1);
+    std::atomic<int> slices{0};
+    EXPECT_EQ(imaging_detail::ParallelRows(
+                  1000,
+                  [&](int first, int) {
+                      slices.fetch_add(1);
+                      if (first >= 400)
+                          throw std::bad_alloc();
+                  },
+                  0, 100),
+              ERROR_NO_MEMORY);
+    EXPECT_LE(slices.load(), 25 + 4); // the 25 good slices, then one failing slice per worker at most
 }
