@@ -1,6 +1,6 @@
-// BMP and GIF. Uncompressed true-colour BMPs are read row by row here, because Qt's reader
-// would make a full 32-bit page of them; every other BMP and every GIF goes through
-// QImageReader, which gives them 1 or 8 bits with a colour table.
+// BMP. Uncompressed true-colour BMPs are read row by row here, because Qt's reader would
+// make a full 32-bit page of them; every other BMP (1, 4 or 8 bits, run-length encoded)
+// goes through QImageReader, which gives them 1 or 8 bits with a colour table.
 #include "platform/imaging_codec.h"
 
 #include <QFile>

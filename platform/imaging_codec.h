@@ -85,7 +85,10 @@ L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
 L_INT JpegInfo(const QString &path, PageInfo *info);
 L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 
-// BMP and GIF.
+L_INT GifInfo(const QString &path, PageInfo *info);
+L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
+
+// BMP (and any other format Qt reads).
 L_INT QtImageInfo(const QString &path, L_INT format, PageInfo *info);
 L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info);
 

@@ -138,8 +138,9 @@ L_INT ReadInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTI
     case FILE_JPEG:
         return page == 1 ? codec::JpegInfo(path, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_BMP:
-    case FILE_GIF:
         return page == 1 ? codec::QtImageInfo(path, format, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_GIF:
+        return page == 1 ? codec::GifInfo(path, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_CALS:
         return page == 1 ? codec::CalsInfo(path, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_PDF:
@@ -165,8 +166,9 @@ L_INT ReadPage(const QString &path, L_INT format, L_INT page, L_INT bits, const 
     case FILE_JPEG:
         return page == 1 ? codec::JpegLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_BMP:
-    case FILE_GIF:
         return page == 1 ? codec::QtImageLoad(path, format, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+    case FILE_GIF:
+        return page == 1 ? codec::GifLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_CALS:
         return page == 1 ? codec::CalsLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
     case FILE_PDF:

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,42 @@ TEST_F(CodecFormats, GifLoadsItsIndicesAndPalette)
             ASSERT_EQ(RgbAt(b, x, y), static_cast<COLORREF>(p[0] | (p[1] << 8) | (p[2] << 16)))
                 << x << "," << y;
         }
+}
+
+// GIFs as a common tool writes them (growing code sizes, interlaced or not) keep every colour.
+TEST_F(CodecFormats, GifFromAnotherWriterPlainAndInterlaced)
+{
+    QImage source(301, 203, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            const int i = (x / 7 + y / 5 * 3) % 64;
+            source.setPixel(x, y, qRgb(i * 4, i * 37 % 256, 255 - i * 4));
+        }
+    ASSERT_TRUE(source.save(Path("source.ppm"), "ppm"));
+    const struct {
+        const char *file;
+        QStringList options;
+    } cases[] = {{"plain.gif", {}},
+                 {"interlaced.gif", {QStringLiteral("-interlace"), QStringLiteral("GIF")}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                    QStringList{Path("source.ppm")} + c.options + QStringList{Path(c.file)}),
+                  0);
+        ASSERT_EQ(Load(Path(c.file), 0, &b), SUCCESS);
+        EXPECT_EQ(b.BitsPerPixel, 8);
+        ASSERT_EQ(b.Width, source.width());
+        ASSERT_EQ(b.Height, source.height());
+        int wrong = 0;
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                wrong += RgbAt(b, x, y) != Ref(source.pixel(x, y));
+        EXPECT_EQ(wrong, 0);
+        L_FreeBitmap(&b);
+        const QByteArray whole = ReadBytes(Path(c.file));
+        WriteBytes(Path("cut.gif"), whole.left(whole.size() / 2));
+        EXPECT_EQ(Load(Path("cut.gif"), 0, &b), ERROR_FILE_FORMAT);
+    }
 }
 
 TEST_F(CodecFormats, CalsHeaderAndG4Body)

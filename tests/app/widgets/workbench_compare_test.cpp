@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QThread>
 
+#include <optional>
+
 using namespace tessary;
 using tessary::test::ColorAt;
 using tessary::test::TDrawingPair;
@@ -244,6 +246,41 @@ TEST_F(WorkbenchCancelThreads, ClosingDuringAComparisonCancelsAndClosesAfterIt)
     EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Cancelled);
     QApplication::processEvents();
     EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkbenchCompareTest, MarkColoursComeFromTheColourDialog)
+{
+    Tfrm_Compare &w = OpenBoth();
+    w.actDefaultAlignment->trigger();
+    std::optional<TColor> answer = RGBColor(0, 0, 255);
+    TColor offered = 0;
+    WB().ChooseColor = [&](QWidget *, TColor current) {
+        offered = current;
+        return answer;
+    };
+    w.SetJobChanged(false);
+    w.actOptAdditionColor->trigger();
+    EXPECT_EQ(offered, DefaultAdditionColor);
+    EXPECT_EQ(w.AdditionColor(), RGBColor(0, 0, 255));
+    answer.reset(); // cancelled
+    w.actOptDeletionColor->trigger();
+    EXPECT_EQ(w.DeletionColor(), DefaultDeletionColor);
+    EXPECT_FALSE(w.JobChanged());
+    // Refused while another long command holds the busy flag.
+    answer = RGBColor(1, 2, 3);
+    {
+        TBusyFlagGuard busy(w.BtnBusyFlag());
+        w.actOptDeletionColor->trigger();
+    }
+    EXPECT_EQ(w.DeletionColor(), DefaultDeletionColor);
+
+    Compare(1);
+    const BITMAPHANDLE &b = WB().Image(sdOriginal).BitmapHdl();
+    EXPECT_EQ(ColorAt(b, TDrawingPair::AddX0 + 1, TDrawingPair::AddY0 + 1), RGBColor(0, 0, 255));
 }
 
 } // namespace
