@@ -55,8 +55,7 @@ constexpr TActionDef kActions[] = {
      "Show the revised drawing at the original drawing's zoom"},
     {"actZoomMatchOriginal", "Zoom Match Revised", "Ctrl+M", 1270, 0, false, true, K::None, 0,
      "Show the original drawing at the revised drawing's zoom"},
-    // Waits for the about box; it stays disabled until then.
-    {"actAbout", "About...", "", 0, -1, false, true, K::None, 0, "About Tessary"},
+    {"actAbout", "About...", "", 0, -1, true, true, K::None, 0, "About Tessary"},
     {"actOptUseAcrobat", "Use Acrobat", "", 2010, 0, true, true, K::Toggle, 0,
      "Render PDF drawings through the PDF import"},
     {"actOptAllowResizing", "Allow Resizing", "", 2020, 0, true, true, K::Toggle, 0,

@@ -6,6 +6,7 @@
 #include "app/ribbon.h"
 #include "app/themes.h"
 #include "app/toolbar_icons.h"
+#include "components/dialogs/bw_adv_abtbox.h"
 #include "components/dialogs/radio_group_panel.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_magnifier_comp.h"
@@ -278,6 +279,18 @@ void Tfrm_Compare::BindHandlers()
     RunAction(actOptDrawingSideBySide, [this] { ShowSideBySide(); });
     RunAction(actOptDrawingTabbed, [this] { ShowTabbed(); });
     RunAction(actHelp, [this] { OpenHelpContents(); });
+    RunAction(actAbout, [this] {
+        TBusyFlagGuard busy(fBtnBusy);
+        if (!busy)
+            return;
+        // The box reads the versions of the running program file each time it is shown.
+        TBWAdvAboutBox box(this);
+        box.Caption = QStringLiteral("About Tessary");
+        box.ExeName = QCoreApplication::applicationFilePath();
+        box.AppName = QStringLiteral("Tessary");
+        box.CopyRight = QStringLiteral("Tessary Software");
+        box.execute();
+    });
     connect(tbColorFilter, &QSlider::valueChanged, this, [this](int v) {
         lblColorFilterValue->setNum(v);
         fJobChanged = true;

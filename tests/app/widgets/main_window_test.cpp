@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, ActionTableInListOrderWithItsStates)
         {w.actZoomMaxNew, "Fit to Window", 0x6000 | 'F', 1510, 0, false},
         {w.actReset, "Reset", 0x77, 0, 0, false},
         {w.actHelp, "Contents...", 0, 0, -1, true},
-        {w.actAbout, "About...", 0, 0, -1, false},
+        {w.actAbout, "About...", 0, 0, -1, true},
         {w.actZoomMatchOriginal, "Zoom Match Revised", 0x4000 | 'M', 1270, 0, false},
         {w.actOptAdditionColor, "    Addition Color...", 0, 2100, 0, true},
         {w.actShortcuts, "Shortcuts", 49224, 0, 0, false},
@@ -494,8 +494,8 @@ TEST_F(MainWindowTest, SmallCommands)
     EXPECT_TRUE(w.Ribbon()->Collapsed());
     minimize->trigger();
     EXPECT_FALSE(w.Ribbon()->Collapsed());
-    // About and Shortcuts wait for their dialogs: disabled.
-    EXPECT_FALSE(w.actAbout->isEnabled());
+    // Shortcuts waits for its dialog: disabled.
+    EXPECT_TRUE(w.actAbout->isEnabled());
     EXPECT_FALSE(w.actShortcuts->isEnabled());
 }
 

@@ -1,0 +1,79 @@
+#include "components/dialogs/update_progress.h"
+
+namespace tessary {
+
+namespace {
+constexpr int kDefaultMaximum = 100;
+}
+
+Tfrm_UpdateProgress::Tfrm_UpdateProgress(QWidget *Owner, const std::optional<QFont> &Font)
+    : fBusy(Owner), fFont(Font)
+{
+    fBusy.SetDialogCaption(QStringLiteral("Download Progress"));
+    fBusy.SetScreenCenter(Owner == nullptr);
+    fBusy.FormStyle = fsNormal;
+    fBusy.SetProgressVisible(true);
+    fBusy.SetCancelVisible(true);
+    fBusy.SetProgressMax(kDefaultMaximum);
+    fBusy.SetProgress(0);
+    ShowStatus();
+}
+
+void Tfrm_UpdateProgress::SetFileName(const QString &Value)
+{
+    fFileName = Value;
+    ShowStatus();
+}
+
+void Tfrm_UpdateProgress::SetFileSize(int Value)
+{
+    fFileSize = Value;
+    if (Value > 0)
+        fBusy.SetProgressMax(Value);
+    ShowStatus();
+}
+
+void Tfrm_UpdateProgress::SetProgress(int Value)
+{
+    fBusy.SetProgress(Value);
+    ShowStatus();
+}
+
+void Tfrm_UpdateProgress::Idle()
+{
+    fBusy.SetProgress(fBusy.Progress());
+}
+
+QString Tfrm_UpdateProgress::ProgressText() const
+{
+    return "Downloaded " + QString::number(fBusy.Progress()) + " of " + QString::number(fBusy.ProgressMax()) + " KB.";
+}
+
+void Tfrm_UpdateProgress::ShowStatus()
+{
+    fBusy.SetStatusMessage(fFileName + QLatin1Char('\n') + ProgressText());
+}
+
+void Tfrm_UpdateProgress::Run(const std::function<void()> &Task)
+{
+    fBusy.OnExecute = [this, &Task](TdlgBusy *Sender) {
+        if (fFont)
+            Sender->setFont(*fFont);
+        ShowStatus(); // the window clears its status line when it starts a run
+        // The window closes on every way out of the task.
+        struct TCloser {
+            TBusyDialog &Busy;
+            ~TCloser() { Busy.CloseDialog(); }
+        } closer{fBusy};
+        Task();
+    };
+    fBusy.Execute();
+    fBusy.OnExecute = nullptr;
+}
+
+TUpdateProgressFactory Tfrm_UpdateProgress::Factory(QWidget *Owner, const std::optional<QFont> &Font)
+{
+    return [Owner, Font] { return std::make_unique<Tfrm_UpdateProgress>(Owner, Font); };
+}
+
+} // namespace tessary

@@ -1,0 +1,49 @@
+// The download progress window of the web update: the file's name, "Downloaded n of m KB."
+// and a Cancel button (also Esc). The download runs as the task of a busy window, whose
+// progress calls keep the program's windows alive while the bytes come in.
+#pragma once
+
+#include "components/dialogs/busy_dialog.h"
+#include "components/services/kvq_update.h"
+
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tessary {
+
+class Tfrm_UpdateProgress final : public TUpdateProgress
+{
+public:
+    explicit Tfrm_UpdateProgress(QWidget *Owner = nullptr, const std::optional<QFont> &Font = std::nullopt);
+
+    const QString &FileName() const { return fFileName; }
+    void SetFileName(const QString &Value) override;
+    int FileSize() const { return fFileSize; }
+    void SetFileSize(int Value) override;
+    int Progress() const { return fBusy.Progress(); }
+    void SetProgress(int Value) override;
+    bool Cancelled() const override { return fBusy.Cancelled(); }
+    void Idle() override;
+    void Run(const std::function<void()> &Task) override;
+
+    // The line under the file name.
+    QString ProgressText() const;
+    TBusyDialog &Busy() { return fBusy; }
+
+    // A factory for the web update whose windows belong to Owner.
+    static TUpdateProgressFactory Factory(QWidget *Owner, const std::optional<QFont> &Font = std::nullopt);
+
+private:
+    void ShowStatus();
+
+    TBusyDialog fBusy;
+    std::optional<QFont> fFont;
+    QString fFileName;
+    int fFileSize = 0;
+};
+
+} // namespace tessary

@@ -1,0 +1,396 @@
+#include "components/services/kvq_update.h"
+
+#include "components/services/kvq_http.h"
+#include "components/services/maker_contact.h"
+#include "components/services/message_service.h"
+#include "components/services/text_routines.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Update Check");
+const QByteArray kFormHeader = "Content-Type: application/x-www-form-urlencoded";
+
+QString Contact()
+{
+    return QString::fromLatin1(kMakerContactText);
+}
+
+QByteArray Tag(const char *Name, const QByteArray &Text)
+{
+    QByteArray value;
+    GetXMLTagValue(Name, Text, value);
+    return value;
+}
+
+std::optional<int> ToInt(const QByteArray &Text)
+{
+    bool ok = false;
+    const int v = Text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// An installer name from the reply becomes a path in the temporary folder and part of a
+// URL: only a plain file name may do that.
+bool IsPlainFileName(const QString &Name)
+{
+    if (Name.isEmpty())
+        return true; // nothing to download
+    if (Name == QLatin1String(".") || Name == QLatin1String("..") || Name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : Name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32)
+            return false;
+    return true;
+}
+
+bool LaunchDetached(const QString &Installer)
+{
+    QFile::setPermissions(Installer, QFile::permissions(Installer) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    return QProcess::startDetached(Installer, {});
+}
+
+int DayNumber()
+{
+    return static_cast<int>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+}
+
+// Downloads without a window (an owner that gave no progress window).
+class TSilentProgress final : public TUpdateProgress
+{
+public:
+    void SetFileName(const QString &) override {}
+    void SetFileSize(int) override {}
+    void SetProgress(int) override {}
+    bool Cancelled() const override { return false; }
+};
+
+void InternalError()
+{
+    ShowMessageBox(kTitle, "Internal error. " + Contact(), TMsgIcon::Error);
+}
+
+} // namespace
+
+TKVQWebUpdate_V3::TKVQWebUpdate_V3()
+    : WebServer(kMakerWebServer), DownloadFolder(kMakerDownloadFolder), TempFolder(QDir::tempPath()),
+      InstallerLauncher(LaunchDetached), Today(DayNumber)
+{
+}
+
+void TKVQWebUpdate_V3::SetAppPath(const QString &Value)
+{
+    fAppPath = Value;
+    if (!fAppPath.isEmpty() && !fAppPath.endsWith(QLatin1Char('/')))
+        fAppPath += QLatin1Char('/');
+}
+
+void TKVQWebUpdate_V3::SetModulus(int Value)
+{
+    fModulus = Value;
+    if (fModulus > 0)
+        fRemainder %= fModulus;
+}
+
+void TKVQWebUpdate_V3::SetRemainder(int Value)
+{
+    fRemainder = fModulus > 0 ? Value % fModulus : Value;
+}
+
+QString TKVQWebUpdate_V3::DownloadEstimate(int SizeKB)
+{
+    // 64-bit: a size near the integer limit must not overflow into a negative time.
+    const double minutes = static_cast<double>(static_cast<int64_t>(SizeKB) * 10) / 60000.0;
+    if (minutes >= 1.0) {
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(minutes, 'f', 1) + " minutes";
+    }
+    return QString::number(static_cast<long long>(std::nearbyint(minutes * 60.0))) + " seconds";
+}
+
+void TKVQWebUpdate_V3::Execute()
+{
+    CheckComplete = true;
+    // A modulus of 0 (or below) cannot divide the day number: it checks every time.
+    if (fModulus > 0 && UpdateType == TKVQUpdateType::WWW) {
+        if (Today() % fModulus != fRemainder % fModulus) {
+            fResultCode = 24;
+            return;
+        }
+    }
+    fResultCode = 23;
+    if (fAppPath.isEmpty() || Application.isEmpty()) {
+        InternalError();
+        return;
+    }
+    if (UpdateType == TKVQUpdateType::LocalFile) {
+        if (VersionFile.isEmpty())
+            return;
+        fResultCode = ReadVersionFile();
+    } else {
+        fResultCode = Inquiry();
+    }
+    if (fResultCode >= 20) {
+        ShowMessageBox(kTitle, "Internet error (" + QString::number(fResultCode) + ")\n" + Contact(), TMsgIcon::Error);
+        fXML.clear();
+        return;
+    }
+    Offer();
+    fXML.clear();
+}
+
+void TKVQWebUpdate_V3::Offer()
+{
+    const bool needsUpdate = NeedsUpdate();
+    if (needsUpdate && fResultCode > 10)
+        fResultCode -= 10;
+    if (!((needsUpdate && fResultCode != 5 && fResultCode != 7) || fResultCode >= 10)) {
+        fResultCode = 30;
+        return;
+    }
+    const QString tail = " to download with a 1 megabit connection.\n\nDo you want to install it now?";
+    switch (fResultCode) {
+    case 0:
+    case 3:
+    case 4:
+    case 6:
+        if (ShowMessageBox(kTitle,
+                           "There is an update available for " + Application + ". It will take approximately "
+                               + DownloadEstimate(UpdateFileSize) + tail,
+                           TMsgIcon::Confirmation, TMsgButtons::YesNo)
+            == TMsgResult::Yes)
+            DownloadAndInstall(false);
+        break;
+    case 10:
+    case 13:
+    case 14:
+    case 16:
+        if (MajorUpdateFileName.isEmpty()) {
+            ShowMessageBox(kTitle, "There is a new version of " + Application + " available.\n\n" + Contact(),
+                           TMsgIcon::Confirmation, TMsgButtons::OK);
+        } else if (ShowMessageBox(kTitle,
+                                  "There is a new version of " + Application
+                                      + " available. It will take approximately 5 minutes" + tail,
+                                  TMsgIcon::Confirmation, TMsgButtons::YesNo)
+                   == TMsgResult::Yes) {
+            DownloadAndInstall(true);
+        }
+        break;
+    default:
+        ShowMessageBox(kTitle, "Unknown result code (" + QString::number(fResultCode) + ")\n" + Contact(),
+                       TMsgIcon::Error);
+        break;
+    }
+}
+
+int TKVQWebUpdate_V3::Inquiry()
+{
+    TKVQHTTPGet client;
+    client.Enabled = true;
+    client.Password = Password;
+    client.UserName = UserName;
+    client.Header = kFormHeader;
+    client.Server = WebServer;
+    client.Port = WebPort;
+    client.Agent = "Update Check ()";
+    client.Action = "/registrations/update_inquiry.php";
+    client.Data = "update_inquiry=<UpdateInquire>\r\n</UpdateInquire>\r\n";
+    const int r = client.Post();
+    if (r != 0)
+        return r;
+    fXML = client.PostResult();
+    const QByteArray result = Tag("Result", fXML);
+    if (result == "Fail") {
+        UpdateFileName.clear();
+        UpdateFileSize = -1;
+        MajorUpdateFileName.clear();
+        return ToInt(Tag("Code", fXML)).value_or(30);
+    }
+    int code = ToInt(result).value_or(30);
+    static const int known[] = {0, 1, 2, 3, 4, 6, 10, 11, 12, 13, 14};
+    if (std::find(std::begin(known), std::end(known), code) == std::end(known))
+        code = 31;
+    MajorUpdateFileName = QString::fromLatin1(Tag("MajorUpdFileName", fXML));
+    UpdateFileName = QString::fromLatin1(Tag("UpdFileName", fXML));
+    UpdateFileSize = ToInt(Tag("UpdFileSize", fXML)).value_or(-1);
+    if (!IsPlainFileName(MajorUpdateFileName) || !IsPlainFileName(UpdateFileName)) {
+        MajorUpdateFileName.clear();
+        UpdateFileName.clear();
+        return 31;
+    }
+    return code;
+}
+
+int TKVQWebUpdate_V3::ReadVersionFile()
+{
+    QFile file(VersionFile);
+    if (!file.exists())
+        return 20;
+    if (!file.open(QIODevice::ReadOnly))
+        return 20;
+    const QByteArray raw = file.readAll();
+    // A byte-order mark selects UTF-8 or UTF-16; other text is 8-bit.
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        fXML = QString::fromUtf8(raw.mid(3)).toLatin1();
+    else if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF"))
+        fXML = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2)
+                   .toLatin1();
+    else
+        fXML = raw;
+    const auto s = ToInt(Tag("Result", fXML));
+    if (!s)
+        return 22;
+    return *s == 0 || *s == 10 ? *s : 21;
+}
+
+QString TKVQWebUpdate_V3::ExpandPath(const QByteArray &Path) const
+{
+    QString folder;
+    if (Path.startsWith("{app}"))
+        folder = fAppPath;
+    else if (Path.startsWith("{sys}"))
+        folder = QLibraryInfo::path(QLibraryInfo::LibrariesPath);
+    else
+        return {}; // a folder the reply does not anchor is not looked at
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    QString rest = QString::fromLatin1(Path.mid(5, 255));
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString expanded = folder + rest;
+    if (!expanded.endsWith(QLatin1Char('/')))
+        expanded += QLatin1Char('/');
+    return expanded;
+}
+
+bool TKVQWebUpdate_V3::NeedsUpdate()
+{
+    QByteArray list = Tag("Files", fXML);
+    QByteArray entry = Tag("File", list);
+    TKVQGetVersionInfo version;
+    version.OnGetRevisionNumber = OnGetRevisionNumber;
+    while (!entry.isEmpty()) {
+        const QString name = QString::fromLatin1(Tag("Name", entry));
+        const int useRevision = ToInt(Tag("Use_Revision", entry)).value_or(0);
+        bool ok = false;
+        const uint32_t newVersion = static_cast<uint32_t>(Tag("Version", entry).trimmed().toULongLong(&ok));
+        const QString folder = ExpandPath(Tag("Path", entry));
+        version.SetFileName(folder.isEmpty() ? QString() : folder + name);
+        uint32_t current = 0;
+        try {
+            if (useRevision != 0) {
+                current = TKVQGetVersionInfo::StringToVersion(version.RevisionNumber());
+            } else {
+                version.Execute();
+                // A file whose version cannot be read is not taken for an old one.
+                if (!version.HasVersionInfo())
+                    throw eGetVerException("No version information: " + version.FileName().toStdString());
+                current = TKVQGetVersionInfo::StringToVersion(version.FileVerNum());
+            }
+        } catch (const std::exception &) {
+            fResultCode = 40;
+            return false;
+        }
+        if (ok && newVersion > current)
+            return true;
+        QByteArray rest;
+        GetTextAfterTag("File", list, rest);
+        list = rest;
+        entry = Tag("File", list);
+    }
+    return false;
+}
+
+void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
+{
+    const QString name = Major ? MajorUpdateFileName : UpdateFileName;
+    if (name.isEmpty() || !IsPlainFileName(name)) {
+        ShowMessageBox("Download Error", "The reply names no valid update file.", TMsgIcon::Error);
+        fResultCode = 31;
+        return;
+    }
+    const QString target = QDir(TempFolder).filePath(name);
+    if (QFileInfo::exists(target))
+        QFile::remove(target);
+    if (UpdateType == TKVQUpdateType::LocalFile) {
+        const QString source = QFileInfo(VersionFile).dir().filePath(name);
+        if (!QFile::copy(source, target)) {
+            ShowMessageBox("Download Error", "The update file " + source + " could not be copied to " + target + ".",
+                           TMsgIcon::Error);
+            fResultCode = 26;
+            return;
+        }
+    } else if (!Download(Major, target)) {
+        return;
+    }
+    if (OnBeforeInstall)
+        OnBeforeInstall(this);
+    if (!InstallerLauncher(target)) {
+        ShowMessageBox(kTitle, "The update " + target + " could not be started.\n" + Contact(), TMsgIcon::Error);
+        fResultCode = 25;
+        return;
+    }
+    fResultCode = -1;
+}
+
+bool TKVQWebUpdate_V3::Download(bool Major, const QString &Target)
+{
+    std::unique_ptr<TUpdateProgress> progress = ProgressFactory ? ProgressFactory() : nullptr;
+    if (!progress)
+        progress = std::make_unique<TSilentProgress>();
+    progress->SetFileName(Major ? MajorUpdateFileName : UpdateFileName);
+    progress->SetFileSize(Major ? -1 : UpdateFileSize);
+    progress->SetProgress(0);
+    TKVQHTTPGet client;
+    client.Enabled = true;
+    client.Password = Password;
+    client.UserName = UserName;
+    client.Header = kFormHeader;
+    client.Server = WebServer;
+    client.Port = WebPort;
+    client.OnGetFileStatus = [&progress](int BlockCount, bool &Cancel, TKVQHTTPGet *) {
+        progress->SetProgress(BlockCount);
+        Cancel = progress->Cancelled();
+    };
+    client.OnIdle = [&progress] { progress->Idle(); };
+    const QByteArray object = Major ? DownloadFolder + MajorUpdateFileName.toLatin1()
+                                    : "updates/" + UpdateFileName.toLatin1();
+    // Stays a failure unless the transfer itself reports its result.
+    int r = http_codes::InternalError;
+    QString fileError;
+    progress->Run([&] {
+        try {
+            r = client.GetInetFile(object, Target);
+        } catch (const eKVQHTTPFileError &e) {
+            fileError = QString::fromUtf8(e.what());
+        }
+    });
+    progress.reset();
+    if (!fileError.isEmpty()) {
+        ShowMessageBox("Download Error", fileError, TMsgIcon::Error);
+        fResultCode = 26;
+        return false;
+    }
+    if (r != 0) {
+        ShowMessageBox("Download Error", "Error " + QString::number(r) + " downloading update file.", TMsgIcon::Error);
+        fResultCode = r;
+        return false;
+    }
+    return true;
+}
+
+} // namespace tessary

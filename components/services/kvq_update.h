@@ -1,0 +1,111 @@
+// Checks for a newer build of the program, offers it, downloads its installer and starts it.
+//
+// One synchronous Execute per check: schedule gate, inquiry (a POST to the maker's web
+// server, or a version file in LocalFile mode), comparison of listed program files' versions
+// with the reply's, the offer box, and at most one download and installer start. The outcome
+// is left in ResultCode:
+//   -1 an installer was downloaded (or copied) and started
+//   0..19 the reply's code, offered by its box          20..22 LocalFile errors
+//   23 AppPath or Application empty, or LocalFile mode without VersionFile
+//   24 skipped today by the schedule                    25 the installer could not be started
+//   26 the installer could not be written to the temporary folder
+//   30 nothing to offer, or a "Fail" reply without an integer code
+//   31 a reply that is not understood, an installer name in it that is not a plain file name
+//      included (it would otherwise choose where the download is written)
+//   40 a listed local file's version could not be read
+//   400..599 the server's error status; 12000 and up an Internet error of the inquiry
+//   a download's error code (3 when cancelled)
+#pragma once
+
+#include "components/services/get_ver.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tessary {
+
+enum class TKVQUpdateType { WWW, LocalFile };
+
+// The download progress window as the update sees it. The widget side shows it as a busy
+// window (dialogs/update_progress.h); without one, the download runs without a window.
+class TUpdateProgress
+{
+public:
+    virtual ~TUpdateProgress() = default;
+    virtual void SetFileName(const QString &Value) = 0;
+    // Size in KB; a positive one becomes the gauge's maximum, else it stays 100.
+    virtual void SetFileSize(int Value) = 0;
+    virtual void SetProgress(int Value) = 0;
+    virtual bool Cancelled() const = 0;
+    // Lets the window breathe while the transfer waits for bytes.
+    virtual void Idle() {}
+    // Runs the download behind the window and returns when it has ended.
+    virtual void Run(const std::function<void()> &Task) { Task(); }
+};
+using TUpdateProgressFactory = std::function<std::unique_ptr<TUpdateProgress>()>;
+
+class TKVQWebUpdate_V3
+{
+public:
+    TKVQWebUpdate_V3();
+
+    void Execute();
+
+    QString Application;
+    QString VersionFile;
+    const QString &AppPath() const { return fAppPath; }
+    void SetAppPath(const QString &Value);
+    TKVQUpdateType UpdateType = TKVQUpdateType::WWW;
+    QByteArray Password;
+    QByteArray UserName;
+    QString UpdateFileName;
+    int UpdateFileSize = 0;
+    QString MajorUpdateFileName;
+    int ResultCode() const { return fResultCode; }
+    int Modulus() const { return fModulus; }
+    void SetModulus(int Value);
+    int Remainder() const { return fRemainder; }
+    void SetRemainder(int Value);
+    bool CheckComplete = false;
+    int HelpContext = 0;
+
+    std::function<void(TKVQWebUpdate_V3 *Sender)> OnBeforeInstall;
+    TGetRevisionNumberEvent OnGetRevisionNumber;
+
+    // Configuration: where the inquiry and downloads go, the temporary folder, the
+    // progress window and how an installer is started. The defaults serve the program;
+    // tests point them at a local server and a recording launcher.
+    QByteArray WebServer;
+    int WebPort = 80;
+    QByteArray DownloadFolder;
+    QString TempFolder;
+    TUpdateProgressFactory ProgressFactory;
+    // Starts the downloaded installer beside the program; false when it could not start.
+    std::function<bool(const QString &Installer)> InstallerLauncher;
+    // The day number from 30 December 1899 that the schedule uses (today by default).
+    std::function<int()> Today;
+
+    // The texts of the download-time estimate ("1.5 minutes", "30 seconds").
+    static QString DownloadEstimate(int SizeKB);
+
+private:
+    int Inquiry();
+    int ReadVersionFile();
+    bool NeedsUpdate();
+    QString ExpandPath(const QByteArray &Path) const;
+    void Offer();
+    void DownloadAndInstall(bool Major);
+    bool Download(bool Major, const QString &Target);
+
+    QString fAppPath;
+    QByteArray fXML;
+    int fResultCode = 0;
+    int fModulus = -1;
+    int fRemainder = 0;
+};
+
+} // namespace tessary

@@ -1,0 +1,73 @@
+#include "components/dialogs/dlg_adv_shortcut_change.h"
+
+#include "adv_base_modal_helper.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using tessary::test::WhenModal;
+
+TEST(ShortcutChangeDialog, ButtonsGiveEnterBackspaceOrNone)
+{
+    TdlgAdvShortcutChange dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.HotKey->HotKey(), 0x0D); // Enter without modifiers at first
+    dlg.HotKey->SetHotKey(16467);
+    EXPECT_EQ(dlg.Edit1->text(), QStringLiteral("16467"));
+
+    QTest::mouseClick(dlg.btnEnter, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(dlg.HotKey->HotKey(), kShortCutCtrl | 0x0D);
+    EXPECT_EQ(dlg.HotKey->text(), QStringLiteral("Ctrl+Enter"));
+    QTest::mouseClick(dlg.btnBkSpc, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dlg.HotKey->HotKey(), kShortCutAlt | 0x08); // Shift does not count
+    QTest::mouseClick(dlg.btnNone, Qt::LeftButton);
+    EXPECT_EQ(dlg.HotKey->HotKey(), 0);
+    EXPECT_EQ(dlg.Edit1->text(), QStringLiteral("0"));
+    EXPECT_TRUE(dlg.HotKey->hasFocus());
+}
+
+TEST(ShortcutChangeDialog, PressedKeysAreCapturedAndModifiersAloneAreNot)
+{
+    TdlgAdvShortcutChange dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        TShortCut expected;
+    } cases[] = {
+        {Qt::Key_A, Qt::NoModifier, 0x41},
+        {Qt::Key_S, Qt::ControlModifier, 16467},
+        {Qt::Key_Control, Qt::ControlModifier, 16467}, // unchanged
+        {Qt::Key_H, Qt::ControlModifier | Qt::AltModifier, 49224},
+        {Qt::Key_F5, Qt::NoModifier, 0x74},
+        {Qt::Key_Return, Qt::NoModifier, 0x0D},
+        {Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, 0x604F},
+    };
+    for (const auto &c : cases) {
+        QTest::keyClick(dlg.HotKey, c.key, c.mods);
+        EXPECT_EQ(dlg.HotKey->HotKey(), c.expected) << c.key;
+        EXPECT_TRUE(dlg.isVisible()); // Enter is a key to capture, not the dialog's OK
+    }
+    // A letter typed while a button has the focus names its key.
+    dlg.btnNone->setFocus();
+    QTest::keyClick(&dlg, Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(dlg.HotKey->HotKey(), 0x42);
+}
+
+TEST(ShortcutChangeDialog, OkKeepsTheChoiceAndEscCancels)
+{
+    TdlgAdvShortcutChange dlg;
+    WhenModal([&](QWidget *) {
+        QTest::keyClick(dlg.HotKey, Qt::Key_F7);
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.HotKey->HotKey(), 0x76);
+
+    WhenModal([&](QWidget *) { QTest::keyClick(dlg.HotKey, Qt::Key_Escape); });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+}

@@ -1,0 +1,138 @@
+// A tiny HTTP server on 127.0.0.1 for the transfer tests: it runs on its own thread (the
+// client under test blocks its caller) and answers each path with a fixed raw reply.
+#pragma once
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QMap>
+#include <QThread>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <mutex>
+#include <semaphore>
+
+namespace tessary::test {
+
+struct TRecordedRequest {
+    QByteArray Method;
+    QByteArray Path;
+    QByteArray Head; // request line and header lines
+    QByteArray Body;
+};
+
+class THttpTestServer
+{
+public:
+    THttpTestServer()
+    {
+        fThread.reset(QThread::create([this] { Run(); }));
+        fThread->start();
+        fReady.acquire();
+    }
+    ~THttpTestServer()
+    {
+        fThread->quit();
+        fThread->wait();
+    }
+
+    quint16 Port() const { return fPort; }
+    // The raw reply (status line, headers, body) for a path; unknown paths get a 404.
+    void SetReply(const QByteArray &Path, const QByteArray &Raw)
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        fReplies[Path] = Raw;
+    }
+    std::vector<TRecordedRequest> Requests()
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        return fRequests;
+    }
+
+    static QByteArray Ok(const QByteArray &Body, const QByteArray &Type = "text/html")
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + Type + "\r\nContent-Length: "
+            + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body;
+    }
+    static QByteArray Status(int Code, const QByteArray &Body)
+    {
+        return "HTTP/1.1 " + QByteArray::number(Code) + " Error\r\nContent-Type: text/html\r\nContent-Length: "
+            + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body;
+    }
+    // Announces Announced bytes but sends only Body, then closes.
+    static QByteArray Truncated(const QByteArray &Body, int Announced)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+            + QByteArray::number(Announced) + "\r\nConnection: close\r\n\r\n" + Body;
+    }
+
+private:
+    void Run()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        fPort = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    Serve(socket, *buffer);
+                });
+            }
+        });
+        fReady.release();
+        QEventLoop loop;
+        loop.exec();
+    }
+
+    void Serve(QTcpSocket *Socket, QByteArray &Buffer)
+    {
+        const qsizetype headEnd = Buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        TRecordedRequest r;
+        r.Head = Buffer.left(headEnd);
+        qsizetype length = 0;
+        for (const QByteArray &line : r.Head.split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (Buffer.size() < headEnd + 4 + length)
+            return;
+        r.Body = Buffer.mid(headEnd + 4, length);
+        const QList<QByteArray> first = r.Head.left(r.Head.indexOf("\r\n")).split(' ');
+        r.Method = first.value(0);
+        r.Path = first.value(1);
+        QByteArray reply;
+        {
+            std::lock_guard<std::mutex> g(fLock);
+            fRequests.push_back(r);
+            reply = fReplies.value(r.Path, Status(404, "<html>Not Found</html>"));
+        }
+        Buffer.clear();
+        Socket->write(reply);
+        Socket->disconnectFromHost();
+    }
+
+    std::unique_ptr<QThread> fThread;
+    std::binary_semaphore fReady{0};
+    quint16 fPort = 0;
+    std::mutex fLock;
+    QMap<QByteArray, QByteArray> fReplies;
+    std::vector<TRecordedRequest> fRequests;
+};
+
+// A loopback port on which nothing listens.
+inline quint16 ClosedLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace tessary::test
