@@ -1,5 +1,6 @@
 // The dialog's form, its properties and its life cycle.
 #include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/kvq_cad_navigator.h"
 
 #include "components/dialogs/aero_wizard_button.h"
 #include "components/dialogs/busy_dialog.h"
@@ -182,6 +183,8 @@ void TdlgShellOpenAdv::BuildForm()
     lblLoadError->setWordWrap(true);
     lblLoadError->setAlignment(Qt::AlignCenter);
     lblLoadError->hide();
+    fCadNav = new TKVQCadNavigator(pnlPreview);
+    fCadNav->hide();
     pnlPage = new QFrame(pnlPreview);
     auto *pg = new QHBoxLayout(pnlPage);
     pg->setContentsMargins(4, 2, 4, 2);
@@ -200,6 +203,7 @@ void TdlgShellOpenAdv::BuildForm()
     pnlPage->hide();
     pv->addWidget(fPreviewPane, 1);
     pv->addWidget(lblLoadError, 1);
+    pv->addWidget(fCadNav, 1);
     pv->addWidget(pnlPage);
     pnlPreview->hide();
     Panel5->addWidget(JamShellList1);

@@ -29,6 +29,7 @@ class QToolButton;
 namespace tessary {
 
 class TAcroPDDoc;
+class TKVQCadNavigator;
 class TAcroPDPage;
 class TAeroWizardButton;
 class TBusyDialog;
@@ -155,6 +156,7 @@ public:
     QWidget *PreviewPanel() const { return pnlPreview; }
     QLabel *LoadErrorLabel() const { return lblLoadError; }
     TPreviewPane *PreviewImage() const { return fPreviewPane; }
+    TKVQCadNavigator *CadPreview() const { return fCadNav; }
     QPushButton *OpenButton() const { return OpenBtn; }
     QPushButton *OpenPagesButton() const { return OpenPagesBtn; }
     QPushButton *OpenFilesButton() const { return OpenFilesBtn; }
@@ -237,6 +239,7 @@ private:
     QFrame *pnlPreview = nullptr;
     TPreviewPane *fPreviewPane = nullptr;
     QLabel *lblLoadError = nullptr;
+    TKVQCadNavigator *fCadNav = nullptr;
     QFrame *Panel3 = nullptr;
     QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
     TKVQAdvEdit *FileNameEd = nullptr;

@@ -1,6 +1,7 @@
 // The preview of the selected file, the raster buffer that the preview shares with loading,
 // and the page choice.
 #include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/kvq_cad_navigator.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/preview_pane.h"
@@ -83,7 +84,9 @@ void TdlgShellOpenAdv::LoadPreview()
     fSelItemPath = sel.FullPath;
     fFileType = FileTypeFromName(sel.FullPath);
     fPreviewPane->hide();
+    fCadNav->hide();
     lblLoadError->hide();
+    lblLoadError->setToolTip(QString());
     if (!QFileInfo(sel.FullPath).isFile())
         return;
     const bool invalid = sel.Caption.contains('=') && fLookForInvalid;
@@ -108,8 +111,15 @@ void TdlgShellOpenAdv::LoadPreview()
     switch (fFileType) {
     case pcft_CAD:
     case pcft_CAD2:
-        // CAD drawings have no preview in this program.
-        lblLoadError->show();
+        if (sel.FullPath == fLoadedFileCAD || fCadNav->LoadFromFile(sel.FullPath)) {
+            fLoadedFileCAD = sel.FullPath;
+            fCadNav->show();
+        } else {
+            fLoadedFileCAD.clear();
+            // The label keeps its words; the reason is one hover away.
+            lblLoadError->setToolTip(fCadNav->LastError());
+            lblLoadError->show();
+        }
         break;
     case pcft_PDF:
         if (fEnableAcrobat) {

@@ -20,6 +20,8 @@ class QMenu;
 
 namespace tessary {
 
+class TfrmMagPan_Base;
+
 using TTool = int;
 
 // A rectangle with exclusive right and bottom, as the viewers keep picture and destination.
@@ -100,6 +102,14 @@ public:
     virtual void SetUseRegistry(bool Value) { fUseRegistry = Value; }
     virtual bool GetPanEnable() const { return true; }
     virtual QPoint GetViewerSize() const { return QPoint(width(), height()); }
+    // Satellite windows: a viewer without them has none to show.
+    virtual TfrmMagPan_Base *GetPanWindow() const { return nullptr; }
+    virtual bool GetMagWindowVisible() const { return false; }
+    virtual void SetMagWindowVisible(bool) {}
+    virtual bool GetPanWindowVisible() const { return false; }
+    virtual void SetPanWindowVisible(bool) {}
+    virtual double GetMagWindowZoom() const { return 0.0; }
+    virtual void SetMagWindowZoom(double) {}
 
     virtual TFRect GetDrawingRectangle() const = 0;
     virtual TKVQCanvas *GetDrawCanvas() = 0;

@@ -23,6 +23,8 @@ namespace tessary {
 class TKVQLEADImage;
 class TBusyDialog;
 class TdlgBusy;
+class TKVQLMag;
+class TKVQLPan;
 
 class eLEADViewerException : public std::runtime_error
 {
@@ -117,9 +119,9 @@ public:
     TRect GetPictureRect() const override { return fPictureRect; }
     QPoint GetPictureRectCenter() const override;
     QPoint GetPoint(const TFPoint &P) const override;
-    void HideWindows() override {}
+    void HideWindows() override;
     void CloseWindows() override {}
-    void RestoreWindows() override {}
+    void RestoreWindows() override;
     TKVQRealPoint PointScreenToDrawing(const QPoint &InPoint) const override;
     void ReloadDrawing() override;
     void ResetDrawing() override;
@@ -141,6 +143,21 @@ public:
     int YDrawingToScreen(double Y) const override;
     double XScreenToDrawing(int X) const override;
     double YScreenToDrawing(int Y) const override;
+
+    // ---- satellite windows --------------------------------------------------------------
+    TKVQLMag *MagWindow() const;
+    void SetMagWindow(TKVQLMag *Value);
+    TKVQLPan *PanWindow() const;
+    void SetPanWindow(TKVQLPan *Value);
+    TfrmMagPan_Base *GetPanWindow() const override;
+    bool GetMagWindowVisible() const override;
+    void SetMagWindowVisible(bool Value) override;
+    bool GetPanWindowVisible() const override;
+    void SetPanWindowVisible(bool Value) override;
+    double GetMagWindowZoom() const override;
+    void SetMagWindowZoom(double) override;
+    void SetSubWindowCaption(const QString &Value) override;
+    void SetININame(const QString &Value) override;
 
     // ---- mouse tools --------------------------------------------------------------------
     void UpdateToolCursor(TShiftState Shift);
@@ -206,6 +223,8 @@ private:
     bool fResized = false;
     int fLastX = -1, fLastY = -1;
     QTimer *fTimPan = nullptr;
+    // The satellite components belong to the application's form: held weakly.
+    QPointer<QObject> FMagWindow, FPanWindow;
     std::unique_ptr<TBusyDialog> fBusyDialog;
     bool fRotateOk = false;
     TViewerRasterCache fRaster;

@@ -1,0 +1,208 @@
+#include "components/viewer/kvq_pan_window.h"
+
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary {
+
+TfrmLPan::TfrmLPan(QWidget *Owner) : TfrmLMagPan_Base(Owner)
+{
+    setObjectName(QStringLiteral("frmLPan"));
+    setWindowTitle(QStringLiteral("frmLPan"));
+    FormPosSaver1->SetIniSection(QStringLiteral("Pan Window"));
+    FormPosSaver1->Loaded();
+    PaintBox1->OnPaint = [this] { PaintBoxPaint(); };
+    PaintBox1->OnMouseDown = [this](Qt::MouseButton Button, TShiftState, int X, int Y) {
+        if (Button != Qt::LeftButton)
+            return;
+        fMouseButtons = -1;
+        MovePanRect(X, Y);
+    };
+    PaintBox1->OnMouseMove = [this](TShiftState, int X, int Y) {
+        if (fMouseButtons == -1)
+            MovePanRect(X, Y);
+    };
+    PaintBox1->OnMouseUp = [this](Qt::MouseButton, TShiftState, int, int) { fMouseButtons = 0; };
+    resize(295, 195);
+}
+
+QRect TfrmLPan::BoxRect() const
+{
+    if (!RectShown())
+        return QRect();
+    return QRect(QPoint(fPanRectLeft, fPanRectTop), QPoint(fPanRectRight, fPanRectBottom));
+}
+
+void TfrmLPan::LayoutContent()
+{
+    TfrmLMagPan_Base::LayoutContent();
+    if (PaintBox1)
+        FormResize();
+}
+
+bool TfrmLPan::FitToDrawing(bool Always)
+{
+    const int dw = fDrawingRect.Width();
+    const int dh = fDrawingRect.Height();
+    if (dw == 0 || dh == 0)
+        return false;
+    const QSize box = ContentSize();
+    const double a = static_cast<double>(box.width()) / dw;
+    const double b = static_cast<double>(box.height()) / dh;
+    QSize target = box;
+    if (a < b)
+        target.setWidth(static_cast<int>(Round(static_cast<double>(dw) * box.height() / dh)));
+    else
+        target.setHeight(static_cast<int>(Round(static_cast<double>(dh) * box.width() / dw)));
+    // The window system confirms our own resize later with a resize event of its own: the
+    // box we fitted keeps the rectangle the viewer gave it meanwhile.
+    if (!Always && target == box && box == fFitted)
+        return false;
+    TFlagGuard guard(fResizing);
+    fPanRectLeft = NoRect;
+    SetContentSize(target.width(), target.height());
+    TfrmLMagPan_Base::LayoutContent();
+    fFitted = ContentSize();
+    return true;
+}
+
+void TfrmLPan::FormResize()
+{
+    if (fResizing)
+        return;
+    if (FitToDrawing(false))
+        PaintBox1->Invalidate();
+}
+
+void TfrmLPan::setDrawingRect(const TRect &Value)
+{
+    TfrmLMagPan_Base::setDrawingRect(Value);
+    fDrawingRect = Value;
+    fPictureRect = Value;
+    if (!FitToDrawing(true))
+        return;
+    fScale = static_cast<double>(ContentSize().height()) / fDrawingRect.Height();
+    fPanRectLeft = NoRect;
+    PaintBox1->Invalidate();
+    PaintBox1->update();
+}
+
+void TfrmLPan::setPanRectZoom(const TRect &NewPanRect, int NewZoom)
+{
+    if (fZoomChange || fDrawingRect.Height() == 0)
+        return;
+    TFlagGuard guard(fZoomChange);
+    DrawPanRect(); // erase
+    fPanRect = NewPanRect;
+    TrackBar1->setValue(NewZoom);
+    fScale = static_cast<double>(ContentSize().height()) / fDrawingRect.Height();
+    fPanRectLeft = XToBox(fPanRect.Left);
+    fPanRectTop = YToBox(fPanRect.Top);
+    fPanRectRight = XToBox(fPanRect.Right);
+    fPanRectBottom = YToBox(fPanRect.Bottom);
+    DrawPanRect();
+}
+
+// Not-xor in blue: drawing the outline twice restores every pixel under it.
+void TfrmLPan::DrawPanRect()
+{
+    if (!RectShown())
+        return;
+    TKVQCanvas &c = PaintBox1->Canvas();
+    if (!c.Image() || c.Image()->isNull())
+        return;
+    c.Pen.Color = 0xFF0000;
+    c.Pen.Mode = pmNotXor;
+    c.Pen.Style = psSolid;
+    c.Pen.Width = 1;
+    c.MoveTo(fPanRectLeft, fPanRectTop);
+    c.LineTo(fPanRectRight, fPanRectTop);
+    c.LineTo(fPanRectRight, fPanRectBottom);
+    c.LineTo(fPanRectLeft, fPanRectBottom);
+    c.LineTo(fPanRectLeft, fPanRectTop);
+}
+
+void TfrmLPan::MovePanRect(int X, int Y)
+{
+    if (!RectShown())
+        return;
+    TFlagGuard guard(fPanning);
+    const int w = fPanRectRight - fPanRectLeft;
+    const int h = fPanRectBottom - fPanRectTop;
+    DrawPanRect();
+    const QSize box = ContentSize();
+    fPanRectLeft = std::max(0, X - w / 2);
+    fPanRectTop = std::max(0, Y - h / 2);
+    fPanRectRight = std::min(fPanRectLeft + w, box.width());
+    fPanRectBottom = std::min(fPanRectTop + h, box.height());
+    fPanRectLeft = fPanRectRight - w;
+    fPanRectTop = fPanRectBottom - h;
+    DrawPanRect();
+    fPanRect = TRect{XFromBox(fPanRectLeft), YFromBox(fPanRectTop), XFromBox(fPanRectRight),
+                     YFromBox(fPanRectBottom)};
+    if (OnPan)
+        OnPan(QPoint((fPanRect.Left + fPanRect.Right) / 2, (fPanRect.Top + fPanRect.Bottom) / 2),
+              this);
+}
+
+void TfrmLPan::PaintBoxPaint()
+{
+    const long long area =
+        static_cast<long long>(fDrawingRect.Width()) * fDrawingRect.Height();
+    if (OnPaintDrawing && isVisible() && area > 0)
+        PaintDrawing(fDrawingRect, TRect{0, 0, PaintBox1->width(), PaintBox1->height()});
+    DrawPanRect();
+}
+
+// ---- TKVQLPan ---------------------------------------------------------------------------
+
+TKVQLPan::TKVQLPan(QObject *Owner) : TKVQLMagPan_Base(Owner) {}
+
+void TKVQLPan::SetOnPan(TPanNotifyEvent Value)
+{
+    fOnPan = std::move(Value);
+    if (PanForm())
+        PanForm()->OnPan = fOnPan;
+}
+
+TRect TKVQLPan::PanRect() const
+{
+    return PanForm() ? PanForm()->PanRect() : fPanRect;
+}
+
+void TKVQLPan::SetPanRect(const TRect &Value)
+{
+    fPanRect = Value;
+    if (PanForm())
+        PanForm()->SetPanRect(Value);
+}
+
+void TKVQLPan::SetPanRectZoom(const TRect &NewPanRect, int NewZoom)
+{
+    if (PanForm())
+        PanForm()->setPanRectZoom(NewPanRect, NewZoom);
+}
+
+void TKVQLPan::OpenWindow()
+{
+    if (!fOnPaintDrawing)
+        throw eKVQMissingEvent("OnPaintDrawing not assigned");
+    if (!fOnPan)
+        throw eKVQMissingEvent("OnPan not assigned");
+    if (fMagPan) {
+        // A window the user closed still exists hidden: opening it again must show it,
+        // or the pan window could never come back.
+        if (fMagPan->isHidden())
+            fMagPan->show();
+        return;
+    }
+    fMagPan = new TfrmLPan(OwnerWidget());
+    TKVQLMagPan_Base::OpenWindow();
+    PanForm()->SetPanRect(fPanRect);
+    PanForm()->OnPan = fOnPan;
+    fMagPan->show();
+}
+
+} // namespace tessary

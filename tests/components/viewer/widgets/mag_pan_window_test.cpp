@@ -1,0 +1,331 @@
+#include "components/viewer/kvq_magnifier_window.h"
+#include "components/viewer/kvq_pan_window.h"
+#include "platform/ini_file.h"
+#include "viewer_test_support.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+const TKVQMagPanPaintEvent PaintWhite = [](QPainter *dc, const TRect &, const TRect &Dest,
+                                           QObject *) { dc->fillRect(Dest.ToQRect(), Qt::white); };
+
+// A pan form shown with a 295 x 295 paint box over a 1000 x 1000 drawing.
+struct PanForm {
+    TfrmLPan form;
+    PanForm()
+    {
+        form.OnPaintDrawing = PaintWhite;
+        form.setDrawingRect(TRect{0, 0, 1000, 1000});
+        form.show();
+        QApplication::processEvents();
+        form.PaintBox1->Invalidate();
+        form.PaintBox1->PaintNow();
+    }
+    QRgb Pixel(int X, int Y) const { return form.PaintBox1->Buffer().pixel(X, Y) & 0xFFFFFF; }
+};
+
+} // namespace
+
+TEST(MagPanBase, TrackBarTicksFollowPanelWidth)
+{
+    struct Case {
+        int width, frequency;
+    } cases[] = {{239, 10}, {240, 5}, {182, 10}, {400, 5}};
+    for (const Case &c : cases) {
+        TfrmMagPan_Base form;
+        form.resize(c.width, 150);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(form.Panel1->width(), c.width);
+        EXPECT_EQ(form.TrackBarFrequency(), c.frequency) << c.width;
+        EXPECT_EQ(form.TrackBar1->x(), form.Label1->width() + 16);
+        EXPECT_EQ(form.TrackBar1->x() + form.TrackBar1->width(), c.width - 8);
+    }
+}
+
+TEST(MagPanBase, HidingAClosedWindowDoesNothing)
+{
+    TKVQLMag mag;
+    mag.SetVisible(false);
+    EXPECT_FALSE(mag.Visible());
+    EXPECT_EQ(mag.PanWindow(), nullptr);
+    EXPECT_FALSE(mag.HaveShown());
+}
+
+TEST(MagPanPan, OpeningWithoutItsEventsRaisesAndMakesNoWindow)
+{
+    struct Case {
+        bool paint, pan;
+        const char *message;
+    } cases[] = {{false, false, "OnPaintDrawing not assigned"},
+                 {false, true, "OnPaintDrawing not assigned"},
+                 {true, false, "OnPan not assigned"}};
+    for (const Case &c : cases) {
+        TKVQLPan pan;
+        if (c.paint)
+            pan.SetOnPaintDrawing(PaintWhite);
+        if (c.pan)
+            pan.SetOnPan([](QPoint, QObject *) {});
+        try {
+            pan.SetVisible(true);
+            ADD_FAILURE() << "no exception for " << c.message;
+        } catch (const eKVQMissingEvent &e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(pan.Visible());
+    }
+}
+
+TEST(MagPanPan, OpeningTwiceKeepsOneFormAndAClosedWindowComesBack)
+{
+    TKVQLPan pan;
+    pan.SetOnPaintDrawing(PaintWhite);
+    pan.SetOnPan([](QPoint, QObject *) {});
+    pan.SetVisible(true);
+    TfrmMagPan_Base *first = pan.PanWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(pan.HaveShown());
+    pan.SetVisible(true);
+    EXPECT_EQ(pan.PanWindow(), first);
+    // The user closes the window with its close button.
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    pan.SetVisible(true);
+    EXPECT_EQ(pan.PanWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+    pan.SetVisible(false);
+    EXPECT_FALSE(pan.Visible());
+}
+
+TEST(MagPanPan, PaintBoxTakesTheDrawingsProportions)
+{
+    struct Case {
+        int boxW, boxH, drawW, drawH, growW, growH;
+    } cases[] = {{295, 170, 1000, 1000, 0, 125}, {170, 295, 1000, 1000, 125, 0},
+                 {295, 170, 2000, 1000, 45, 0}};
+    for (const Case &c : cases) {
+        TfrmLPan form;
+        form.resize(c.boxW, c.boxH + 25);
+        ASSERT_EQ(form.ContentSize(), QSize(c.boxW, c.boxH));
+        const QSize before = form.size();
+        form.setDrawingRect(TRect{0, 0, c.drawW, c.drawH});
+        EXPECT_EQ(form.width() - before.width(), c.growW) << c.boxW << "x" << c.boxH;
+        EXPECT_EQ(form.height() - before.height(), c.growH) << c.boxW << "x" << c.boxH;
+        EXPECT_EQ(form.PaintBox1->size(), form.ContentSize());
+        EXPECT_FALSE(form.RectShown());
+        EXPECT_DOUBLE_EQ(form.Scale(), double(form.ContentSize().height()) / c.drawH);
+    }
+}
+
+TEST(MagPanPan, SetPanRectZoomWithoutAWindowChangesNothing)
+{
+    TKVQLPan pan;
+    pan.SetPanRect(TRect{1, 2, 3, 4});
+    pan.SetPanRectZoom(TRect{10, 20, 30, 40}, 50);
+    EXPECT_EQ(pan.PanRect(), (TRect{1, 2, 3, 4}));
+}
+
+TEST(MagPanPan, RectangleIsDrawnByNotXorAndErasedWithoutTrace)
+{
+    PanForm p;
+    p.form.setPanRectZoom(TRect{100, 100, 300, 300}, 50);
+    EXPECT_EQ(p.form.TrackBar1->value(), 50);
+    const QRect r = p.form.BoxRect();
+    EXPECT_EQ(r.topLeft(), QPoint(30, 30)); // 100 x 0.295 = 29.5, halves to even
+    EXPECT_EQ(p.Pixel(r.left(), r.top()), 0x0000FFu);
+    EXPECT_EQ(p.Pixel(r.right(), r.bottom()), 0x0000FFu);
+    EXPECT_EQ(p.Pixel(r.left() + 5, r.top() + 5), 0xFFFFFFu);
+    p.form.setPanRectZoom(TRect{500, 500, 700, 700}, 80);
+    EXPECT_EQ(p.Pixel(r.left(), r.top()), 0xFFFFFFu);
+    EXPECT_EQ(p.Pixel(r.right(), r.bottom()), 0xFFFFFFu);
+    EXPECT_EQ(p.Pixel(p.form.BoxRect().left(), p.form.BoxRect().top()), 0x0000FFu);
+}
+
+TEST(MagPanPan, DraggingPastTheEdgeKeepsTheRectangleInside)
+{
+    PanForm p;
+    std::vector<QPoint> centres;
+    p.form.OnPan = [&](QPoint c, QObject *) { centres.push_back(c); };
+    p.form.setPanRectZoom(TRect{100, 100, 300, 300}, 50);
+    const int w = p.form.BoxRect().width();
+    QTest::mousePress(p.form.PaintBox1, Qt::LeftButton, {}, QPoint(290, 100));
+    EXPECT_EQ(p.form.BoxRect().width(), w);
+    // The right edge lies on the paint box's width, as the rectangle's edges are exclusive.
+    EXPECT_EQ(p.form.BoxRect().right(), p.form.ContentSize().width());
+    EXPECT_EQ(p.form.PanRect().Right, 1000);
+    ASSERT_EQ(centres.size(), 1u);
+    EXPECT_EQ(centres[0].x(), (p.form.PanRect().Left + 1000) / 2);
+    // A move with the button held follows; after the release it does not.
+    QTest::mouseMove(p.form.PaintBox1, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), QPointF(100, 100), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(p.form.PaintBox1, &move);
+    EXPECT_EQ(p.form.BoxRect().center().x(), 100);
+    QTest::mouseRelease(p.form.PaintBox1, Qt::LeftButton, {}, QPoint(100, 100));
+    const size_t n = centres.size();
+    QMouseEvent move2(QEvent::MouseMove, QPointF(200, 200), QPointF(200, 200), Qt::NoButton,
+                      Qt::NoButton, {});
+    QApplication::sendEvent(p.form.PaintBox1, &move2);
+    EXPECT_EQ(centres.size(), n);
+}
+
+TEST(MagPanPan, NoScaleMeansNoDivisionByZero)
+{
+    TfrmLPan form;
+    form.SetPictureRect(TRect{7, 9, 7, 9});
+    form.TfrmLMagPan_Base::setDrawingRect(TRect{0, 0, 100, 100});
+    EXPECT_EQ(form.Scale(), 0.0);
+    EXPECT_EQ(form.XFromBox(50), 7);
+    EXPECT_EQ(form.YFromBox(50), 9);
+}
+
+TEST(MagPanPan, FailingOwnerPaintStaysInsideTheWindow)
+{
+    TfrmLPan form;
+    form.OnPaintDrawing = [](QPainter *, const TRect &, const TRect &, QObject *) {
+        throw std::runtime_error("broken");
+    };
+    form.setDrawingRect(TRect{0, 0, 100, 100});
+    form.show();
+    form.PaintBox1->Invalidate();
+    EXPECT_NO_THROW(form.PaintBox1->PaintNow());
+}
+
+TEST(MagPanMag, ViewSpansTheDrawingPixelsThatFit)
+{
+    struct Case {
+        int zoom, drawW, drawH;
+        TRect src, dest;
+    } cases[] = {
+        {100, 1000, 1000, {0, 0, 300, 200}, {0, 0, 300, 200}},
+        {200, 1000, 1000, {0, 0, 150, 100}, {0, 0, 300, 200}},
+        {50, 1000, 1000, {0, 0, 600, 400}, {0, 0, 300, 200}},
+        // Narrower and lower than the span: all of it, at the zoom asked for.
+        {100, 100, 50, {0, 0, 100, 50}, {0, 0, 100, 50}},
+        {200, 100, 1000, {0, 0, 100, 100}, {0, 0, 200, 200}},
+    };
+    for (const Case &c : cases) {
+        TfrmLMag form;
+        form.SetContentSize(300, 200);
+        form.setDrawingRect(TRect{0, 0, c.drawW, c.drawH});
+        form.SetZoom(c.zoom == 100 ? 101 : 100);
+        form.SetZoom(c.zoom);
+        EXPECT_EQ(form.SrcRect(), c.src) << c.zoom << " " << c.drawW << "x" << c.drawH;
+        EXPECT_EQ(form.DestRect(), c.dest) << c.zoom << " " << c.drawW << "x" << c.drawH;
+    }
+}
+
+TEST(MagPanMag, CrossHairShiftsWhenTheViewIsClampedAtTheEdge)
+{
+    TfrmLMag form;
+    form.SetContentSize(300, 200);
+    form.setDrawingRect(TRect{0, 0, 1000, 1000});
+    form.SetZoom(100);
+    // The centre point is (0, 0): the view starts at the drawing's corner, so the cross
+    // hair moves up and left by half the box.
+    EXPECT_EQ(form.CursorOffset(), QPoint(-150, -100));
+    EXPECT_EQ(form.CrossHair(), QPoint(0, 0));
+}
+
+TEST(MagPanMag, TrackBarFiresOnZoomButTheSetterDoesNot)
+{
+    TKVQLMag mag;
+    std::vector<int> zooms;
+    mag.SetOnZoom([&](int z, QObject *) { zooms.push_back(z); });
+    mag.SetVisible(true);
+    auto *form = mag.MagForm();
+    ASSERT_NE(form, nullptr);
+    form->SetZoom(40);
+    EXPECT_TRUE(zooms.empty());
+    form->TrackBar1->setValue(60);
+    EXPECT_EQ(zooms, std::vector<int>{60});
+    // Opening again shows the same form.
+    form->hide();
+    mag.SetVisible(true);
+    EXPECT_EQ(mag.MagForm(), form);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST(MagPanMag, ZoomIsKeptInTheSettings)
+{
+    struct Case {
+        const char *stored;
+        int zoom;
+    } cases[] = {{"5", 10}, {nullptr, 100}, {"150", 150}};
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+        if (c.stored) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[Mag Window]\nMagnifier=") + c.stored + "\n");
+        }
+        TKVQLMag mag;
+        mag.SetININame(ini);
+        mag.SetVisible(true);
+        EXPECT_EQ(mag.MagForm()->Zoom(), c.zoom) << (c.stored ? c.stored : "missing");
+        mag.MagForm()->SetZoom(77);
+        mag.SetVisible(false);
+        EXPECT_EQ(IniFile(ini).ReadInteger(QStringLiteral("Mag Window"),
+                                           QStringLiteral("Magnifier"), 0),
+                  77);
+    }
+}
+
+TEST(MagPanViewer, ViewerHandsItsWindowsTheDrawingAndTheView)
+{
+    test::ViewerHost host(400, 300, 200, 150);
+    TKVQLPan pan;
+    TKVQLMag mag;
+    pan.SetOnPaintDrawing(PaintWhite);
+    pan.SetOnPan([](QPoint, QObject *) {});
+    host.viewer.SetPanWindow(&pan);
+    host.viewer.SetMagWindow(&mag);
+    host.viewer.SetSubWindowCaption(QStringLiteral("Original"));
+    EXPECT_EQ(pan.Caption(), QStringLiteral("Original Pan Window"));
+    EXPECT_EQ(mag.Caption(), QStringLiteral("Original Mag Window"));
+
+    host.viewer.SetPanWindowVisible(true);
+    host.viewer.SetMagWindowVisible(true);
+    EXPECT_TRUE(host.viewer.GetPanWindowVisible());
+    EXPECT_TRUE(host.viewer.GetMagWindowVisible());
+    EXPECT_EQ(host.viewer.GetPanWindow(), pan.PanWindow());
+    EXPECT_EQ(pan.PanForm()->DrawingRect(), (TRect{0, 0, 400, 300}));
+    EXPECT_EQ(pan.PanRect(), host.viewer.GetPanRect());
+    EXPECT_EQ(pan.PanForm()->Zoom(), int(Round(host.viewer.GetScale())));
+    EXPECT_TRUE(pan.PanForm()->RectShown());
+    EXPECT_EQ(mag.DrawingRect(), (TRect{0, 0, 400, 300}));
+    EXPECT_EQ(pan.PanWindow()->windowTitle(), QStringLiteral("Original Pan Window"));
+
+    host.viewer.HideWindows();
+    EXPECT_FALSE(pan.Visible());
+    EXPECT_FALSE(mag.Visible());
+    EXPECT_THROW(host.viewer.GetMagWindowZoom(), eLEADViewerException);
+}
+
+TEST(MagPanViewer, AFreedWindowComponentIsForgotten)
+{
+    test::ViewerHost host(400, 300, 200, 150);
+    auto mag = std::make_unique<TKVQLMag>();
+    host.viewer.SetMagWindow(mag.get());
+    host.viewer.SetMagWindowVisible(true);
+    mag.reset();
+    EXPECT_EQ(host.viewer.MagWindow(), nullptr);
+    EXPECT_FALSE(host.viewer.GetMagWindowVisible());
+    EXPECT_NO_THROW(host.viewer.SetMagWindowVisible(true));
+    EXPECT_NO_THROW(host.viewer.HideWindows());
+}

@@ -1,0 +1,217 @@
+#include "platform/cad_drawing.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const QByteArray &Data)
+{
+    const QString path = Dir.filePath(Name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(Data);
+    return path;
+}
+
+// A minimal DXF: group codes and values on alternate lines.
+QByteArray Dxf(const QByteArray &Blocks, const QByteArray &Entities)
+{
+    QByteArray d;
+    if (!Blocks.isEmpty())
+        d += "0\nSECTION\n2\nBLOCKS\n" + Blocks + "0\nENDSEC\n";
+    d += "0\nSECTION\n2\nENTITIES\n" + Entities + "0\nENDSEC\n0\nEOF\n";
+    return d;
+}
+
+QByteArray Line(double x1, double y1, double x2, double y2, bool paper = false)
+{
+    return QByteArray("0\nLINE\n8\n0\n") + (paper ? "67\n1\n" : "") + "10\n" +
+           QByteArray::number(x1) + "\n20\n" + QByteArray::number(y1) + "\n30\n0\n11\n" +
+           QByteArray::number(x2) + "\n21\n" + QByteArray::number(y2) + "\n31\n0\n";
+}
+
+int InkPixels(const QImage &Img)
+{
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x)
+            n += qGray(Img.pixel(x, y)) < 128;
+    return n;
+}
+
+} // namespace
+
+TEST(CadDxf, ReadsLinesCirclesAndPolylinesWithTheirExtents)
+{
+    QTemporaryDir dir;
+    const QByteArray circle = "0\nCIRCLE\n8\n0\n10\n50\n20\n50\n30\n0\n40\n10\n";
+    const QByteArray lw = "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n1\n10\n0\n20\n0\n10\n20\n20\n0\n10\n20\n20\n"
+                          "20\n";
+    const auto r = ReadCadFile(WriteFile(dir, "a.dxf", Dxf({}, Line(0, 0, 100, 40) + circle + lw)));
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    ASSERT_EQ(r.Drawing->Layouts.size(), 1u);
+    const TCadLayout &m = r.Drawing->Layouts[0];
+    EXPECT_EQ(m.Name, QStringLiteral("Model"));
+    ASSERT_EQ(m.Paths.size(), 3u);
+    EXPECT_TRUE(m.Paths[1].Closed);
+    EXPECT_TRUE(m.Paths[2].Closed);
+    EXPECT_EQ(m.Paths[2].Points.size(), 3u);
+    const QRectF e = m.Extents();
+    EXPECT_NEAR(e.left(), 0, 1e-9);
+    EXPECT_NEAR(e.right(), 100, 1e-9);
+    EXPECT_NEAR(e.top(), 0, 1e-9);
+    EXPECT_NEAR(e.bottom(), 60, 1e-6);
+}
+
+TEST(CadDxf, BlockReferencesArePlacedScaledAndRotated)
+{
+    QTemporaryDir dir;
+    const QByteArray block = "0\nBLOCK\n8\n0\n2\nB1\n70\n0\n10\n0\n20\n0\n30\n0\n" + Line(0, 0, 10, 0) +
+                             "0\nENDBLK\n8\n0\n";
+    const QByteArray insert = "0\nINSERT\n8\n0\n2\nB1\n10\n100\n20\n200\n30\n0\n41\n2\n42\n2\n50\n90\n";
+    const auto r = ReadCadFile(WriteFile(dir, "b.dxf", Dxf(block, insert)));
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    const TCadLayout &m = r.Drawing->Layouts[0];
+    ASSERT_EQ(m.Paths.size(), 1u);
+    EXPECT_NEAR(m.Paths[0].Points[0].x(), 100, 1e-9);
+    EXPECT_NEAR(m.Paths[0].Points[0].y(), 200, 1e-9);
+    EXPECT_NEAR(m.Paths[0].Points[1].x(), 100, 1e-9);
+    EXPECT_NEAR(m.Paths[0].Points[1].y(), 220, 1e-9);
+}
+
+TEST(CadDxf, BulgeMakesASemicircle)
+{
+    QTemporaryDir dir;
+    // From (0, 0) to (10, 0) with bulge 1: a half circle of radius 5 below the chord
+    // (counter-clockwise from the first vertex).
+    const QByteArray lw = "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n10\n20\n0\n";
+    const auto r = ReadCadFile(WriteFile(dir, "c.dxf", Dxf({}, lw)));
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    const TCadPath &p = r.Drawing->Layouts[0].Paths.at(0);
+    ASSERT_GT(p.Points.size(), 4u);
+    for (const QPointF &q : p.Points)
+        EXPECT_NEAR(std::hypot(q.x() - 5, q.y()), 5, 1e-6);
+    const QRectF e = r.Drawing->Layouts[0].Extents();
+    EXPECT_NEAR(e.top(), -5, 0.05);
+    EXPECT_NEAR(e.bottom(), 0, 1e-9);
+}
+
+TEST(CadDxf, PaperSpaceGoesToItsOwnLayoutAndModelIsTheDefault)
+{
+    QTemporaryDir dir;
+    const auto r = ReadCadFile(WriteFile(dir, "d.dxf", Dxf({}, Line(0, 0, 1, 1) + Line(0, 0, 5, 5, true))));
+    ASSERT_TRUE(r.Drawing);
+    ASSERT_EQ(r.Drawing->Layouts.size(), 2u);
+    EXPECT_EQ(r.Drawing->Layouts[1].Name, QStringLiteral("Layout1"));
+    EXPECT_EQ(r.Drawing->Layouts[1].Paths.size(), 1u);
+    TCadDrawing d = *r.Drawing;
+    d.DefaultLayoutIndex = 1;
+    EXPECT_EQ(CadDefaultLayout(d), 0);
+    d.Layouts[0].Name = QStringLiteral(" MODEL ");
+    d.Layouts[1].Name = QStringLiteral("model");
+    EXPECT_EQ(CadDefaultLayout(d), 1);
+}
+
+TEST(CadFile, UnreadableFilesGiveAMessageAndNoDrawing)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QByteArray data;
+        const char *message;
+    } cases[] = {
+        {"x.dwg", "AC1032\0\0binary", "DWG drawings cannot be read"},
+        {"x.dwf", "(DWF V06.00)PK", "DWF drawings cannot be read"},
+        {"x.dxf", "this is not a drawing", "cannot be read as a DXF"},
+        {"empty.dxf", Dxf({}, {}), "nothing this program can draw"},
+        {"x.plt", "hello world", "not an HPGL/2"},
+        {"blank.plt", "IN;SP1;PU0,0;", "nothing to draw"},
+    };
+    for (const Case &c : cases) {
+        const auto r = ReadCadFile(WriteFile(dir, c.name, c.data));
+        EXPECT_FALSE(r.Drawing) << c.name;
+        EXPECT_TRUE(r.Error.contains(QString::fromUtf8(c.message))) << c.name << ": "
+                                                                     << r.Error.toStdString();
+    }
+    const auto missing = ReadCadFile(dir.filePath("none.dxf"));
+    EXPECT_FALSE(missing.Drawing);
+    EXPECT_FALSE(missing.Error.isEmpty());
+}
+
+TEST(CadHpgl, PenMovesBecomePaths)
+{
+    struct Case {
+        const char *plot;
+        std::vector<std::vector<QPointF>> paths;
+    } cases[] = {
+        {"IN;SP1;PU0,0;PD100,0,100,100;PU;", {{{0, 0}, {100, 0}, {100, 100}}}},
+        {"IN;SP1;PA10,10;PD;PR5,0,0,5;PU;", {{{10, 10}, {15, 10}, {15, 15}}}},
+        {"IN;SP1;PU0,0;PD10,0;PU20,0;PD30,0;", {{{0, 0}, {10, 0}}, {{20, 0}, {30, 0}}}},
+        // Pen 0 draws nothing; a label's text is skipped, even with letters in it.
+        {"IN;SP0;PU0,0;PD10,0;SP1;LBPD99,99\x03PU1,1 PD 2 2", {{{1, 1}, {2, 2}}}},
+        // PCL wrapper around the plot.
+        {"\x1b%-1BIN;SP1;PD5,5;\x1b%0A", {{{0, 0}, {5, 5}}}},
+    };
+    for (const Case &c : cases) {
+        const auto r = ReadHpgl(QByteArray(c.plot));
+        ASSERT_TRUE(r.Drawing) << c.plot << ": " << r.Error.toStdString();
+        const auto &paths = r.Drawing->Layouts[0].Paths;
+        ASSERT_EQ(paths.size(), c.paths.size()) << c.plot;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(paths[i].Points, c.paths[i]) << c.plot << " path " << i;
+    }
+}
+
+TEST(CadHpgl, CirclesArcsAndRectangles)
+{
+    const auto r = ReadHpgl("IN;SP1;PU50,50;CI10;PU0,0;EA20,30;PU100,0;PD;AA100,10,180;");
+    ASSERT_TRUE(r.Drawing);
+    const auto &paths = r.Drawing->Layouts[0].Paths;
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_TRUE(paths[0].Closed);
+    for (const QPointF &q : paths[0].Points)
+        EXPECT_NEAR(std::hypot(q.x() - 50, q.y() - 50), 10, 1e-9);
+    EXPECT_EQ(paths[1].Points, (std::vector<QPointF>{{0, 0}, {20, 0}, {20, 30}, {0, 30}}));
+    EXPECT_NEAR(paths[2].Points.back().x(), 100, 1e-9);
+    EXPECT_NEAR(paths[2].Points.back().y(), 20, 1e-9);
+}
+
+TEST(CadHpgl, HostileNumbersAreRefused)
+{
+    // Numbers beyond any plotter's range and endless garbage end the reading safely.
+    const auto r = ReadHpgl("IN;SP1;PD99999999999999999999,5,1e308,nan;PU;PD0,0,1,1;");
+    ASSERT_TRUE(r.Drawing);
+    for (const auto &p : r.Drawing->Layouts[0].Paths)
+        for (const QPointF &q : p.Points)
+            EXPECT_TRUE(std::isfinite(q.x()) && std::fabs(q.x()) <= 1e12);
+}
+
+TEST(CadRender, DrawingIsFittedInsideTheTarget)
+{
+    TCadLayout l;
+    l.Paths.push_back(TCadPath{{{0, 0}, {1000, 0}, {1000, 500}, {0, 500}}, true});
+    QImage img(200, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        RenderCadLayout(l, p, img.rect());
+    }
+    EXPECT_GT(InkPixels(img), 300);
+    // The 2:1 drawing fills the width; rows far above and below it stay blank.
+    for (int x = 0; x < 200; ++x) {
+        EXPECT_EQ(qGray(img.pixel(x, 10)), 255);
+        EXPECT_EQ(qGray(img.pixel(x, 190)), 255);
+    }
+    // Its top edge: 1000 x 500 scaled by 192 / 1000 is 96 high, centred from row 52.
+    int darkest = 255;
+    for (int y = 48; y <= 56; ++y)
+        darkest = std::min(darkest, qGray(img.pixel(100, y)));
+    EXPECT_LT(darkest, 160);
+}
