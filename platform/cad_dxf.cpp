@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -50,27 +51,37 @@ public:
 
     void addLine(const DL_LineData &d) override
     {
+        if (!Finite({d.x1, d.y1, d.x2, d.y2}))
+            return;
         Add(TCadPath{{QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)}, false});
     }
     void addArc(const DL_ArcData &d) override
     {
-        double a1 = d.angle1, a2 = d.angle2;
-        while (a2 <= a1)
-            a2 += 360;
+        if (!Finite({d.cx, d.cy, d.radius, d.angle1, d.angle2}))
+            return;
+        const double a1 = std::fmod(d.angle1, 360.0);
+        double a2 = std::fmod(d.angle2, 360.0);
+        if (a2 <= a1)
+            a2 += a2 + 360 <= a1 ? 720 : 360;
         Add(ArcPath(QPointF(d.cx, d.cy), d.radius, d.radius, 0, a1 * kPi / 180, a2 * kPi / 180));
     }
     void addCircle(const DL_CircleData &d) override
     {
+        if (!Finite({d.cx, d.cy, d.radius}))
+            return;
         TCadPath p = ArcPath(QPointF(d.cx, d.cy), d.radius, d.radius, 0, 0, 2 * kPi);
         p.Closed = true;
         Add(std::move(p));
     }
     void addEllipse(const DL_EllipseData &d) override
     {
+        if (!Finite({d.cx, d.cy, d.mx, d.my, d.ratio, d.angle1, d.angle2}))
+            return;
         const double major = std::hypot(d.mx, d.my);
-        double a1 = d.angle1, a2 = d.angle2;
-        while (a2 <= a1)
-            a2 += 2 * kPi;
+        const double a1 = std::fmod(d.angle1, 2 * kPi);
+        double a2 = std::fmod(d.angle2, 2 * kPi);
+        if (a2 <= a1)
+            a2 += a2 + 2 * kPi <= a1 ? 4 * kPi : 2 * kPi;
         Add(ArcPath(QPointF(d.cx, d.cy), major, major * d.ratio, std::atan2(d.my, d.mx), a1, a2));
     }
     void addPolyline(const DL_PolylineData &d) override
@@ -82,7 +93,7 @@ public:
     }
     void addVertex(const DL_VertexData &d) override
     {
-        if (!fPolyline)
+        if (!fPolyline || !Finite({d.x, d.y, d.bulge}))
             return;
         const QPointF p(d.x, d.y);
         if (!fPolyline->Points.empty() && std::fabs(fBulge) > 1e-9)
@@ -95,6 +106,8 @@ public:
     void addSolid(const DL_SolidData &d) override { Quad(d.x, d.y); }
     void addInsert(const DL_InsertData &d) override
     {
+        if (!Finite({d.ipx, d.ipy, d.sx, d.sy, d.angle}))
+            return;
         Insert i{d.name, d.ipx, d.ipy, d.sx, d.sy, d.angle};
         if (fBlock)
             fBlock->Inserts.push_back(i);
@@ -105,6 +118,15 @@ public:
     void endSection() override { EndPolyline(); }
 
 private:
+    // Values a damaged file may hold that no drawing can: infinities, NaN, absurd sizes.
+    static bool Finite(std::initializer_list<double> Values)
+    {
+        for (double v : Values)
+            if (!std::isfinite(v) || std::fabs(v) > 1e15)
+                return false;
+        return true;
+    }
+
     TCadLayout &Target() { return getAttributes().isInPaperSpace() ? Paper : Model; }
 
     void Count(std::size_t N)
@@ -138,6 +160,8 @@ private:
 
     void Quad(const double *X, const double *Y)
     {
+        if (!Finite({X[0], X[1], X[2], X[3], Y[0], Y[1], Y[2], Y[3]}))
+            return;
         TCadPath p;
         p.Closed = true;
         // Solids list their corners in Z order: the outline goes 0, 1, 3, 2.

@@ -145,8 +145,9 @@ private:
     {
         const double r = std::hypot(fPen.x() - Centre.x(), fPen.y() - Centre.y());
         const double a0 = std::atan2(fPen.y() - Centre.y(), fPen.x() - Centre.x());
-        const double sweep = std::clamp(SweepDeg, -360.0, 360.0) * std::numbers::pi / 180;
-        const int steps = std::max(2, static_cast<int>(std::fabs(SweepDeg) / 5));
+        const double sweepDeg = std::clamp(SweepDeg, -360.0, 360.0);
+        const double sweep = sweepDeg * std::numbers::pi / 180;
+        const int steps = std::max(2, static_cast<int>(std::fabs(sweepDeg) / 5));
         for (int i = 1; i <= steps; ++i) {
             const double a = a0 + sweep * i / steps;
             MoveTo(Centre + QPointF(r * std::cos(a), r * std::sin(a)));
@@ -234,7 +235,7 @@ private:
         } else if (is("SP")) {
             fSawInstruction = true;
             EndPath();
-            fPenNumber = v.empty() ? 0 : static_cast<int>(v[0]);
+            fPenNumber = v.empty() ? 0 : static_cast<int>(std::clamp(v[0], -1.0, 1024.0));
         } else if (is("CI") && !v.empty()) {
             fSawInstruction = true;
             Circle(std::fabs(v[0]));

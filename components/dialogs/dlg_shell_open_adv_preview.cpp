@@ -112,8 +112,11 @@ void TdlgShellOpenAdv::LoadPreview()
     case pcft_CAD:
     case pcft_CAD2:
         if (sel.FullPath == fLoadedFileCAD || fCadNav->LoadFromFile(sel.FullPath)) {
+            if (sel.FullPath != fLoadedFileCAD)
+                fLoadedPageCAD = -1;
             fLoadedFileCAD = sel.FullPath;
             fCadNav->show();
+            fLastOpen = fo_CAD;
         } else {
             fLoadedFileCAD.clear();
             // The label keeps its words; the reason is one hover away.

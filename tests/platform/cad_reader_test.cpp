@@ -119,6 +119,22 @@ TEST(CadDxf, PaperSpaceGoesToItsOwnLayoutAndModelIsTheDefault)
     EXPECT_EQ(CadDefaultLayout(d), 1);
 }
 
+TEST(CadDxf, DamagedNumbersSkipTheirEntityInsteadOfHangingOrPoisoning)
+{
+    QTemporaryDir dir;
+    // An arc whose angles no loop could bring in order, an infinite circle, a NaN line.
+    const QByteArray bad = "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n50\n1e300\n51\n-1e300\n"
+                           "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\ninf\n"
+                           "0\nLINE\n8\n0\n10\nnan\n20\n0\n11\n1\n21\n1\n";
+    const auto r = ReadCadFile(WriteFile(dir, "bad.dxf", Dxf({}, bad + Line(0, 0, 3, 4))));
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    const TCadLayout &m = r.Drawing->Layouts[0];
+    for (const TCadPath &p : m.Paths)
+        for (const QPointF &q : p.Points)
+            ASSERT_TRUE(std::isfinite(q.x()) && std::isfinite(q.y()));
+    EXPECT_EQ(m.Extents(), QRectF(0, 0, 3, 4));
+}
+
 TEST(CadFile, UnreadableFilesGiveAMessageAndNoDrawing)
 {
     QTemporaryDir dir;

@@ -83,6 +83,8 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
         EXPECT_TRUE(dlg->PreviewImage()->isHidden()) << c.name;
         if (c.shown) {
             ASSERT_NE(nav->Drawing(), nullptr) << c.name;
+            EXPECT_EQ(dlg->LastOpen(), fo_CAD);
+            EXPECT_EQ(dlg->LoadedDrawing(), root + "/" + c.name);
             // Something dark was drawn on the white preview.
             QImage img(nav->size().expandedTo(QSize(50, 50)), QImage::Format_RGB32);
             nav->resize(img.size());
