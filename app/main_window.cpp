@@ -94,6 +94,7 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     BuildClient();
     SetUpViewers();
     CreateOpenDialogs();
+    CreateShortcutEditor();
     BindHandlers();
     SetZoomSelection(sdOriginal);
     SetZoomSelection(sdRevised);

@@ -38,6 +38,7 @@ class TKVQSaver;
 class TMRUFileList;
 struct TJobData;
 class TKVQAdvRadioGroup;
+class TAdvShortcutEditorDlg;
 struct TActionDef;
 
 enum TSide : int { sdOriginal = 0, sdRevised = 1 };
@@ -110,6 +111,7 @@ public:
     // All of them, in list order.
     const std::vector<QAction *> &Actions() const { return fActions; }
     QAction *ActionByName(const QString &name) const;
+    TAdvShortcutEditorDlg *ShortcutEditor() const { return fShortcutEditor.get(); }
     static int ActionTag(const QAction *action);
     static int ActionHelpContext(const QAction *action);
 
@@ -291,6 +293,8 @@ private:
     void SaveShortcutKeys(TSettingsIO &user);
     void ApplyDrawingFolderToDialogs();
     void CreateOpenDialogs();
+    void CreateShortcutEditor();
+    void RunShortcutEditor();
     void SetUpViewers();
     void ReleaseSide(TSide side);
     bool OpenDrawing(TSide side, TDrawingInfoCompare &record);
@@ -357,6 +361,7 @@ private:
     // go together in one unit.
     std::shared_ptr<TFormPosSaver> PosSaver;
     std::shared_ptr<TKVQSaver> KVQSaver1, KVQSaver2, KVQSaver3;
+    std::shared_ptr<TAdvShortcutEditorDlg> fShortcutEditor;
 
     TProjectFileChooser *fChooser = nullptr;
     std::unique_ptr<TProjectFileChooser> fDefaultChooser;

@@ -80,8 +80,7 @@ constexpr TActionDef kActions[] = {
      "Show the two drawings on tabs"},
     {"actMain", "Main", "Alt+M", 0, 0, true, false, K::None, 0, ""},
     {"actOptions", "Options", "Alt+O", 0, 0, true, false, K::None, 0, ""},
-    // Waits for the shortcut editor; it stays disabled until then.
-    {"actShortcuts", "Shortcuts", "Ctrl+Alt+H", 0, 0, false, false, K::None, 0, ""},
+    {"actShortcuts", "Shortcuts", "Ctrl+Alt+H", 0, 0, true, false, K::None, 0, ""},
     {"actFile", "File", "Alt+F", 0, 0, true, false, K::None, 0, ""},
     {"actSelPt1New", "Select Align Point 1", "", 1560, 0, true, true, K::ExclusiveOptional, 3,
      "Select Align Point 1"},

@@ -274,6 +274,7 @@ void Tfrm_Compare::BindHandlers()
     RunAction(actMain, [this] { fRibbon->SetActivePage(0); });
     RunAction(actOptions, [this] { fRibbon->SetActivePage(1); });
     RunAction(actFile, [this] { ApplicationButtonClicked(); });
+    RunAction(actShortcuts, [this] { RunShortcutEditor(); });
     RunAction(actSizeTo1280, [this] { SizeTo1280(); });
     RunAction(actOptShowScrollbars, [this] { ToggleScrollbars(); });
     RunAction(actOptDrawingSideBySide, [this] { ShowSideBySide(); });

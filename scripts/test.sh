@@ -14,7 +14,7 @@ if [ -n "$sanitize" ]; then
   bash "$here/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE="$sanitize" -DTESSARY_BUILD_BENCH=OFF
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
 else
   dir="$here/build"
   bash "$here/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -4,7 +4,7 @@
 // reserved, and on OK writes every listed shortcut back.
 //
 // Actions may carry the dynamic properties "tag" (int; only 0 to 999 are listed) and
-// "category" (QString; the name's prefix with UseCategory).
+// "category" (QString; with UseCategory, the name's prefix when not empty).
 #pragma once
 
 #include "components/dialogs/kvq_adv_base_dlg.h"

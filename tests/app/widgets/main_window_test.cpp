@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, ActionTableInListOrderWithItsStates)
         {w.actAbout, "About...", 0, 0, -1, true},
         {w.actZoomMatchOriginal, "Zoom Match Revised", 0x4000 | 'M', 1270, 0, false},
         {w.actOptAdditionColor, "    Addition Color...", 0, 2100, 0, true},
-        {w.actShortcuts, "Shortcuts", 49224, 0, 0, false},
+        {w.actShortcuts, "Shortcuts", 49224, 0, 0, true},
         {w.actSelPt2New, "actSelPt2New", 0, 1570, 0, true},
         {w.actMovePtDown, "actMovePtDown", 0, 1580, 1, true},
         {w.actMovePtLeft, "actMovePtLeft", 0, 1580, 2, true},
@@ -494,9 +494,9 @@ TEST_F(MainWindowTest, SmallCommands)
     EXPECT_TRUE(w.Ribbon()->Collapsed());
     minimize->trigger();
     EXPECT_FALSE(w.Ribbon()->Collapsed());
-    // Shortcuts waits for its dialog: disabled.
+    // Shortcuts runs the shortcut editor: enabled.
     EXPECT_TRUE(w.actAbout->isEnabled());
-    EXPECT_FALSE(w.actShortcuts->isEnabled());
+    EXPECT_TRUE(w.actShortcuts->isEnabled());
 }
 
 TEST_F(MainWindowTest, RibbonPagesGroupsAndApplicationMenu)

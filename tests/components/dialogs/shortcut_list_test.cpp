@@ -52,8 +52,10 @@ TEST(ShortcutList, ActionsAreFilteredByTagAndVisibilityAndSortedWithoutCase)
     EXPECT_EQ(list.Entry(0).Source, 2);
     EXPECT_EQ(list.Entry(2).ShortCut, TextToShortCut(QStringLiteral("Ctrl+O")));
 
-    list.LoadActions(SomeActions(), true, true);
-    EXPECT_EQ(list.Lines(), (QStringList{"File-Open=Ctrl+O", "Tools-align=", "Tools-Compare=F5",
+    std::vector<TShortcutAction> actions = SomeActions();
+    actions[1].Category.clear();
+    list.LoadActions(actions, true, true);
+    EXPECT_EQ(list.Lines(), (QStringList{"Compare=F5", "File-Open=Ctrl+O", "Tools-align=",
                                          "View-Main=Alt+M"}));
 }
 
