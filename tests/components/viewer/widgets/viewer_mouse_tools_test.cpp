@@ -230,7 +230,8 @@ TEST(ViewerMouseTools, WithoutContinuousDisplayAPanWaitsForTheTimer)
     Move(t.Box(), QPoint(180, 150), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(t.viewer.GetPictureRect(), before) << "not yet";
     EXPECT_TRUE(t.viewer.PanTimer()->isActive());
-    QTest::qWait(200);
+    // The timer fires on its own; a loaded machine may need longer than its interval.
+    QTest::qWaitFor([&] { return t.viewer.GetPictureRect().Left != before.Left; }, 5000);
     EXPECT_EQ(t.viewer.GetPictureRect().Left, before.Left + 20);
     QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(170, 150));
     EXPECT_EQ(t.viewer.GetPictureRect().Left, before.Left + 30) << "once more at the release";
