@@ -63,14 +63,14 @@ private:
 
     bool Number(double &V)
     {
-        while (fPos < fData.size() && (fData[fPos] == ' ' || fData[fPos] == ',' ||
-                                       fData[fPos] == '\r' || fData[fPos] == '\n' || fData[fPos] == '\t'))
+        while (fPos < fData.size() && (fData[fPos] == ' ' || fData[fPos] == ',' || fData[fPos] == '\r' ||
+                                       fData[fPos] == '\n' || fData[fPos] == '\t'))
             ++fPos;
         const qsizetype start = fPos;
         if (fPos < fData.size() && (fData[fPos] == '-' || fData[fPos] == '+'))
             ++fPos;
-        while (fPos < fData.size() && (std::isdigit(static_cast<unsigned char>(fData[fPos])) ||
-                                       fData[fPos] == '.'))
+        while (fPos < fData.size() &&
+               (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.'))
             ++fPos;
         bool ok = false;
         const double v = fData.mid(start, fPos - start).toDouble(&ok);

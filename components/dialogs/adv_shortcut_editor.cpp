@@ -135,11 +135,9 @@ void TdlgAdvShortcutEditor::ListDblClick()
         return;
     const TShortCut chosen = dlg_ShortcutChange->HotKey->HotKey();
     const int source = fMenuStrings.Entry(index).Source;
-    const TShortcutChange result =
-        fMenuStrings.Change(index, chosen, UsedShortCuts, UsedShortCutsSize);
+    const TShortcutChange result = fMenuStrings.Change(index, chosen, UsedShortCuts, UsedShortCutsSize);
     if (result != TShortcutChange::Accepted) {
-        ShowMessageBox(QString(), ShortcutRefusalText(result, chosen), TMsgIcon::Warning,
-                       TMsgButtons::OK);
+        ShowMessageBox(QString(), ShortcutRefusalText(result, chosen), TMsgIcon::Warning, TMsgButtons::OK);
         return;
     }
     ReloadGrid();

@@ -55,14 +55,38 @@ TdlgAdvBase::TdlgAdvBase(QWidget *parent) : QDialog(parent)
 
 TdlgAdvBase::~TdlgAdvBase() = default;
 
-QString TdlgAdvBase::INIFile() const { return fPosSaver->IniName(); }
-void TdlgAdvBase::SetINIFile(const QString &value) { fPosSaver->SetIniName(value); }
-QString TdlgAdvBase::RegKey() const { return fPosSaver->RegKey(); }
-void TdlgAdvBase::SetRegKey(const QString &value) { fPosSaver->SetRegKey(value); }
-bool TdlgAdvBase::UseINI() const { return !fPosSaver->UseRegistry(); }
-void TdlgAdvBase::SetUseINI(bool value) { fPosSaver->SetUseRegistry(!value); }
-QString TdlgAdvBase::INISection() const { return fPosSaver->IniSection(); }
-void TdlgAdvBase::SetINISection(const QString &value) { fPosSaver->SetIniSection(value); }
+QString TdlgAdvBase::INIFile() const
+{
+    return fPosSaver->IniName();
+}
+void TdlgAdvBase::SetINIFile(const QString &value)
+{
+    fPosSaver->SetIniName(value);
+}
+QString TdlgAdvBase::RegKey() const
+{
+    return fPosSaver->RegKey();
+}
+void TdlgAdvBase::SetRegKey(const QString &value)
+{
+    fPosSaver->SetRegKey(value);
+}
+bool TdlgAdvBase::UseINI() const
+{
+    return !fPosSaver->UseRegistry();
+}
+void TdlgAdvBase::SetUseINI(bool value)
+{
+    fPosSaver->SetUseRegistry(!value);
+}
+QString TdlgAdvBase::INISection() const
+{
+    return fPosSaver->IniSection();
+}
+void TdlgAdvBase::SetINISection(const QString &value)
+{
+    fPosSaver->SetIniSection(value);
+}
 
 bool TdlgAdvBase::FormHelp(int context)
 {
@@ -119,7 +143,10 @@ void TKVQAdvBaseDlg::SetDialog(std::unique_ptr<TdlgAdvBase> dialog)
         fDialog->PosSaver().Loaded();
 }
 
-bool TKVQAdvBaseDlg::Execute() { return Execute_Int() == 1; }
+bool TKVQAdvBaseDlg::Execute()
+{
+    return Execute_Int() == 1;
+}
 
 int TKVQAdvBaseDlg::Execute_Int()
 {

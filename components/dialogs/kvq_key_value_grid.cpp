@@ -220,8 +220,7 @@ bool TKVQAdvValueListEditor::CommitCellText(int col, int row, const QString &val
     return taken;
 }
 
-std::pair<int, int> TKVQAdvValueListEditor::FittedWidths(int clientWidth, int keyWidth,
-                                                         bool keyColFixed)
+std::pair<int, int> TKVQAdvValueListEditor::FittedWidths(int clientWidth, int keyWidth, bool keyColFixed)
 {
     const int inner = clientWidth - 2;
     if (keyColFixed)

@@ -169,8 +169,7 @@ void TKVQAdvValueListStrings::Assign(const TKVQAdvValueListStrings &source)
             PutItemProp(i, *p);
 }
 
-void TKVQAdvValueListStrings::CustomSort(
-    const std::function<bool(const QString &, const QString &)> &less)
+void TKVQAdvValueListStrings::CustomSort(const std::function<bool(const QString &, const QString &)> &less)
 {
     std::vector<size_t> order(fLines.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -192,9 +191,7 @@ void TKVQAdvValueListStrings::CustomSort(
 
 void TKVQAdvValueListStrings::Sort()
 {
-    CustomSort([](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    CustomSort([](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 }
 
 void TKVQAdvValueListStrings::EndUpdate()

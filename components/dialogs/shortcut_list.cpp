@@ -28,10 +28,8 @@ void TShortcutList::LoadActions(const std::vector<TShortcutAction> &actions, boo
             continue;
         // An action without a category gets no prefix rather than a bare "-".
         const bool prefix = useCategory && !a.Category.isEmpty();
-        const QString name =
-            CleanCaption(prefix ? a.Category + QLatin1Char('-') + a.Caption : a.Caption);
-        fEntries.push_back({name + QLatin1Char('=') + ShortCutToText(a.ShortCut), a.ShortCut,
-                            a.Source});
+        const QString name = CleanCaption(prefix ? a.Category + QLatin1Char('-') + a.Caption : a.Caption);
+        fEntries.push_back({name + QLatin1Char('=') + ShortCutToText(a.ShortCut), a.ShortCut, a.Source});
     }
     Sort();
 }
@@ -65,8 +63,8 @@ QStringList TShortcutList::Lines() const
     return lines;
 }
 
-TShortcutChange TShortcutList::Change(int index, TShortCut shortCut,
-                                      const TShortCutArray &reserved, int reservedSize)
+TShortcutChange TShortcutList::Change(int index, TShortCut shortCut, const TShortCutArray &reserved,
+                                      int reservedSize)
 {
     TEntry &entry = fEntries.at(static_cast<size_t>(index));
     if (shortCut != 0)

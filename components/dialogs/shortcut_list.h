@@ -50,8 +50,7 @@ public:
 
     // Lists the actions with a tag in 0 to 999 (and the visible ones only unless
     // showNotVisible), sorted by line without regard to case.
-    void LoadActions(const std::vector<TShortcutAction> &actions, bool showNotVisible,
-                     bool useCategory);
+    void LoadActions(const std::vector<TShortcutAction> &actions, bool showNotVisible, bool useCategory);
     // Lists the visible, non-separator items in menu order; sub-menus are descended into
     // with recurse (their names prefixed "Parent->"), otherwise left out.
     void LoadMenu(const std::vector<TShortcutMenuItem> &items, bool recurse);
@@ -63,12 +62,10 @@ public:
 
     // Gives entry index the shortcut unless another entry has it already or it is one of
     // the first reservedSize reserved ones; an accepted change sorts the list again.
-    TShortcutChange Change(int index, TShortCut shortCut, const TShortCutArray &reserved,
-                           int reservedSize);
+    TShortcutChange Change(int index, TShortCut shortCut, const TShortCutArray &reserved, int reservedSize);
 
 private:
-    void AddMenuItems(const std::vector<TShortcutMenuItem> &items, bool recurse,
-                      const QString &prefix);
+    void AddMenuItems(const std::vector<TShortcutMenuItem> &items, bool recurse, const QString &prefix);
     void Sort();
 
     std::vector<TEntry> fEntries;

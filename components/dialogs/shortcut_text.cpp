@@ -51,7 +51,7 @@ struct TAlias {
 };
 
 constexpr TAlias kAliases[] = {
-    {"BkSp", 0x08}, {"Return", 0x0D}, {"Escape", 0x1B}, {"PgDn", 0x22}, {"PageUp", 0x21},
+    {"BkSp", 0x08},     {"Return", 0x0D}, {"Escape", 0x1B}, {"PgDn", 0x22}, {"PageUp", 0x21},
     {"PageDown", 0x22}, {"Insert", 0x2D}, {"Delete", 0x2E}, {"+", 0xBB},
 };
 

@@ -34,8 +34,8 @@ public:
 };
 
 // Paints SrcRect of the drawing (drawing pixels) into DestRect of dc (paint-box pixels).
-using TKVQMagPanPaintEvent = std::function<void(QPainter *dc, const TRect &SrcRect,
-                                                const TRect &DestRect, QObject *Sender)>;
+using TKVQMagPanPaintEvent =
+    std::function<void(QPainter *dc, const TRect &SrcRect, const TRect &DestRect, QObject *Sender)>;
 using TZoomNotifyEvent = std::function<void(int Zoom, QObject *Sender)>;
 using TPanNotifyEvent = std::function<void(QPoint PanOrigin, QObject *Sender)>;
 

@@ -39,8 +39,8 @@ void TfrmLMag::TrackBar1Change()
     PaintBox1->update();
 }
 
-void TfrmLMag::ComputeSpan(double Cursor, double Span, int DrawingSize, double Z, int &SrcLo,
-                           int &SrcHi, int &DestHi, int &Offset) const
+void TfrmLMag::ComputeSpan(double Cursor, double Span, int DrawingSize, double Z, int &SrcLo, int &SrcHi,
+                           int &DestHi, int &Offset) const
 {
     long long lo = Round(Cursor - Span / 2);
     if (lo < 0) {
@@ -65,8 +65,7 @@ void TfrmLMag::ComputeSpan(double Cursor, double Span, int DrawingSize, double Z
 
 void TfrmLMag::ComputeView()
 {
-    const long long area =
-        static_cast<long long>(fDrawingRect.Width()) * fDrawingRect.Height();
+    const long long area = static_cast<long long>(fDrawingRect.Width()) * fDrawingRect.Height();
     if (area <= 0)
         return;
     fCursorOffsetX = 0;
@@ -76,10 +75,10 @@ void TfrmLMag::ComputeView()
     const double z = TrackBar1->value() / 100.0;
     const double w = box.width() / z;
     const double h = box.height() / z;
-    ComputeSpan(fCursorX, w, fDrawingRect.Width(), z, fSrcRect.Left, fSrcRect.Right,
-                fDestRect.Right, fCursorOffsetX);
-    ComputeSpan(fCursorY, h, fDrawingRect.Height(), z, fSrcRect.Top, fSrcRect.Bottom,
-                fDestRect.Bottom, fCursorOffsetY);
+    ComputeSpan(fCursorX, w, fDrawingRect.Width(), z, fSrcRect.Left, fSrcRect.Right, fDestRect.Right,
+                fCursorOffsetX);
+    ComputeSpan(fCursorY, h, fDrawingRect.Height(), z, fSrcRect.Top, fSrcRect.Bottom, fDestRect.Bottom,
+                fCursorOffsetY);
 }
 
 QPoint TfrmLMag::CrossHair() const

@@ -27,8 +27,8 @@ protected:
 private:
     void ComputeView();
     // One direction of the view: the source span and the cross hair's shift.
-    void ComputeSpan(double Cursor, double Span, int DrawingSize, double Z, int &SrcLo,
-                     int &SrcHi, int &DestHi, int &Offset) const;
+    void ComputeSpan(double Cursor, double Span, int DrawingSize, double Z, int &SrcLo, int &SrcHi,
+                     int &DestHi, int &Offset) const;
     void PaintBoxPaint();
     void Restoring(TKVQSaver &Saver);
     void Saving(TKVQSaver &Saver);

@@ -143,14 +143,12 @@ void TfrmLPan::MovePanRect(int X, int Y)
     fPanRect = TRect{XFromBox(fPanRectLeft), YFromBox(fPanRectTop), XFromBox(fPanRectRight),
                      YFromBox(fPanRectBottom)};
     if (OnPan)
-        OnPan(QPoint((fPanRect.Left + fPanRect.Right) / 2, (fPanRect.Top + fPanRect.Bottom) / 2),
-              this);
+        OnPan(QPoint((fPanRect.Left + fPanRect.Right) / 2, (fPanRect.Top + fPanRect.Bottom) / 2), this);
 }
 
 void TfrmLPan::PaintBoxPaint()
 {
-    const long long area =
-        static_cast<long long>(fDrawingRect.Width()) * fDrawingRect.Height();
+    const long long area = static_cast<long long>(fDrawingRect.Width()) * fDrawingRect.Height();
     if (OnPaintDrawing && isVisible() && area > 0)
         PaintDrawing(fDrawingRect, TRect{0, 0, PaintBox1->width(), PaintBox1->height()});
     DrawPanRect();

@@ -32,9 +32,9 @@ QByteArray Dxf(const QByteArray &Blocks, const QByteArray &Entities)
 
 QByteArray Line(double x1, double y1, double x2, double y2, bool paper = false)
 {
-    return QByteArray("0\nLINE\n8\n0\n") + (paper ? "67\n1\n" : "") + "10\n" +
-           QByteArray::number(x1) + "\n20\n" + QByteArray::number(y1) + "\n30\n0\n11\n" +
-           QByteArray::number(x2) + "\n21\n" + QByteArray::number(y2) + "\n31\n0\n";
+    return QByteArray("0\nLINE\n8\n0\n") + (paper ? "67\n1\n" : "") + "10\n" + QByteArray::number(x1) +
+           "\n20\n" + QByteArray::number(y1) + "\n30\n0\n11\n" + QByteArray::number(x2) + "\n21\n" +
+           QByteArray::number(y2) + "\n31\n0\n";
 }
 
 int InkPixels(const QImage &Img)
@@ -73,8 +73,8 @@ TEST(CadDxf, ReadsLinesCirclesAndPolylinesWithTheirExtents)
 TEST(CadDxf, BlockReferencesArePlacedScaledAndRotated)
 {
     QTemporaryDir dir;
-    const QByteArray block = "0\nBLOCK\n8\n0\n2\nB1\n70\n0\n10\n0\n20\n0\n30\n0\n" + Line(0, 0, 10, 0) +
-                             "0\nENDBLK\n8\n0\n";
+    const QByteArray block =
+        "0\nBLOCK\n8\n0\n2\nB1\n70\n0\n10\n0\n20\n0\n30\n0\n" + Line(0, 0, 10, 0) + "0\nENDBLK\n8\n0\n";
     const QByteArray insert = "0\nINSERT\n8\n0\n2\nB1\n10\n100\n20\n200\n30\n0\n41\n2\n42\n2\n50\n90\n";
     const auto r = ReadCadFile(WriteFile(dir, "b.dxf", Dxf(block, insert)));
     ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
@@ -153,8 +153,8 @@ TEST(CadFile, UnreadableFilesGiveAMessageAndNoDrawing)
     for (const Case &c : cases) {
         const auto r = ReadCadFile(WriteFile(dir, c.name, c.data));
         EXPECT_FALSE(r.Drawing) << c.name;
-        EXPECT_TRUE(r.Error.contains(QString::fromUtf8(c.message))) << c.name << ": "
-                                                                     << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << r.Error.toStdString();
     }
     const auto missing = ReadCadFile(dir.filePath("none.dxf"));
     EXPECT_FALSE(missing.Drawing);

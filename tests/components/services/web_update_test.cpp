@@ -1,4 +1,6 @@
-// The inquiry and downloads run on the HTTP client's worker thread: suites end in "Threads".
+// These tests run a loopback server on a thread of its own, and the client's transfers run
+// inside Qt's network stack, whose own threads synchronise in code ThreadSanitizer cannot
+// see: under it they report only Qt's internals, so the suites are not named "Threads".
 #include "components/services/http_test_server.h"
 #include "components/services/kvq_http.h"
 #include "components/services/kvq_update.h"
@@ -43,7 +45,7 @@ struct TRecordingProgress final : TUpdateProgress {
     Log &fLog;
 };
 
-class WebUpdateThreads : public ::testing::Test
+class WebUpdateLoopback : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -111,7 +113,7 @@ TEST(WebUpdate, ScheduleSettingsKeepTheRemainderBelowTheModulus)
     EXPECT_EQ(u.AppPath(), "/opt/tessary/");
 }
 
-TEST_F(WebUpdateThreads, ScheduleSkipsOtherDaysSilentlyAndZeroModulusChecksEveryDay)
+TEST_F(WebUpdateLoopback, ScheduleSkipsOtherDaysSilentlyAndZeroModulusChecksEveryDay)
 {
     fUpdate.SetModulus(7);
     fUpdate.SetRemainder(3);
@@ -132,7 +134,7 @@ TEST_F(WebUpdateThreads, ScheduleSkipsOtherDaysSilentlyAndZeroModulusChecksEvery
     EXPECT_EQ(fServer.Requests().size(), 2u);
 }
 
-TEST_F(WebUpdateThreads, EmptyApplicationIsAnInternalErrorWithoutNetworkAccess)
+TEST_F(WebUpdateLoopback, EmptyApplicationIsAnInternalErrorWithoutNetworkAccess)
 {
     fUpdate.Application.clear();
     fUpdate.Execute();
@@ -142,7 +144,7 @@ TEST_F(WebUpdateThreads, EmptyApplicationIsAnInternalErrorWithoutNetworkAccess)
     EXPECT_TRUE(fServer.Requests().empty());
 }
 
-TEST_F(WebUpdateThreads, InquiryPostsTheFixedRequest)
+TEST_F(WebUpdateLoopback, InquiryPostsTheFixedRequest)
 {
     Reply("<Result>0</Result>");
     fUpdate.UserName = "user567890";
@@ -156,7 +158,7 @@ TEST_F(WebUpdateThreads, InquiryPostsTheFixedRequest)
 }
 
 // Every reply the user says No to: the code left behind and the one box shown.
-TEST_F(WebUpdateThreads, RepliesEndInTheirCodeAndBox)
+TEST_F(WebUpdateLoopback, RepliesEndInTheirCodeAndBox)
 {
     const QByteArray older = FileEntry("tool", "{app}", kToolVersion + 1);
     const QByteArray same = FileEntry("tool", "{app}", kToolVersion);
@@ -206,7 +208,7 @@ TEST_F(WebUpdateThreads, RepliesEndInTheirCodeAndBox)
     EXPECT_TRUE(fLaunched.empty());
 }
 
-TEST_F(WebUpdateThreads, InquiryFailuresShowTheInternetErrorBox)
+TEST_F(WebUpdateLoopback, InquiryFailuresShowTheInternetErrorBox)
 {
     fUpdate.Execute(); // no reply set: the server answers 404
     EXPECT_EQ(fUpdate.ResultCode(), 404);
@@ -218,7 +220,7 @@ TEST_F(WebUpdateThreads, InquiryFailuresShowTheInternetErrorBox)
     EXPECT_EQ(OnlyBoxText(), "Internet error (12029)\n" + kContact);
 }
 
-TEST_F(WebUpdateThreads, AcceptedUpdateIsDownloadedAndStarted)
+TEST_F(WebUpdateLoopback, AcceptedUpdateIsDownloadedAndStarted)
 {
     const QByteArray installer(3000, 'i');
     Reply("<Result>3</Result><UpdFileName>setup.bin</UpdFileName><UpdFileSize>3</UpdFileSize><Files>"
@@ -244,7 +246,7 @@ TEST_F(WebUpdateThreads, AcceptedUpdateIsDownloadedAndStarted)
     EXPECT_EQ(fBoxes.Shown().size(), 1u);
 }
 
-TEST_F(WebUpdateThreads, FailedOrCancelledDownloadStartsNothing)
+TEST_F(WebUpdateLoopback, FailedOrCancelledDownloadStartsNothing)
 {
     Reply("<Result>3</Result><UpdFileName>setup.bin</UpdFileName><Files>" + FileEntry("tool", "{app}", kToolVersion + 1)
           + "</Files>");
@@ -275,7 +277,7 @@ TEST_F(WebUpdateThreads, FailedOrCancelledDownloadStartsNothing)
 }
 
 // An installer that cannot be started is not reported as started.
-TEST_F(WebUpdateThreads, InstallerThatDoesNotStartIsReported)
+TEST_F(WebUpdateLoopback, InstallerThatDoesNotStartIsReported)
 {
     Reply("<Result>10</Result><MajorUpdFileName>new.bin</MajorUpdFileName>");
     fServer.SetReply("/downloads/new.bin", THttpTestServer::Ok("installer"));
@@ -288,7 +290,7 @@ TEST_F(WebUpdateThreads, InstallerThatDoesNotStartIsReported)
     EXPECT_EQ(fBoxes.Shown()[1].Icon, TMsgIcon::Error);
 }
 
-TEST_F(WebUpdateThreads, UnwritableTemporaryFolderIsReportedNotThrown)
+TEST_F(WebUpdateLoopback, UnwritableTemporaryFolderIsReportedNotThrown)
 {
     Reply("<Result>10</Result><MajorUpdFileName>new.bin</MajorUpdFileName>");
     fServer.SetReply("/downloads/new.bin", THttpTestServer::Ok("installer"));
@@ -299,7 +301,7 @@ TEST_F(WebUpdateThreads, UnwritableTemporaryFolderIsReportedNotThrown)
     EXPECT_TRUE(fLaunched.empty());
 }
 
-TEST_F(WebUpdateThreads, RevisionFilesAskTheOwner)
+TEST_F(WebUpdateLoopback, RevisionFilesAskTheOwner)
 {
     Reply("<Result>0</Result><UpdFileName>u.bin</UpdFileName><Files>"
           + FileEntry("plugin.so", "{app}", 0x02000000, 1) + "</Files>");
@@ -315,7 +317,7 @@ TEST_F(WebUpdateThreads, RevisionFilesAskTheOwner)
     EXPECT_TRUE(OnlyBoxText().startsWith("There is an update available for Tessary."));
 }
 
-TEST_F(WebUpdateThreads, LocalVersionFileModes)
+TEST_F(WebUpdateLoopback, LocalVersionFileModes)
 {
     QTemporaryDir source;
     const QString versionFile = source.filePath("version.xml");

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -98,4 +100,55 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
             EXPECT_TRUE(dlg->LoadErrorLabel()->toolTip().contains(c.reason)) << c.name;
         }
     }
+}
+
+TEST(CadNavigator, HeldKeysPickTheToolAndItsCursor)
+{
+    struct Case {
+        int tool, shift, ctrl, ctrlShift;
+        Qt::KeyboardModifiers keys;
+        TCursor before, cursor;
+        bool mouseRect, isTakeoff;
+    } cases[] = {
+        {0, 0, 0, 0, {}, crKVQHand, 1781, false, true},
+        {0, 3, 0, 0, Qt::ShiftModifier, crDefault, crKVQHand, false, false},
+        {0, 0, 2, 0, Qt::ControlModifier, crDefault, crKVQZoomSelection, true, false},
+        {0, 1, 1, 4, Qt::ShiftModifier | Qt::ControlModifier, crDefault, crKVQZoomIn, false, false},
+        {5, 0, 0, 0, {}, crDefault, crKVQHand, false, false},
+        // Tool 6 has no cursor of its own: the one shown stays, and no zoom rectangle.
+        {6, 0, 0, 0, {}, crKVQZoomSelection, crKVQZoomSelection, false, false},
+    };
+    for (const Case &c : cases) {
+        TKVQCadNavigator nav;
+        nav.SetTakeoffCursor(1781);
+        // Put the cursor the case starts from in place through a tool that shows it.
+        if (c.before == crKVQHand) {
+            nav.Tool = 3;
+            nav.UpdateCursor({});
+        } else if (c.before == crKVQZoomSelection) {
+            nav.Tool = 2;
+            nav.UpdateCursor({});
+        }
+        nav.Tool = c.tool;
+        nav.ToolShift = c.shift;
+        nav.ToolControl = c.ctrl;
+        nav.ToolControlShift = c.ctrlShift;
+        std::vector<bool> reports;
+        nav.OnUpdateCursor = [&](bool takeoff, QObject *) { reports.push_back(takeoff); };
+        nav.UpdateCursor(TShiftState{c.keys, {}});
+        EXPECT_EQ(nav.CursorNumber(), c.cursor) << c.tool << "/" << c.shift;
+        EXPECT_EQ(nav.MouseRect(), c.mouseRect) << c.tool << "/" << c.shift;
+        EXPECT_EQ(reports, std::vector<bool>{c.isTakeoff}) << c.tool << "/" << c.shift;
+    }
+}
+
+TEST(CadNavigator, RotationIsRecordedAndLayoutsAreChecked)
+{
+    TKVQCadNavigator nav;
+    EXPECT_EQ(nav.Pages, 1);
+    EXPECT_EQ(nav.PageNo, 1);
+    nav.SetRotation(9000);
+    EXPECT_EQ(nav.Rotation(), 9000);
+    EXPECT_FALSE(nav.SetCurrentLayout(0)); // nothing loaded
+    EXPECT_EQ(nav.Drawing(), nullptr);
 }

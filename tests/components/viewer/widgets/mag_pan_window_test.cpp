@@ -19,8 +19,9 @@ using namespace tessary;
 
 namespace {
 
-const TKVQMagPanPaintEvent PaintWhite = [](QPainter *dc, const TRect &, const TRect &Dest,
-                                           QObject *) { dc->fillRect(Dest.ToQRect(), Qt::white); };
+const TKVQMagPanPaintEvent PaintWhite = [](QPainter *dc, const TRect &, const TRect &Dest, QObject *) {
+    dc->fillRect(Dest.ToQRect(), Qt::white);
+};
 
 // A pan form shown with a 295 x 295 paint box over a 1000 x 1000 drawing.
 struct PanForm {
@@ -115,8 +116,8 @@ TEST(MagPanPan, PaintBoxTakesTheDrawingsProportions)
 {
     struct Case {
         int boxW, boxH, drawW, drawH, growW, growH;
-    } cases[] = {{295, 170, 1000, 1000, 0, 125}, {170, 295, 1000, 1000, 125, 0},
-                 {295, 170, 2000, 1000, 45, 0}};
+    } cases[] = {
+        {295, 170, 1000, 1000, 0, 125}, {170, 295, 1000, 1000, 125, 0}, {295, 170, 2000, 1000, 45, 0}};
     for (const Case &c : cases) {
         TfrmLPan form;
         form.resize(c.boxW, c.boxH + 25);
@@ -171,14 +172,14 @@ TEST(MagPanPan, DraggingPastTheEdgeKeepsTheRectangleInside)
     EXPECT_EQ(centres[0].x(), (p.form.PanRect().Left + 1000) / 2);
     // A move with the button held follows; after the release it does not.
     QTest::mouseMove(p.form.PaintBox1, QPoint(100, 100));
-    QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), QPointF(100, 100), Qt::NoButton,
-                     Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), QPointF(100, 100), Qt::NoButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(p.form.PaintBox1, &move);
     EXPECT_EQ(p.form.BoxRect().center().x(), 100);
     QTest::mouseRelease(p.form.PaintBox1, Qt::LeftButton, {}, QPoint(100, 100));
     const size_t n = centres.size();
-    QMouseEvent move2(QEvent::MouseMove, QPointF(200, 200), QPointF(200, 200), Qt::NoButton,
-                      Qt::NoButton, {});
+    QMouseEvent move2(QEvent::MouseMove, QPointF(200, 200), QPointF(200, 200), Qt::NoButton, Qt::NoButton,
+                      {});
     QApplication::sendEvent(p.form.PaintBox1, &move2);
     EXPECT_EQ(centres.size(), n);
 }
@@ -280,9 +281,7 @@ TEST(MagPanMag, ZoomIsKeptInTheSettings)
         EXPECT_EQ(mag.MagForm()->Zoom(), c.zoom) << (c.stored ? c.stored : "missing");
         mag.MagForm()->SetZoom(77);
         mag.SetVisible(false);
-        EXPECT_EQ(IniFile(ini).ReadInteger(QStringLiteral("Mag Window"),
-                                           QStringLiteral("Magnifier"), 0),
-                  77);
+        EXPECT_EQ(IniFile(ini).ReadInteger(QStringLiteral("Mag Window"), QStringLiteral("Magnifier"), 0), 77);
     }
 }
 
