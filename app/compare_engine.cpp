@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
+#include <vector>
 
 namespace tessary {
 
@@ -25,6 +27,26 @@ RGBQUAD entryOf(TColor c)
                    static_cast<std::uint8_t>(c & 0xFF), 0};
 }
 
+// Runs Work(FirstRow, EndRow, Band) on bands of the bitmap's rows, side by side on up to four
+// threads when the bitmap is large enough to gain from them. Returns the number of bands.
+template <class F>
+int ForRowBands(const BITMAPHANDLE &Bitmap, F &&Work)
+{
+    constexpr std::size_t kBytesPerThread = std::size_t{1} << 20;
+    const std::size_t bytes = static_cast<std::size_t>(Bitmap.BytesPerLine) * static_cast<std::size_t>(Bitmap.Height);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int bands = std::clamp(std::min({cores, Bitmap.Height / 64, static_cast<int>(bytes / kBytesPerThread)}), 1, 4);
+    const auto first = [&](int b) { return static_cast<int>(static_cast<long long>(Bitmap.Height) * b / bands); };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(bands - 1));
+    for (int b = 1; b < bands; ++b)
+        helpers.emplace_back([&, b] { Work(first(b), first(b + 1), b); });
+    Work(0, first(1), 0);
+    for (std::thread &t : helpers)
+        t.join();
+    return bands;
+}
+
 int colourDistance(TColor a, TColor b)
 {
     return std::abs(ColorRed(a) - ColorRed(b)) + std::abs(ColorGreen(a) - ColorGreen(b)) +
@@ -37,28 +59,35 @@ std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TCo
                                                       TColor AdditionColor)
 {
     // Drawings are mostly long runs of paper: a word equal to the previous one adds nothing.
+    bool bandUsed[4][256] = {};
+    const int bands = ForRowBands(Changes, [&](int FirstRow, int EndRow, int Band) {
+        bool *used = bandUsed[Band];
+        for (int y = FirstRow; y < EndRow; ++y) {
+            const std::uint8_t *row = L_BitmapRow(&Changes, y);
+            std::uint64_t last = 0;
+            int x = 0;
+            if (Changes.Width >= 8) {
+                std::memcpy(&last, row, 8);
+                for (int k = 0; k < 8; ++k)
+                    used[row[k]] = true;
+            }
+            for (; x + 8 <= Changes.Width; x += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, row + x, 8);
+                if (w == last)
+                    continue;
+                last = w;
+                for (int k = 0; k < 8; ++k)
+                    used[row[x + k]] = true;
+            }
+            for (; x < Changes.Width; ++x)
+                used[row[x]] = true;
+        }
+    });
     bool used[256] = {};
-    for (int y = 0; y < Changes.Height; ++y) {
-        const std::uint8_t *row = L_BitmapRow(&Changes, y);
-        std::uint64_t last = 0;
-        int x = 0;
-        if (Changes.Width >= 8) {
-            std::memcpy(&last, row, 8);
-            for (int k = 0; k < 8; ++k)
-                used[row[k]] = true;
-        }
-        for (; x + 8 <= Changes.Width; x += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, row + x, 8);
-            if (w == last)
-                continue;
-            last = w;
-            for (int k = 0; k < 8; ++k)
-                used[row[x + k]] = true;
-        }
-        for (; x < Changes.Width; ++x)
-            used[row[x]] = true;
-    }
+    for (int b = 0; b < bands; ++b)
+        for (int i = 0; i < 256; ++i)
+            used[i] = used[i] || bandUsed[b][i];
     // Distinct colours in use, in the order of their first entry. An entry that pixels use
     // keeps its colour, so writing the marks at N and N + 1 cannot recolour a pixel.
     std::vector<TColor> colours;
@@ -99,27 +128,29 @@ std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TCo
         identity = identity && (lut[i] < 0 || lut[i] == i);
     }
     if (!identity)
-        for (int y = 0; y < Changes.Height; ++y) {
-            std::uint8_t *row = L_BitmapRow(&Changes, y);
-            std::uint64_t lastIn = 0, lastOut = 0;
-            bool haveLast = false;
-            int x = 0;
-            for (; x + 8 <= Changes.Width; x += 8) {
-                std::uint64_t w;
-                std::memcpy(&w, row + x, 8);
-                if (!(haveLast && w == lastIn)) {
-                    lastIn = w;
-                    for (int k = 0; k < 8; ++k)
-                        row[x + k] = map[row[x + k]];
-                    std::memcpy(&lastOut, row + x, 8);
-                    haveLast = true;
-                } else {
-                    std::memcpy(row + x, &lastOut, 8);
+        ForRowBands(Changes, [&](int FirstRow, int EndRow, int) {
+            for (int y = FirstRow; y < EndRow; ++y) {
+                std::uint8_t *row = L_BitmapRow(&Changes, y);
+                std::uint64_t lastIn = 0, lastOut = 0;
+                bool haveLast = false;
+                int x = 0;
+                for (; x + 8 <= Changes.Width; x += 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, row + x, 8);
+                    if (!(haveLast && w == lastIn)) {
+                        lastIn = w;
+                        for (int k = 0; k < 8; ++k)
+                            row[x + k] = map[row[x + k]];
+                        std::memcpy(&lastOut, row + x, 8);
+                        haveLast = true;
+                    } else {
+                        std::memcpy(row + x, &lastOut, 8);
+                    }
                 }
+                for (; x < Changes.Width; ++x)
+                    row[x] = map[row[x]];
             }
-            for (; x < Changes.Width; ++x)
-                row[x] = map[row[x]];
-        }
+        });
     const int n = static_cast<int>(colours.size());
     for (int i = 0; i < n; ++i)
         Changes.pPalette[i] = entryOf(colours[static_cast<std::size_t>(i)]);

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace tessary {
 
 namespace {
 
 constexpr int kSmallestLevel = 64; // no reduced copy smaller than this on its longer side
+constexpr int kRowsPerBand = 256; // fewest rows of a reduced copy worth a thread of their own
 
 COLORREF FromQuad(const RGBQUAD &q)
 {
@@ -130,33 +132,52 @@ const TViewerRasterCache::Level &TViewerRasterCache::LevelAt(const BITMAPHANDLE 
 {
     while (static_cast<int>(fLevels.size()) < Index) {
         Level next;
-        const bool fromBitmap = fLevels.empty();
-        const int w = fromBitmap ? Bitmap.Width : fLevels.back().Width;
-        const int h = fromBitmap ? Bitmap.Height : fLevels.back().Height;
+        const Level *prev = fLevels.empty() ? nullptr : &fLevels.back();
+        const int w = prev ? prev->Width : Bitmap.Width;
+        const int h = prev ? prev->Height : Bitmap.Height;
         next.Width = (w + 1) / 2;
         next.Height = (h + 1) / 2;
         next.Pixels.resize(static_cast<std::size_t>(next.Width) * next.Height);
-        std::vector<std::uint8_t> r0(static_cast<std::size_t>(w)), r1(static_cast<std::size_t>(w));
-        for (int y = 0; y < next.Height; ++y) {
-            const int y0 = 2 * y, y1 = std::min(2 * y + 1, h - 1);
-            if (fromBitmap) {
-                const std::uint8_t *s0 = L_BitmapRow(&Bitmap, y0), *s1 = L_BitmapRow(&Bitmap, y1);
-                for (int x = 0; x < w; ++x)
-                    r0[x] = std::min(fRankOfIndex[s0[x]], fRankOfIndex[s1[x]]);
-            } else {
-                const auto &prev = fLevels.back().Pixels;
-                const std::uint8_t *s0 = prev.data() + static_cast<std::size_t>(y0) * w;
-                const std::uint8_t *s1 = prev.data() + static_cast<std::size_t>(y1) * w;
-                for (int x = 0; x < w; ++x)
-                    r0[x] = std::min(s0[x], s1[x]);
-            }
-            std::uint8_t *out = next.Pixels.data() + static_cast<std::size_t>(y) * next.Width;
-            for (int x = 0; x < next.Width; ++x)
-                out[x] = std::min(r0[2 * x], r0[std::min(2 * x + 1, w - 1)]);
+        // Each destination row depends only on two source rows, so bands of rows can be
+        // reduced side by side; a small copy is not worth a thread.
+        const int bands = std::clamp(std::min(fThreads, next.Height / kRowsPerBand), 1, 4);
+        if (bands == 1) {
+            reduceRows(Bitmap, prev, w, h, next, 0, next.Height);
+        } else {
+            std::vector<std::thread> helpers;
+            helpers.reserve(static_cast<std::size_t>(bands - 1));
+            const auto first = [&](int b) { return static_cast<int>(static_cast<long long>(next.Height) * b / bands); };
+            for (int b = 1; b < bands; ++b)
+                helpers.emplace_back([&, b] { reduceRows(Bitmap, prev, w, h, next, first(b), first(b + 1)); });
+            reduceRows(Bitmap, prev, w, h, next, 0, first(1));
+            for (std::thread &t : helpers)
+                t.join();
         }
         fLevels.push_back(std::move(next));
     }
     return fLevels[static_cast<std::size_t>(Index - 1)];
+}
+
+void TViewerRasterCache::reduceRows(const BITMAPHANDLE &Bitmap, const Level *Prev, int w, int h,
+                                    Level &Next, int FirstRow, int EndRow) const
+{
+    std::vector<std::uint8_t> r0(static_cast<std::size_t>(w));
+    for (int y = FirstRow; y < EndRow; ++y) {
+        const int y0 = 2 * y, y1 = std::min(2 * y + 1, h - 1);
+        if (!Prev) {
+            const std::uint8_t *s0 = L_BitmapRow(&Bitmap, y0), *s1 = L_BitmapRow(&Bitmap, y1);
+            for (int x = 0; x < w; ++x)
+                r0[x] = std::min(fRankOfIndex[s0[x]], fRankOfIndex[s1[x]]);
+        } else {
+            const std::uint8_t *s0 = Prev->Pixels.data() + static_cast<std::size_t>(y0) * w;
+            const std::uint8_t *s1 = Prev->Pixels.data() + static_cast<std::size_t>(y1) * w;
+            for (int x = 0; x < w; ++x)
+                r0[x] = std::min(s0[x], s1[x]);
+        }
+        std::uint8_t *out = Next.Pixels.data() + static_cast<std::size_t>(y) * Next.Width;
+        for (int x = 0; x < Next.Width; ++x)
+            out[x] = std::min(r0[2 * x], r0[std::min(2 * x + 1, w - 1)]);
+    }
 }
 
 void TViewerRasterCache::Render(const BITMAPHANDLE &Bitmap, const QRect &Src, const QRect &Dest,

@@ -37,6 +37,8 @@ public:
     // Bytes held by the reduced copies.
     std::size_t MemoryBytes() const;
     int LevelCount() const { return static_cast<int>(fLevels.size()); }
+    // Threads that build a reduced copy (1 to 4); the copies are the same whatever the count.
+    void SetThreads(int Threads) { fThreads = Threads; }
 
 private:
     struct Level {
@@ -46,6 +48,8 @@ private:
     };
     void Prepare(const BITMAPHANDLE &Bitmap);
     const Level &LevelAt(const BITMAPHANDLE &Bitmap, int Index);
+    void reduceRows(const BITMAPHANDLE &Bitmap, const Level *Prev, int w, int h, Level &Next,
+                    int FirstRow, int EndRow) const;
     void RenderGeneric(const BITMAPHANDLE &Bitmap, const QRect &Src, const QRect &Dest,
                        QImage &Target, QRgb Background);
 
@@ -57,6 +61,7 @@ private:
     std::array<QRgb, 256> fColorOfIndex{};
     std::array<QRgb, 256> fColorOfRank{};
     std::vector<Level> fLevels; // fLevels[k] is reduced by 2^(k + 1)
+    int fThreads = 4;
 };
 
 } // namespace tessary

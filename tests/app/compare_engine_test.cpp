@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -380,4 +381,33 @@ TEST(CompareEngine, RasterImagesAsSides)
         ASSERT_TRUE(revised.RestoreFromBackupBitmap());
         EXPECT_EQ(CountColour(revised.BitmapHdl(), Green), 0);
     }
+}
+
+// Large enough to be scanned and remapped in bands on several threads: entries used only in
+// the first or the last rows still count, and every pixel keeps its colour.
+TEST(CompareEngineThreads, MarkEntriesOfALargeBitmapKeepEveryColour)
+{
+    BITMAPHANDLE b{};
+    ASSERT_EQ(L_CreateBitmap(&b, sizeof b, 2001, 1999, 8), SUCCESS);
+    for (int i = 0; i < 256; ++i)
+        b.pPalette[i] = RGBQUAD{std::uint8_t(i), std::uint8_t(i / 2), std::uint8_t(255 - i), 0};
+    for (int y = 0; y < b.Height; ++y) {
+        std::uint8_t *row = L_BitmapRow(&b, y);
+        std::fill_n(row, b.Width, std::uint8_t(255));
+        for (int x = y % 37; x < b.Width; x += 97)
+            row[x] = y % 3 == 0 ? 100 : 9;
+    }
+    L_BitmapRow(&b, 0)[5] = 40;
+    L_BitmapRow(&b, b.Height - 1)[b.Width - 1] = 7;
+    const std::vector<TColor> before = Colours(b);
+    const auto [deletion, addition] = MakeMarkEntries(b, Red, Green);
+    EXPECT_EQ(Colours(b), before);
+    // Entries 7, 9, 40, 100 and 255 in use move to 0..4 in that order.
+    EXPECT_EQ(b.nColors, 7u);
+    EXPECT_EQ(deletion, 5);
+    EXPECT_EQ(addition, 6);
+    EXPECT_EQ(L_BitmapRow(&b, 0)[5], 2);
+    EXPECT_EQ(L_BitmapRow(&b, b.Height - 1)[b.Width - 1], 0);
+    EXPECT_EQ(L_BitmapRow(&b, 1000)[0], 4);
+    L_FreeBitmap(&b);
 }

@@ -169,3 +169,27 @@ TEST(ViewerRasterCache, PixelColoursOfEveryDepth)
     bm.pData = row.data();
     EXPECT_EQ(ViewerPixelColor(bm, 0, 0), 0x102030u) << "blue, green, red in memory";
 }
+
+// The reduced copies are built in bands of rows on several threads: odd sizes put the band
+// and edge rows where an off-by-one would show, and every reduction must match one thread's.
+TEST(ViewerRasterCacheThreads, ReducedCopiesMatchASingleThread)
+{
+    GuardedBitmap b(2101, 2301, 1);
+    const std::uint8_t inks[] = {0, 1, 3, 4, 5};
+    for (int y = 0; y < 2301; ++y)
+        for (int x = 0; x < 2101; ++x)
+            if ((x * 7 + y * 13 + x * y) % 11 < 5)
+                b.Set(x, y, inks[(x + 3 * y) % 5]);
+    TViewerRasterCache single, four;
+    single.SetThreads(1);
+    four.SetThreads(4);
+    for (const int side : {1000, 500, 250, 120, 70}) {
+        QImage one(side, side, QImage::Format_RGB32), many(side, side, QImage::Format_RGB32);
+        single.Render(b.bm, QRect(0, 0, 2101, 2301), QRect(0, 0, side, side), one, qRgb(9, 9, 9));
+        four.Render(b.bm, QRect(0, 0, 2101, 2301), QRect(0, 0, side, side), many, qRgb(9, 9, 9));
+        EXPECT_TRUE(one == many) << "side " << side;
+        EXPECT_EQ(CountColor(many, qRgb(255, 0, 0)), 0) << "side " << side;
+    }
+    EXPECT_EQ(four.LevelCount(), single.LevelCount());
+    EXPECT_GE(four.LevelCount(), 4);
+}
