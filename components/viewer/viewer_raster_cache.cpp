@@ -161,22 +161,44 @@ const TViewerRasterCache::Level &TViewerRasterCache::LevelAt(const BITMAPHANDLE 
 void TViewerRasterCache::reduceRows(const BITMAPHANDLE &Bitmap, const Level *Prev, int w, int h,
                                     Level &Next, int FirstRow, int EndRow) const
 {
-    std::vector<std::uint8_t> r0(static_cast<std::size_t>(w));
+    // The bitmap's pixels are palette indices to rank; a reduced copy's are ranks already.
+    const auto reduce = [&](const std::uint8_t *s0, const std::uint8_t *s1, std::uint8_t *out, auto rank) {
+        const auto darkest = [&](int c0, int c1) {
+            return std::min(std::min(rank(s0[c0]), rank(s1[c0])), std::min(rank(s0[c1]), rank(s1[c1])));
+        };
+        // Drawings are mostly long runs of paper: eight source columns of both rows equal to
+        // the previous eight give the same four pixels.
+        std::uint64_t last0 = 0, last1 = 0;
+        std::uint32_t lastOut = 0;
+        bool haveLast = false;
+        int x = 0;
+        for (; 2 * x + 8 <= w; x += 4) {
+            std::uint64_t a, b;
+            std::memcpy(&a, s0 + 2 * x, 8);
+            std::memcpy(&b, s1 + 2 * x, 8);
+            if (haveLast && a == last0 && b == last1) {
+                std::memcpy(out + x, &lastOut, 4);
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+                out[x + k] = darkest(2 * (x + k), 2 * (x + k) + 1);
+            last0 = a;
+            last1 = b;
+            std::memcpy(&lastOut, out + x, 4);
+            haveLast = true;
+        }
+        for (; x < Next.Width; ++x)
+            out[x] = darkest(2 * x, std::min(2 * x + 1, w - 1));
+    };
     for (int y = FirstRow; y < EndRow; ++y) {
         const int y0 = 2 * y, y1 = std::min(2 * y + 1, h - 1);
-        if (!Prev) {
-            const std::uint8_t *s0 = L_BitmapRow(&Bitmap, y0), *s1 = L_BitmapRow(&Bitmap, y1);
-            for (int x = 0; x < w; ++x)
-                r0[x] = std::min(fRankOfIndex[s0[x]], fRankOfIndex[s1[x]]);
-        } else {
-            const std::uint8_t *s0 = Prev->Pixels.data() + static_cast<std::size_t>(y0) * w;
-            const std::uint8_t *s1 = Prev->Pixels.data() + static_cast<std::size_t>(y1) * w;
-            for (int x = 0; x < w; ++x)
-                r0[x] = std::min(s0[x], s1[x]);
-        }
         std::uint8_t *out = Next.Pixels.data() + static_cast<std::size_t>(y) * Next.Width;
-        for (int x = 0; x < Next.Width; ++x)
-            out[x] = std::min(r0[2 * x], r0[std::min(2 * x + 1, w - 1)]);
+        if (Prev)
+            reduce(Prev->Pixels.data() + static_cast<std::size_t>(y0) * w,
+                   Prev->Pixels.data() + static_cast<std::size_t>(y1) * w, out, [](std::uint8_t v) { return v; });
+        else
+            reduce(L_BitmapRow(&Bitmap, y0), L_BitmapRow(&Bitmap, y1), out,
+                   [this](std::uint8_t v) { return fRankOfIndex[v]; });
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace tessary;
@@ -170,23 +171,40 @@ TEST(ViewerRasterCache, PixelColoursOfEveryDepth)
     EXPECT_EQ(ViewerPixelColor(bm, 0, 0), 0x102030u) << "blue, green, red in memory";
 }
 
-// The reduced copies are built in bands of rows on several threads: odd sizes put the band
-// and edge rows where an off-by-one would show, and every reduction must match one thread's.
+// The reduced copies are built in bands of rows on several threads and skip runs of paper:
+// odd sizes put the band and edge rows where an off-by-one would show. At exactly half size
+// every screen pixel is the darkest of its two by two bitmap pixels, and every further
+// reduction matches one thread's.
 TEST(ViewerRasterCacheThreads, ReducedCopiesMatchASingleThread)
 {
-    GuardedBitmap b(2101, 2301, 1);
-    const std::uint8_t inks[] = {0, 1, 3, 4, 5};
-    for (int y = 0; y < 2301; ++y)
-        for (int x = 0; x < 2101; ++x)
-            if ((x * 7 + y * 13 + x * y) % 11 < 5)
-                b.Set(x, y, inks[(x + 3 * y) % 5]);
+    constexpr int W = 2101, H = 2301;
+    GuardedBitmap b(W, H, 1);
+    const std::uint8_t inks[] = {0, 3, 4, 5};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (y % 100 == 7 || (x * 7 + y * 13 + x * y) % 53 < 2)
+                b.Set(x, y, inks[(x + 3 * y) % 4]);
+    const auto grey = [&](int x, int y) {
+        const std::uint8_t v = b.data[static_cast<std::size_t>(y) * b.bm.BytesPerLine + x];
+        return v == 1 ? 255 : v;
+    };
     TViewerRasterCache single, four;
     single.SetThreads(1);
     four.SetThreads(4);
+    QImage half((W + 1) / 2, (H + 1) / 2, QImage::Format_RGB32);
+    four.Render(b.bm, QRect(0, 0, 2 * half.width(), 2 * half.height()), half.rect(), half, qRgb(9, 9, 9));
+    int wrong = 0;
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = 0; x < half.width(); ++x) {
+            const int x1 = std::min(2 * x + 1, W - 1), y1 = std::min(2 * y + 1, H - 1);
+            const int v = std::min({grey(2 * x, 2 * y), grey(x1, 2 * y), grey(2 * x, y1), grey(x1, y1)});
+            wrong += half.pixel(x, y) != qRgb(v, v, v);
+        }
+    EXPECT_EQ(wrong, 0);
     for (const int side : {1000, 500, 250, 120, 70}) {
         QImage one(side, side, QImage::Format_RGB32), many(side, side, QImage::Format_RGB32);
-        single.Render(b.bm, QRect(0, 0, 2101, 2301), QRect(0, 0, side, side), one, qRgb(9, 9, 9));
-        four.Render(b.bm, QRect(0, 0, 2101, 2301), QRect(0, 0, side, side), many, qRgb(9, 9, 9));
+        single.Render(b.bm, QRect(0, 0, W, H), QRect(0, 0, side, side), one, qRgb(9, 9, 9));
+        four.Render(b.bm, QRect(0, 0, W, H), QRect(0, 0, side, side), many, qRgb(9, 9, 9));
         EXPECT_TRUE(one == many) << "side " << side;
         EXPECT_EQ(CountColor(many, qRgb(255, 0, 0)), 0) << "side " << side;
     }
