@@ -55,23 +55,28 @@ int colourDistance(TColor a, TColor b)
 
 } // namespace
 
-std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TColor DeletionColor,
-                                                      TColor AdditionColor)
+namespace {
+
+// With a Source, Changes is a new bitmap of the Source's size whose rows are copied from the
+// Source band by band just before they are remapped, while they are still in the cache.
+std::pair<std::uint8_t, std::uint8_t> markEntries(BITMAPHANDLE &Changes, const BITMAPHANDLE *Source,
+                                                  TColor DeletionColor, TColor AdditionColor)
 {
+    const BITMAPHANDLE &scanned = Source ? *Source : Changes;
     // Drawings are mostly long runs of paper: a word equal to the previous one adds nothing.
     bool bandUsed[4][256] = {};
-    const int bands = ForRowBands(Changes, [&](int FirstRow, int EndRow, int Band) {
+    const int bands = ForRowBands(scanned, [&](int FirstRow, int EndRow, int Band) {
         bool *used = bandUsed[Band];
         for (int y = FirstRow; y < EndRow; ++y) {
-            const std::uint8_t *row = L_BitmapRow(&Changes, y);
+            const std::uint8_t *row = L_BitmapRow(&scanned, y);
             std::uint64_t last = 0;
             int x = 0;
-            if (Changes.Width >= 8) {
+            if (scanned.Width >= 8) {
                 std::memcpy(&last, row, 8);
                 for (int k = 0; k < 8; ++k)
                     used[row[k]] = true;
             }
-            for (; x + 8 <= Changes.Width; x += 8) {
+            for (; x + 8 <= scanned.Width; x += 8) {
                 std::uint64_t w;
                 std::memcpy(&w, row + x, 8);
                 if (w == last)
@@ -80,7 +85,7 @@ std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TCo
                 for (int k = 0; k < 8; ++k)
                     used[row[x + k]] = true;
             }
-            for (; x < Changes.Width; ++x)
+            for (; x < scanned.Width; ++x)
                 used[row[x]] = true;
         }
     });
@@ -127,10 +132,14 @@ std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TCo
         map[i] = static_cast<std::uint8_t>(lut[i] < 0 ? 0 : lut[i]);
         identity = identity && (lut[i] < 0 || lut[i] == i);
     }
-    if (!identity)
+    if (!identity || Source)
         ForRowBands(Changes, [&](int FirstRow, int EndRow, int) {
             for (int y = FirstRow; y < EndRow; ++y) {
                 std::uint8_t *row = L_BitmapRow(&Changes, y);
+                if (Source)
+                    std::memcpy(row, L_BitmapRow(Source, y), static_cast<std::size_t>(Changes.BytesPerLine));
+                if (identity)
+                    continue;
                 std::uint64_t lastIn = 0, lastOut = 0;
                 bool haveLast = false;
                 int x = 0;
@@ -165,6 +174,14 @@ std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TCo
         return static_cast<std::uint8_t>(n);
     };
     return {firstEntry(DeletionColor), firstEntry(AdditionColor)};
+}
+
+} // namespace
+
+std::pair<std::uint8_t, std::uint8_t> MakeMarkEntries(BITMAPHANDLE &Changes, TColor DeletionColor,
+                                                      TColor AdditionColor)
+{
+    return markEntries(Changes, nullptr, DeletionColor, AdditionColor);
 }
 
 TCompareEngine::TCompareEngine()
@@ -255,10 +272,26 @@ bool TCompareEngine::PrepareComparison(TCompareSide &Original, TCompareSide &Rev
     if (orig.BitsPerPixel != 8 || rev.BitsPerPixel != 8)
         return !imageError(ERROR_BITS_PER_PIXEL, csCreateChanges);
     const BITMAPHANDLE &shown = Settings.ShowChangesOriginal ? orig : rev;
-    if (imageError(L_CopyBitmap(&fChanges, &shown, sizeof(BITMAPHANDLE)), csCreateChanges))
+    // The copy takes the shown side's pixels and properties; its pixels are written in the
+    // same pass that remaps them, rather than copied whole first and remapped after.
+    if (imageError(L_CreateBitmap(&fChanges, sizeof(BITMAPHANDLE), shown.Width, shown.Height, shown.BitsPerPixel),
+                   csCreateChanges))
         return false;
+    const bool sameRows = fChanges.BytesPerLine == shown.BytesPerLine && shown.pPalette;
+    if (sameRows) {
+        std::memcpy(fChanges.pPalette, shown.pPalette, 256 * sizeof(RGBQUAD));
+        fChanges.XResolution = shown.XResolution;
+        fChanges.YResolution = shown.YResolution;
+        fChanges.ViewPerspective = shown.ViewPerspective;
+        fChanges.Order = shown.Order;
+        fChanges.nColors = shown.nColors;
+    } else {
+        L_FreeBitmap(&fChanges);
+        if (imageError(L_CopyBitmap(&fChanges, &shown, sizeof(BITMAPHANDLE)), csCreateChanges))
+            return false;
+    }
     const auto [deletionIndex, additionIndex] =
-        MakeMarkEntries(fChanges, Settings.fDeletionColor, Settings.fAdditionColor);
+        markEntries(fChanges, sameRows ? &shown : nullptr, Settings.fDeletionColor, Settings.fAdditionColor);
 
     if (!status(csComparing))
         return false;
