@@ -144,12 +144,7 @@ L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFI
     PageInfo rendered;
     if ((rc = PngLoadMemory(png, bitmap, &rendered)) != SUCCESS)
         return rc;
-    bitmap->XResolution = info->xres;
-    bitmap->YResolution = info->yres;
-    info->width = bitmap->Width;
-    info->height = bitmap->Height;
-    info->bits = bitmap->BitsPerPixel;
-    return SUCCESS;
+    return AdoptRenderedPage(bitmap, info);
 }
 
 } // namespace tessary::codec

@@ -66,12 +66,7 @@ L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *
     PageInfo png;
     if ((rc = PngLoad(scaled, bitmap, &png)) != SUCCESS)
         return rc;
-    bitmap->XResolution = info->xres;
-    bitmap->YResolution = info->yres;
-    info->width = bitmap->Width;
-    info->height = bitmap->Height;
-    info->bits = bitmap->BitsPerPixel;
-    return SUCCESS;
+    return AdoptRenderedPage(bitmap, info);
 }
 
 } // namespace tessary::codec

@@ -80,6 +80,17 @@ L_INT CalsLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT PngInfo(const QString &path, PageInfo *info);
 L_INT PngLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT PngLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info);
+// A page that a helper program rendered keeps the resolution it was rendered at, and the
+// page information follows the bitmap it became.
+inline L_INT AdoptRenderedPage(BITMAPHANDLE *bitmap, PageInfo *info)
+{
+    bitmap->XResolution = info->xres;
+    bitmap->YResolution = info->yres;
+    info->width = bitmap->Width;
+    info->height = bitmap->Height;
+    info->bits = bitmap->BitsPerPixel;
+    return SUCCESS;
+}
 L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
 
 L_INT JpegInfo(const QString &path, PageInfo *info);

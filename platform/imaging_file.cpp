@@ -230,28 +230,31 @@ bool ValidLoadDepth(L_INT bits)
 
 } // namespace
 
-L_INT L_GetDefaultLoadFileOption(LOADFILEOPTION *options, L_UINT structSize)
+namespace {
+
+// Both option records start the same way: cleared, their size, page 1.
+template <typename Options> L_INT DefaultOptions(Options *options, L_UINT structSize)
 {
     if (!options)
         return ERROR_INV_PARAMETER;
-    if (structSize != sizeof(LOADFILEOPTION))
+    if (structSize != sizeof(Options))
         return ERROR_STRUCT_SIZE;
-    std::memset(options, 0, sizeof(LOADFILEOPTION));
-    options->uStructSize = sizeof(LOADFILEOPTION);
+    std::memset(options, 0, sizeof(Options));
+    options->uStructSize = sizeof(Options);
     options->PageNumber = 1;
     return SUCCESS;
 }
 
+} // namespace
+
+L_INT L_GetDefaultLoadFileOption(LOADFILEOPTION *options, L_UINT structSize)
+{
+    return DefaultOptions(options, structSize);
+}
+
 L_INT L_GetDefaultSaveFileOption(SAVEFILEOPTION *options, L_UINT structSize)
 {
-    if (!options)
-        return ERROR_INV_PARAMETER;
-    if (structSize != sizeof(SAVEFILEOPTION))
-        return ERROR_STRUCT_SIZE;
-    std::memset(options, 0, sizeof(SAVEFILEOPTION));
-    options->uStructSize = sizeof(SAVEFILEOPTION);
-    options->PageNumber = 1;
-    return SUCCESS;
+    return DefaultOptions(options, structSize);
 }
 
 L_INT L_FileInfo(const char16_t *fileName, FILEINFO *info, L_UINT structSize, L_UINT flags,
