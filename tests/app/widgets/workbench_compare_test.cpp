@@ -29,6 +29,12 @@ const TCompareCase kCases[] = {
     {"RevisedPicked", false, true},
 };
 
+// gtest's log shows the case by its name rather than the struct's raw bytes.
+void PrintTo(const TCompareCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 class WorkbenchCompareRun : public WorkbenchTest, public ::testing::WithParamInterface<TCompareCase> {
 protected:
     void RunCase(unsigned processors, bool expectFour)
