@@ -105,6 +105,12 @@ void TKVQLEADViewer::PaintBoxMouseMove(TShiftState Shift, int X, int Y)
     UpdateToolCursor(Shift);
     if (X == fLastX && Y == fLastY)
         return;
+    // The release of a pan can be lost (a window that took the mouse meanwhile); a move
+    // without the button tells.
+    if (fPanning && !Shift.Left()) {
+        fTimPan->stop();
+        fPanning = false;
+    }
     const TCursor cursor = WidgetCursor(fPaintBox);
     if (fRectZooming) {
         if (fRectDrawn)
@@ -136,24 +142,28 @@ void TKVQLEADViewer::PaintBoxMouseUp(Qt::MouseButton Button, TShiftState Shift, 
     UpdateToolCursor(Shift);
     FlagGuard mousing(fMousing);
     const TCursor cursor = WidgetCursor(fPaintBox);
-    if (cursor == crKVQZoomIn) {
+    // A drag ends with its button, whatever the keys made of the cursor meanwhile: a pan
+    // or a rectangle left behind would act on every later move.
+    if (Button == Qt::LeftButton && fPanning) {
+        EndPan(X, Y);
+    } else if (Button == Qt::LeftButton && fRectZooming) {
+        ZoomToRectangle();
+    } else if (cursor == crKVQZoomIn) {
         if (Button == Qt::LeftButton)
             ZoomBy(X, Y, kZoomInFactor);
         else if (Button == Qt::RightButton)
             ZoomBy(X, Y, kZoomOutFactor);
-    } else if (cursor == crKVQHand) {
-        if (Button == Qt::LeftButton) {
-            fTimPan->stop();
-            fTimPan->setInterval(150);
-            PanTo(X, Y, fPanX, fPanY);
-            fPanning = false;
-        }
-    } else if (cursor == crKVQZoomSelection) {
-        if (Button == Qt::LeftButton)
-            ZoomToRectangle();
-    } else if (OnMouseUp) {
+    } else if (cursor != crKVQHand && cursor != crKVQZoomSelection && OnMouseUp) {
         OnMouseUp(fPaintBox, Button, Shift, X, Y);
     }
+}
+
+void TKVQLEADViewer::EndPan(int X, int Y)
+{
+    fTimPan->stop();
+    fTimPan->setInterval(150);
+    PanTo(X, Y, fPanX, fPanY);
+    fPanning = false;
 }
 
 void TKVQLEADViewer::PaintBoxMouseEnter()
