@@ -25,7 +25,8 @@ void Tfrm_Compare::ShowDrawingCaption(TSide side) { ShowDrawingCaption(side, Rec
 void Tfrm_Compare::ShowDrawingCaption(TSide side, const TDrawingInfoCompare &c)
 {
     QLabel *label = side == sdOriginal ? lblOriginal : lblNew;
-    if (c.fFileName.isEmpty()) {
+    // A side whose open was cancelled keeps its record but shows no drawing.
+    if (c.fFileName.isEmpty() || !SideLoaded(side)) {
         label->clear();
         return;
     }
