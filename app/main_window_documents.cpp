@@ -66,7 +66,11 @@ void Tfrm_Compare::AllowResizingExecute()
                                       "To change the option, first select New Project from the "
                                       "File Menu."),
                        TMsgIcon::Warning);
+        return;
     }
+    // Saved with the job: both records follow the option while no drawing is loaded.
+    fDrawingInfoOriginal.fResizeDrawing = actOptAllowResizing->isChecked();
+    fDrawingInfoNew.fResizeDrawing = actOptAllowResizing->isChecked();
 }
 
 void Tfrm_Compare::UpdateRecentMenu()
