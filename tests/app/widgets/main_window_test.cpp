@@ -597,6 +597,7 @@ TEST_F(MainWindowTest, CaptionLineNamesFolderFileAndPage)
     w.resize(1200, 700);
     QApplication::processEvents();
     TDrawingInfoCompare &r = w.Record(sdOriginal);
+    w.SetSideLoaded(sdOriginal, true); // a side without a drawing shows no caption at all
     r.fPath = "/data/plans/";
     r.fFileName = "sheet.tif";
     r.fPage = 3;
