@@ -302,11 +302,16 @@ double IniFile::ReadFloat(const QString &section, const QString &key, double def
     return ok && std::isfinite(v) ? v : def;
 }
 
+bool IniFile::CanHoldValue(const QString &value)
+{
+    return !HasLineBreak(value);
+}
+
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     CheckSection(section, fFileName);
     CheckKey(key, fFileName);
-    if (HasLineBreak(value))
+    if (!CanHoldValue(value))
         RefuseName(QStringLiteral("A value with a line break for key"), key, fFileName);
     const QString s = section.trimmed();
     const QString k = key.trimmed();
