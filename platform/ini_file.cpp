@@ -227,8 +227,9 @@ void CheckSection(const QString &section, const QString &file)
 void CheckKey(const QString &key, const QString &file)
 {
     const QString k = key.trimmed();
+    // A byte-order mark is dropped where a file starts, so a key written first would lose it.
     if (k.isEmpty() || k.contains(u'=') || k.startsWith(u'[') || k.startsWith(u';') || k.startsWith(u'#') ||
-        HasLineBreak(key))
+        k.startsWith(QChar(0xFEFF)) || HasLineBreak(key))
         RefuseName(QStringLiteral("Key"), key, file);
 }
 
