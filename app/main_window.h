@@ -295,7 +295,8 @@ private:
     TWorkbenchSettings CurrentSettings() const;
     void AllowResizingExecute();
     bool WriteJobFile(const QString &fileName);
-    void LoadJobGuarded(const QString &fileName);
+    // False when the file could not be read or was refused: nothing changed.
+    bool LoadJobGuarded(const QString &fileName);
     TJobData CurrentJob() const;
     // Whether a side's open dialog can render PDF pages through the PDF import.
     bool AcrobatAvailable(TSide side) const;

@@ -67,6 +67,10 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("dlgShellOpenAdv"));
     setWindowTitle(QStringLiteral("Shell Open Base"));
     KVQLEADImage1 = std::make_unique<TKVQLEADImage>();
+    // Only a list: the dialog builds its own menu and keeps the entries in its settings.
+    mruFolder = new TMRUFileList(this);
+    mruFolder->SetAutoSave(false);
+    mruFolder->SetMaximum(kMaxRecentFolders);
     FormPosSaver1 = std::make_unique<TDialogSettingsStore>(this);
     FormPosSaver1->Saving = [this] { Saving(); };
     FormPosSaver1->Restoring = [this] {

@@ -7,6 +7,7 @@
 #include "components/dialogs/file_kinds.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/shell_open_rules.h"
+#include "components/services/mru_file_list.h"
 #include "components/viewer/lead_image.h"
 
 #include <QDateTime>
@@ -136,7 +137,7 @@ public:
     void SetStyle(int style);
     bool AntiAlias() const { return true; }
     void SetAntiAlias(bool v) { KVQLEADImage1->AntiAliasing = v; }
-    QStringList RecentFolders() const { return fRecentFolders; }
+    const QStringList &RecentFolders() const { return mruFolder->Items(); }
     int FolderListIndex() const { return fFolderListIndex; }
 
     // ---- operations ----
@@ -288,7 +289,7 @@ private:
     QString fCustomButtonPath;
     bool fLoadAllPages = false;
     bool fLoadAllFiles = false;
-    QStringList fRecentFolders; // newest first
+    TMRUFileList *mruFolder = nullptr; // newest first
     bool fStoreOpen = false;    // the settings store is open for reading
     int fStyle = kvOffice2003Classic;
 

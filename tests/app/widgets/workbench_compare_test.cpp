@@ -210,6 +210,80 @@ TEST_F(WorkbenchCompareTest, NoComparisonWithoutBothAlignments)
     EXPECT_FALSE(WB().Comparing());
 }
 
+// Every pixel the side's viewer shows is its background: no picture and no marks.
+bool PaintsNothing(TKVQLEADViewer *viewer)
+{
+    const QImage shot = viewer->PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = viewer->PaintBox()->Background().rgb();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background)
+                return false;
+    return !shot.isNull();
+}
+
+TEST_F(WorkbenchCompareTest, ACancelledOpenLeavesItsSideEmptyAndUncomparable)
+{
+    Tfrm_Compare &w = OpenBoth();
+    for (TSide side : {sdOriginal, sdRevised}) {
+        SCOPED_TRACE(side);
+        QLabel *caption = side == sdOriginal ? w.lblOriginal : w.lblNew;
+        AlignByPicking(sdOriginal, {30, 35}, {390, 245});
+        AlignByPicking(sdRevised, {30, 35}, {390, 245});
+        Compare(1);
+        ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+        ASSERT_FALSE(PaintsNothing(Viewer(side)));
+        ASSERT_FALSE(caption->text().isEmpty());
+
+        drawings.Answers.push_back({QString(), 0});
+        (side == sdOriginal ? w.actOpenOriginal : w.actOpenNew)->trigger();
+        EXPECT_FALSE(w.SideLoaded(side));
+        EXPECT_TRUE(PaintsNothing(Viewer(side)));
+        EXPECT_TRUE(caption->text().isEmpty());
+        // Laying the caption panel out again does not bring the old name back.
+        w.resize(w.width() + 20, w.height());
+        QApplication::processEvents();
+        EXPECT_TRUE(caption->text().isEmpty());
+        EXPECT_FALSE(w.actCompare->isEnabled());
+        EXPECT_FALSE(w.actSaveComparison->isEnabled());
+
+        // The record still says aligned; a comparison forced on the empty side runs nothing.
+        int ended = 0;
+        WB().OnCompareEnded = [&] { ++ended; };
+        w.actCompare->setEnabled(true);
+        Compare(1);
+        EXPECT_EQ(ended, 0);
+        EXPECT_FALSE(WB().ResultShown());
+        EXPECT_FALSE(w.actSaveComparison->isEnabled());
+        WB().OnCompareEnded = nullptr;
+        Open(side, side == sdOriginal ? original : revised);
+    }
+}
+
+TEST_F(WorkbenchCompareTest, OpeningADrawingResetsAShownComparison)
+{
+    struct Case {
+        bool ShowOnOriginal;
+        TSide Opened;
+    } const cases[] = {{true, sdRevised}, {false, sdOriginal}, {true, sdOriginal}, {false, sdRevised}};
+    Tfrm_Compare &w = OpenBoth();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ShowOnOriginal << " " << c.Opened);
+        (c.ShowOnOriginal ? w.actOptShowChangesOriginal : w.actOptShowChangesRevised)->trigger();
+        w.actDefaultAlignment->trigger();
+        const TSnapshot before(WB());
+        Compare(1);
+        ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+        ASSERT_TRUE(w.actSaveComparison->isEnabled());
+        Open(c.Opened, c.Opened == sdOriginal ? original : revised);
+        const TSide kept = c.Opened == sdOriginal ? sdRevised : sdOriginal;
+        EXPECT_TRUE(before.Same(WB(), kept)) << "the other side shows its own drawing again";
+        EXPECT_FALSE(WB().ResultShown());
+        EXPECT_FALSE(w.actSaveComparison->isEnabled());
+        EXPECT_FALSE(w.actReset->isEnabled());
+    }
+}
+
 class WorkbenchCancelThreads : public WorkbenchTest {};
 
 TEST_F(WorkbenchCancelThreads, CancelDuringTheRowsStopsEveryWorker)
