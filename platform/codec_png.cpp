@@ -190,6 +190,8 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
     const Plan plan = SetUp(png, info);
     FillInfo(png, info, plan, out);
     if (!infoOnly) {
+        if ((state->rc = CheckPageSize(out->width, out->height)) != SUCCESS)
+            png_longjmp(png, 1);
         state->rc = NewBitmap(&state->b, out->width, out->height, plan.bits, out->xres, out->yres);
         if (state->rc != SUCCESS)
             png_longjmp(png, 1);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <new>
 
 namespace tessary {
@@ -183,8 +184,16 @@ L_INT ReadPage(const QString &path, L_INT format, L_INT page, L_INT bits, const 
     }
 }
 
-void FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L_INT page, bool withPages)
+// ERROR_IMAGE_TOO_LARGE when the page's memory size does not fit the record: a header may
+// announce any size.
+L_INT FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L_INT page, bool withPages)
 {
+    std::int64_t bitsPerLine = 0, sizeMem = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(in.width), static_cast<std::int64_t>(in.bits),
+                               &bitsPerLine) ||
+        bitsPerLine > std::numeric_limits<std::int64_t>::max() - 31 ||
+        __builtin_mul_overflow((bitsPerLine + 31) / 32 * 4, static_cast<std::int64_t>(in.height), &sizeMem))
+        return ERROR_IMAGE_TOO_LARGE;
     std::memset(out, 0, sizeof(FILEINFO));
     out->uStructSize = sizeof(FILEINFO);
     for (int i = 0; i < MAX_FILENAME - 1 && fileName[i]; ++i)
@@ -193,12 +202,12 @@ void FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L
     out->Width = in.width;
     out->Height = in.height;
     out->BitsPerPixel = in.bits;
-    const std::int64_t bytesPerLine = ((static_cast<std::int64_t>(in.width) * in.bits + 31) / 32) * 4;
-    out->SizeMem = bytesPerLine * in.height;
+    out->SizeMem = sizeMem;
     out->PageNumber = page;
     out->TotalPages = withPages ? in.totalPages : 1;
     out->XResolution = in.xres;
     out->YResolution = in.yres;
+    return SUCCESS;
 }
 
 // Runs a codec call and turns what it throws into a result code: nothing escapes the layer.
@@ -276,8 +285,7 @@ L_INT L_FileInfo(const char16_t *fileName, FILEINFO *info, L_UINT structSize, L_
         const L_INT number = PageOf(options);
         if ((rc = ReadInfo(path, format, number, OptionsOrDefault(options), &page)) != SUCCESS)
             return rc;
-        FillFileInfo(info, fileName, page, number, (flags & FILEINFO_TOTALPAGES) != 0);
-        return SUCCESS;
+        return FillFileInfo(info, fileName, page, number, (flags & FILEINFO_TOTALPAGES) != 0);
     });
 }
 
@@ -309,9 +317,11 @@ L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT struct
             L_FreeBitmap(&loaded);
             return rc;
         }
+        if (info && (rc = FillFileInfo(info, fileName, page, number, true)) != SUCCESS) {
+            L_FreeBitmap(&loaded);
+            return rc;
+        }
         *bitmap = loaded;
-        if (info)
-            FillFileInfo(info, fileName, page, number, true);
         return SUCCESS;
     });
 }

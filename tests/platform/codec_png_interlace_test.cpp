@@ -95,7 +95,7 @@ TEST(CodecPng, InterlacedImagesLoadLikeTheirPlainTwins)
     };
     QTemporaryDir dir;
     for (const PngKind &kind : kinds)
-        for (const auto [w, h] : {std::pair{9, 9}, std::pair{37, 23}}) {
+        for (const auto &[w, h] : {std::pair{9, 9}, std::pair{37, 23}}) {
             const QString plain = dir.filePath("plain.png"), interlaced = dir.filePath("interlaced.png");
             WritePng(plain, kind, w, h, false);
             WritePng(interlaced, kind, w, h, true);
