@@ -188,6 +188,7 @@ void TdlgShellOpenAdv::BuildForm()
     lblLoadError->setAlignment(Qt::AlignCenter);
     lblLoadError->hide();
     fCadNav = new TKVQCadNavigator(pnlPreview);
+    fCadNav->OnMouseExit = [this](QObject *) { CadNavMouseExit(); };
     fCadNav->hide();
     pnlPage = new QFrame(pnlPreview);
     auto *pg = new QHBoxLayout(pnlPage);
@@ -397,6 +398,8 @@ void TdlgShellOpenAdv::FormShow()
     fSelItemPath.clear();
     FileNameEd->clear();
     fPreviewPane->hide();
+    // The drawing read stays with the navigator; only its stale picture goes.
+    fCadNav->hide();
     pnlPage->hide();
     PreviewBtnClick(false);
     JamShellList1->CurrentView()->setFocus();
