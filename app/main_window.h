@@ -124,6 +124,8 @@ public:
     QFrame *Panel5 = nullptr, *Panel6 = nullptr; // caption panels
     QLabel *lblOriginal = nullptr, *lblNew = nullptr;
     TKVQLEADViewer *LEADViewerOriginal = nullptr, *LEADViewerNew = nullptr;
+    // The viewers' right-click menus; a side that picks points puts its menu aside.
+    QMenu *PopOriginal = nullptr, *PopNew = nullptr;
     TKVQMagnifier_Comp *Magnifier_Original = nullptr, *Magnifier_Revised = nullptr;
     TKVQViewerMouseIF *MouseIFOriginal = nullptr, *MouseIFNew = nullptr;
     // Shared pointers: the window's units that create and free them must not all see the
@@ -259,6 +261,7 @@ private:
     void BuildApplicationMenu();
     void BuildClient();
     QFrame *BuildSide(TSide side);
+    void BuildViewerMenus();
     void BindHandlers();
     void RunAction(QAction *action, const std::function<void()> &handler);
     void Dispatch(QAction *action);
@@ -267,7 +270,7 @@ private:
     void RestoreChecks();
     void ApplicationButtonClicked();
     // The window sees keys before its controls: F1 and Ctrl+F1.
-    bool HelpKey(QKeyEvent *event);
+    bool HelpKey(QWidget *target, QKeyEvent *event);
 
     void LayoutClient();
     void LayoutSide(TSide side);

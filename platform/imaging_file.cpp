@@ -129,56 +129,46 @@ LOADFILEOPTION OptionsOrDefault(const LOADFILEOPTION *options)
     return o;
 }
 
-L_INT ReadInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &o, PageInfo *info)
+// Formats whose codecs read any page of a file; the others hold one page only.
+bool HasPages(L_INT format)
 {
-    switch (format) {
-    case FILE_TIF:
-        return codec::TiffInfo(path, page, info);
-    case FILE_PNG:
-        return page == 1 ? codec::PngInfo(path, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_JPEG:
-        return page == 1 ? codec::JpegInfo(path, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_BMP:
-        return page == 1 ? codec::QtImageInfo(path, format, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_GIF:
-        return page == 1 ? codec::GifInfo(path, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_CALS:
-        return page == 1 ? codec::CalsInfo(path, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_PDF:
-        return codec::PdfInfo(path, page, o, info);
-    case FILE_EPS:
-    case FILE_PS:
-        return codec::PostScriptInfo(path, format, page, o, info);
-    case FILE_WMF:
-        return page == 1 ? codec::WmfInfo(path, o, info) : ERROR_PAGE_NOT_FOUND;
-    default:
-        return ERROR_FORMAT_UNSUPPORTED;
-    }
+    return format == FILE_TIF || format == FILE_PDF || format == FILE_EPS || format == FILE_PS;
 }
 
-L_INT ReadPage(const QString &path, L_INT format, L_INT page, L_INT bits, const LOADFILEOPTION &o,
-               BITMAPHANDLE *bitmap, PageInfo *info)
+// Finds the file's format and reads one page of it through its codec: only the page's
+// information when bitmap is null, else the page itself (bits as L_LoadBitmap takes them).
+L_INT ReadFile(const QString &path, const LOADFILEOPTION *options, L_INT bits, BITMAPHANDLE *bitmap,
+               PageInfo *info)
 {
+    L_INT format = FILE_UNKNOWN;
+    if (const L_INT rc = Detect(path, &format); rc != SUCCESS)
+        return rc;
+    const L_INT page = PageOf(options);
+    if (page != 1 && !HasPages(format))
+        return ERROR_PAGE_NOT_FOUND;
+    const LOADFILEOPTION o = OptionsOrDefault(options);
+    const bool load = bitmap != nullptr;
     switch (format) {
     case FILE_TIF:
-        return codec::TiffLoad(path, page, bits, bitmap, info);
+        return load ? codec::TiffLoad(path, page, bits, bitmap, info) : codec::TiffInfo(path, page, info);
     case FILE_PNG:
-        return page == 1 ? codec::PngLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::PngLoad(path, bitmap, info) : codec::PngInfo(path, info);
     case FILE_JPEG:
-        return page == 1 ? codec::JpegLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::JpegLoad(path, bitmap, info) : codec::JpegInfo(path, info);
     case FILE_BMP:
-        return page == 1 ? codec::QtImageLoad(path, format, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::QtImageLoad(path, format, bitmap, info) : codec::QtImageInfo(path, format, info);
     case FILE_GIF:
-        return page == 1 ? codec::GifLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::GifLoad(path, bitmap, info) : codec::GifInfo(path, info);
     case FILE_CALS:
-        return page == 1 ? codec::CalsLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::CalsLoad(path, bitmap, info) : codec::CalsInfo(path, info);
     case FILE_PDF:
-        return codec::PdfLoad(path, page, o, bitmap, info);
+        return load ? codec::PdfLoad(path, page, o, bitmap, info) : codec::PdfInfo(path, page, o, info);
     case FILE_EPS:
     case FILE_PS:
-        return codec::PostScriptLoad(path, format, page, o, bitmap, info);
+        return load ? codec::PostScriptLoad(path, format, page, o, bitmap, info)
+                    : codec::PostScriptInfo(path, format, page, o, info);
     case FILE_WMF:
-        return page == 1 ? codec::WmfLoad(path, o, bitmap, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::WmfLoad(path, o, bitmap, info) : codec::WmfInfo(path, o, info);
     default:
         return ERROR_FORMAT_UNSUPPORTED;
     }
@@ -277,15 +267,10 @@ L_INT L_FileInfo(const char16_t *fileName, FILEINFO *info, L_UINT structSize, L_
         return ERROR_STRUCT_SIZE;
     const QString path = QString::fromUtf16(fileName);
     return Guarded([&] {
-        L_INT format = FILE_UNKNOWN;
-        L_INT rc = Detect(path, &format);
-        if (rc != SUCCESS)
-            return rc;
         PageInfo page;
-        const L_INT number = PageOf(options);
-        if ((rc = ReadInfo(path, format, number, OptionsOrDefault(options), &page)) != SUCCESS)
+        if (const L_INT rc = ReadFile(path, options, 0, nullptr, &page); rc != SUCCESS)
             return rc;
-        return FillFileInfo(info, fileName, page, number, (flags & FILEINFO_TOTALPAGES) != 0);
+        return FillFileInfo(info, fileName, page, PageOf(options), (flags & FILEINFO_TOTALPAGES) != 0);
     });
 }
 
@@ -303,21 +288,16 @@ L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT struct
         return ERROR_BITS_PER_PIXEL;
     const QString path = QString::fromUtf16(fileName);
     return Guarded([&] {
-        L_INT format = FILE_UNKNOWN;
-        L_INT rc = Detect(path, &format);
-        if (rc != SUCCESS)
-            return rc;
         PageInfo page;
-        const L_INT number = PageOf(options);
         BITMAPHANDLE loaded{};
-        if ((rc = ReadPage(path, format, number, bitsPerPixel, OptionsOrDefault(options), &loaded, &page)) !=
-            SUCCESS)
+        L_INT rc = ReadFile(path, options, bitsPerPixel, &loaded, &page);
+        if (rc != SUCCESS)
             return rc;
         if (bitsPerPixel != 0 && (rc = ToDepth(&loaded, bitsPerPixel)) != SUCCESS) {
             L_FreeBitmap(&loaded);
             return rc;
         }
-        if (info && (rc = FillFileInfo(info, fileName, page, number, true)) != SUCCESS) {
+        if (info && (rc = FillFileInfo(info, fileName, page, PageOf(options), true)) != SUCCESS) {
             L_FreeBitmap(&loaded);
             return rc;
         }

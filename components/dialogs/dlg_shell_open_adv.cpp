@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -188,6 +189,7 @@ void TdlgShellOpenAdv::BuildForm()
     lblLoadError->setAlignment(Qt::AlignCenter);
     lblLoadError->hide();
     fCadNav = new TKVQCadNavigator(pnlPreview);
+    fCadNav->OnMouseExit = [this](QObject *) { CadNavMouseExit(); };
     fCadNav->hide();
     pnlPage = new QFrame(pnlPreview);
     auto *pg = new QHBoxLayout(pnlPage);
@@ -397,6 +399,8 @@ void TdlgShellOpenAdv::FormShow()
     fSelItemPath.clear();
     FileNameEd->clear();
     fPreviewPane->hide();
+    // The drawing read stays with the navigator; only its stale picture goes.
+    fCadNav->hide();
     pnlPage->hide();
     PreviewBtnClick(false);
     JamShellList1->CurrentView()->setFocus();
@@ -625,6 +629,16 @@ void TdlgShellOpenAdv::SetStyle(int style)
     const TColor border = StyleToBorderColor(style, FileNameEd->BorderColor());
     JamShellCombo1->SetBorderColor(border);
     JamShellCombo1->update();
+}
+
+void TdlgShellOpenAdv::keyPressEvent(QKeyEvent *e)
+{
+    // F1 anywhere in the dialog opens its page; Ctrl+F1 is not help.
+    if (e->key() == Qt::Key_F1 && !(e->modifiers() & Qt::ControlModifier)) {
+        THelpService::ShowContext(kHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool TdlgShellOpenAdv::AltHeld() const

@@ -30,6 +30,7 @@ class QToolButton;
 namespace tessary {
 
 class TAcroPDDoc;
+struct TCadDrawing;
 class TKVQCadNavigator;
 class TAcroPDPage;
 class TAeroWizardButton;
@@ -112,6 +113,9 @@ public:
     int PreviewWidth() const { return fPreviewWidth; }
     void SetPreviewWidth(int v) { fPreviewWidth = v; }
     bool Reloaded() const { return FReloaded; }
+    // The layout a CAD file opens on, and the drawing read (none before a CAD file is read).
+    int DefaultLayout() const;
+    const TCadDrawing *CADGraphic() const;
     void SetReloaded(bool v) { FReloaded = v; }
     TKVQLEADImage &LeadImage() { return *KVQLEADImage1; }
     bool ResizeCancelled() const { return FResizeCancelled; }
@@ -192,6 +196,7 @@ protected:
     virtual bool AltHeld() const;
 
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void done(int r) override;
     void resizeEvent(QResizeEvent *e) override;
 
@@ -222,6 +227,9 @@ private:
     bool OpenPDFPage(int page);
     bool RenderPDFPage();
     void PreviewPDF(const QString &name, int page);
+    bool OpenCADFile(const QString &name);
+    void PreviewCAD(const QString &name, int page);
+    void CadNavMouseExit();
     void ClearLeadBuffer();
     void ClearPdfBuffer();
     void BusyDialogExecute();
