@@ -25,11 +25,9 @@ TKVQHTTPGet Client()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+void tessary::fuzz::SetUp()
 {
-    fuzz::Start(argc, argv);
     gServer = new test::THttpTestServer();
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)

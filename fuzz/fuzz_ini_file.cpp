@@ -10,12 +10,6 @@
 
 using namespace tessary;
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    fuzz::Start(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)
 {
     const QString input = fuzz::WriteInput(QStringLiteral("input.ini"), fuzz::Bytes(Data, Size));

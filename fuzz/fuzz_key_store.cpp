@@ -49,12 +49,10 @@ std::vector<Value> ReadRoot(HKEY Root)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+void tessary::fuzz::SetUp()
 {
-    fuzz::Start(argc, argv);
     KeyStore::SetFolderOverride(fuzz::Folder() + QStringLiteral("/keys"));
     QDir().mkpath(KeyStore::Folder());
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)

@@ -27,11 +27,9 @@ bool RenderedElsewhere(const QByteArray &Head)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+void tessary::fuzz::SetUp()
 {
-    fuzz::Start(argc, argv);
     setenv("PATH", "/nonexistent", 1);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,13 +21,22 @@ void Quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
 
-void Start(int *argc, char ***argv)
+} // namespace tessary::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    using namespace tessary::fuzz;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(Quiet);
     gApp = new QGuiApplication(*argc, *argv);
     gFolder = std::make_unique<QTemporaryDir>();
+    SetUp();
+    return 0;
 }
+
+namespace tessary::fuzz {
+
+__attribute__((weak)) void SetUp() {}
 
 QString Folder()
 {
@@ -40,6 +50,18 @@ QString WriteInput(const QString &Name, const QByteArray &Bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(Bytes) != Bytes.size())
         Check(false, "the input could not be written to the fuzz folder");
     return path;
+}
+
+void CheckCadDrawing(const TCadReadResult &Result)
+{
+    if (!Result.Drawing)
+        return;
+    for (const TCadLayout &layout : Result.Drawing->Layouts) {
+        const QRectF box = layout.Extents();
+        Check(layout.IsEmpty() || (std::isfinite(box.width()) && std::isfinite(box.height())),
+              "a layout has no finite extents");
+    }
+    CadDefaultLayout(*Result.Drawing);
 }
 
 void Check(bool Condition, const char *What)

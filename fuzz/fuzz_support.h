@@ -2,6 +2,9 @@
 // failed check that libFuzzer reports as a crash with the input that caused it.
 #pragma once
 
+#include "platform/cad_drawing.h"
+#include "platform/imaging_codec.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,8 +13,9 @@
 
 namespace tessary::fuzz {
 
-// Once per process, from LLVMFuzzerInitialize: offscreen Qt, quiet Qt messages.
-void Start(int *argc, char ***argv);
+// Once per process, after the offscreen Qt application is made: what a target needs
+// beyond it. The support's LLVMFuzzerInitialize calls it; a target may leave it out.
+void SetUp();
 
 inline QByteArray Bytes(const std::uint8_t *Data, std::size_t Size)
 {
@@ -25,5 +29,22 @@ QString WriteInput(const QString &Name, const QByteArray &Bytes);
 
 // Aborts with What when Condition is false: a broken round trip is a finding.
 void Check(bool Condition, const char *What);
+
+// A page read by a codec's information and load calls: a page that loads has the size its
+// information gave.
+template <class Info, class Load> void CheckCodecPage(const QString &Path, Info &&ReadInfo, Load &&ReadPage)
+{
+    codec::PageInfo info, loadedInfo;
+    const L_INT infoRc = ReadInfo(Path, &info);
+    BITMAPHANDLE bitmap{};
+    if (ReadPage(Path, &bitmap, &loadedInfo) != SUCCESS)
+        return;
+    Check(infoRc == SUCCESS && bitmap.Width == info.width && bitmap.Height == info.height,
+          "a loaded page differs from its information");
+    L_FreeBitmap(&bitmap);
+}
+
+// A drawing read from a CAD file: every layout that has paths has finite extents.
+void CheckCadDrawing(const TCadReadResult &Result);
 
 } // namespace tessary::fuzz

@@ -28,14 +28,12 @@ TYesToEverything gBoxes;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+void tessary::fuzz::SetUp()
 {
-    fuzz::Start(argc, argv);
     gServer = new test::THttpTestServer();
     SetMessageService(&gBoxes);
     QDir().mkpath(fuzz::Folder() + QStringLiteral("/app"));
     QDir().mkpath(fuzz::Folder() + QStringLiteral("/temp"));
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)
