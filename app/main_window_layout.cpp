@@ -8,6 +8,7 @@
 #include "app/toolbar_icons.h"
 #include "components/dialogs/bw_adv_abtbox.h"
 #include "components/dialogs/radio_group_panel.h"
+#include "components/services/user_account.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_magnifier_comp.h"
 #include "components/viewer/kvq_paint_box.h"
@@ -318,6 +319,7 @@ void Tfrm_Compare::BindHandlers()
         TBWAdvAboutBox box(this);
         box.Caption = QStringLiteral("About Tessary");
         box.ExeName = QCoreApplication::applicationFilePath();
+        box.UserName = AccountFullName();
         box.AppName = QStringLiteral("Tessary");
         box.CopyRight = QStringLiteral("Tessary Software");
         box.execute();
