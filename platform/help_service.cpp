@@ -32,9 +32,16 @@ QString THelpService::HelpFolder()
 
 void THelpService::SetHelpFolder(const QString &folder) { Folder() = folder; }
 
+QString THelpService::PageName(int context)
+{
+    if (context == ContentsContext)
+        return QStringLiteral("index.html");
+    return QString::number(context) + QStringLiteral(".html");
+}
+
 QString THelpService::PageFor(int context)
 {
-    const QString page = QDir(HelpFolder()).filePath(QString::number(context) + QStringLiteral(".html"));
+    const QString page = QDir(HelpFolder()).filePath(PageName(context));
     return QFileInfo(page).isFile() ? page : QString();
 }
 

@@ -1,5 +1,6 @@
 // Help pages by context number: local HTML files named after the number ("2200.html") in
-// one help folder, opened in the user's browser. A context without a page does nothing.
+// one help folder, opened in the user's browser; the contents are "index.html". A context
+// without a page does nothing.
 #pragma once
 
 #include <QString>
@@ -11,6 +12,10 @@ namespace tessary {
 class THelpService
 {
 public:
+    // The context that stands for the table of contents.
+    static constexpr int ContentsContext = 0;
+    // The file name of a context's page within the folder.
+    static QString PageName(int context);
     // The folder holding the pages; defaults to "help" beside the program.
     static QString HelpFolder();
     static void SetHelpFolder(const QString &folder);

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -628,6 +629,16 @@ void TdlgShellOpenAdv::SetStyle(int style)
     const TColor border = StyleToBorderColor(style, FileNameEd->BorderColor());
     JamShellCombo1->SetBorderColor(border);
     JamShellCombo1->update();
+}
+
+void TdlgShellOpenAdv::keyPressEvent(QKeyEvent *e)
+{
+    // F1 anywhere in the dialog opens its page; Ctrl+F1 is not help.
+    if (e->key() == Qt::Key_F1 && !(e->modifiers() & Qt::ControlModifier)) {
+        THelpService::ShowContext(kHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool TdlgShellOpenAdv::AltHeld() const

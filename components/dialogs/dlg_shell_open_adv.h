@@ -196,6 +196,7 @@ protected:
     virtual bool AltHeld() const;
 
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void done(int r) override;
     void resizeEvent(QResizeEvent *e) override;
 

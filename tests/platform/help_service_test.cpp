@@ -29,3 +29,17 @@ TEST(HelpService, OpensThePageOfAContextAndNothingWithoutOne)
     THelpService::SetHelpFolder({});
     THelpService::SetOpener(old);
 }
+
+TEST(HelpService, TheContentsAreTheIndexPage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    THelpService::SetHelpFolder(dir.path());
+    EXPECT_TRUE(THelpService::PageFor(THelpService::ContentsContext).isEmpty());
+    QFile page(dir.filePath("index.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    EXPECT_EQ(THelpService::PageFor(THelpService::ContentsContext), dir.filePath("index.html"));
+    EXPECT_EQ(THelpService::PageName(2200), "2200.html");
+    THelpService::SetHelpFolder({});
+}
