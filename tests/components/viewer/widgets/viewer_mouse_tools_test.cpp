@@ -264,6 +264,20 @@ TEST(ViewerMouseTools, APanEndsWithItsButtonWhenCtrlWasReleasedFirst)
     }
 }
 
+TEST(ViewerMouseTools, AHandReleaseWithoutAPanMovesNothing)
+{
+    // The press was the owner's; Ctrl goes down before the release.
+    Tools t;
+    t.viewer.ZoomCenter(1000, 750, 100);
+    const TRect before = t.viewer.GetPictureRect();
+    QTest::mousePress(t.Box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(t.downs, 1);
+    QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(150, 120));
+    EXPECT_EQ(WidgetCursor(t.Box()), crKVQHand);
+    EXPECT_EQ(t.viewer.GetPictureRect(), before);
+    EXPECT_FALSE(t.viewer.Panning());
+}
+
 TEST(ViewerMouseTools, AZoomRectangleEndsWithItsButtonWhenShiftWasReleasedFirst)
 {
     // Shift draws the rectangle; it goes up before the button.
@@ -312,8 +326,8 @@ TEST(ViewerMouseTools, TheFirstWheelStepFromAFitKeepsThePointUnlessTheSheetEndsF
                  {766, QPoint(716, 70), SheetTopAtBoxTop},
                  {766, QPoint(300, 165), SheetTopAtBoxTop}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "box height " << c.boxH << ", mouse " << c.mouse.x() << ","
-                                        << c.mouse.y());
+        SCOPED_TRACE(testing::Message()
+                     << "box height " << c.boxH << ", mouse " << c.mouse.x() << "," << c.mouse.y());
         ViewerHost h(3300, 2550, 787, c.boxH);
         ASSERT_LT(h.viewer.DestRect().Height(), c.boxH) << "fitted with room below";
         const TKVQRealPoint before = h.viewer.PointScreenToDrawing(c.mouse);
