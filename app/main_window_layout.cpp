@@ -9,6 +9,7 @@
 #include "components/dialogs/bw_adv_abtbox.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/radio_group_panel.h"
+#include "components/services/user_account.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_magnifier_comp.h"
 #include "components/viewer/kvq_paint_box.h"
@@ -319,6 +320,7 @@ void Tfrm_Compare::BindHandlers()
         TBWAdvAboutBox box(this);
         box.Caption = QStringLiteral("About Tessary");
         box.ExeName = QCoreApplication::applicationFilePath();
+        box.UserName = AccountFullName();
         box.AppName = QStringLiteral("Tessary");
         box.CopyRight = QStringLiteral("Tessary Software");
         box.execute();

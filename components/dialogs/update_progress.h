@@ -27,6 +27,7 @@ public:
     int Progress() const { return fBusy.Progress(); }
     void SetProgress(int Value) override;
     bool Cancelled() const override { return fBusy.Cancelled(); }
+    void SetFont(const QFont &Value) override { fFont = Value; }
     void Idle() override;
     void Run(const std::function<void()> &Task) override;
 

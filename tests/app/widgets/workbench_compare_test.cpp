@@ -366,3 +366,38 @@ TEST_F(WorkbenchCompareTest, MarkColoursComeFromTheColourDialog)
 }
 
 } // namespace
+
+TEST_F(WorkbenchCompareTest, TheResultAppearsAtTheViewTheUserHad)
+{
+    for (const unsigned processors : {1u, 8u}) {
+        SCOPED_TRACE(processors);
+        Tfrm_Compare &w = OpenBoth();
+        w.actOptShowChangesOriginal->trigger();
+        w.actDefaultAlignment->trigger();
+        TKVQLEADViewer *viewer = Viewer(sdOriginal);
+        viewer->ZoomCenter(250, 180, 300);
+        const TRect picture = viewer->GetPictureRect(), dest = viewer->DestRect();
+        const double scale = viewer->GetScale();
+        // Every view the viewer paints while the comparison runs and hands its result over.
+        std::vector<std::pair<int, TRect>> painted;
+        viewer->OnUpdatePanWindow = [&](int Scale, const TRect &Shown, QObject *) {
+            painted.emplace_back(Scale, Shown);
+        };
+        const TRect shown = viewer->GetPanRect();
+        Compare(processors);
+        ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+        QApplication::processEvents();
+        viewer->PaintBox()->PaintNow();
+        EXPECT_EQ(viewer->GetPictureRect(), picture);
+        EXPECT_EQ(viewer->DestRect(), dest);
+        EXPECT_EQ(viewer->GetScale(), scale);
+        ASSERT_FALSE(painted.empty());
+        for (const auto &[s, r] : painted) {
+            EXPECT_EQ(s, int(Round(scale)));
+            EXPECT_EQ(r, viewer->GetPanRect()) << "no other picture on the way";
+        }
+        EXPECT_EQ(shown, viewer->GetPanRect());
+        viewer->OnUpdatePanWindow = nullptr;
+        window.reset();
+    }
+}

@@ -264,6 +264,20 @@ TEST(ViewerMouseTools, APanEndsWithItsButtonWhenCtrlWasReleasedFirst)
     }
 }
 
+TEST(ViewerMouseTools, AHandReleaseWithoutAPanMovesNothing)
+{
+    // The press was the owner's; Ctrl goes down before the release.
+    Tools t;
+    t.viewer.ZoomCenter(1000, 750, 100);
+    const TRect before = t.viewer.GetPictureRect();
+    QTest::mousePress(t.Box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(t.downs, 1);
+    QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(150, 120));
+    EXPECT_EQ(WidgetCursor(t.Box()), crKVQHand);
+    EXPECT_EQ(t.viewer.GetPictureRect(), before);
+    EXPECT_FALSE(t.viewer.Panning());
+}
+
 TEST(ViewerMouseTools, AZoomRectangleEndsWithItsButtonWhenShiftWasReleasedFirst)
 {
     // Shift draws the rectangle; it goes up before the button.
@@ -291,6 +305,50 @@ TEST(ViewerMouseTools, AZoomRectangleEndsWithItsButtonWhenShiftWasReleasedFirst)
         } else {
             EXPECT_TRUE(t.viewer.RectZooming()) << "a rectangle without area stays armed";
             EXPECT_EQ(t.viewer.GetScale(), fit);
+        }
+    }
+}
+
+TEST(ViewerMouseTools, TheFirstWheelStepFromAFitKeepsThePointUnlessTheSheetEndsFirst)
+{
+    // A landscape sheet fitted into a box with room below it. The point stays under the
+    // mouse, unless the zoomed sheet would then end above the box's bottom: then it fills
+    // the box from its own bottom edge, or from its top when it is lower than the box.
+    enum Kept { Yes, SheetBottomAtBoxBottom, SheetTopAtBoxTop };
+    const struct {
+        int boxH;
+        QPoint mouse;
+        Kept kept;
+    } cases[] = {{700, QPoint(400, 80), Yes},
+                 {700, QPoint(100, 100), Yes},
+                 {700, QPoint(100, 200), SheetBottomAtBoxBottom},
+                 {700, QPoint(400, 300), SheetBottomAtBoxBottom},
+                 {766, QPoint(716, 70), SheetTopAtBoxTop},
+                 {766, QPoint(300, 165), SheetTopAtBoxTop}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "box height " << c.boxH << ", mouse " << c.mouse.x() << "," << c.mouse.y());
+        ViewerHost h(3300, 2550, 787, c.boxH);
+        ASSERT_LT(h.viewer.DestRect().Height(), c.boxH) << "fitted with room below";
+        const TKVQRealPoint before = h.viewer.PointScreenToDrawing(c.mouse);
+        h.viewer.WheelUp(h.Box()->mapTo(&h.viewer, c.mouse));
+        const QPoint now(h.viewer.XDrawingToScreen(before.X), h.viewer.YDrawingToScreen(before.Y));
+        EXPECT_NEAR(now.x(), c.mouse.x(), 1);
+        switch (c.kept) {
+        case Yes:
+            EXPECT_NEAR(now.y(), c.mouse.y(), 1);
+            break;
+        case SheetBottomAtBoxBottom:
+            EXPECT_EQ(h.viewer.GetPictureRect().Bottom, 2550);
+            EXPECT_EQ(h.viewer.DestRect().Bottom, c.boxH);
+            EXPECT_GT(now.y(), c.mouse.y() + 1);
+            break;
+        case SheetTopAtBoxTop:
+            EXPECT_EQ(h.viewer.GetPictureRect().Top, 0);
+            EXPECT_EQ(h.viewer.DestRect().Top, 0);
+            EXPECT_LT(h.viewer.DestRect().Bottom, c.boxH);
+            EXPECT_NEAR(now.y(), c.mouse.y() * 1.2, 1.5);
+            break;
         }
     }
 }
