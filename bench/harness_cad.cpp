@@ -1,4 +1,4 @@
-// tessary-bench cad FILE|FOLDER [--size WxH]: a CAD file read by the open dialog's reader and
+// tessary-bench cad FILE|FOLDER [--size WxH] [--png PREVIEW.png]: a CAD file read by the open dialog's reader and
 // drawn as its preview draws it. A folder reads every DXF and plot file below it and reports
 // the count, the files refused and the slowest.
 #include "harness_common.h"
@@ -17,7 +17,7 @@ namespace tessary::bench {
 
 namespace {
 
-double DrawPreview(const TCadDrawing &D, QSize Size)
+double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {})
 {
     QElapsedTimer t;
     t.start();
@@ -26,7 +26,11 @@ double DrawPreview(const TCadDrawing &D, QSize Size)
     QPainter p(&img);
     const int layout = CadDefaultLayout(D);
     RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect()));
-    return double(t.nsecsElapsed()) / 1e6;
+    p.end();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!Png.isEmpty())
+        img.save(Png);
+    return ms;
 }
 
 int RunFolder(const QString &Folder, QSize Size)
@@ -86,7 +90,7 @@ int RunCad(const QStringList &args)
     const QRectF e = d.Layouts[std::size_t(std::max(0, CadDefaultLayout(d)))].Extents();
     std::printf("entities=%zu extents=%g,%g,%g,%g layouts=%zu\n", d.Entities, e.left(), e.top(), e.right(),
                 e.bottom(), d.Layouts.size());
-    DrawPreview(d, target);
+    DrawPreview(d, target, Option(args, QStringLiteral("--png"), {}));
     timer.Stage("draw");
     timer.Print();
     std::printf("cost=%llu\n", static_cast<unsigned long long>(d.Cost));
@@ -94,7 +98,7 @@ int RunCad(const QStringList &args)
     return 0;
 }
 
-const Registration registration({"cad", "cad FILE|FOLDER [--size WxH]", RunCad});
+const Registration registration({"cad", "cad FILE|FOLDER [--size WxH] [--png PREVIEW.png]", RunCad});
 
 } // namespace
 

@@ -28,7 +28,7 @@ std::array<QRgb, 256> MakeIndexColors()
         const int hue = (i - 10) / 10 * 15;
         const int shade = (i - 10) % 10;
         const double v = levels[shade / 2];
-        const double low = shade % 2 ? std::floor(v / 2) : 0;
+        const double low = shade % 2 ? v / 2 : 0;
         const double f = (hue % 60) / 60.0;
         const double up = low + (v - low) * f, down = v - (v - low) * f;
         double r = 0, g = 0, b = 0;
@@ -52,7 +52,8 @@ std::array<QRgb, 256> MakeIndexColors()
             r = v, g = low, b = down;
             break;
         }
-        t[i] = qRgb(int(std::nearbyint(r)), int(std::nearbyint(g)), int(std::nearbyint(b)));
+        // The table's components are cut, not rounded.
+        t[i] = qRgb(int(r), int(g), int(b));
     }
     const int greys[6] = {0x33, 0x50, 0x69, 0x82, 0xBE, 0xFF};
     for (int i = 0; i < 6; ++i)

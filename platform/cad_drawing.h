@@ -165,6 +165,8 @@ void WalkCadLayout(const TCadDrawing &Drawing, int Layout, TCadWalker &Walker);
 
 // How a layout is placed in a target rectangle: fitted with its proportions kept and
 // centred, turned by Rotation degrees about the centre of its extents.
+// The blank border a fitted drawing keeps on every side, in pixels.
+inline constexpr int kCadFitMargin = 4;
 struct TCadView {
     QTransform ToScreen; // drawing coordinates to pixels
     QRectF Extents;      // of the turned drawing, in drawing units

@@ -187,7 +187,7 @@ TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Targe
     turn.translate(-c.x(), -c.y());
     turn *= QTransform().rotate(RotationDeg);
     v.Extents = box.isNull() ? QRectF() : turn.mapRect(box).translated(c);
-    const double margin = 4;
+    const double margin = kCadFitMargin;
     const double w = std::max(v.Extents.width(), 1e-9), h = std::max(v.Extents.height(), 1e-9);
     v.Scale = std::min((std::max(1, Target.width()) - 2 * margin) / w,
                        (std::max(1, Target.height()) - 2 * margin) / h);

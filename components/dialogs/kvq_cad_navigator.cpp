@@ -202,8 +202,9 @@ void TKVQCadNavigator::DoRotation(int NewRotation)
 {
     fRotate += NewRotation;
     fPictureRotation = std::fmod(fPictureRotation + NewRotation / 100.0, 360.0);
+    // The control takes the size of the turned picture with its border.
     if (fDrawing)
-        resize(PictureRect().size());
+        resize(PictureRect().size() + QSize(2 * kCadFitMargin, 2 * kCadFitMargin));
     update();
 }
 
