@@ -447,6 +447,19 @@ TEST_F(WebUpdateLoopback, OnlyACompleteDownloadOfTheAnnouncedSizeIsStarted)
     fUpdate.UserName = "Tq4LwR_hN2";
     fUpdate.Password = "pWk3Z_dsJe";
     fUpdate.DownloadFolder = there + "/downloads/";
+    // What the installer folder holds while each box is up: a refused download is gone by then.
+    struct TFolderAtBox final : TMessageService {
+        TMessageService &Inner;
+        QString Folder;
+        std::vector<QStringList> Seen;
+        TFolderAtBox(TMessageService &I, QString F) : Inner(I), Folder(std::move(F)) {}
+        TMsgResult Show(const TMessageRequest &Request) override
+        {
+            Seen.push_back(QDir(Folder).entryList(QDir::Files | QDir::Hidden));
+            return Inner.Show(Request);
+        }
+    } atBox(fBoxes, Installers());
+    TMessageServiceScope scope(atBox);
     const QString target = QDir(Installers()).filePath("setup.bin");
     for (const Case &c : cases) {
         Reply("<Result>" + QByteArray(c.Major ? "10" : "3") +
