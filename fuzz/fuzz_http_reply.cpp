@@ -20,6 +20,7 @@ TKVQHTTPGet Client()
     client.Server = "127.0.0.1";
     client.Port = gServer->Port();
     client.TimeoutMs = 2000;
+    client.DeadlineMs = 5000;
     return client;
 }
 

@@ -33,7 +33,6 @@ void tessary::fuzz::SetUp()
     gServer = new test::THttpTestServer();
     SetMessageService(&gBoxes);
     QDir().mkpath(fuzz::Folder() + QStringLiteral("/app"));
-    QDir().mkpath(fuzz::Folder() + QStringLiteral("/temp"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)
@@ -45,13 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     update.SetAppPath(fuzz::Folder() + QStringLiteral("/app"));
     update.WebServer = "127.0.0.1";
     update.WebPort = gServer->Port();
-    update.TempFolder = fuzz::Folder() + QStringLiteral("/temp");
+    update.InstallerFolder = fuzz::Folder() + QStringLiteral("/installers");
+    update.InquiryDeadlineMs = 5000;
+    update.ByteGapMs = 2000;
     bool started = false;
     update.InstallerLauncher = [&](const QString &Installer) {
         started = true;
-        fuzz::Check(QDir(update.TempFolder).exists(QFileInfo(Installer).fileName()) &&
+        fuzz::Check(QDir(update.InstallerFolder).exists(QFileInfo(Installer).fileName()) &&
                         QFileInfo(Installer).absolutePath() ==
-                            QFileInfo(update.TempFolder).absoluteFilePath(),
+                            QFileInfo(update.InstallerFolder).absoluteFilePath(),
                     "an installer outside the temporary folder would be started");
         return false;
     };

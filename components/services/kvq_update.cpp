@@ -111,7 +111,9 @@ bool OpenWithDesktop(const QString &Installer)
 
 QString DefaultInstallerFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+    // Without a cache folder (no home) there is no private place: the download is refused.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/updates");
 }
 
 TKVQWebUpdate_V3::TKVQWebUpdate_V3()
@@ -390,7 +392,7 @@ void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
         fResultCode = update_codes::InstallerNotWritten;
         return;
     }
-    if (!Fetch(Major, name, part.fileName()))
+    if (!Fetch(Major, name, part))
         return;
     if (FileOwnership(target) == TFileOwnership::Foreign) {
         DownloadError(update_codes::ForeignFile);
@@ -414,31 +416,37 @@ void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
     fResultCode = -1;
 }
 
-// Fills Part with the installer: copied beside the version file, or downloaded.
-bool TKVQWebUpdate_V3::Fetch(bool Major, const QString &Name, const QString &Part)
+// Fills Part with the installer: copied beside the version file, or downloaded. A part that
+// is refused is deleted before the user hears of it.
+bool TKVQWebUpdate_V3::Fetch(bool Major, const QString &Name, QFile &Part)
 {
+    QString error;
+    int r = 0;
     if (UpdateType == TKVQUpdateType::LocalFile) {
         const QString source = QFileInfo(VersionFile).dir().filePath(Name);
-        QFile out(Part);
+        QFile out(Part.fileName());
         if (!out.open(QIODevice::WriteOnly) || !CopyInto(source, out)) {
-            ShowMessageBox("Download Error", "The update file " + source + " could not be copied.",
-                           TMsgIcon::Error);
-            fResultCode = update_codes::InstallerNotWritten;
-            return false;
+            error = "The update file " + source + " could not be copied.";
+            r = update_codes::InstallerNotWritten;
         }
+    } else {
+        r = Download(Major, Part.fileName(), error);
+    }
+    if (r == 0)
         return true;
+    Part.remove();
+    if (error.isEmpty()) {
+        DownloadError(r);
+    } else {
+        ShowMessageBox("Download Error", error, TMsgIcon::Error);
+        fResultCode = r;
     }
-    const int r = Download(Major, Part);
-    if (r != 0) {
-        if (r != update_codes::InstallerNotWritten)
-            DownloadError(r);
-        return false;
-    }
-    return true;
+    return false;
 }
 
-// The download's result: 0, a transfer's error code, or SizeNotAnnounced.
-int TKVQWebUpdate_V3::Download(bool Major, const QString &Part)
+// The download's result: 0, a transfer's error code, or SizeNotAnnounced; InstallerNotWritten
+// with FileError when the file could not be written.
+int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileError)
 {
     std::unique_ptr<TUpdateProgress> progress = ProgressFactory ? ProgressFactory() : nullptr;
     if (!progress)
@@ -474,20 +482,15 @@ int TKVQWebUpdate_V3::Download(bool Major, const QString &Part)
         Major ? DownloadFolder + MajorUpdateFileName.toLatin1() : "updates/" + UpdateFileName.toLatin1();
     // Stays a failure unless the transfer itself reports its result.
     int r = http_codes::InternalError;
-    QString fileError;
     progress->Run([&] {
         try {
             r = client.GetInetFile(object, Part);
         } catch (const eKVQHTTPFileError &e) {
-            fileError = QString::fromUtf8(e.what());
+            FileError = QString::fromUtf8(e.what());
+            r = update_codes::InstallerNotWritten;
         }
     });
     progress.reset();
-    if (!fileError.isEmpty()) {
-        ShowMessageBox("Download Error", fileError, TMsgIcon::Error);
-        fResultCode = update_codes::InstallerNotWritten;
-        return update_codes::InstallerNotWritten;
-    }
     if (sized && r == http_codes::TooLarge)
         return update_codes::SizeNotAnnounced;
     if (sized && r == 0 && QFileInfo(Part).size() < expected - 1024)

@@ -32,6 +32,7 @@
 #include "components/services/get_ver.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QString>
 
@@ -126,8 +127,8 @@ private:
     QString ExpandPath(const QByteArray &Path) const;
     void Offer();
     void DownloadAndInstall(bool Major);
-    bool Fetch(bool Major, const QString &Name, const QString &Part);
-    int Download(bool Major, const QString &Part);
+    bool Fetch(bool Major, const QString &Name, QFile &Part);
+    int Download(bool Major, const QString &Part, QString &FileError);
     void DownloadError(int Code);
 
     QString fAppPath;

@@ -229,8 +229,8 @@ void TKVQLPan::OpenWindow()
     if (!fOnPan)
         throw eKVQMissingEvent("OnPan not assigned");
     if (fMagPan) {
-        // A window the user closed still exists hidden: opening it again must show it,
-        // or the pan window could never come back.
+        // A closed window is forgotten (closeEvent); one merely hidden by its owner's
+        // code comes back when opened again.
         if (fMagPan->isHidden())
             fMagPan->show();
         return;

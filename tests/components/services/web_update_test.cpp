@@ -322,12 +322,14 @@ TEST_F(WebUpdateLoopback, InstallerFolderIsPrivateAndNeverALink)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ASSERT_TRUE(QFile::link(elsewhere.path(), fTemp.filePath("linked")));
-    for (const char *folder : {"linked", "plain", "plain/sub"}) {
-        fUpdate.InstallerFolder = fTemp.filePath(folder);
+    for (const QString &folder :
+         {fTemp.filePath("linked"), fTemp.filePath("plain"), fTemp.filePath("plain/sub"), QString(),
+          QStringLiteral("relative/updates")}) {
+        fUpdate.InstallerFolder = folder;
         fBoxes.Clear();
         fBoxes.Answer(TMsgResult::Yes);
         EXPECT_NO_THROW(fUpdate.Execute());
-        EXPECT_EQ(fUpdate.ResultCode(), update_codes::InstallerNotWritten) << folder;
+        EXPECT_EQ(fUpdate.ResultCode(), update_codes::InstallerNotWritten) << folder.toStdString();
     }
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_EQ(fLaunched.size(), 1u);
@@ -447,6 +449,19 @@ TEST_F(WebUpdateLoopback, OnlyACompleteDownloadOfTheAnnouncedSizeIsStarted)
     fUpdate.UserName = "Tq4LwR_hN2";
     fUpdate.Password = "pWk3Z_dsJe";
     fUpdate.DownloadFolder = there + "/downloads/";
+    // What the installer folder holds while each box is up: a refused download is gone by then.
+    struct TFolderAtBox final : TMessageService {
+        TMessageService &Inner;
+        QString Folder;
+        std::vector<QStringList> Seen;
+        TFolderAtBox(TMessageService &I, QString F) : Inner(I), Folder(std::move(F)) {}
+        TMsgResult Show(const TMessageRequest &Request) override
+        {
+            Seen.push_back(QDir(Folder).entryList(QDir::Files | QDir::Hidden));
+            return Inner.Show(Request);
+        }
+    } atBox(fBoxes, Installers());
+    TMessageServiceScope scope(atBox);
     const QString target = QDir(Installers()).filePath("setup.bin");
     for (const Case &c : cases) {
         Reply("<Result>" + QByteArray(c.Major ? "10" : "3") +
