@@ -110,8 +110,9 @@ TCompareKernel::TCompareKernel(const BITMAPHANDLE &Original, const BITMAPHANDLE 
 
 int TCompareKernel::MappedRow(int Y) const
 {
+    // Bounds empty in columns alone still have rows to walk, but no mapping was built for them.
     const TCompareBounds &b = fJob.Bounds;
-    return Y < b.MinY || Y > b.MaxY ? -1 : fMapY[Y - b.MinY];
+    return b.Empty() || Y < b.MinY || Y > b.MaxY ? -1 : fMapY[static_cast<std::size_t>(Y - b.MinY)];
 }
 
 bool TCompareKernel::RunRows(int First, int Last, const std::atomic<bool> *Stop,

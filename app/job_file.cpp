@@ -235,16 +235,19 @@ TKVQRealPoint ReadPoint(QString &Value, const QString &What)
     return point;
 }
 
+constexpr double kMinJobMultiplier = 0.0001;
+
 double ReadMultiplier(const QString &Value, const QString &Side)
 {
     double number = 0.0;
     const TRealStatus status = ParseReal(Value, number);
     // -1 asks for the automatic multiplier; anything else is a scale the loaders apply to
     // a whole sheet, where 0, a negative value or a huge one would fail or exhaust memory.
-    if (status == TRealStatus::Number && (number == -1.0 || (number > 0.0 && number <= 3.0)))
+    // The writer keeps four decimals, so a smaller scale would be saved as a 0 it refuses.
+    if (status == TRealStatus::Number && (number == -1.0 || (number >= kMinJobMultiplier && number <= 3.0)))
         return number;
     throw EJobFileError(QStringLiteral("The multiplier of the %1 drawing (\"%2\") must be -1 or a number "
-                                       "above 0 and up to 3.")
+                                       "from 0.0001 to 3.")
                             .arg(Side, Value)
                             .toStdString());
 }

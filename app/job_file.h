@@ -41,7 +41,7 @@ struct TJobDrawingKeys {
     std::optional<QString> FullFileName; // folder and name joined; empty for a side without drawing
     std::optional<int> Page;             // present together with FullFileName
     std::optional<bool> Aligned;
-    std::optional<double> Multiplier; // -1 (none) or in (0, 3]
+    std::optional<double> Multiplier; // -1 (none) or from 0.0001 to 3
     std::optional<TKVQRealPoint> AlignPoint1;
     std::optional<TKVQRealPoint> AlignPoint2;
     std::optional<bool> UseAcrobat;

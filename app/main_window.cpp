@@ -83,6 +83,13 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     fDefaultJobPath = fPaths.DefaultJobPath;
     fDefaultDrawingFilePath = fPaths.DrawingFilesFallback;
     THelpService::SetHelpFolder(fPaths.HelpFolder + QStringLiteral("/help"));
+    // A page that is there but does not open (no browser) must not fail in silence.
+    THelpService::SetFailureReporter([](const QString &page) {
+        ShowMessageBox(QStringLiteral("Help"),
+                       QStringLiteral("The help page could not be opened:\n%1")
+                           .arg(QDir::toNativeSeparators(page)),
+                       TMsgIcon::Warning);
+    });
 
     fMRUFileList1 = std::make_unique<TMRUFileList>(this);
     // The list lives in the settings file, not in the key store.
@@ -114,6 +121,7 @@ Tfrm_Compare::~Tfrm_Compare()
     delete MouseIFNew;
     if (fHelpMode)
         QApplication::restoreOverrideCursor();
+    THelpService::SetFailureReporter({});
 }
 
 void Tfrm_Compare::CreateActions()
@@ -324,16 +332,21 @@ void Tfrm_Compare::ApplicationButtonClicked()
     fRibbon->ApplicationMenu()->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
-bool Tfrm_Compare::HelpKey(QKeyEvent *event)
+bool Tfrm_Compare::HelpKey(QWidget *target, QKeyEvent *event)
 {
     if (event->key() != Qt::Key_F1)
         return false;
     // Ctrl+F1 never opens help; F1 opens the topic of the focused control.
     if (!(event->modifiers() & Qt::ControlModifier)) {
-        QWidget *focused = QApplication::focusWidget();
+        // Keys go to the focused control first: that is the one the user asks about.
         int context = 0;
-        for (QWidget *w = focused; w && context == 0; w = w->parentWidget())
+        for (QWidget *w = target; w && context == 0; w = w->parentWidget()) {
             context = w->property("helpContext").toInt();
+            // A command's button has the topic of its command.
+            auto *button = qobject_cast<QToolButton *>(w);
+            if (context == 0 && button && button->defaultAction())
+                context = ActionHelpContext(button->defaultAction());
+        }
         OpenHelpContext(context);
     }
     return true;

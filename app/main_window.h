@@ -6,6 +6,7 @@
 #include "app/workbench_hooks.h"
 #include "app/workbench_paths.h"
 #include "app/workbench_settings.h"
+#include "components/services/busy_flag_guard.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -39,6 +40,7 @@ class TMRUFileList;
 struct TJobData;
 class TKVQAdvRadioGroup;
 class TAdvShortcutEditorDlg;
+class TKVQWebUpdate_V3;
 struct TActionDef;
 
 enum TSide : int { sdOriginal = 0, sdRevised = 1 };
@@ -61,25 +63,6 @@ class TDrawingDialogRunner {
 public:
     virtual ~TDrawingDialogRunner() = default;
     virtual bool Run(TdlgShellOpenAdv &dialog, QString &fileName, int &page) = 0;
-};
-
-// Sets the flag for its lifetime unless it was already set; then it holds nothing and the
-// command it guards does nothing.
-class TBusyFlagGuard {
-public:
-    explicit TBusyFlagGuard(bool &flag) : fFlag(flag), fAcquired(!flag) { fFlag = true; }
-    ~TBusyFlagGuard()
-    {
-        if (fAcquired)
-            fFlag = false;
-    }
-    TBusyFlagGuard(const TBusyFlagGuard &) = delete;
-    TBusyFlagGuard &operator=(const TBusyFlagGuard &) = delete;
-    explicit operator bool() const { return fAcquired; }
-
-private:
-    bool &fFlag;
-    bool fAcquired;
 };
 
 class Tfrm_Compare : public QMainWindow {
@@ -124,6 +107,8 @@ public:
     QFrame *Panel5 = nullptr, *Panel6 = nullptr; // caption panels
     QLabel *lblOriginal = nullptr, *lblNew = nullptr;
     TKVQLEADViewer *LEADViewerOriginal = nullptr, *LEADViewerNew = nullptr;
+    // The viewers' right-click menus; a side that picks points puts its menu aside.
+    QMenu *PopOriginal = nullptr, *PopNew = nullptr;
     TKVQMagnifier_Comp *Magnifier_Original = nullptr, *Magnifier_Revised = nullptr;
     TKVQViewerMouseIF *MouseIFOriginal = nullptr, *MouseIFNew = nullptr;
     // Shared pointers: the window's units that create and free them must not all see the
@@ -207,6 +192,12 @@ public:
     std::array<int, 4> SideTools(TSide side) const { return fTools[side]; }
     void SetZoomSelection(TSide side);
 
+    // The start-up update check: posted once at the end of the first show. The runner runs
+    // the set-up component (its Execute by default); tests replace it.
+    TKVQWebUpdate_V3 &WebUpdate();
+    using TUpdateCheckRunner = std::function<void(TKVQWebUpdate_V3 &)>;
+    void SetUpdateCheckRunner(TUpdateCheckRunner runner) { fUpdateCheckRunner = std::move(runner); }
+
     // Help.
     bool HelpMode() const { return fHelpMode; }
     void ToggleHelpMode();
@@ -259,6 +250,7 @@ private:
     void BuildApplicationMenu();
     void BuildClient();
     QFrame *BuildSide(TSide side);
+    void BuildViewerMenus();
     void BindHandlers();
     void RunAction(QAction *action, const std::function<void()> &handler);
     void Dispatch(QAction *action);
@@ -267,7 +259,7 @@ private:
     void RestoreChecks();
     void ApplicationButtonClicked();
     // The window sees keys before its controls: F1 and Ctrl+F1.
-    bool HelpKey(QKeyEvent *event);
+    bool HelpKey(QWidget *target, QKeyEvent *event);
 
     void LayoutClient();
     void LayoutSide(TSide side);
@@ -306,7 +298,8 @@ private:
     TWorkbenchSettings CurrentSettings() const;
     void AllowResizingExecute();
     bool WriteJobFile(const QString &fileName);
-    void LoadJobGuarded(const QString &fileName);
+    // False when the file could not be read or was refused: nothing changed.
+    bool LoadJobGuarded(const QString &fileName);
     TJobData CurrentJob() const;
     // Whether a side's open dialog can render PDF pages through the PDF import.
     bool AcrobatAvailable(TSide side) const;
@@ -362,6 +355,12 @@ private:
     std::shared_ptr<TFormPosSaver> PosSaver;
     std::shared_ptr<TKVQSaver> KVQSaver1, KVQSaver2, KVQSaver3;
     std::shared_ptr<TAdvShortcutEditorDlg> fShortcutEditor;
+
+    void PostStartupUpdateCheck();
+    void RunStartupUpdateCheck();
+    std::shared_ptr<TKVQWebUpdate_V3> fWebUpdate;
+    TUpdateCheckRunner fUpdateCheckRunner;
+    bool fUpdateCheckPosted = false;
 
     TProjectFileChooser *fChooser = nullptr;
     std::unique_ptr<TProjectFileChooser> fDefaultChooser;

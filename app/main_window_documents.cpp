@@ -25,7 +25,8 @@ void Tfrm_Compare::ShowDrawingCaption(TSide side) { ShowDrawingCaption(side, Rec
 void Tfrm_Compare::ShowDrawingCaption(TSide side, const TDrawingInfoCompare &c)
 {
     QLabel *label = side == sdOriginal ? lblOriginal : lblNew;
-    if (c.fFileName.isEmpty()) {
+    // A side whose open was cancelled keeps its record but shows no drawing.
+    if (c.fFileName.isEmpty() || !SideLoaded(side)) {
         label->clear();
         return;
     }
@@ -65,7 +66,11 @@ void Tfrm_Compare::AllowResizingExecute()
                                       "To change the option, first select New Project from the "
                                       "File Menu."),
                        TMsgIcon::Warning);
+        return;
     }
+    // Saved with the job: both records follow the option while no drawing is loaded.
+    fDrawingInfoOriginal.fResizeDrawing = actOptAllowResizing->isChecked();
+    fDrawingInfoNew.fResizeDrawing = actOptAllowResizing->isChecked();
 }
 
 void Tfrm_Compare::UpdateRecentMenu()

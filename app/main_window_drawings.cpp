@@ -141,6 +141,9 @@ void Tfrm_Compare::ReleaseSide(TSide side)
     image.ReleaseBackupBitmap();
     image.FreeBitmap();
     Viewer(side)->SetDrawingLoaded(false);
+    // Until another drawing arrives the side shows nothing: no picture, no marks, no name.
+    Viewer(side)->DrawingChanged();
+    (side == sdOriginal ? lblOriginal : lblNew)->clear();
 }
 
 void Tfrm_Compare::OpenSide(TSide side)
@@ -307,6 +310,7 @@ void Tfrm_Compare::HandOver(TSide side)
 bool Tfrm_Compare::ReopenDrawing(TSide side)
 {
     TDrawingInfoCompare &record = Record(side);
+    WorkbenchDrawingOpening(*fWorkbench, side);
     ReleaseSide(side);
     if (record.fPath.isEmpty() && record.fFileName.isEmpty())
         return false;

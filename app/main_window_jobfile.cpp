@@ -48,7 +48,7 @@ void Tfrm_Compare::LoadJob(const QString &fileName)
         LoadJobGuarded(fileName);
 }
 
-void Tfrm_Compare::LoadJobGuarded(const QString &fileName)
+bool Tfrm_Compare::LoadJobGuarded(const QString &fileName)
 {
     THourglassCursor hourglass;
     // The whole file is read before anything changes: a file that cannot be read or is
@@ -58,7 +58,7 @@ void Tfrm_Compare::LoadJobGuarded(const QString &fileName)
         contents = ReadJobFile(fileName);
     } catch (const std::exception &e) {
         ShowMessageBox(QStringLiteral("Open Project"), QString::fromUtf8(e.what()), TMsgIcon::Error);
-        return;
+        return false;
     }
     fJobFileName = fileName;
     fOpenProjectFolder = QFileInfo(fileName).absolutePath();
@@ -101,7 +101,7 @@ void Tfrm_Compare::LoadJobGuarded(const QString &fileName)
                        TMsgIcon::Error);
         fJobFileName.clear();
         NewProject();
-        return;
+        return true;
     }
     ShowStatus(QStringLiteral("Opening original drawing."));
     ReopenDrawing(sdOriginal);
@@ -114,6 +114,7 @@ void Tfrm_Compare::LoadJobGuarded(const QString &fileName)
     UpdateActions();
     ShowStatus(QString());
     fJobChanged = false;
+    return true;
 }
 
 } // namespace tessary

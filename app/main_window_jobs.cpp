@@ -111,8 +111,9 @@ void Tfrm_Compare::RecentJobClick(int index)
     const QString entry = RecentProjects()[index];
     NewProject();
     fOpenProjectFileName = entry;
-    LoadJobGuarded(entry);
-    fMRUFileList1->RemoveItem(entry);
+    // A project that cannot be read keeps its entry: the user may get it back.
+    if (LoadJobGuarded(entry))
+        fMRUFileList1->RemoveItem(entry);
     UpdateRecentMenu();
 }
 

@@ -7,9 +7,12 @@
 #include "app/themes.h"
 #include "app/toolbar_icons.h"
 #include "components/dialogs/bw_adv_abtbox.h"
+#include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/radio_group_panel.h"
+#include "components/services/user_account.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_magnifier_comp.h"
+#include "components/viewer/kvq_paint_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -235,6 +238,34 @@ QFrame *Tfrm_Compare::BuildSide(TSide side)
     return panel;
 }
 
+void Tfrm_Compare::BuildViewerMenus()
+{
+    PopOriginal = new QMenu(this);
+    PopOriginal->setObjectName(QStringLiteral("PopOriginal"));
+    PopOriginal->addAction(actAlignOriginal);
+    PopOriginal->addSeparator();
+    for (QAction *a : {actIncludeRegion, actDeleteInclude, actExcludeRegion, actDeleteExclude})
+        PopOriginal->addAction(a);
+    PopOriginal->addSeparator();
+    PopOriginal->addAction(actZoomSelOriginal);
+    PopOriginal->addAction(actZoomMaxOriginal);
+
+    PopNew = new QMenu(this);
+    PopNew->setObjectName(QStringLiteral("PopNew"));
+    PopNew->addAction(actAlignNew);
+    PopNew->addSeparator();
+    QMenu *rotate = PopNew->addMenu(QStringLiteral("Rotate"));
+    rotate->setObjectName(QStringLiteral("mnuRotate"));
+    for (QAction *a : {actRotateNewCCW90, actRotateNew180, actRotateNewCW90})
+        rotate->addAction(a);
+    PopNew->addSeparator();
+    PopNew->addAction(actZoomSelNew);
+    PopNew->addAction(actZoomMaxNew);
+
+    LEADViewerOriginal->SetViewPopupMenu(PopOriginal);
+    LEADViewerNew->SetViewPopupMenu(PopNew);
+}
+
 void Tfrm_Compare::BuildClient()
 {
     fClient = new QWidget(this);
@@ -255,6 +286,7 @@ void Tfrm_Compare::BuildClient()
     pnlTabs->hide();
     pnlOriginal = BuildSide(sdOriginal);
     pnlNew = BuildSide(sdRevised);
+    BuildViewerMenus();
     fClient->installEventFilter(this);
 
     auto *status = new QStatusBar(this);
@@ -288,6 +320,7 @@ void Tfrm_Compare::BindHandlers()
         TBWAdvAboutBox box(this);
         box.Caption = QStringLiteral("About Tessary");
         box.ExeName = QCoreApplication::applicationFilePath();
+        box.UserName = AccountFullName();
         box.AppName = QStringLiteral("Tessary");
         box.CopyRight = QStringLiteral("Tessary Software");
         box.execute();
@@ -395,7 +428,8 @@ bool Tfrm_Compare::eventFilter(QObject *watched, QEvent *event)
             LayoutStatusBar();
     } else if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this && w->isWidgetType() && HelpKey(static_cast<QKeyEvent *>(event)))
+        if (w && w->window() == this && w->isWidgetType() &&
+            HelpKey(w, static_cast<QKeyEvent *>(event)))
             return true;
     } else if (event->type() == QEvent::Wheel) {
         auto *w = qobject_cast<QWidget *>(watched);
@@ -476,15 +510,23 @@ void Tfrm_Compare::ApplyThemeLook(int number)
         app->setIcon(ApplicationIcon());
         fAppButtonColor = 0xC0C0C0;
     }
+    const QColor appColor = SwatchColor(fAppButtonColor);
     app->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px;"
-                                      " color: white; font-weight: bold; }")
-                           .arg(SwatchColor(fAppButtonColor).name()));
+                                      " color: %2; font-weight: bold; }")
+                           .arg(appColor.name(), ReadableText(appColor).name()));
     for (QWidget *w : std::initializer_list<QWidget *>{LEADViewerOriginal, LEADViewerNew, Panel5,
                                                        Panel6, pnlTabs, pnlOriginal, pnlNew}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, fPageColor);
         w->setPalette(p);
     }
+    // The viewers paint the area around the drawing themselves, from their own colour.
+    for (TKVQLEADViewer *viewer : {LEADViewerOriginal, LEADViewerNew})
+        viewer->PaintBox()->SetBackground(fPageColor);
+    // The open dialogs follow the window's theme.
+    if (const TThemeDef *theme = FindTheme(number))
+        for (TSide side : {sdOriginal, sdRevised})
+            OpenDialog(side)->SetStyle(theme->DialogStyle);
     UpdateColorButtons();
     update();
 }

@@ -4,10 +4,18 @@
 
 #include "components/services/form_pos_saver.h"
 #include "components/services/kvq_saver.h"
+#include "components/services/message_service.h"
 
 namespace tessary {
 
 namespace {
+
+// A value as one line of a message, its line breaks shown as return symbols.
+QString ShowLineBreaks(QString value)
+{
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return value.replace(QLatin1Char('\n'), QStringLiteral(" \u23CE "));
+}
 
 // The workbench's settings code speaks to a saver through this.
 class TSaverSettingsIO final : public TSettingsIO {
@@ -106,11 +114,28 @@ void Tfrm_Compare::RestoreSettingsAtShow()
 
 void Tfrm_Compare::SaveSettingsAtClose()
 {
+    // The user must hear of lost settings while the window is still there.
+    QString failure;
     try {
         PosSaver->Save();
     } catch (const std::exception &e) {
-        qWarning("%s", e.what());
+        failure = QString::fromUtf8(e.what());
     }
+    QStringList refused;
+    for (const TKVQSaver *saver :
+         {static_cast<TKVQSaver *>(PosSaver.get()), KVQSaver2.get(), KVQSaver3.get()})
+        for (const TKVQSaver::TRefusedValue &r : saver->RefusedValues())
+            refused << QStringLiteral("%1, %2: %3").arg(r.Section, r.Key, ShowLineBreaks(r.Value));
+    QStringList text;
+    if (!failure.isEmpty())
+        text << QStringLiteral("The settings could not be saved.\n\n") + failure;
+    if (!refused.isEmpty())
+        text << QStringLiteral("These settings could not be kept, because the settings file cannot hold a "
+                               "line break in a value. They keep their previous values.\n\n") +
+                    refused.join(QLatin1Char('\n'));
+    if (!text.isEmpty())
+        ShowMessageBox(QStringLiteral("Settings Not Saved"), text.join(QStringLiteral("\n\n")),
+                       TMsgIcon::Warning);
 }
 
 } // namespace tessary

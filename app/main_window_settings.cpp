@@ -40,6 +40,7 @@ void Tfrm_Compare::FormShow()
     fRibbon->SetActivePage(0);
     fRibbon->ApplicationButton()->setGeometry(5, 5, 45, 45);
     UpdateRecentMenu();
+    PostStartupUpdateCheck();
 }
 
 std::vector<QAction *> Tfrm_Compare::ShortcutActions() const

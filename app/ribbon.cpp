@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +19,8 @@ namespace tessary {
 
 namespace {
 constexpr int kRows = 3;
+constexpr int kCompactRows = 4;
+constexpr int kCompactButtonHeight = 20;
 constexpr int kTabRowHeight = 27;
 constexpr int kPagesLeft = 55; // clear of the application button
 } // namespace
@@ -39,7 +43,10 @@ TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent) : QFrame(par
     outer->addWidget(fCaption);
 }
 
-QString TRibbonGroup::Caption() const { return fCaption->text(); }
+QString TRibbonGroup::Caption() const
+{
+    return fCaption->text();
+}
 
 QToolButton *TRibbonGroup::AddAction(QAction *action, bool showCaption)
 {
@@ -49,17 +56,68 @@ QToolButton *TRibbonGroup::AddAction(QAction *action, bool showCaption)
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(showCaption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    fGrid->addWidget(button, fNext % kRows, fNext / kRows, Qt::AlignTop);
-    ++fNext;
+    fItems.push_back({button, false});
+    PlaceItems();
     return button;
 }
 
-void TRibbonGroup::AddWidget(QWidget *widget, int rowSpan)
+void TRibbonGroup::AddWidget(QWidget *widget)
 {
-    if (fNext % kRows != 0)
-        fNext += kRows - fNext % kRows;
-    fGrid->addWidget(widget, fNext % kRows, fNext / kRows, rowSpan, 1);
-    fNext += rowSpan;
+    fItems.push_back({widget, true});
+    PlaceItems();
+}
+
+void TRibbonGroup::PlaceItems()
+{
+    for (const TItem &item : fItems)
+        fGrid->removeWidget(item.Widget);
+    int next = 0; // next free cell, counted column by column
+    for (const TItem &item : fItems) {
+        if (item.WholeColumn) {
+            if (next % fRows != 0)
+                next += fRows - next % fRows;
+            fGrid->addWidget(item.Widget, 0, next / fRows, fRows, 1);
+            next += fRows;
+        } else {
+            fGrid->addWidget(item.Widget, next % fRows, next / fRows, Qt::AlignTop);
+            ++next;
+        }
+    }
+}
+
+void TRibbonGroup::SetCompact(int level)
+{
+    const bool compact = level > 0;
+    fRows = compact ? kCompactRows : kRows;
+    fGrid->setHorizontalSpacing(compact ? 0 : 2);
+    QFont small;
+    small.setPointSizeF(std::max(6.0, QFontInfo(font()).pointSizeF() - level));
+    for (const TItem &item : fItems) {
+        // A default font inherits the group's again.
+        item.Widget->setFont(compact ? small : QFont());
+        QList<QToolButton *> buttons = item.Widget->findChildren<QToolButton *>();
+        if (auto *b = qobject_cast<QToolButton *>(item.Widget))
+            buttons << b;
+        for (QToolButton *b : buttons) {
+            b->setMinimumHeight(compact ? kCompactButtonHeight : 0);
+            b->setMaximumHeight(compact ? kCompactButtonHeight : QWIDGETSIZE_MAX);
+            // The style sheet pads compact buttons less.
+            b->setProperty("compact", compact);
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+        }
+        for (QSlider *bar : item.Widget->findChildren<QSlider *>()) {
+            if (!bar->property("roomyWidth").isValid())
+                bar->setProperty("roomyWidth", bar->minimumWidth());
+            const int roomy = bar->property("roomyWidth").toInt();
+            bar->setMinimumWidth(compact ? roomy * 2 / 3 : roomy);
+        }
+    }
+    PlaceItems();
+    // The page measures its groups at once, not after the next layout pass.
+    fGrid->invalidate();
+    layout()->invalidate();
+    updateGeometry();
 }
 
 QList<QToolButton *> TRibbonGroup::ButtonsFor(QAction *action) const
@@ -148,10 +206,22 @@ TRibbonGroup *TRibbon::AddGroup(int page, const QString &caption)
     return group;
 }
 
-int TRibbon::PageCount() const { return fTabs->count(); }
-QString TRibbon::PageCaption(int page) const { return fTabs->tabText(page); }
-void TRibbon::SetPageCaption(int page, const QString &caption) { fTabs->setTabText(page, caption); }
-int TRibbon::ActivePage() const { return fTabs->currentIndex(); }
+int TRibbon::PageCount() const
+{
+    return fTabs->count();
+}
+QString TRibbon::PageCaption(int page) const
+{
+    return fTabs->tabText(page);
+}
+void TRibbon::SetPageCaption(int page, const QString &caption)
+{
+    fTabs->setTabText(page, caption);
+}
+int TRibbon::ActivePage() const
+{
+    return fTabs->currentIndex();
+}
 
 void TRibbon::SetActivePage(int page)
 {
@@ -183,7 +253,55 @@ void TRibbon::SetCollapsed(bool collapsed)
 void TRibbon::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
+    FitPages();
     LayoutParts();
+}
+
+void TRibbon::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // New type or a new style sheet: the roomy look is measured again.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fLevelWidths.fill(-1);
+        FitPages();
+    }
+}
+
+int TRibbon::PagesWidth(int level)
+{
+    int &width = fLevelWidths[static_cast<std::size_t>(level)];
+    if (width < 0) {
+        const int current = fCompactLevel;
+        SetCompactLevel(level);
+        width = 0;
+        for (int page = 0; page < fPages->count(); ++page)
+            if (QWidget *w = PageWidget(fPages, page))
+                width = std::max(width, w->sizeHint().width());
+        SetCompactLevel(current);
+    }
+    return width;
+}
+
+void TRibbon::FitPages()
+{
+    if (fFitting || fPages->count() == 0)
+        return;
+    fFitting = true;
+    int level = 0;
+    while (level + 1 < kCompactLevels && PagesWidth(level) > width())
+        ++level;
+    SetCompactLevel(level);
+    fFitting = false;
+}
+
+void TRibbon::SetCompactLevel(int level)
+{
+    if (level == fCompactLevel)
+        return;
+    fCompactLevel = level;
+    for (int page = 0; page < fPages->count(); ++page)
+        for (TRibbonGroup *group : Groups(page))
+            group->SetCompact(level);
 }
 
 void TRibbon::contextMenuEvent(QContextMenuEvent *event)
@@ -194,8 +312,7 @@ void TRibbon::contextMenuEvent(QContextMenuEvent *event)
 void TRibbon::LayoutParts()
 {
     const int helpSize = 22;
-    fTabs->setGeometry(fTabsLeft, 2, std::max(0, width() - fTabsLeft - helpSize - 6),
-                       kTabRowHeight - 2);
+    fTabs->setGeometry(fTabsLeft, 2, std::max(0, width() - fTabsLeft - helpSize - 6), kTabRowHeight - 2);
     fHelpButton->setGeometry(width() - helpSize - 4, 3, helpSize, helpSize);
     fPages->setGeometry(0, kTabRowHeight, width(), height() - kTabRowHeight);
     fAppButton->raise();

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <vector>
+
 class QAction;
 class QGridLayout;
 class QLabel;
@@ -16,25 +19,37 @@ class QToolButton;
 
 namespace tessary {
 
-// One tool bar of a page: buttons in three rows, column by column, over its caption.
-class TRibbonGroup : public QFrame {
+// One tool bar of a page: buttons in three rows (four when compact), column by column,
+// over its caption.
+class TRibbonGroup : public QFrame
+{
     Q_OBJECT
 public:
     TRibbonGroup(const QString &caption, QWidget *parent);
     // A small button for the action; without its caption where showCaption is false.
     QToolButton *AddAction(QAction *action, bool showCaption = true);
-    // A control of its own, taking the given rows of the next column.
-    void AddWidget(QWidget *widget, int rowSpan = 3);
+    // A control of its own, taking every row of the next column.
+    void AddWidget(QWidget *widget);
     QString Caption() const;
     QList<QToolButton *> ButtonsFor(QAction *action) const;
+    // 0 is the roomy look; higher levels use smaller type.
+    void SetCompact(int level);
 
 private:
+    void PlaceItems();
+
+    struct TItem {
+        QWidget *Widget;
+        bool WholeColumn;
+    };
     QGridLayout *fGrid;
     QLabel *fCaption;
-    int fNext = 0; // next free cell, counted column by column
+    std::vector<TItem> fItems;
+    int fRows = 3;
 };
 
-class TRibbon : public QFrame {
+class TRibbon : public QFrame
+{
     Q_OBJECT
 public:
     static constexpr int ExpandedHeight = 138;
@@ -65,13 +80,22 @@ public:
     // The scenic look (the Windows 7 and Office 2010 themes) is a state of the ribbon.
     bool ScenicMode() const { return fScenic; }
     void SetScenicMode(bool scenic) { fScenic = scenic; }
+    // A window too narrow for the roomy look packs the buttons closer, in smaller type, so
+    // that every command stays in sight; a wide one keeps the roomy look.
+    bool Compact() const { return fCompactLevel > 0; }
+    static constexpr int kCompactLevels = 3;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void LayoutParts();
+    void FitPages();
+    void SetCompactLevel(int level);
+    // The widest page at a compaction level, measured once.
+    int PagesWidth(int level);
 
     QToolButton *fAppButton;
     QMenu *fAppMenu;
@@ -83,6 +107,9 @@ private:
     int fTabsLeft = 90;
     bool fCollapsed = false;
     bool fScenic = false;
+    int fCompactLevel = 0;
+    bool fFitting = false;
+    std::array<int, kCompactLevels> fLevelWidths{-1, -1, -1}; // -1 until measured
 };
 
 } // namespace tessary

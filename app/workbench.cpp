@@ -160,14 +160,14 @@ void TWorkbench::BindCommands()
     bind(F.actOptDeletionColor, [this] { ColorExecute(false); });
 }
 
-void TWorkbench::DrawingOpening(TSide Side)
+void TWorkbench::DrawingOpening(TSide)
 {
     StopAllPicking();
-    // The side's image is about to be replaced: its marks can no longer be saved.
-    if (fResultShown && fResultSide == Side) {
-        fResultShown = false;
-        F.actSaveComparison->setEnabled(false);
-    }
+    // A comparison of the drawing that goes would stay on the other side and could be
+    // saved under the new drawing's caption. Reset now, while this side's backup still
+    // exists.
+    if (fResultShown || F.actReset->isEnabled())
+        ResetExecute();
 }
 
 void TWorkbench::NewProject()

@@ -58,7 +58,8 @@ public:
     TKVQDirtDrawEngineComp &DrawEngine(TSide Side) const;
     TKVQMagnifier_Comp *Magnifier(TSide Side) const;
     TKVQRubberbandComp &RubberbandComp() { return fRubberband; }
-    // A side is about to get another drawing.
+    // A side is about to get another drawing (or lose its drawing): picking stops and a
+    // shown comparison is reset.
     void DrawingOpening(TSide Side);
 
     // ---- picking ------------------------------------------------------------------------

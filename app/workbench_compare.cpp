@@ -38,7 +38,9 @@ TCompareSettings TWorkbench::CurrentCompareSettings() const
 
 void TWorkbench::CompareExecute()
 {
-    if (fComparing || !F.actCompare->isEnabled())
+    // A side whose open was cancelled keeps its record, alignment included, but has no
+    // bitmap any more.
+    if (fComparing || !F.actCompare->isEnabled() || !F.SideLoaded(sdOriginal) || !F.SideLoaded(sdRevised))
         return;
     TBusyFlagGuard busy(F.fBtnBusy);
     if (!busy)

@@ -17,8 +17,49 @@
 namespace tessary {
 
 namespace {
+
 // The dialog starts on TIFF: CMP stays in the list but cannot be written here.
 constexpr int kStartFilter = 3;
+
+TSaveDrawingResult WriteFailure(const QString &FileName, const QString &Reason)
+{
+    TSaveDrawingResult result;
+    result.Title = QStringLiteral("Error Saving Drawing");
+    result.Text = QStringLiteral("The drawing file could not be written:\n%1\n\n%2").arg(FileName, Reason);
+    return result;
+}
+
+// Writes beside the target and renames over it, so a failed save leaves nothing behind
+// and never spoils an older file. Every failure names the file the user chose.
+TSaveDrawingResult WriteThroughTemporary(BITMAPHANDLE &Bitmap, const QString &FileName)
+{
+    const QFileInfo target(FileName);
+    const QString folder = target.absolutePath();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists())
+        return WriteFailure(FileName, QStringLiteral("The folder %1 does not exist.").arg(folder));
+    if (!folderInfo.isDir())
+        return WriteFailure(FileName, QStringLiteral("%1 is not a folder.").arg(folder));
+    QTemporaryFile temp(folder + QStringLiteral("/.") + target.completeBaseName() +
+                        QStringLiteral("-XXXXXX") + LowerFileExt(FileName));
+    if (!temp.open())
+        return WriteFailure(FileName, temp.errorString());
+    temp.close();
+    TSaveDrawingResult result = SaveDrawing(Bitmap, temp.fileName());
+    if (!result.Ok) {
+        // The user knows the name they chose, not the temporary one.
+        result.Text.replace(temp.fileName(), FileName);
+        return result;
+    }
+    // rename replaces an older file in one step.
+    std::error_code ec;
+    std::filesystem::rename(temp.fileName().toStdString(), FileName.toStdString(), ec);
+    if (ec)
+        return WriteFailure(FileName, QString::fromStdString(ec.message()));
+    temp.setAutoRemove(false);
+    return result;
+}
+
 } // namespace
 
 const QStringList &TWorkbench::SaveFilters()
@@ -62,36 +103,10 @@ void TWorkbench::SaveComparisonExecute()
         return;
 
     // The side that holds the result, whichever option is checked by now.
-    BITMAPHANDLE &bitmap = Image(fResultSide).BitmapHdl();
     TSaveDrawingResult result;
     {
         THourglassCursor hourglass;
-        const QFileInfo target(name);
-        QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() +
-                            QStringLiteral("-XXXXXX") + ext);
-        if (!temp.open()) {
-            result.Title = QStringLiteral("Error Saving Drawing");
-            result.Text = QStringLiteral("The drawing file could not be written: \n%1\n\n%2")
-                              .arg(name, temp.errorString());
-        } else {
-            temp.close();
-            result = SaveDrawing(bitmap, temp.fileName());
-            if (result.Ok) {
-                // rename replaces an older file in one step.
-                std::error_code ec;
-                std::filesystem::rename(temp.fileName().toStdString(), name.toStdString(), ec);
-                if (!ec) {
-                    temp.setAutoRemove(false);
-                } else {
-                    result.Ok = false;
-                    result.Title = QStringLiteral("Error Saving Drawing");
-                    result.Text = QStringLiteral("The drawing file could not be written: \n%1\n\n%2")
-                                      .arg(name, QString::fromStdString(ec.message()));
-                }
-            }
-        }
-        if (!result.Ok && !result.Title.isEmpty() && result.Text.contains(temp.fileName()))
-            result.Text.replace(temp.fileName(), name);
+        result = WriteThroughTemporary(Image(fResultSide).BitmapHdl(), name);
     }
     if (!result.Ok)
         ShowMessageBox(result.Title, result.Text, TMsgIcon::Error);

@@ -1,6 +1,8 @@
-// Vector drawings read from CAD files for the open dialog's preview: DXF (through dxflib)
-// and HPGL/2 plot files (our own reader). A drawing is a set of layouts, each a list of
-// polylines in drawing units with Y pointing up; curves are flattened when read.
+// Vector drawings read from CAD files for the open dialog's preview: DXF and HPGL/2 plot
+// files, both read by our own code. A drawing is a set of layouts and blocks, each holding
+// polylines (curves flattened when read), fills, texts and block references in drawing
+// units with Y pointing up. Block references stay references: they are expanded only
+// while drawing, so a file's memory stays in proportion to its size.
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +10,9 @@
 #include <QRectF>
 #include <QRgb>
 #include <QString>
+#include <QTransform>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,22 +21,96 @@ class QRect;
 
 namespace tessary {
 
+// Colour numbers with a meaning of their own; 1 to 255 index the standard colour table.
+inline constexpr int kCadByBlock = 0;
+inline constexpr int kCadByLayer = 256;
+// Line weights in hundredths of a millimetre, or one of these.
+inline constexpr int kCadWeightByLayer = -1;
+inline constexpr int kCadWeightByBlock = -2;
+inline constexpr int kCadWeightDefault = -3;
+inline constexpr int kCadDefaultWeight = 25;
+
+struct TCadStyle {
+    int Color = kCadByLayer;
+    // A colour the file gives as red, green and blue; used when not zero.
+    QRgb TrueColor = 0;
+    int Weight = kCadWeightByLayer;
+    int Layer = 0;
+};
+
+struct TCadLayer {
+    QString Name;
+    int Color = 7;
+    QRgb TrueColor = 0;
+    int Weight = kCadWeightDefault;
+    bool Visible = true;
+};
+
 struct TCadPath {
     std::vector<QPointF> Points;
     bool Closed = false;
+    // Filled with its colour; Breaks are the indices where further loops of the fill begin.
+    bool Filled = false;
+    std::vector<std::uint32_t> Breaks;
+    // A polyline's own width in drawing units (0: drawn by its line weight).
+    double Width = 0;
+    TCadStyle Style;
 };
 
-struct TCadLayout {
-    QString Name;
+struct TCadText {
+    QString Text; // lines separated by '\n'
+    QPointF Pos;
+    double Height = 1;
+    double AngleDeg = 0;
+    double WidthFactor = 1;
+    int HAlign = 0; // 0 left, 1 centre, 2 right
+    int VAlign = 0; // 0 baseline, 1 bottom, 2 middle, 3 top
+    TCadStyle Style;
+};
+
+struct TCadInsert {
+    int Block = -1;
+    QPointF Pos;
+    double Sx = 1, Sy = 1, AngleDeg = 0;
+    int Columns = 1, Rows = 1;
+    double ColumnSpacing = 0, RowSpacing = 0;
+    TCadStyle Style;
+    // The block's coordinates in the coordinates of what holds the reference (one copy
+    // of an array).
+    QTransform Transform(QPointF Base) const;
+};
+
+struct TCadItems {
     std::vector<TCadPath> Paths;
-    bool IsEmpty() const { return Paths.empty(); }
-    // The box around every point; an empty rectangle for an empty layout.
-    QRectF Extents() const;
+    std::vector<TCadText> Texts;
+    std::vector<TCadInsert> Inserts;
+    bool IsEmpty() const { return Paths.empty() && Texts.empty() && Inserts.empty(); }
+};
+
+struct TCadBlock : TCadItems {
+    QString Name;
+    QPointF Base;
+    QRectF Box; // in the block's own coordinates, filled in by FinishCadDrawing
+};
+
+struct TCadLayout : TCadItems {
+    QString Name;
+    QRectF Box; // filled in by FinishCadDrawing
+    // The box around everything the layout shows; an empty rectangle when it shows nothing.
+    QRectF Extents() const { return Box; }
 };
 
 struct TCadDrawing {
     std::vector<TCadLayout> Layouts;
+    std::vector<TCadBlock> Blocks;
+    std::vector<TCadLayer> Layers{TCadLayer{QStringLiteral("0")}};
     int DefaultLayoutIndex = 0;
+    // Drawing units in one millimetre, for line weights and pen widths.
+    double UnitsPerMm = 1;
+    // What drawing every layout costs: segments and texts drawn plus references expanded.
+    std::uint64_t Cost = 0;
+    // The number of entities read (references count once).
+    std::size_t Entities = 0;
 };
 
 // A drawing, or why there is none (a message the user can read).
@@ -41,23 +119,63 @@ struct TCadReadResult {
     QString Error;
 };
 
-// Limits that keep a damaged or hostile file from exhausting memory.
-inline constexpr std::size_t kCadMaxPoints = 20'000'000;
-inline constexpr int kCadMaxBlockDepth = 16;
+// Limits that keep a damaged or hostile file from hanging the program or exhausting memory.
+// The budget counts every block reference expanded and every segment and text drawn.
+inline constexpr std::uint64_t kCadExpansionBudget = 20'000'000;
+// The most items (vertices, knots, loops, ...) one entity may announce.
+inline constexpr std::int64_t kCadMaxAnnounced = 10'000'000;
+inline constexpr qint64 kCadMaxFileBytes = 512LL * 1024 * 1024;
 
 // Reads the file by its extension: .dxf, the HPGL/2 plot extensions; DWG and DWF files
 // get a message that they cannot be read.
 TCadReadResult ReadCadFile(const QString &FileName);
 TCadReadResult ReadDxfFile(const QString &FileName);
+TCadReadResult ReadDxf(const QByteArray &Data);
 TCadReadResult ReadHpgl(const QByteArray &Data);
+
+// Checks the block references (a block inserting itself, directly or through others, and
+// the expansion budget) and computes the boxes and the cost. An empty string when the
+// drawing can be shown, else the reason it cannot.
+QString FinishCadDrawing(TCadDrawing &Drawing);
 
 // The default layout of the preview: the last layout named "model" (blanks trimmed, any
 // case), else the file's own default.
 int CadDefaultLayout(const TCadDrawing &Drawing);
 
-// Draws Layout scaled to fit Target with its proportions kept, centred, in black on the
-// painter's current background (the caller fills it).
-void RenderCadLayout(const TCadLayout &Layout, QPainter &Painter, const QRect &Target,
-                     QRgb Color = 0xFF000000);
+// The colour of a colour number of the standard 256-entry table (7 is white: the
+// renderer shows it black on its white background).
+QRgb CadIndexColor(int Index);
+
+// Calls the visitors for every path and text a layout shows, block references expanded,
+// with the transformation to drawing coordinates and the colour and weight resolved
+// (by layer and by block). OnInsert may refuse a reference (for example one too small
+// to see): it is then not expanded.
+struct TCadResolved {
+    QRgb Color = 0xFFFFFFFF;
+    int Weight = kCadDefaultWeight; // hundredths of a millimetre
+    int Layer = 0;
+};
+struct TCadWalker {
+    virtual ~TCadWalker() = default;
+    virtual void Path(const TCadPath &, const QTransform &, const TCadResolved &) {}
+    virtual void Text(const TCadText &, const QTransform &, const TCadResolved &) {}
+    virtual bool Insert(const TCadBlock &, const QTransform &, const TCadResolved &) { return true; }
+};
+void WalkCadLayout(const TCadDrawing &Drawing, int Layout, TCadWalker &Walker);
+
+// How a layout is placed in a target rectangle: fitted with its proportions kept and
+// centred, turned by Rotation degrees about the centre of its extents.
+// The blank border a fitted drawing keeps on every side, in pixels.
+inline constexpr int kCadFitMargin = 4;
+struct TCadView {
+    QTransform ToScreen; // drawing coordinates to pixels
+    QRectF Extents;      // of the turned drawing, in drawing units
+    double Scale = 1;    // pixels per drawing unit
+};
+TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Target, double RotationDeg = 0);
+
+// Draws a layout through View on the painter's white background: colour 7 in black, line
+// weights scaled to the view (at least one pixel).
+void RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View);
 
 } // namespace tessary

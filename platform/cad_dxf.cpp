@@ -1,275 +1,645 @@
-// DXF drawings through dxflib: lines, arcs, circles, ellipses, polylines (with bulges),
-// traces and solids, and block references. Model-space entities make the layout "Model",
-// paper-space ones "Layout1". Text, hatches and images are not drawn.
-#include "platform/cad_drawing.h"
-
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
-
-#include <QFile>
-#include <QTransform>
+// DXF drawings (ASCII): the sections, the layer table, blocks and the simple entities.
+// Model-space entities make the layout "Model", paper-space ones "Layout1".
+#include "platform/cad_dxf_reader.h"
+#include "platform/cad_geometry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <initializer_list>
-#include <map>
-#include <memory>
+#include <cstring>
 #include <numbers>
-#include <string>
 
 namespace tessary {
 
+namespace dxf {
+
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = std::numbers::pi / 180;
 
-struct Insert {
-    std::string Name;
-    double X = 0, Y = 0, Sx = 1, Sy = 1, AngleDeg = 0;
-};
-
-struct Block {
-    QPointF Base;
-    std::vector<TCadPath> Paths;
-    std::vector<Insert> Inserts;
-};
-
-class DxfCollector : public DL_CreationAdapter
+std::string_view Trimmed(std::string_view S)
 {
-public:
-    std::map<std::string, Block> Blocks;
-    TCadLayout Model{QStringLiteral("Model"), {}};
-    TCadLayout Paper{QStringLiteral("Layout1"), {}};
-    bool TooLarge = false;
-
-    void addBlock(const DL_BlockData &d) override
-    {
-        fBlock = &Blocks[d.name];
-        fBlock->Base = QPointF(d.bpx, d.bpy);
-    }
-    void endBlock() override { fBlock = nullptr; }
-
-    void addLine(const DL_LineData &d) override
-    {
-        if (!Finite({d.x1, d.y1, d.x2, d.y2}))
-            return;
-        Add(TCadPath{{QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)}, false});
-    }
-    void addArc(const DL_ArcData &d) override
-    {
-        if (!Finite({d.cx, d.cy, d.radius, d.angle1, d.angle2}))
-            return;
-        const double a1 = std::fmod(d.angle1, 360.0);
-        double a2 = std::fmod(d.angle2, 360.0);
-        if (a2 <= a1)
-            a2 += a2 + 360 <= a1 ? 720 : 360;
-        Add(ArcPath(QPointF(d.cx, d.cy), d.radius, d.radius, 0, a1 * kPi / 180, a2 * kPi / 180));
-    }
-    void addCircle(const DL_CircleData &d) override
-    {
-        if (!Finite({d.cx, d.cy, d.radius}))
-            return;
-        TCadPath p = ArcPath(QPointF(d.cx, d.cy), d.radius, d.radius, 0, 0, 2 * kPi);
-        p.Closed = true;
-        Add(std::move(p));
-    }
-    void addEllipse(const DL_EllipseData &d) override
-    {
-        if (!Finite({d.cx, d.cy, d.mx, d.my, d.ratio, d.angle1, d.angle2}))
-            return;
-        const double major = std::hypot(d.mx, d.my);
-        const double a1 = std::fmod(d.angle1, 2 * kPi);
-        double a2 = std::fmod(d.angle2, 2 * kPi);
-        if (a2 <= a1)
-            a2 += a2 + 2 * kPi <= a1 ? 4 * kPi : 2 * kPi;
-        Add(ArcPath(QPointF(d.cx, d.cy), major, major * d.ratio, std::atan2(d.my, d.mx), a1, a2));
-    }
-    void addPolyline(const DL_PolylineData &d) override
-    {
-        EndPolyline();
-        fPolyline = std::make_unique<TCadPath>();
-        fPolyline->Closed = (d.flags & 1) != 0;
-        fBulge = 0;
-    }
-    void addVertex(const DL_VertexData &d) override
-    {
-        if (!fPolyline || !Finite({d.x, d.y, d.bulge}))
-            return;
-        const QPointF p(d.x, d.y);
-        if (!fPolyline->Points.empty() && std::fabs(fBulge) > 1e-9)
-            AppendBulge(*fPolyline, fPolyline->Points.back(), p, fBulge);
-        Count(1);
-        fPolyline->Points.push_back(p);
-        fBulge = d.bulge;
-    }
-    void addTrace(const DL_TraceData &d) override { Quad(d.x, d.y); }
-    void addSolid(const DL_SolidData &d) override { Quad(d.x, d.y); }
-    void addInsert(const DL_InsertData &d) override
-    {
-        if (!Finite({d.ipx, d.ipy, d.sx, d.sy, d.angle}))
-            return;
-        Insert i{d.name, d.ipx, d.ipy, d.sx, d.sy, d.angle};
-        if (fBlock)
-            fBlock->Inserts.push_back(i);
-        else
-            Expand(i, QTransform(), 0, Target());
-    }
-    void endEntity() override { EndPolyline(); }
-    void endSection() override { EndPolyline(); }
-
-private:
-    // Values a damaged file may hold that no drawing can: infinities, NaN, absurd sizes.
-    static bool Finite(std::initializer_list<double> Values)
-    {
-        for (double v : Values)
-            if (!std::isfinite(v) || std::fabs(v) > 1e15)
-                return false;
-        return true;
-    }
-
-    TCadLayout &Target() { return getAttributes().isInPaperSpace() ? Paper : Model; }
-
-    void Count(std::size_t N)
-    {
-        fPoints += N;
-        if (fPoints > kCadMaxPoints)
-            TooLarge = true;
-    }
-
-    void Add(TCadPath P)
-    {
-        if (TooLarge)
-            return;
-        Count(P.Points.size());
-        if (fBlock)
-            fBlock->Paths.push_back(std::move(P));
-        else
-            Target().Paths.push_back(std::move(P));
-    }
-
-    void EndPolyline()
-    {
-        if (!fPolyline)
-            return;
-        if (fPolyline->Closed && fPolyline->Points.size() > 1 && std::fabs(fBulge) > 1e-9)
-            AppendBulge(*fPolyline, fPolyline->Points.back(), fPolyline->Points.front(), fBulge);
-        std::unique_ptr<TCadPath> p = std::move(fPolyline);
-        fPoints -= p->Points.size(); // Add counts them again
-        Add(std::move(*p));
-    }
-
-    void Quad(const double *X, const double *Y)
-    {
-        if (!Finite({X[0], X[1], X[2], X[3], Y[0], Y[1], Y[2], Y[3]}))
-            return;
-        TCadPath p;
-        p.Closed = true;
-        // Solids list their corners in Z order: the outline goes 0, 1, 3, 2.
-        for (int k : {0, 1, 3, 2})
-            p.Points.emplace_back(X[k], Y[k]);
-        Add(std::move(p));
-    }
-
-    static TCadPath ArcPath(QPointF C, double Rx, double Ry, double Rot, double A1, double A2)
-    {
-        TCadPath p;
-        const double sweep = A2 - A1;
-        const int steps = std::clamp(static_cast<int>(std::fabs(sweep) * 180 / kPi / 5), 4, 720);
-        const double cr = std::cos(Rot), sr = std::sin(Rot);
-        for (int i = 0; i <= steps; ++i) {
-            const double a = A1 + sweep * i / steps;
-            const double x = Rx * std::cos(a), y = Ry * std::sin(a);
-            p.Points.emplace_back(C.x() + x * cr - y * sr, C.y() + x * sr + y * cr);
-        }
-        return p;
-    }
-
-    // The arc between two polyline vertices whose bulge is tan(sweep / 4).
-    void AppendBulge(TCadPath &P, QPointF A, QPointF B, double Bulge)
-    {
-        const double sweep = 4 * std::atan(Bulge);
-        const double chord = std::hypot(B.x() - A.x(), B.y() - A.y());
-        if (chord <= 0 || !std::isfinite(sweep))
-            return;
-        const double r = chord / (2 * std::sin(std::fabs(sweep) / 2));
-        // The centre lies on the chord's left for a counter-clockwise bulge under a half turn.
-        const QPointF mid = (A + B) / 2;
-        const QPointF n(-(B.y() - A.y()) / chord, (B.x() - A.x()) / chord);
-        const QPointF c = mid + n * (chord / 2 * (1 - Bulge * Bulge) / (2 * Bulge));
-        const double a0 = std::atan2(A.y() - c.y(), A.x() - c.x());
-        const TCadPath arc = ArcPath(c, r, r, 0, a0, a0 + sweep);
-        Count(arc.Points.size());
-        // Leave out both ends: the vertices themselves are in the polyline.
-        if (arc.Points.size() > 2)
-            P.Points.insert(P.Points.end(), arc.Points.begin() + 1, arc.Points.end() - 1);
-    }
-
-    void Expand(const Insert &I, const QTransform &Outer, int Depth, TCadLayout &Into)
-    {
-        const auto it = Blocks.find(I.Name);
-        if (it == Blocks.end() || Depth > kCadMaxBlockDepth || TooLarge)
-            return;
-        const Block &b = it->second;
-        QTransform t;
-        t.translate(I.X, I.Y);
-        t.rotate(I.AngleDeg);
-        t.scale(I.Sx == 0 ? 1 : I.Sx, I.Sy == 0 ? 1 : I.Sy);
-        t.translate(-b.Base.x(), -b.Base.y());
-        const QTransform full = t * Outer;
-        for (const TCadPath &p : b.Paths) {
-            Count(p.Points.size());
-            if (TooLarge)
-                return;
-            TCadPath q;
-            q.Closed = p.Closed;
-            q.Points.reserve(p.Points.size());
-            for (const QPointF &pt : p.Points)
-                q.Points.push_back(full.map(pt));
-            Into.Paths.push_back(std::move(q));
-        }
-        for (const Insert &child : b.Inserts)
-            Expand(child, full, Depth + 1, Into);
-    }
-
-    Block *fBlock = nullptr;
-    std::unique_ptr<TCadPath> fPolyline;
-    double fBulge = 0;
-    std::size_t fPoints = 0;
-};
+    while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
+        S.remove_prefix(1);
+    while (!S.empty() && (S.back() == ' ' || S.back() == '\t' || S.back() == '\r'))
+        S.remove_suffix(1);
+    return S;
+}
 
 } // namespace
 
-TCadReadResult ReadDxfFile(const QString &FileName)
+bool Finite(std::initializer_list<double> Values)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("The file cannot be opened: ") + file.errorString()};
-    const QByteArray head = file.read(4096);
-    file.close();
-    if (head.startsWith("AutoCAD Binary DXF"))
-        return {std::nullopt, QStringLiteral("Binary DXF drawings cannot be read by this program. "
-                                             "Save the drawing as ASCII DXF to preview it.")};
-    // The parser takes any text for group codes and values: look for the first section.
-    if (!head.contains("SECTION"))
-        return {std::nullopt, QStringLiteral("The file cannot be read as a DXF drawing.")};
-    DxfCollector collector;
-    DL_Dxf dxf;
-    bool ok = false;
-    try {
-        ok = dxf.in(QFile::encodeName(FileName).toStdString(), &collector);
-    } catch (const std::exception &) {
-        ok = false;
+    // Values a damaged file may hold that no drawing can: infinities, NaN, absurd sizes.
+    for (double v : Values)
+        if (!std::isfinite(v) || std::fabs(v) > 1e15)
+            return false;
+    return true;
+}
+
+bool Reader::Next(Pair &P)
+{
+    if (fHavePending) {
+        fHavePending = false;
+        P = fPending;
+        return true;
     }
-    if (!ok)
-        return {std::nullopt, QStringLiteral("The file cannot be read as a DXF drawing.")};
-    if (collector.TooLarge)
-        return {std::nullopt, QStringLiteral("The drawing holds too many points to preview.")};
+    auto line = [&](std::uint32_t &Start, std::uint32_t &Length) {
+        if (fPos >= std::size_t(fData.size()))
+            return false;
+        const char *base = fData.constData();
+        const void *nl = std::memchr(base + fPos, '\n', std::size_t(fData.size()) - fPos);
+        const std::size_t end =
+            nl ? std::size_t(static_cast<const char *>(nl) - base) : std::size_t(fData.size());
+        Start = std::uint32_t(fPos);
+        Length = std::uint32_t(end - fPos);
+        fPos = end + 1;
+        ++fLine;
+        return true;
+    };
+    std::uint32_t s = 0, n = 0;
+    if (!line(s, n))
+        return false;
+    const std::string_view code = Trimmed(std::string_view(fData.constData() + s, n));
+    if (code.empty() && fPos >= std::size_t(fData.size()))
+        return false;
+    int c = 0;
+    const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), c);
+    if (ec != std::errc() || end != code.data() + code.size() || c < 0 || c > 1071)
+        throw Refused("The file cannot be read as a DXF drawing: line " + std::to_string(fLine) +
+                      " should hold a group code.");
+    if (!line(s, n))
+        throw Refused("The file cannot be read as a DXF drawing: it ends in the middle of a value.");
+    P = Pair{c, s, n};
+    return true;
+}
+
+std::string_view Reader::Text(const Pair &P) const
+{
+    return Trimmed(std::string_view(fData.constData() + P.Offset, P.Length));
+}
+
+QString Reader::String(const Pair &P) const
+{
+    std::string_view t(fData.constData() + P.Offset, P.Length);
+    if (!t.empty() && t.back() == '\r')
+        t.remove_suffix(1);
+    const QByteArray bytes(t.data(), qsizetype(t.size()));
+    const QString s = QString::fromUtf8(bytes);
+    // Older files are in a Windows code page: take them as Latin-1 when they are not UTF-8.
+    return s.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : s;
+}
+
+double Reader::Real(const Pair &P) const
+{
+    const std::string_view t = Text(P);
+    double v = std::numeric_limits<double>::quiet_NaN();
+    const char *b = t.data();
+    if (!t.empty() && *b == '+')
+        ++b;
+    const auto [end, ec] = std::from_chars(b, t.data() + t.size(), v);
+    return ec == std::errc() ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+long long Reader::Integer(const Pair &P) const
+{
+    const double v = Real(P);
+    return std::isfinite(v) ? static_cast<long long>(std::clamp(v, -9e15, 9e15)) : 0;
+}
+
+void Reader::Reals(std::span<const Pair> E, std::initializer_list<std::pair<int, double *>> Fields) const
+{
+    for (const Pair &p : E)
+        for (const auto &[code, value] : Fields)
+            if (p.Code == code)
+                *value = Real(p);
+}
+
+std::size_t Reader::Announced(const Pair &P, std::span<const Pair> Rest, int PairsPerItem,
+                              const char *What) const
+{
+    const long long n = Integer(P);
+    const std::size_t room = Rest.size() / std::size_t(PairsPerItem);
+    if (n < 0 || n > kCadMaxAnnounced || std::size_t(n) > room)
+        throw Refused("The drawing cannot be previewed: an entity announces " + std::to_string(n) + " " +
+                      What + ", more than the file holds (near line " + std::to_string(fLine) + ").");
+    return std::size_t(n);
+}
+
+std::span<const Pair> Reader::Entity(const Pair &)
+{
+    fPairs.clear();
+    Pair p;
+    while (Next(p)) {
+        if (p.Code == 0) {
+            fPending = p;
+            fHavePending = true;
+            break;
+        }
+        fPairs.push_back(p);
+    }
+    return fPairs;
+}
+
+TCadDrawing Reader::Read()
+{
+    if (fData.startsWith("AutoCAD Binary DXF"))
+        throw Refused("Binary DXF drawings cannot be read by this program. Save the drawing as ASCII DXF to "
+                      "preview it.");
+    if (!fData.left(4096).contains("SECTION"))
+        throw Refused("The file cannot be read as a DXF drawing.");
+    fModel.Name = QStringLiteral("Model");
+    fPaperLayout.Name = QStringLiteral("Layout1");
+    fLayerByName[QStringLiteral("0")] = 0;
+    Pair p;
+    while (Next(p)) {
+        if (p.Code != 0)
+            continue;
+        const std::string_view t = Text(p);
+        if (t == "EOF")
+            break;
+        Pair name;
+        if (t == "SECTION" && Next(name) && name.Code == 2)
+            Section(Text(name));
+    }
+    EndPolyline();
+    // References to blocks the file never defines are left out.
+    auto resolve = [&](TCadItems &Items) {
+        std::erase_if(Items.Inserts,
+                      [&](const TCadInsert &I) { return !fBlockDefined[std::size_t(I.Block)]; });
+    };
+    for (TCadBlock &b : fDrawing.Blocks)
+        resolve(b);
+    resolve(fModel);
+    resolve(fPaperLayout);
+    fDrawing.Layouts.push_back(std::move(fModel));
+    if (!fPaperLayout.IsEmpty())
+        fDrawing.Layouts.push_back(std::move(fPaperLayout));
+    fDrawing.DefaultLayoutIndex = fTileMode == 0 && fDrawing.Layouts.size() > 1 ? 1 : 0;
+    return std::move(fDrawing);
+}
+
+void Reader::Section(std::string_view Name)
+{
+    if (Name == "HEADER")
+        return HeaderVariables();
+    if (Name == "ENTITIES" || Name == "BLOCKS")
+        return Entities(Name == "BLOCKS");
+    Pair p;
+    while (Next(p)) {
+        if (p.Code != 0)
+            continue;
+        const std::string_view t = Text(p);
+        if (t == "ENDSEC" || t == "EOF")
+            return;
+        if (Name == "TABLES" && t == "LAYER")
+            LayerEntry(Entity(p));
+    }
+}
+
+void Reader::HeaderVariables()
+{
+    Pair p;
+    std::string_view var;
+    while (Next(p)) {
+        if (p.Code == 0)
+            return;
+        if (p.Code == 9)
+            var = Text(p);
+        else if (var == "$TILEMODE" && p.Code == 70)
+            fTileMode = int(Integer(p));
+        else if (var == "$INSUNITS" && p.Code == 70) {
+            switch (Integer(p)) {
+            case 1:
+                fDrawing.UnitsPerMm = 1 / 25.4;
+                break;
+            case 2:
+                fDrawing.UnitsPerMm = 1 / 304.8;
+                break;
+            case 5:
+                fDrawing.UnitsPerMm = 0.1;
+                break;
+            case 6:
+                fDrawing.UnitsPerMm = 0.001;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void Reader::LayerEntry(std::span<const Pair> E)
+{
+    TCadLayer l;
+    for (const Pair &p : E) {
+        switch (p.Code) {
+        case 2:
+            l.Name = String(p);
+            break;
+        case 62: {
+            const long long c = Integer(p);
+            l.Color = int(std::clamp<long long>(std::llabs(c), 1, 255));
+            l.Visible = l.Visible && c >= 0; // a negative colour turns the layer off
+            break;
+        }
+        case 70:
+            l.Visible = l.Visible && (Integer(p) & 1) == 0;
+            break; // frozen
+        case 370:
+            l.Weight = int(std::clamp<long long>(Integer(p), -3, 211));
+            break;
+        case 420:
+            l.TrueColor = 0xFF000000u | QRgb(Integer(p) & 0xFFFFFF);
+            break;
+        default:
+            break;
+        }
+    }
+    const int i = LayerIndex(l.Name);
+    fDrawing.Layers[std::size_t(i)] = l;
+}
+
+int Reader::LayerIndex(const QString &Name)
+{
+    const auto [it, added] = fLayerByName.try_emplace(Name, int(fDrawing.Layers.size()));
+    if (added)
+        fDrawing.Layers.push_back(TCadLayer{Name});
+    return it->second;
+}
+
+int Reader::BlockIndex(const QString &Name)
+{
+    const auto [it, added] = fBlockByName.try_emplace(Name, int(fDrawing.Blocks.size()));
+    if (added) {
+        fDrawing.Blocks.emplace_back();
+        fDrawing.Blocks.back().Name = Name;
+        fBlockDefined.push_back(false);
+    }
+    return it->second;
+}
+
+void Reader::Entities(bool InBlocks)
+{
+    Pair p;
+    while (Next(p)) {
+        if (p.Code != 0)
+            continue;
+        const std::string_view type = Text(p);
+        if (type == "ENDSEC" || type == "EOF") {
+            EndPolyline();
+            return;
+        }
+        const std::span<const Pair> e = Entity(p);
+        if (InBlocks && type == "BLOCK") {
+            EndPolyline();
+            QString name;
+            QPointF base;
+            for (const Pair &q : e) {
+                if (q.Code == 2)
+                    name = String(q);
+                else if (q.Code == 10 && Finite({Real(q)}))
+                    base.setX(Real(q));
+                else if (q.Code == 20 && Finite({Real(q)}))
+                    base.setY(Real(q));
+            }
+            fBlock = BlockIndex(name);
+            fBlockDefined[std::size_t(fBlock)] = true;
+            fDrawing.Blocks[std::size_t(fBlock)].Base = base;
+        } else if (InBlocks && type == "ENDBLK") {
+            EndPolyline();
+            fBlock = -1;
+        } else {
+            Dispatch(type, e);
+        }
+    }
+}
+
+TCadStyle Reader::Style(std::span<const Pair> E, bool &Visible, bool &Paper, bool &Mirrored)
+{
+    TCadStyle s;
+    Visible = true;
+    Paper = false;
+    Mirrored = false;
+    for (const Pair &p : E) {
+        switch (p.Code) {
+        case 8:
+            s.Layer = LayerIndex(String(p));
+            break;
+        case 62:
+            s.Color = int(std::clamp<long long>(std::llabs(Integer(p)), 0, 256));
+            break;
+        case 420:
+            s.TrueColor = 0xFF000000u | QRgb(Integer(p) & 0xFFFFFF);
+            break;
+        case 370:
+            s.Weight = int(std::clamp<long long>(Integer(p), -3, 211));
+            break;
+        case 67:
+            Paper = Integer(p) == 1;
+            break;
+        case 60:
+            Visible = Integer(p) == 0;
+            break;
+        case 230:
+            Mirrored = Real(p) < 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return s;
+}
+
+void Reader::Dispatch(std::string_view Type, std::span<const Pair> E)
+{
+    if (Type == "VERTEX")
+        return Vertex(E);
+    if (Type == "SEQEND")
+        return EndPolyline();
+    EndPolyline();
+    bool visible = true, mirrored = false;
+    const TCadStyle s = Style(E, visible, fPaper, mirrored);
+    ++fDrawing.Entities;
+    if (!visible)
+        return;
+    if (Type == "LINE")
+        Line(E, s);
+    else if (Type == "CIRCLE" || Type == "ARC")
+        Circle(E, s, Type == "ARC", mirrored);
+    else if (Type == "ELLIPSE")
+        Ellipse(E, s);
+    else if (Type == "LWPOLYLINE")
+        LwPolyline(E, s, mirrored);
+    else if (Type == "POLYLINE")
+        Polyline(E, s, mirrored);
+    else if (Type == "SOLID" || Type == "TRACE" || Type == "3DFACE")
+        Quad(E, s, Type != "3DFACE", mirrored);
+    else if (Type == "POINT")
+        Point(E, s);
+    else if (Type == "TEXT" || Type == "ATTRIB")
+        Text(E, s, Type == "ATTRIB", mirrored);
+    else if (Type == "MTEXT")
+        MText(E, s);
+    else if (Type == "INSERT" || Type == "DIMENSION")
+        Insert(E, s, Type == "DIMENSION", mirrored);
+    else if (Type == "LEADER")
+        Leader(E, s);
+    else if (Type == "SPLINE")
+        Spline(E, s);
+    else if (Type == "HATCH")
+        Hatch(E, s, mirrored);
+}
+
+TCadItems &Reader::Holder(bool Paper)
+{
+    if (fBlock >= 0)
+        return fDrawing.Blocks[std::size_t(fBlock)];
+    return Paper ? fPaperLayout : fModel;
+}
+
+void Reader::AddPath(TCadPath P, bool Mirrored)
+{
+    if (P.Points.empty())
+        return;
+    // Entities drawn from below (extrusion towards -Z) see their plane mirrored.
+    if (Mirrored)
+        for (QPointF &q : P.Points)
+            q.setX(-q.x());
+    Holder(fPaper).Paths.push_back(std::move(P));
+}
+
+void Reader::Line(std::span<const Pair> E, const TCadStyle &S)
+{
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Reals(E, {{10, &x1}, {20, &y1}, {11, &x2}, {21, &y2}});
+    if (!Finite({x1, y1, x2, y2}))
+        return;
+    AddPath(TCadPath{{QPointF(x1, y1), QPointF(x2, y2)}, false, false, {}, 0, S}, false);
+}
+
+void Reader::Circle(std::span<const Pair> E, const TCadStyle &S, bool Arc, bool Mirrored)
+{
+    double cx = 0, cy = 0, r = 0, a1 = 0, a2 = 360;
+    Reals(E, {{10, &cx}, {20, &cy}, {40, &r}, {50, &a1}, {51, &a2}});
+    if (!Finite({cx, cy, r, a1, a2}) || r <= 0)
+        return;
+    TCadPath path;
+    path.Style = S;
+    if (Arc) {
+        CadArcPoints(path.Points, QPointF(cx, cy), r, r, 0, a1 * kDeg, (a1 + CadCcwSweep(a1, a2)) * kDeg);
+    } else {
+        CadArcPoints(path.Points, QPointF(cx, cy), r, r, 0, 0, 2 * std::numbers::pi);
+        path.Closed = true;
+    }
+    AddPath(std::move(path), Mirrored);
+}
+
+void Reader::Ellipse(std::span<const Pair> E, const TCadStyle &S)
+{
+    double cx = 0, cy = 0, mx = 1, my = 0, ratio = 1, a1 = 0, a2 = 2 * std::numbers::pi;
+    Reals(E, {{10, &cx}, {20, &cy}, {11, &mx}, {21, &my}, {40, &ratio}, {41, &a1}, {42, &a2}});
+    if (!Finite({cx, cy, mx, my, ratio, a1, a2}))
+        return;
+    const double major = std::hypot(mx, my);
+    double sweep = std::fmod(a2 - a1, 2 * std::numbers::pi);
+    if (sweep <= 1e-12)
+        sweep += 2 * std::numbers::pi;
+    TCadPath path;
+    path.Style = S;
+    CadArcPoints(path.Points, QPointF(cx, cy), major, major * ratio, std::atan2(my, mx), a1, a1 + sweep);
+    AddPath(std::move(path), false);
+}
+
+void Reader::AddPolyline(const std::vector<QPointF> &V, const std::vector<double> &Bulges,
+                         const std::vector<double> &Widths, bool Closed, const TCadStyle &S, bool Mirrored)
+{
+    if (V.empty())
+        return;
+    const std::size_t segments = Closed ? V.size() : V.size() - 1;
+    const bool even = std::all_of(Widths.begin(), Widths.end(), [&](double w) { return w == Widths[0]; });
+    TCadPath path;
+    path.Style = S;
+    path.Width = Widths.empty() ? 0 : Widths[0];
+    path.Points.push_back(V[0]);
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QPointF &b = V[(i + 1) % V.size()];
+        CadBulgePoints(path.Points, V[i], b, Bulges[i]);
+        path.Points.push_back(b);
+        // A polyline whose width changes (an arrow) is drawn one segment at a time.
+        if (!even) {
+            path.Width = Widths[i];
+            AddPath(std::move(path), Mirrored);
+            path = TCadPath{};
+            path.Style = S;
+            path.Points.push_back(b);
+        }
+    }
+    if (even) {
+        if (Closed && path.Points.size() > 1)
+            path.Points.pop_back();
+        path.Closed = Closed && V.size() > 2;
+        AddPath(std::move(path), Mirrored);
+    }
+}
+
+void Reader::LwPolyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
+{
+    std::vector<QPointF> v;
+    std::vector<double> bulges, widths;
+    bool closed = false;
+    double constant = 0, start = -1, end = -1;
+    auto flush = [&] {
+        if (!widths.empty())
+            widths.back() =
+                start >= 0 || end >= 0 ? (std::max(start, 0.0) + std::max(end, 0.0)) / 2 : constant;
+        start = end = -1;
+    };
+    for (std::size_t k = 0; k < E.size(); ++k) {
+        const Pair &p = E[k];
+        switch (p.Code) {
+        case 90: {
+            const std::size_t n = Announced(p, E.subspan(k + 1), 2, "polyline vertices");
+            v.reserve(n), bulges.reserve(n), widths.reserve(n);
+            break;
+        }
+        case 70:
+            closed = Integer(p) & 1;
+            break;
+        case 43:
+            constant = std::fabs(Real(p));
+            break;
+        case 10:
+            flush();
+            v.emplace_back(Real(p), 0);
+            bulges.push_back(0);
+            widths.push_back(constant);
+            break;
+        case 20:
+            if (!v.empty())
+                v.back().setY(Real(p));
+            break;
+        case 40:
+            start = std::fabs(Real(p));
+            break;
+        case 41:
+            end = std::fabs(Real(p));
+            break;
+        case 42:
+            if (!bulges.empty())
+                bulges.back() = Real(p);
+            break;
+        default:
+            break;
+        }
+    }
+    flush();
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (!Finite({v[i].x(), v[i].y(), bulges[i], widths[i]}))
+            return;
+    AddPolyline(v, bulges, widths, closed, S, Mirrored);
+}
+
+void Reader::Polyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
+{
+    fInPolyline = true;
+    fPolylineStyle = S;
+    fPolylinePaper = fPaper;
+    fPolylineMirrored = Mirrored;
+    fPolylineClosed = false;
+    fPolylineSkip = false;
+    fVertices.clear();
+    fBulges.clear();
+    fWidths.clear();
+    for (const Pair &p : E)
+        if (p.Code == 70) {
+            const long long flags = Integer(p);
+            fPolylineClosed = flags & 1;
+            // Meshes and polyface meshes list faces, not an outline.
+            fPolylineSkip = (flags & (16 | 64)) != 0;
+        }
+}
+
+void Reader::Vertex(std::span<const Pair> E)
+{
+    if (!fInPolyline || fPolylineSkip)
+        return;
+    double x = 0, y = 0, bulge = 0, w0 = 0, w1 = 0, flags = 0;
+    Reals(E, {{10, &x}, {20, &y}, {42, &bulge}, {40, &w0}, {41, &w1}, {70, &flags}});
+    w0 = std::fabs(w0), w1 = std::fabs(w1);
+    // Frame points of a spline-fitted polyline are not on its outline.
+    if (!Finite({x, y, bulge, w0, w1, flags}) || (static_cast<long long>(flags) & 16))
+        return;
+    fVertices.emplace_back(x, y);
+    fBulges.push_back(bulge);
+    fWidths.push_back((w0 + w1) / 2);
+}
+
+void Reader::EndPolyline()
+{
+    if (!fInPolyline)
+        return;
+    fInPolyline = false;
+    const bool paper = fPaper;
+    fPaper = fPolylinePaper;
+    AddPolyline(fVertices, fBulges, fWidths, fPolylineClosed, fPolylineStyle, fPolylineMirrored);
+    fPaper = paper;
+    fVertices.clear();
+}
+
+void Reader::Quad(std::span<const Pair> E, const TCadStyle &S, bool Filled, bool Mirrored)
+{
+    double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
+    bool fourth = false;
+    for (const Pair &p : E) {
+        if (p.Code >= 10 && p.Code <= 13)
+            x[p.Code - 10] = Real(p);
+        else if (p.Code >= 20 && p.Code <= 23)
+            y[p.Code - 20] = Real(p);
+        fourth = fourth || p.Code == 13;
+    }
+    if (!fourth)
+        x[3] = x[2], y[3] = y[2];
+    if (!Finite({x[0], x[1], x[2], x[3], y[0], y[1], y[2], y[3]}))
+        return;
+    TCadPath p;
+    p.Closed = true;
+    p.Filled = Filled;
+    p.Style = S;
+    // Solids and traces list their corners in Z order: the outline goes 0, 1, 3, 2.
+    static constexpr int kSolid[4] = {0, 1, 3, 2}, kFace[4] = {0, 1, 2, 3};
+    for (int k : Filled ? kSolid : kFace)
+        p.Points.emplace_back(x[k], y[k]);
+    AddPath(std::move(p), Mirrored);
+}
+
+void Reader::Point(std::span<const Pair> E, const TCadStyle &S)
+{
+    double x = 0, y = 0;
+    Reals(E, {{10, &x}, {20, &y}});
+    if (Finite({x, y}))
+        AddPath(TCadPath{{QPointF(x, y)}, false, false, {}, 0, S}, false);
+}
+
+} // namespace dxf
+
+TCadReadResult ReadDxf(const QByteArray &Data)
+{
+    if (Data.size() > kCadMaxFileBytes)
+        return {std::nullopt, QStringLiteral("The file is too large to preview.")};
     TCadDrawing drawing;
-    drawing.Layouts.push_back(std::move(collector.Model));
-    if (!collector.Paper.IsEmpty())
-        drawing.Layouts.push_back(std::move(collector.Paper));
-    if (drawing.Layouts[0].IsEmpty() && drawing.Layouts.size() == 1)
+    try {
+        drawing = dxf::Reader(Data).Read();
+    } catch (const dxf::Refused &e) {
+        return {std::nullopt, QString::fromStdString(e.what())};
+    } catch (const std::bad_alloc &) {
+        return {std::nullopt, QStringLiteral("The drawing is too large to preview.")};
+    }
+    if (drawing.Entities == 0)
         return {std::nullopt, QStringLiteral("The DXF drawing holds nothing this program can draw.")};
+    const QString error = FinishCadDrawing(drawing);
+    if (!error.isEmpty())
+        return {std::nullopt, error};
     return {std::move(drawing), QString()};
 }
 

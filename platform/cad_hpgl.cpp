@@ -1,8 +1,11 @@
-// HPGL/2 plot files: pen moves (PU, PD, PA, PR), circles, arcs and rectangles. Labels and
-// fills are not drawn; unknown instructions are skipped, as a plotter does.
+// HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
+// rectangles, labels (LB), pens (SP, PW, PC) and user scaling (IN, IP, SC). Unknown
+// instructions are skipped, as a plotter does; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
+#include "platform/cad_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -11,10 +14,22 @@ namespace tessary {
 
 namespace {
 
+constexpr double kUnitsPerMm = 40; // plotter units
+constexpr double kDefaultPenMm = 0.35;
+
 class HpglReader
 {
 public:
-    explicit HpglReader(const QByteArray &Data) : fData(Data) {}
+    explicit HpglReader(const QByteArray &Data) : fData(Data)
+    {
+        const QRgb colors[8] = {qRgb(255, 255, 255), qRgb(0, 0, 0),   qRgb(255, 0, 0),   qRgb(0, 255, 0),
+                                qRgb(255, 255, 0),   qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255)};
+        for (std::size_t i = 0; i < fPens.size(); ++i)
+            fPens[i] = {i < 8 ? colors[i] : qRgb(0, 0, 0), kDefaultPenMm};
+        // A plot wrapped in PCL starts in PCL; the plot begins at the switch to HP-GL/2.
+        fInPcl = Data.contains("\x1b%") && Data.left(2) == "\x1b"
+                                                           "E";
+    }
 
     TCadReadResult Read()
     {
@@ -24,10 +39,10 @@ public:
         while (fPos < fData.size() && !fTooLarge) {
             const unsigned char c = static_cast<unsigned char>(fData[fPos]);
             if (c == 0x1B) {
-                SkipEscape();
+                Escape();
                 continue;
             }
-            if (!std::isalpha(c) || fPos + 1 >= fData.size() ||
+            if (fInPcl || !std::isalpha(c) || fPos + 1 >= fData.size() ||
                 !std::isalpha(static_cast<unsigned char>(fData[fPos + 1]))) {
                 ++fPos;
                 continue;
@@ -45,19 +60,33 @@ public:
         if (layout.IsEmpty())
             return {std::nullopt, QStringLiteral("The plot file holds nothing to draw.")};
         TCadDrawing drawing;
+        drawing.UnitsPerMm = kUnitsPerMm;
+        drawing.Entities = fEntities;
         drawing.Layouts.push_back(std::move(layout));
+        const QString error = FinishCadDrawing(drawing);
+        if (!error.isEmpty())
+            return {std::nullopt, error};
         return {std::move(drawing), QString()};
     }
 
 private:
-    // PCL and PJL wrappers around the plot: an escape sequence ends at its first capital.
-    void SkipEscape()
+    struct Pen {
+        QRgb Color;
+        double WidthMm;
+    };
+
+    // PCL escape sequences end at their first capital; ESC%nB enters HP-GL/2, ESC%nA leaves it.
+    void Escape()
     {
         ++fPos;
+        const bool percent = fPos < fData.size() && fData[fPos] == '%';
         while (fPos < fData.size()) {
             const unsigned char c = static_cast<unsigned char>(fData[fPos++]);
-            if (c >= 'A' && c <= 'Z')
+            if (c >= 'A' && c <= 'Z') {
+                if (percent && (c == 'A' || c == 'B'))
+                    fInPcl = c == 'A';
                 break;
+            }
         }
     }
 
@@ -93,32 +122,48 @@ private:
 
     void SkipToTerminator()
     {
-        while (fPos < fData.size() && fData[fPos] != ';' &&
+        while (fPos < fData.size() && fData[fPos] != ';' && fData[fPos] != 0x1B &&
                !std::isalpha(static_cast<unsigned char>(fData[fPos])))
             ++fPos;
     }
 
-    void AddPoint(const QPointF &P)
+    QPointF Plot(const QPointF &User) const { return fUserToPlot.map(User); }
+
+    bool Count(std::size_t N)
     {
-        if (++fPointCount > kCadMaxPoints) {
-            fTooLarge = true;
-            return;
-        }
-        fPath.Points.push_back(P);
+        fPointCount += N;
+        fTooLarge = fTooLarge || fPointCount > kCadExpansionBudget;
+        return !fTooLarge;
+    }
+
+    TCadStyle PenStyle() const
+    {
+        const Pen &p = fPens[std::size_t(std::clamp(fPenNumber, 0, int(fPens.size()) - 1))];
+        TCadStyle s;
+        s.TrueColor = 0xFF000000u | p.Color;
+        s.Weight = int(std::clamp(p.WidthMm * 100, 0.0, 1000.0));
+        return s;
+    }
+
+    void AddPath(TCadPath P)
+    {
+        P.Style = PenStyle();
+        ++fEntities;
+        fLayout->Paths.push_back(std::move(P));
     }
 
     void EndPath()
     {
         if (fPath.Points.size() >= 2 || (fPath.Points.size() == 1 && fPenDownDot))
-            fLayout->Paths.push_back(std::move(fPath));
+            AddPath(std::move(fPath));
         fPath = TCadPath{};
         fPenDownDot = false;
     }
 
     void PenDown()
     {
-        if (fPath.Points.empty())
-            AddPoint(fPen);
+        if (fPath.Points.empty() && Count(1))
+            fPath.Points.push_back(Plot(fPen));
         fDown = true;
     }
 
@@ -126,7 +171,8 @@ private:
     {
         if (fDown && fPenNumber != 0) {
             PenDown();
-            AddPoint(P);
+            if (Count(1))
+                fPath.Points.push_back(Plot(P));
         } else {
             EndPath();
         }
@@ -135,89 +181,186 @@ private:
 
     void Moves(const std::vector<double> &V, bool Relative)
     {
-        for (std::size_t i = 0; i + 1 < V.size(); i += 2) {
-            const QPointF p = Relative ? fPen + QPointF(V[i], V[i + 1]) : QPointF(V[i], V[i + 1]);
-            MoveTo(p);
-        }
+        for (std::size_t i = 0; i + 1 < V.size(); i += 2)
+            MoveTo(Relative ? fPen + QPointF(V[i], V[i + 1]) : QPointF(V[i], V[i + 1]));
     }
 
     void Arc(const QPointF &Centre, double SweepDeg)
     {
         const double r = std::hypot(fPen.x() - Centre.x(), fPen.y() - Centre.y());
         const double a0 = std::atan2(fPen.y() - Centre.y(), fPen.x() - Centre.x());
-        const double sweepDeg = std::clamp(SweepDeg, -360.0, 360.0);
-        const double sweep = sweepDeg * std::numbers::pi / 180;
-        const int steps = std::max(2, static_cast<int>(std::fabs(sweepDeg) / 5));
-        for (int i = 1; i <= steps; ++i) {
-            const double a = a0 + sweep * i / steps;
-            MoveTo(Centre + QPointF(r * std::cos(a), r * std::sin(a)));
-        }
+        const double sweep = std::clamp(SweepDeg, -360.0, 360.0) * std::numbers::pi / 180;
+        std::vector<QPointF> pts;
+        CadArcPoints(pts, Centre, r, r, 0, a0, a0 + sweep);
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            MoveTo(pts[i]);
     }
 
-    void Circle(double R)
+    void Closed(std::vector<QPointF> Points)
     {
         EndPath();
-        TCadPath c;
-        c.Closed = true;
-        for (int i = 0; i < 72 && !fTooLarge; ++i) {
-            const double a = i * std::numbers::pi / 36;
-            if (++fPointCount > kCadMaxPoints)
-                fTooLarge = true;
-            c.Points.push_back(fPen + QPointF(R * std::cos(a), R * std::sin(a)));
-        }
-        fLayout->Paths.push_back(std::move(c));
+        if (!Count(Points.size()))
+            return;
+        TCadPath p;
+        p.Closed = true;
+        for (QPointF &q : Points)
+            q = Plot(q);
+        p.Points = std::move(Points);
+        AddPath(std::move(p));
     }
 
-    void Rect(const QPointF &Corner)
+    // One number of an encoded polyline: base-64 or base-32 digits, least significant first,
+    // the last one marked; the sign is the lowest bit.
+    bool Encoded(double &V)
+    {
+        std::uint64_t value = 0, scale = 1;
+        for (int digits = 0; fPos < fData.size() && digits < 11;) {
+            const int c = static_cast<unsigned char>(fData[fPos]);
+            int digit = -1;
+            bool last = false;
+            if (fBase32 && c >= 63 && c <= 126)
+                digit = (c - 63) % 32, last = c >= 95;
+            else if (!fBase32 && c >= 63 && c <= 126)
+                digit = c - 63;
+            else if (!fBase32 && c >= 191 && c <= 254)
+                digit = c - 191, last = true;
+            else if (c < 32) {
+                ++fPos; // line breaks inside the data
+                continue;
+            } else
+                return false;
+            ++fPos;
+            ++digits;
+            value += std::uint64_t(digit) * scale;
+            scale *= fBase32 ? 32 : 64;
+            if (last) {
+                const double magnitude = double(value >> 1);
+                V = (value & 1 ? -magnitude : magnitude) / double(1ULL << fFractionBits);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void EncodedPolyline()
+    {
+        fSawInstruction = true;
+        fBase32 = false;
+        fFractionBits = 0;
+        bool up = false, absolute = false;
+        const bool wasDown = fDown;
+        while (fPos < fData.size() && !fTooLarge) {
+            const char c = fData[fPos];
+            double x = 0, y = 0;
+            if (c == ';' || c == 0x1B)
+                break;
+            if (c == '<' || c == '=' || c == '7' || c == '>' || c == ':') {
+                ++fPos;
+                if (c == '<')
+                    up = true;
+                else if (c == '=')
+                    absolute = true;
+                else if (c == '7')
+                    fBase32 = true;
+                else if (Encoded(x) && c == '>')
+                    fFractionBits = int(std::clamp(x, 0.0, 26.0));
+                else if (c == ':')
+                    SelectPen(x);
+                continue;
+            }
+            if (!Encoded(x) || !Encoded(y)) {
+                ++fPos;
+                continue;
+            }
+            fDown = !up;
+            MoveTo(absolute ? QPointF(x, y) : fPen + QPointF(x, y));
+            up = absolute = false;
+        }
+        fDown = wasDown || fDown;
+        fFractionBits = 0;
+    }
+
+    void SelectPen(double N)
     {
         EndPath();
-        TCadPath r;
-        r.Closed = true;
-        r.Points = {fPen, QPointF(Corner.x(), fPen.y()), Corner, QPointF(fPen.x(), Corner.y())};
-        fPointCount += 4;
-        fTooLarge = fPointCount > kCadMaxPoints;
-        fLayout->Paths.push_back(std::move(r));
+        fPenNumber = int(std::clamp(N, -1.0, double(fPens.size() - 1)));
+    }
+
+    void Label()
+    {
+        fSawInstruction = true;
+        const qsizetype start = fPos;
+        while (fPos < fData.size() && fData[fPos] != fLabelTerminator)
+            ++fPos;
+        QString text = QString::fromLatin1(fData.mid(start, fPos - start));
+        ++fPos;
+        text.remove('\r');
+        text.replace('\n', ' ');
+        EndPath();
+        if (text.trimmed().isEmpty() || fPenNumber == 0)
+            return;
+        TCadText t;
+        t.Text = text;
+        t.Pos = Plot(fPen);
+        t.Height = fCharHeight * kUnitsPerMm * 10; // centimetres
+        t.AngleDeg = fDirectionDeg;
+        t.Style = PenStyle();
+        ++fEntities;
+        fLayout->Texts.push_back(std::move(t));
+    }
+
+    void Scale(const std::vector<double> &V)
+    {
+        fUserToPlot = QTransform();
+        if (V.size() < 4)
+            return;
+        const double type = V.size() > 4 ? V[4] : 0;
+        const double px = fP2.x() - fP1.x(), py = fP2.y() - fP1.y();
+        double sx = 1, sy = 1;
+        if (type == 2) { // point factor: xmin, xfactor, ymin, yfactor
+            sx = V[1], sy = V[3];
+        } else {
+            if (V[1] == V[0] || V[3] == V[2])
+                return;
+            sx = px / (V[1] - V[0]), sy = py / (V[3] - V[2]);
+            if (type == 1) // isotropic
+                sx = sy = std::copysign(std::min(std::fabs(sx), std::fabs(sy)), sx);
+        }
+        if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0)
+            return;
+        const double xmin = V[0], ymin = V[2];
+        fUserToPlot = QTransform(sx, 0, 0, sy, fP1.x() - xmin * sx, fP1.y() - ymin * sy);
     }
 
     void Instruction(char A, char B)
     {
         const int code = A * 256 + B;
         auto is = [&](const char *m) { return code == m[0] * 256 + m[1]; };
-        if (is("LB")) {
-            // Label text runs to the label terminator.
-            fSawInstruction = true;
-            while (fPos < fData.size() && fData[fPos] != fLabelTerminator)
-                ++fPos;
-            ++fPos;
-            return;
-        }
+        if (is("LB"))
+            return Label();
+        if (is("PE"))
+            return EncodedPolyline();
         if (is("DT")) {
             if (fPos < fData.size() && fData[fPos] != ';')
                 fLabelTerminator = fData[fPos++];
             SkipToTerminator();
             return;
         }
-        if (is("PE")) {
-            // Encoded polylines are not decoded: skip their data to the terminator.
-            while (fPos < fData.size() && fData[fPos] != ';')
-                ++fPos;
-            fSawInstruction = true;
-            return;
-        }
         const std::vector<double> v = Numbers();
+        bool known = true;
         if (is("IN") || is("DF")) {
-            fSawInstruction = true;
             EndPath();
             fAbsolute = true;
             fDown = false;
             fPen = QPointF();
+            fUserToPlot = QTransform();
+            fLabelTerminator = 0x03;
+            fDirectionDeg = 0;
         } else if (is("PU")) {
-            fSawInstruction = true;
             fDown = false;
             EndPath();
             Moves(v, !fAbsolute);
         } else if (is("PD")) {
-            fSawInstruction = true;
             fDown = true;
             if (v.empty() && fPenNumber != 0) {
                 PenDown();
@@ -225,33 +368,56 @@ private:
             }
             Moves(v, !fAbsolute);
         } else if (is("PA")) {
-            fSawInstruction = true;
             fAbsolute = true;
             Moves(v, false);
         } else if (is("PR")) {
-            fSawInstruction = true;
             fAbsolute = false;
             Moves(v, true);
         } else if (is("SP")) {
-            fSawInstruction = true;
+            SelectPen(v.empty() ? 0 : v[0]);
+        } else if (is("PW")) {
+            const double w = v.empty() ? kDefaultPenMm : std::clamp(v[0], 0.0, 10.0);
             EndPath();
-            fPenNumber = v.empty() ? 0 : static_cast<int>(std::clamp(v[0], -1.0, 1024.0));
+            if (v.size() >= 2)
+                fPens[std::size_t(std::clamp(v[1], 0.0, double(fPens.size() - 1)))].WidthMm = w;
+            else
+                for (Pen &p : fPens)
+                    p.WidthMm = w;
+        } else if (is("PC") && v.size() >= 4) {
+            EndPath();
+            fPens[std::size_t(std::clamp(v[0], 0.0, double(fPens.size() - 1)))].Color =
+                qRgb(int(std::clamp(v[1], 0.0, 255.0)), int(std::clamp(v[2], 0.0, 255.0)),
+                     int(std::clamp(v[3], 0.0, 255.0)));
+        } else if (is("IP")) {
+            if (v.size() >= 4)
+                fP1 = QPointF(v[0], v[1]), fP2 = QPointF(v[2], v[3]);
+            else if (v.size() >= 2)
+                fP2 += QPointF(v[0], v[1]) - fP1, fP1 = QPointF(v[0], v[1]);
+        } else if (is("SC")) {
+            Scale(v);
+        } else if (is("SI") && v.size() >= 2) {
+            fCharHeight = std::clamp(std::fabs(v[1]), 0.001, 100.0);
+        } else if (is("DI")) {
+            fDirectionDeg = v.size() >= 2 && (v[0] != 0 || v[1] != 0)
+                                ? std::atan2(v[1], v[0]) * 180 / std::numbers::pi
+                                : 0;
         } else if (is("CI") && !v.empty()) {
-            fSawInstruction = true;
-            Circle(std::fabs(v[0]));
+            std::vector<QPointF> c;
+            CadArcPoints(c, fPen, std::fabs(v[0]), std::fabs(v[0]), 0, 0, 2 * std::numbers::pi);
+            c.pop_back();
+            Closed(std::move(c));
         } else if ((is("AA") || is("AR")) && v.size() >= 3) {
-            fSawInstruction = true;
             const QPointF c = is("AA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
             if (fPenNumber != 0 && fDown)
                 PenDown();
             Arc(c, v[2]);
-        } else if ((is("EA") || is("RA")) && v.size() >= 2) {
-            fSawInstruction = true;
-            Rect(QPointF(v[0], v[1]));
-        } else if ((is("ER") || is("RR")) && v.size() >= 2) {
-            fSawInstruction = true;
-            Rect(fPen + QPointF(v[0], v[1]));
+        } else if ((is("EA") || is("RA") || is("ER") || is("RR")) && v.size() >= 2) {
+            const QPointF corner = is("EA") || is("RA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
+            Closed({fPen, QPointF(corner.x(), fPen.y()), corner, QPointF(fPen.x(), corner.y())});
+        } else {
+            known = false;
         }
+        fSawInstruction = fSawInstruction || known;
         SkipToTerminator();
     }
 
@@ -259,13 +425,22 @@ private:
     qsizetype fPos = 0;
     TCadLayout *fLayout = nullptr;
     TCadPath fPath;
-    QPointF fPen;
+    QPointF fPen; // in user units
+    QTransform fUserToPlot;
+    QPointF fP1{0, 0}, fP2{10000, 7500};
+    std::array<Pen, 256> fPens{};
     bool fDown = false;
     bool fAbsolute = true;
     bool fPenDownDot = false;
+    bool fInPcl = false;
+    bool fBase32 = false;
+    int fFractionBits = 0;
     int fPenNumber = 1;
     char fLabelTerminator = 0x03;
+    double fCharHeight = 0.269; // centimetres
+    double fDirectionDeg = 0;
     std::size_t fPointCount = 0;
+    std::size_t fEntities = 0;
     bool fTooLarge = false;
     bool fSawInstruction = false;
 };

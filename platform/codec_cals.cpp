@@ -147,7 +147,7 @@ L_INT CalsLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
     QFile file(path);
     Header h;
     L_INT rc = ReadHeader(file, &h);
-    if (rc != SUCCESS)
+    if (rc != SUCCESS || (rc = CheckPageSize(h.width, h.height)) != SUCCESS)
         return rc;
     const QByteArray body = file.readAll();
     if (body.isEmpty())

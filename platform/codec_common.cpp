@@ -1,9 +1,27 @@
 // Bitmap and row helpers shared by the codecs.
 #include "platform/imaging_codec.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tessary::codec {
+
+L_INT CheckPageSize(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return SUCCESS; // the codec's own checks name what is wrong with such a page
+    return width > kMaxPagePixels || height > kMaxPagePixels / width ? ERROR_IMAGE_TOO_LARGE : SUCCESS;
+}
+
+bool PointsToPixels(double points, double dpi, L_INT *pixels)
+{
+    const double v = std::nearbyint(points * dpi / 72.0);
+    if (!std::isfinite(v) || v > std::numeric_limits<L_INT>::max())
+        return false;
+    *pixels = v < 1 ? 1 : static_cast<L_INT>(v);
+    return true;
+}
 
 L_INT NewBitmap(BITMAPHANDLE *bitmap, L_INT width, L_INT height, L_INT bits, L_INT xres, L_INT yres)
 {

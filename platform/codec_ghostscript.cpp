@@ -50,12 +50,7 @@ L_INT PageCount(const QByteArray &text)
     return counted > 0 ? counted : 1;
 }
 
-L_INT Pixels(double points, L_INT dpi)
-{
-    return static_cast<L_INT>(std::nearbyint(points * dpi / 72.0));
-}
-
-void Measure(const QByteArray &text, L_INT format, const LOADFILEOPTION &options, PageInfo *info)
+L_INT Measure(const QByteArray &text, L_INT format, const LOADFILEOPTION &options, PageInfo *info)
 {
     info->format = format;
     info->bits = 24;
@@ -64,8 +59,10 @@ void Measure(const QByteArray &text, L_INT format, const LOADFILEOPTION &options
     info->totalPages = format == FILE_EPS ? 1 : PageCount(text);
     double box[4] = {0, 0, 595, 842}; // a page without a box is taken as A4
     BoundingBox(text, box);
-    info->width = std::max<L_INT>(1, Pixels(box[2] - box[0], info->xres));
-    info->height = std::max<L_INT>(1, Pixels(box[3] - box[1], info->yres));
+    if (!PointsToPixels(box[2] - box[0], info->xres, &info->width) ||
+        !PointsToPixels(box[3] - box[1], info->yres, &info->height))
+        return ERROR_IMAGE_TOO_LARGE;
+    return SUCCESS;
 }
 
 } // namespace
@@ -102,7 +99,8 @@ L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFI
     const QByteArray text = CommentText(path);
     if (text.isEmpty())
         return ERROR_FILE_READ;
-    Measure(text, format, options, info);
+    if (const L_INT rc = Measure(text, format, options, info); rc != SUCCESS)
+        return rc;
     return page >= 1 && page <= info->totalPages ? SUCCESS : ERROR_PAGE_NOT_FOUND;
 }
 
@@ -136,7 +134,7 @@ L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFI
                      BITMAPHANDLE *bitmap, PageInfo *info)
 {
     L_INT rc = PostScriptInfo(path, format, page, options, info);
-    if (rc != SUCCESS)
+    if (rc != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
         return rc;
     QByteArray png;
     if ((rc = RunGhostscript(path, format == FILE_EPS, page, info->xres, info->yres, &png)) != SUCCESS)

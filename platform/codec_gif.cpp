@@ -276,6 +276,8 @@ L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
     if (rc != SUCCESS)
         return rc;
     Describe(f, info);
+    if ((rc = CheckPageSize(f.screenWidth, f.screenHeight)) != SUCCESS)
+        return rc;
     BITMAPHANDLE b{};
     if ((rc = NewBitmap(&b, f.screenWidth, f.screenHeight, 8, info->xres, info->yres)) != SUCCESS)
         return rc;

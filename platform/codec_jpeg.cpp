@@ -97,9 +97,9 @@ L_INT Decode(std::FILE *file, bool infoOnly, DecodeState *s, PageInfo *info)
     jpeg_stdio_src(&c, file);
     jpeg_read_header(&c, TRUE);
     FillInfo(c, info);
-    if (infoOnly) {
+    if (infoOnly || (s->rc = CheckPageSize(info->width, info->height)) != SUCCESS) {
         jpeg_destroy_decompress(&c);
-        return SUCCESS;
+        return infoOnly ? SUCCESS : s->rc;
     }
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     c.out_color_space = c.num_components == 1 ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,20 +139,27 @@ L_INT DecodeRows(png_structp png, png_infop info, const Plan &plan, DecodeState 
 {
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    BITMAPHANDLE &b = s.b;
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    // Each pass of an interlaced image fills in some pixels of rows that earlier passes wrote,
+    // so rows with alpha keep their own bytes until the last pass composes them; interlaced
+    // images with alpha are rare enough to afford the whole image at its decoded depth.
+    const std::size_t alphaRows = passes > 1 ? static_cast<std::size_t>(b.Height) : 1;
     if (plan.alpha) {
-        // Interlaced images with alpha are rare; their rows are composed in the last pass only.
-        s.alphaRow = static_cast<std::uint8_t *>(std::malloc(png_get_rowbytes(png, info)));
+        if (rowBytes == 0 || alphaRows > SIZE_MAX / rowBytes)
+            return ERROR_NO_MEMORY;
+        s.alphaRow = static_cast<std::uint8_t *>(std::calloc(alphaRows, rowBytes));
         if (!s.alphaRow)
             return ERROR_NO_MEMORY;
     }
-    BITMAPHANDLE &b = s.b;
     RowProgress progress(b.Height * passes);
     for (int pass = 0; pass < passes; ++pass) {
         for (L_INT y = 0; y < b.Height; ++y) {
             if (plan.alpha) {
-                png_read_row(png, s.alphaRow, nullptr);
+                std::uint8_t *row = s.alphaRow + (passes > 1 ? static_cast<std::size_t>(y) * rowBytes : 0);
+                png_read_row(png, row, nullptr);
                 if (pass == passes - 1)
-                    Compose(s.alphaRow, b.Width, plan.colour, L_BitmapRow(&b, y));
+                    Compose(row, b.Width, plan.colour, L_BitmapRow(&b, y));
             } else {
                 png_read_row(png, L_BitmapRow(&b, y), nullptr);
             }
@@ -183,6 +191,8 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
     const Plan plan = SetUp(png, info);
     FillInfo(png, info, plan, out);
     if (!infoOnly) {
+        if ((state->rc = CheckPageSize(out->width, out->height)) != SUCCESS)
+            png_longjmp(png, 1);
         state->rc = NewBitmap(&state->b, out->width, out->height, plan.bits, out->xres, out->yres);
         if (state->rc != SUCCESS)
             png_longjmp(png, 1);

@@ -209,7 +209,7 @@ L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageI
     BmpHeader bmp;
     bool own = false;
     L_INT rc = Describe(path, format, info, &bmp, &own);
-    if (rc != SUCCESS)
+    if (rc != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
         return rc;
     if (!own)
         return ReadWithQt(path, format, bitmap, info);

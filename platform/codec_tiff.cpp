@@ -333,7 +333,7 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
     if (rc != SUCCESS)
         return rc;
     const Layout l = ReadLayout(t);
-    if ((rc = FillInfo(t, l, info)) != SUCCESS)
+    if ((rc = FillInfo(t, l, info)) != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
         return rc;
     const bool bilevelAsGrey = wantBits == 8 && l.road == Layout::Indexed && !l.tiled && l.bps == 1 &&
                                l.photometric != PHOTOMETRIC_PALETTE;

@@ -41,8 +41,9 @@ L_INT Measure(const QString &path, const QTemporaryDir &dir, const LOADFILEOPTIO
     info->totalPages = 1;
     info->xres = RenderXRes(options);
     info->yres = RenderYRes(options);
-    info->width = std::max<L_INT>(1, static_cast<L_INT>(std::nearbyint(png.width * info->xres / 72.0)));
-    info->height = std::max<L_INT>(1, static_cast<L_INT>(std::nearbyint(png.height * info->yres / 72.0)));
+    if (!PointsToPixels(png.width, info->xres, &info->width) ||
+        !PointsToPixels(png.height, info->yres, &info->height))
+        return ERROR_IMAGE_TOO_LARGE;
     return SUCCESS;
 }
 
@@ -58,7 +59,7 @@ L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *
 {
     QTemporaryDir dir;
     L_INT rc = Measure(path, dir, options, info);
-    if (rc != SUCCESS)
+    if (rc != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
         return rc;
     const QString scaled = dir.filePath(QStringLiteral("scaled.png"));
     if ((rc = Draw(path, scaled, info->width, info->height)) != SUCCESS)

@@ -21,6 +21,12 @@ THelpService::TOpener &Opener()
     return opener;
 }
 
+THelpService::TFailureReporter &Reporter()
+{
+    static THelpService::TFailureReporter reporter;
+    return reporter;
+}
+
 } // namespace
 
 QString THelpService::HelpFolder()
@@ -32,9 +38,16 @@ QString THelpService::HelpFolder()
 
 void THelpService::SetHelpFolder(const QString &folder) { Folder() = folder; }
 
+QString THelpService::PageName(int context)
+{
+    if (context == ContentsContext)
+        return QStringLiteral("index.html");
+    return QString::number(context) + QStringLiteral(".html");
+}
+
 QString THelpService::PageFor(int context)
 {
-    const QString page = QDir(HelpFolder()).filePath(QString::number(context) + QStringLiteral(".html"));
+    const QString page = QDir(HelpFolder()).filePath(PageName(context));
     return QFileInfo(page).isFile() ? page : QString();
 }
 
@@ -43,9 +56,17 @@ bool THelpService::ShowContext(int context)
     const QString page = PageFor(context);
     if (page.isEmpty())
         return false;
-    if (Opener())
-        Opener()(QUrl::fromLocalFile(page));
-    return true;
+    const bool opened = Opener() && Opener()(QUrl::fromLocalFile(page));
+    if (!opened && Reporter())
+        Reporter()(page);
+    return opened;
+}
+
+THelpService::TFailureReporter THelpService::SetFailureReporter(TFailureReporter reporter)
+{
+    TFailureReporter old = std::move(Reporter());
+    Reporter() = std::move(reporter);
+    return old;
 }
 
 THelpService::TOpener THelpService::SetOpener(TOpener opener)

@@ -90,6 +90,14 @@ inline bool BitmapAllocated(const BITMAPHANDLE &b)
 
 constexpr L_INT MAX_FILENAME = 512;
 
+// The largest page the layer makes, in pixels: A0 at 800 dpi fits. Every codec refuses a
+// larger page with ERROR_IMAGE_TOO_LARGE before it allocates anything for it. The fuzz build
+// lowers it so that fuzzing's memory limit holds.
+#ifndef TESSARY_MAX_PAGE_PIXELS
+#define TESSARY_MAX_PAGE_PIXELS 1000000000
+#endif
+constexpr std::int64_t kMaxPagePixels = TESSARY_MAX_PAGE_PIXELS;
+
 struct FILEINFO {
     L_UINT uStructSize;
     L_INT Format;                // FILE_* below

@@ -36,6 +36,12 @@ constexpr L_INT kDefaultResolution = 300;
 constexpr L_INT kDefaultRenderResolution = 200;
 
 // ---- bitmaps and rows ------------------------------------------------------
+// ERROR_IMAGE_TOO_LARGE for a page of more than kMaxPagePixels, else SUCCESS. Codecs ask
+// as soon as they know the size, before they allocate anything for the page.
+L_INT CheckPageSize(std::int64_t width, std::int64_t height);
+// Points at a resolution as whole pixels (halves to even, at least 1); False when the result
+// does not fit an int.
+bool PointsToPixels(double points, double dpi, L_INT *pixels);
 // A fresh bitmap with the given resolution (kDefaultResolution where 0 or less).
 L_INT NewBitmap(BITMAPHANDLE *bitmap, L_INT width, L_INT height, L_INT bits, L_INT xres, L_INT yres);
 // Palette of `count` grey levels from black to white (white to black when inverted).

@@ -110,14 +110,7 @@ L_INT ExpandTo(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int bits, int from, i
             }
         },
         from, to);
-    if (rc != SUCCESS) {
-        L_FreeBitmap(&dst);
-        return rc;
-    }
-    dst.XResolution = src.XResolution;
-    dst.YResolution = src.YResolution;
-    dst.ViewPerspective = src.ViewPerspective;
-    return SUCCESS;
+    return FinishFrom(src, dst, rc);
 }
 
 L_INT GreyTo8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
@@ -129,14 +122,7 @@ L_INT GreyTo8(const BITMAPHANDLE &src, BITMAPHANDLE &dst, int from, int to)
     const auto lut = src.BitsPerPixel <= 8 ? GreyLut(src) : std::array<std::uint8_t, 256>{};
     rc = ParallelRows(
         src.Height, [&](int first, int last) { GreyRows(src, dst, lut, first, last); }, from, to);
-    if (rc != SUCCESS) {
-        L_FreeBitmap(&dst);
-        return rc;
-    }
-    dst.XResolution = src.XResolution;
-    dst.YResolution = src.YResolution;
-    dst.ViewPerspective = src.ViewPerspective;
-    return SUCCESS;
+    return FinishFrom(src, dst, rc);
 }
 
 L_INT WorkingBytes(const BITMAPHANDLE &src, BITMAPHANDLE &work, const BITMAPHANDLE *&in, bool &colourPalette,

@@ -55,7 +55,8 @@ L_INT L_CreateBitmap(BITMAPHANDLE *bitmap, L_UINT structSize, L_INT width, L_INT
     const std::int64_t bitsPerLine = static_cast<std::int64_t>(width) * bitsPerPixel;
     const std::int64_t bytesPerLine = ((bitsPerLine + 31) / 32) * 4;
     const std::int64_t total = bytesPerLine * height;
-    if (bytesPerLine > std::numeric_limits<L_INT>::max() || total > (std::int64_t(1) << 34))
+    if (static_cast<std::int64_t>(width) * height > kMaxPagePixels ||
+        bytesPerLine > std::numeric_limits<L_INT>::max() || total > kMaxPagePixels * 4)
         return ERROR_IMAGE_TOO_LARGE;
 
     auto *data = static_cast<std::uint8_t *>(std::calloc(static_cast<std::size_t>(total), 1));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <new>
 
 namespace tessary {
@@ -129,63 +130,62 @@ LOADFILEOPTION OptionsOrDefault(const LOADFILEOPTION *options)
     return o;
 }
 
-L_INT ReadInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &o, PageInfo *info)
+// Formats whose codecs read any page of a file; the others hold one page only.
+bool HasPages(L_INT format)
 {
+    return format == FILE_TIF || format == FILE_PDF || format == FILE_EPS || format == FILE_PS;
+}
+
+// Finds the file's format and reads one page of it through its codec: only the page's
+// information when bitmap is null, else the page itself (bits as L_LoadBitmap takes them).
+L_INT ReadFile(const QString &path, const LOADFILEOPTION *options, L_INT bits, BITMAPHANDLE *bitmap,
+               PageInfo *info)
+{
+    L_INT format = FILE_UNKNOWN;
+    if (const L_INT rc = Detect(path, &format); rc != SUCCESS)
+        return rc;
+    const L_INT page = PageOf(options);
+    if (page != 1 && !HasPages(format))
+        return ERROR_PAGE_NOT_FOUND;
+    const LOADFILEOPTION o = OptionsOrDefault(options);
+    const bool load = bitmap != nullptr;
     switch (format) {
     case FILE_TIF:
-        return codec::TiffInfo(path, page, info);
+        return load ? codec::TiffLoad(path, page, bits, bitmap, info) : codec::TiffInfo(path, page, info);
     case FILE_PNG:
-        return page == 1 ? codec::PngInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::PngLoad(path, bitmap, info) : codec::PngInfo(path, info);
     case FILE_JPEG:
-        return page == 1 ? codec::JpegInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::JpegLoad(path, bitmap, info) : codec::JpegInfo(path, info);
     case FILE_BMP:
-        return page == 1 ? codec::QtImageInfo(path, format, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::QtImageLoad(path, format, bitmap, info) : codec::QtImageInfo(path, format, info);
     case FILE_GIF:
-        return page == 1 ? codec::GifInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::GifLoad(path, bitmap, info) : codec::GifInfo(path, info);
     case FILE_CALS:
-        return page == 1 ? codec::CalsInfo(path, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::CalsLoad(path, bitmap, info) : codec::CalsInfo(path, info);
     case FILE_PDF:
-        return codec::PdfInfo(path, page, o, info);
+        return load ? codec::PdfLoad(path, page, o, (o.Flags & LOADFILE_EIGHT_BIT_NEXT) != 0, bitmap, info)
+                    : codec::PdfInfo(path, page, o, info);
     case FILE_EPS:
     case FILE_PS:
-        return codec::PostScriptInfo(path, format, page, o, info);
+        return load ? codec::PostScriptLoad(path, format, page, o, bitmap, info)
+                    : codec::PostScriptInfo(path, format, page, o, info);
     case FILE_WMF:
-        return page == 1 ? codec::WmfInfo(path, o, info) : ERROR_PAGE_NOT_FOUND;
+        return load ? codec::WmfLoad(path, o, bitmap, info) : codec::WmfInfo(path, o, info);
     default:
         return ERROR_FORMAT_UNSUPPORTED;
     }
 }
 
-L_INT ReadPage(const QString &path, L_INT format, L_INT page, L_INT bits, const LOADFILEOPTION &o,
-               BITMAPHANDLE *bitmap, PageInfo *info)
+// ERROR_IMAGE_TOO_LARGE when the page's memory size does not fit the record: a header may
+// announce any size.
+L_INT FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L_INT page, bool withPages)
 {
-    switch (format) {
-    case FILE_TIF:
-        return codec::TiffLoad(path, page, bits, bitmap, info);
-    case FILE_PNG:
-        return page == 1 ? codec::PngLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_JPEG:
-        return page == 1 ? codec::JpegLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_BMP:
-        return page == 1 ? codec::QtImageLoad(path, format, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_GIF:
-        return page == 1 ? codec::GifLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_CALS:
-        return page == 1 ? codec::CalsLoad(path, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    case FILE_PDF:
-        return codec::PdfLoad(path, page, o, (o.Flags & LOADFILE_EIGHT_BIT_NEXT) != 0, bitmap, info);
-    case FILE_EPS:
-    case FILE_PS:
-        return codec::PostScriptLoad(path, format, page, o, bitmap, info);
-    case FILE_WMF:
-        return page == 1 ? codec::WmfLoad(path, o, bitmap, info) : ERROR_PAGE_NOT_FOUND;
-    default:
-        return ERROR_FORMAT_UNSUPPORTED;
-    }
-}
-
-void FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L_INT page, bool withPages)
-{
+    std::int64_t bitsPerLine = 0, sizeMem = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(in.width), static_cast<std::int64_t>(in.bits),
+                               &bitsPerLine) ||
+        bitsPerLine > std::numeric_limits<std::int64_t>::max() - 31 ||
+        __builtin_mul_overflow((bitsPerLine + 31) / 32 * 4, static_cast<std::int64_t>(in.height), &sizeMem))
+        return ERROR_IMAGE_TOO_LARGE;
     std::memset(out, 0, sizeof(FILEINFO));
     out->uStructSize = sizeof(FILEINFO);
     for (int i = 0; i < MAX_FILENAME - 1 && fileName[i]; ++i)
@@ -194,12 +194,12 @@ void FillFileInfo(FILEINFO *out, const char16_t *fileName, const PageInfo &in, L
     out->Width = in.width;
     out->Height = in.height;
     out->BitsPerPixel = in.bits;
-    const std::int64_t bytesPerLine = ((static_cast<std::int64_t>(in.width) * in.bits + 31) / 32) * 4;
-    out->SizeMem = bytesPerLine * in.height;
+    out->SizeMem = sizeMem;
     out->PageNumber = page;
     out->TotalPages = withPages ? in.totalPages : 1;
     out->XResolution = in.xres;
     out->YResolution = in.yres;
+    return SUCCESS;
 }
 
 // Runs a codec call and turns what it throws into a result code: nothing escapes the layer.
@@ -276,16 +276,10 @@ L_INT L_FileInfo(const char16_t *fileName, FILEINFO *info, L_UINT structSize, L_
         return ERROR_STRUCT_SIZE;
     const QString path = QString::fromUtf16(fileName);
     return Guarded([&] {
-        L_INT format = FILE_UNKNOWN;
-        L_INT rc = Detect(path, &format);
-        if (rc != SUCCESS)
-            return rc;
         PageInfo page;
-        const L_INT number = PageOf(options);
-        if ((rc = ReadInfo(path, format, number, OptionsOrDefault(options), &page)) != SUCCESS)
+        if (const L_INT rc = ReadFile(path, options, 0, nullptr, &page); rc != SUCCESS)
             return rc;
-        FillFileInfo(info, fileName, page, number, (flags & FILEINFO_TOTALPAGES) != 0);
-        return SUCCESS;
+        return FillFileInfo(info, fileName, page, PageOf(options), (flags & FILEINFO_TOTALPAGES) != 0);
     });
 }
 
@@ -303,24 +297,21 @@ L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT struct
         return ERROR_BITS_PER_PIXEL;
     const QString path = QString::fromUtf16(fileName);
     return Guarded([&] {
-        L_INT format = FILE_UNKNOWN;
-        L_INT rc = Detect(path, &format);
-        if (rc != SUCCESS)
-            return rc;
         PageInfo page;
-        const L_INT number = PageOf(options);
         BITMAPHANDLE loaded{};
-        if ((rc = ReadPage(path, format, number, bitsPerPixel, OptionsOrDefault(options), &loaded, &page)) !=
-            SUCCESS)
+        L_INT rc = ReadFile(path, options, bitsPerPixel, &loaded, &page);
+        if (rc != SUCCESS)
             return rc;
         if (bitsPerPixel != 0 && !GreyForTheEightBitRule(loaded, bitsPerPixel, OptionsOrDefault(options)) &&
             (rc = ToDepth(&loaded, bitsPerPixel)) != SUCCESS) {
             L_FreeBitmap(&loaded);
             return rc;
         }
+        if (info && (rc = FillFileInfo(info, fileName, page, PageOf(options), true)) != SUCCESS) {
+            L_FreeBitmap(&loaded);
+            return rc;
+        }
         *bitmap = loaded;
-        if (info)
-            FillFileInfo(info, fileName, page, number, true);
         return SUCCESS;
     });
 }

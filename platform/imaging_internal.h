@@ -141,6 +141,20 @@ L_INT ParallelRowsIndexed(int rows, const std::function<void(int first, int last
                           int progressFrom, int progressTo);
 int ParallelWorkers();
 
+// Ends an operation that built fresh from src: when rc is not SUCCESS fresh is freed, else it
+// takes src's resolution and view perspective. Returns rc.
+inline L_INT FinishFrom(const BITMAPHANDLE &src, BITMAPHANDLE &fresh, L_INT rc)
+{
+    if (rc != SUCCESS) {
+        L_FreeBitmap(&fresh);
+        return rc;
+    }
+    fresh.XResolution = src.XResolution;
+    fresh.YResolution = src.YResolution;
+    fresh.ViewPerspective = src.ViewPerspective;
+    return SUCCESS;
+}
+
 // Replaces *target by fresh, freeing the old pixels unless they are fresh's.
 inline void ReplaceBitmap(BITMAPHANDLE *target, const BITMAPHANDLE &fresh)
 {

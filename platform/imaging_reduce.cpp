@@ -183,6 +183,19 @@ void SetPaletteFromColors(BITMAPHANDLE &out, const std::vector<COLORREF> &colors
     out.nColors = static_cast<L_UINT>(colors.size());
 }
 
+// Writes each row of out from the same row of src (rowFn(srcRow, outRow)), on the workers.
+template <typename RowFn>
+L_INT MapRows(const BITMAPHANDLE &src, BITMAPHANDLE &out, int from, int to, RowFn rowFn)
+{
+    return ParallelRows(
+        src.Height,
+        [&](int first, int last) {
+            for (int y = first; y < last; ++y)
+                rowFn(L_BitmapRow(&src, y), L_BitmapRow(&out, y));
+        },
+        from, to);
+}
+
 // Palette bitmaps: at most 256 colours, so the work is on the palette, then one LUT pass.
 L_INT ReducePalette(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, int from, int to)
 {
@@ -235,17 +248,10 @@ L_INT ReducePalette(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, i
                     lut[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(e.box);
         }
     }
-    return ParallelRows(
-        src.Height,
-        [&](int first, int last) {
-            for (int y = first; y < last; ++y) {
-                const std::uint8_t *row = L_BitmapRow(&src, y);
-                std::uint8_t *dst = L_BitmapRow(&out, y);
-                for (int x = 0; x < src.Width; ++x)
-                    dst[x] = lut[static_cast<std::size_t>(bits == 8 ? row[x] : IndexAt(row, bits, x))];
-            }
-        },
-        from, to);
+    return MapRows(src, out, from, to, [&](const std::uint8_t *row, std::uint8_t *dst) {
+        for (int x = 0; x < src.Width; ++x)
+            dst[x] = lut[static_cast<std::size_t>(bits == 8 ? row[x] : IndexAt(row, bits, x))];
+    });
 }
 
 constexpr int kBins = 1 << 15;
@@ -327,25 +333,18 @@ L_INT ReduceDirect(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, in
     if (isExact) {
         SetPaletteFromColors(out, exact->Number());
         const ExactColors &table = *exact;
-        return ParallelRows(
-            src.Height,
-            [&](int first, int last) {
-                for (int y = first; y < last; ++y) {
-                    const std::uint8_t *p = L_BitmapRow(&src, y);
-                    std::uint8_t *dst = L_BitmapRow(&out, y);
-                    COLORREF lastColor = 0xFFFFFFFFu;
-                    std::uint8_t lastIndex = 0;
-                    for (int x = 0; x < src.Width; ++x, p += step) {
-                        const COLORREF c = MakeColorRef(p[2], p[1], p[0]);
-                        if (c != lastColor) {
-                            lastColor = c;
-                            lastIndex = static_cast<std::uint8_t>(table.Find(c));
-                        }
-                        dst[x] = lastIndex;
-                    }
+        return MapRows(src, out, mid, to, [&](const std::uint8_t *p, std::uint8_t *dst) {
+            COLORREF lastColor = 0xFFFFFFFFu;
+            std::uint8_t lastIndex = 0;
+            for (int x = 0; x < src.Width; ++x, p += step) {
+                const COLORREF c = MakeColorRef(p[2], p[1], p[0]);
+                if (c != lastColor) {
+                    lastColor = c;
+                    lastIndex = static_cast<std::uint8_t>(table.Find(c));
                 }
-            },
-            mid, to);
+                dst[x] = lastIndex;
+            }
+        });
     }
     std::vector<WeightedColor> entries;
     for (int i = 0; i < kBins; ++i) {
@@ -361,17 +360,10 @@ L_INT ReduceDirect(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, in
     std::vector<std::uint8_t> lut(kBins, 0);
     for (const auto &e : entries)
         lut[static_cast<std::size_t>(e.tag)] = static_cast<std::uint8_t>(e.box);
-    return ParallelRows(
-        src.Height,
-        [&](int first, int last) {
-            for (int y = first; y < last; ++y) {
-                const std::uint8_t *p = L_BitmapRow(&src, y);
-                std::uint8_t *dst = L_BitmapRow(&out, y);
-                for (int x = 0; x < src.Width; ++x, p += step)
-                    dst[x] = lut[static_cast<std::size_t>(BinOf(p))];
-            }
-        },
-        mid, to);
+    return MapRows(src, out, mid, to, [&](const std::uint8_t *p, std::uint8_t *dst) {
+        for (int x = 0; x < src.Width; ++x, p += step)
+            dst[x] = lut[static_cast<std::size_t>(BinOf(p))];
+    });
 }
 
 } // namespace
@@ -388,15 +380,9 @@ L_INT ReduceTo8(const BITMAPHANDLE &src, BITMAPHANDLE *out, int maxColors, int p
     } catch (const std::bad_alloc &) {
         rc = ERROR_NO_MEMORY;
     }
-    if (rc != SUCCESS) {
-        L_FreeBitmap(&fresh);
-        return rc;
-    }
-    fresh.XResolution = src.XResolution;
-    fresh.YResolution = src.YResolution;
-    fresh.ViewPerspective = src.ViewPerspective;
-    *out = fresh;
-    return SUCCESS;
+    if ((rc = FinishFrom(src, fresh, rc)) == SUCCESS)
+        *out = fresh;
+    return rc;
 }
 
 } // namespace tessary::imaging_detail

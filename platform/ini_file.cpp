@@ -227,8 +227,9 @@ void CheckSection(const QString &section, const QString &file)
 void CheckKey(const QString &key, const QString &file)
 {
     const QString k = key.trimmed();
+    // A byte-order mark is dropped where a file starts, so a key written first would lose it.
     if (k.isEmpty() || k.contains(u'=') || k.startsWith(u'[') || k.startsWith(u';') || k.startsWith(u'#') ||
-        HasLineBreak(key))
+        k.startsWith(QChar(0xFEFF)) || HasLineBreak(key))
         RefuseName(QStringLiteral("Key"), key, file);
 }
 
@@ -302,11 +303,16 @@ double IniFile::ReadFloat(const QString &section, const QString &key, double def
     return ok && std::isfinite(v) ? v : def;
 }
 
+bool IniFile::CanHoldValue(const QString &value)
+{
+    return !HasLineBreak(value);
+}
+
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     CheckSection(section, fFileName);
     CheckKey(key, fFileName);
-    if (HasLineBreak(value))
+    if (!CanHoldValue(value))
         RefuseName(QStringLiteral("A value with a line break for key"), key, fFileName);
     const QString s = section.trimmed();
     const QString k = key.trimmed();

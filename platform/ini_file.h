@@ -47,6 +47,9 @@ public:
     // A full stop as decimal separator in every locale; def when missing or not a finite number.
     double ReadFloat(const QString &section, const QString &key, double def) const;
 
+    // Whether WriteString can keep the value: a line break would end it early.
+    static bool CanHoldValue(const QString &value);
+
     // The writes throw EIniFileException when the file cannot be written or when a name or
     // value would break the file's layout (line breaks, "=" in a key, "]" in a section).
     void WriteString(const QString &section, const QString &key, const QString &value);

@@ -228,6 +228,41 @@ StoredValue *FindValue(StoredKey &key, const QString &name)
     return nullptr;
 }
 
+// The handle a call names when it grants `needed`. A change of values also needs the root's
+// rights as they are now: its file may have turned read-only since the handle was opened.
+LSTATUS Access(HKEY key, REGSAM needed, OpenHandle *handle)
+{
+    const auto h = Resolve(key);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if (!(h->sam & needed) || (needed == KEY_SET_VALUE && !(RightsLocked(h->root) & KEY_SET_VALUE)))
+        return ERROR_ACCESS_DENIED;
+    *handle = *h;
+    return ERROR_SUCCESS;
+}
+
+// The key a value call works on: ERROR_FILE_NOT_FOUND when it was deleted while open.
+LSTATUS ValueKey(HKEY key, REGSAM needed, OpenHandle *handle, StoredKey **stored)
+{
+    if (const LSTATUS rc = Access(key, needed, handle); rc != ERROR_SUCCESS)
+        return rc;
+    *stored = FindKey(*handle);
+    return *stored ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// Changes one part of a root's document and writes the root's file; when the file cannot be
+// written the part is put back, so that memory never holds what the disk does not.
+template <typename Part, typename Change> LSTATUS Commit(RootDoc &doc, Part &part, Change &&change)
+{
+    const Part before = part;
+    change(part);
+    if (!StoreDoc(doc)) {
+        part = before;
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
 HKEY NewHandle(HKEY root, const QString &path, REGSAM sam)
 {
     while (gHandles.count(gNextHandle) || IsRoot(gNextHandle) || gNextHandle == 0)
@@ -255,17 +290,16 @@ LSTATUS OpenOrCreate(HKEY key, const QString &subKey, REGSAM sam, HKEY *result, 
             return ERROR_FILE_NOT_FOUND;
         if (!(rights & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        const auto before = doc.keys;
-        QString partial;
-        for (const QString &part : path.split(u'\\')) {
-            partial = partial.isEmpty() ? part : partial + u'\\' + part;
-            if (!doc.keys.count(Fold(partial)))
-                doc.keys[Fold(partial)] = StoredKey{partial, {}};
-        }
-        if (!StoreDoc(doc)) {
-            doc.keys = before;
-            return ERROR_WRITE_FAULT;
-        }
+        const LSTATUS rc = Commit(doc, doc.keys, [&](auto &keys) {
+            QString partial;
+            for (const QString &part : path.split(u'\\')) {
+                partial = partial.isEmpty() ? part : partial + u'\\' + part;
+                if (!keys.count(Fold(partial)))
+                    keys[Fold(partial)] = StoredKey{partial, {}};
+            }
+        });
+        if (rc != ERROR_SUCCESS)
+            return rc;
     }
     *result = NewHandle(base->root, doc.keys[Fold(path)].path, sam);
     return ERROR_SUCCESS;
@@ -344,29 +378,23 @@ LSTATUS KeyStore::DeleteTree(HKEY key, const QString &subKey)
     RootDoc &doc = Doc(base->root);
     if (!doc.keys.count(path))
         return ERROR_FILE_NOT_FOUND;
-    const auto before = doc.keys;
-    for (auto it = doc.keys.begin(); it != doc.keys.end();) {
-        const bool inside = it->first == path || path.isEmpty() || it->first.startsWith(path + u'\\');
-        it = inside ? doc.keys.erase(it) : std::next(it);
-    }
-    doc.keys[QString()]; // the root itself always exists
-    if (!StoreDoc(doc)) {
-        doc.keys = before;
-        return ERROR_WRITE_FAULT;
-    }
-    return ERROR_SUCCESS;
+    return Commit(doc, doc.keys, [&](auto &keys) {
+        for (auto it = keys.begin(); it != keys.end();) {
+            const bool inside = it->first == path || path.isEmpty() || it->first.startsWith(path + u'\\');
+            it = inside ? keys.erase(it) : std::next(it);
+        }
+        keys[QString()]; // the root itself always exists
+    });
 }
 
 LSTATUS KeyStore::QueryValue(HKEY key, const QString &name, DWORD *type, QByteArray *data, DWORD *size)
 {
     std::lock_guard lock(gMutex);
-    const auto h = Resolve(key);
-    if (!h)
-        return ERROR_INVALID_HANDLE;
-    if (!(h->sam & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    StoredKey *k = FindKey(*h);
-    StoredValue *v = k ? FindValue(*k, name) : nullptr;
+    OpenHandle h;
+    StoredKey *k = nullptr;
+    if (const LSTATUS rc = ValueKey(key, KEY_QUERY_VALUE, &h, &k); rc != ERROR_SUCCESS)
+        return rc;
+    const StoredValue *v = FindValue(*k, name);
     if (!v)
         return ERROR_FILE_NOT_FOUND;
     if (type)
@@ -389,60 +417,42 @@ LSTATUS KeyStore::QueryValue(HKEY key, const QString &name, DWORD *type, QByteAr
 LSTATUS KeyStore::SetValue(HKEY key, const QString &name, DWORD type, const QByteArray &data)
 {
     std::lock_guard lock(gMutex);
-    const auto h = Resolve(key);
-    if (!h)
-        return ERROR_INVALID_HANDLE;
-    if (!(h->sam & KEY_SET_VALUE) || !(RightsLocked(h->root) & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    StoredKey *k = FindKey(*h);
-    if (!k)
-        return ERROR_FILE_NOT_FOUND; // deleted while open
-    const std::vector<StoredValue> before = k->values;
-    if (StoredValue *v = FindValue(*k, name)) {
-        v->type = type;
-        v->data = data;
-    } else {
-        k->values.push_back(StoredValue{name, type, data});
-    }
-    if (!StoreDoc(Doc(h->root))) {
-        k->values = before;
-        return ERROR_WRITE_FAULT;
-    }
-    return ERROR_SUCCESS;
+    OpenHandle h;
+    StoredKey *k = nullptr;
+    if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &h, &k); rc != ERROR_SUCCESS)
+        return rc;
+    return Commit(Doc(h.root), *k, [&](StoredKey &changed) {
+        if (StoredValue *v = FindValue(changed, name)) {
+            v->type = type;
+            v->data = data;
+        } else {
+            changed.values.push_back(StoredValue{name, type, data});
+        }
+    });
 }
 
 LSTATUS KeyStore::DeleteValue(HKEY key, const QString &name)
 {
     std::lock_guard lock(gMutex);
-    const auto h = Resolve(key);
-    if (!h)
-        return ERROR_INVALID_HANDLE;
-    if (!(h->sam & KEY_SET_VALUE) || !(RightsLocked(h->root) & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    StoredKey *k = FindKey(*h);
-    if (!k || !FindValue(*k, name))
+    OpenHandle h;
+    StoredKey *k = nullptr;
+    if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &h, &k); rc != ERROR_SUCCESS)
+        return rc;
+    if (!FindValue(*k, name))
         return ERROR_FILE_NOT_FOUND;
-    const std::vector<StoredValue> before = k->values;
-    std::erase_if(k->values,
-                  [&](const StoredValue &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
-    if (!StoreDoc(Doc(h->root))) {
-        k->values = before;
-        return ERROR_WRITE_FAULT;
-    }
-    return ERROR_SUCCESS;
+    return Commit(Doc(h.root), *k, [&](StoredKey &changed) {
+        std::erase_if(changed.values,
+                      [&](const StoredValue &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+    });
 }
 
 LSTATUS KeyStore::EnumValues(HKEY key, QStringList *names)
 {
     std::lock_guard lock(gMutex);
-    const auto h = Resolve(key);
-    if (!h)
-        return ERROR_INVALID_HANDLE;
-    if (!(h->sam & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    StoredKey *k = FindKey(*h);
-    if (!k)
-        return ERROR_FILE_NOT_FOUND;
+    OpenHandle h;
+    StoredKey *k = nullptr;
+    if (const LSTATUS rc = ValueKey(key, KEY_QUERY_VALUE, &h, &k); rc != ERROR_SUCCESS)
+        return rc;
     names->clear();
     for (const StoredValue &v : k->values)
         names->append(v.name);
@@ -452,14 +462,12 @@ LSTATUS KeyStore::EnumValues(HKEY key, QStringList *names)
 LSTATUS KeyStore::EnumKeys(HKEY key, QStringList *names)
 {
     std::lock_guard lock(gMutex);
-    const auto h = Resolve(key);
-    if (!h)
-        return ERROR_INVALID_HANDLE;
-    if (!(h->sam & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    RootDoc &doc = Doc(h->root);
-    const QString prefix = h->path.isEmpty() ? QString() : Fold(h->path) + u'\\';
-    if (!doc.keys.count(Fold(h->path)))
+    OpenHandle h;
+    if (const LSTATUS rc = Access(key, KEY_ENUMERATE_SUB_KEYS, &h); rc != ERROR_SUCCESS)
+        return rc;
+    RootDoc &doc = Doc(h.root);
+    const QString prefix = h.path.isEmpty() ? QString() : Fold(h.path) + u'\\';
+    if (!doc.keys.count(Fold(h.path)))
         return ERROR_FILE_NOT_FOUND;
     names->clear();
     for (const auto &[folded, k] : doc.keys) {

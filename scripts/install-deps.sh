@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth x11-apps imagemagick poppler-utils
   locales
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "components/dialogs/bw_adv_abtbox.h"
 
+#include "components/services/busy_flag_guard.h"
 #include "components/services/hourglass_cursor.h"
 #include "components/services/kvq_http.h"
 #include "components/services/maker_contact.h"
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -33,7 +35,8 @@ QString RowsStyleCaption(const QString &FileName)
 bool IsProgramFile(const QString &FileName)
 {
     const QFileInfo info(FileName);
-    return info.suffix().toUpper() == QLatin1String("EXE") || (info.suffix().isEmpty() && info.isExecutable());
+    return info.suffix().toUpper() == QLatin1String("EXE") ||
+           (info.suffix().isEmpty() && info.isExecutable());
 }
 
 QString XmlEscaped(const QString &Value)
@@ -150,10 +153,18 @@ void TBWAdvAbout_Dlg::MailClick()
     OnMailVersion(this);
 }
 
-TBWAdvAboutBox::TBWAdvAboutBox(QWidget *Owner) : TKVQAdvAboutBox_Base(Owner), WebServer(kMakerWebServer) {}
+TBWAdvAboutBox::TBWAdvAboutBox(QWidget *Owner)
+    : TKVQAdvAboutBox_Base(Owner), ReportDeadlineMs(kPostDeadlineMs), ByteGapMs(kByteGapMs)
+{
+    const TMakerServer server = MakerWebServer();
+    WebServer = server.Host;
+    WebPort = server.Port;
+}
 
 void TBWAdvAboutBox::execute()
 {
+    // The hourglass shows while the box is built and its versions read, until it is up.
+    auto wait = std::make_unique<THourglassCursor>();
     auto form = std::make_unique<TBWAdvAbout_Dlg>(fOwner);
     fAboutBox = form.get();
     struct TForget {
@@ -163,6 +174,7 @@ void TBWAdvAboutBox::execute()
     setupDialog();
     form->OnMailVersion = [this, dialog = form.get()](QObject *) { MailVersion(*dialog); };
     form->XLAVersion = XLAVersion;
+    QTimer::singleShot(0, form.get(), [&wait] { wait.reset(); });
     form->exec();
 }
 
@@ -183,13 +195,18 @@ QByteArray TBWAdvAboutBox::VersionReportData(const TBWAdvAbout_Dlg &Form) const
     element("file_2_name", second ? Form.File2Name() : QStringLiteral("n/a"));
     element("file_2_version", second ? Form.File2Version() : QStringLiteral("n/a"));
     report += QStringLiteral("</version_information>\r\n");
-    return "&env_report=REMOTE_HOST,REMOTE_ADDR&version_info=" + report.toLatin1().toPercentEncoding();
+    return "&env_report=REMOTE_HOST,REMOTE_ADDR&version_info=" + report.toUtf8().toPercentEncoding();
 }
 
 void TBWAdvAboutBox::MailVersion(const TBWAdvAbout_Dlg &Form)
 {
+    TBusyFlagGuard sending(fSending);
+    if (!sending)
+        return;
     TKVQHTTPGet client;
-    client.Agent = AppName.toLatin1();
+    client.Agent = AppName.toUtf8();
+    client.TimeoutMs = ByteGapMs;
+    client.DeadlineMs = ReportDeadlineMs;
     client.Header = "Content-Type: application/x-www-form-urlencoded";
     client.Server = WebServer;
     client.Port = WebPort;

@@ -67,16 +67,23 @@ public:
     QString XLAVersion;
     QString AppName;
 
-    // Where the report goes; the maker's web server unless a test points elsewhere.
+    // Where the report goes, and the limits of its transfer; the maker's web server unless
+    // a test points elsewhere.
     QByteArray WebServer;
     int WebPort = 80;
+    int ReportDeadlineMs;
+    int ByteGapMs;
 
     // The form body of the report about Form's rows: values XML-escaped inside the
-    // report, and the report form-encoded, so that "&", "<" or "+" in a name arrive as
-    // they were typed.
+    // report, and the report form-encoded from UTF-8, so that "&", "<", "+" or a letter
+    // outside Latin-1 in a name arrive as they were typed.
     QByteArray VersionReportData(const TBWAdvAbout_Dlg &Form) const;
-    // Posts the report and tells the user how it went.
+    // Posts the report and tells the user how it went. The box stays responsive while the
+    // report is on its way; a second Send meanwhile does nothing.
     void MailVersion(const TBWAdvAbout_Dlg &Form);
+
+private:
+    bool fSending = false;
 };
 
 } // namespace tessary

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -60,6 +61,25 @@ QToolButton *PlaceButton(QWidget *parent, const QIcon &icon, const QString &capt
     return b;
 }
 
+// The panel colour of each style, in the order of the styles; the custom style keeps the
+// colour the panel has.
+TColor StyleToPanelColor(int style, TColor current)
+{
+    static constexpr TColor kPanels[] = {
+        RGBColor(0xDD, 0xEC, 0xFE), RGBColor(0xF4, 0xF7, 0xDE), RGBColor(0xF3, 0xF3, 0xF7),
+        RGBColor(0xF7, 0xF6, 0xF3), RGBColor(0xDB, 0xE7, 0xF5), RGBColor(0xD5, 0xD7, 0xDA),
+        RGBColor(0xF2, 0xF1, 0xE8), RGBColor(0xF0, 0xEE, 0xE6), 0,
+        RGBColor(0xEE, 0xF0, 0xF3), RGBColor(0xF5, 0xF7, 0xFA), RGBColor(0xF5, 0xF9, 0xFE),
+        RGBColor(0xC0, 0xC0, 0xC0), RGBColor(0xE4, 0xEC, 0xF7), RGBColor(0xF8, 0xF9, 0xFA),
+        RGBColor(0xCF, 0xCF, 0xCF), RGBColor(0xF7, 0xF7, 0xF7), RGBColor(0xFF, 0xFF, 0xFF),
+        RGBColor(0xF3, 0xF3, 0xF3), RGBColor(0xE6, 0xE6, 0xE6)};
+    constexpr int kCustom = 8;
+    const int row = style & 0x7F;
+    if (row == kCustom || row >= static_cast<int>(std::size(kPanels)))
+        return current;
+    return kPanels[row];
+}
+
 } // namespace
 
 TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent) : QDialog(parent)
@@ -67,6 +87,10 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("dlgShellOpenAdv"));
     setWindowTitle(QStringLiteral("Shell Open Base"));
     KVQLEADImage1 = std::make_unique<TKVQLEADImage>();
+    // Only a list: the dialog builds its own menu and keeps the entries in its settings.
+    mruFolder = new TMRUFileList(this);
+    mruFolder->SetAutoSave(false);
+    mruFolder->SetMaximum(kMaxRecentFolders);
     FormPosSaver1 = std::make_unique<TDialogSettingsStore>(this);
     FormPosSaver1->Saving = [this] { Saving(); };
     FormPosSaver1->Restoring = [this] {
@@ -146,6 +170,7 @@ void TdlgShellOpenAdv::BuildForm()
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     Panel7 = new QFrame(this);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
     Panel7->setFixedWidth(86);
     Panel7->setAutoFillBackground(true);
     QPalette pal = Panel7->palette();
@@ -184,6 +209,7 @@ void TdlgShellOpenAdv::BuildForm()
     lblLoadError->setAlignment(Qt::AlignCenter);
     lblLoadError->hide();
     fCadNav = new TKVQCadNavigator(pnlPreview);
+    fCadNav->OnMouseExit = [this](QObject *) { CadNavMouseExit(); };
     fCadNav->hide();
     pnlPage = new QFrame(pnlPreview);
     auto *pg = new QHBoxLayout(pnlPage);
@@ -393,6 +419,8 @@ void TdlgShellOpenAdv::FormShow()
     fSelItemPath.clear();
     FileNameEd->clear();
     fPreviewPane->hide();
+    // The drawing read stays with the navigator; only its stale picture goes.
+    fCadNav->hide();
     pnlPage->hide();
     PreviewBtnClick(false);
     JamShellList1->CurrentView()->setFocus();
@@ -621,6 +649,25 @@ void TdlgShellOpenAdv::SetStyle(int style)
     const TColor border = StyleToBorderColor(style, FileNameEd->BorderColor());
     JamShellCombo1->SetBorderColor(border);
     JamShellCombo1->update();
+    // The place bar takes the panel colour of the style, the file-type box its border. Both
+    // through style sheets: the owner hands the dialog a sheet of its own, which would
+    // otherwise keep the palette the place bar had then.
+    fPlaceBarColor = StyleToPanelColor(style, fPlaceBarColor);
+    Panel7->setStyleSheet(QStringLiteral("#Panel7 { background: %1; }")
+                              .arg(OpaqueColor(fPlaceBarColor).name()));
+    fTypeBorderColor = border;
+    TypeCb->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid %1; padding: 1px 4px; }")
+                              .arg(OpaqueColor(border).name()));
+}
+
+void TdlgShellOpenAdv::keyPressEvent(QKeyEvent *e)
+{
+    // F1 anywhere in the dialog opens its page; Ctrl+F1 is not help.
+    if (e->key() == Qt::Key_F1 && !(e->modifiers() & Qt::ControlModifier)) {
+        THelpService::ShowContext(kHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool TdlgShellOpenAdv::AltHeld() const

@@ -7,6 +7,7 @@
 #include "components/dialogs/file_kinds.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/shell_open_rules.h"
+#include "components/services/mru_file_list.h"
 #include "components/viewer/lead_image.h"
 
 #include <QDateTime>
@@ -29,6 +30,7 @@ class QToolButton;
 namespace tessary {
 
 class TAcroPDDoc;
+struct TCadDrawing;
 class TKVQCadNavigator;
 class TAcroPDPage;
 class TAeroWizardButton;
@@ -111,6 +113,9 @@ public:
     int PreviewWidth() const { return fPreviewWidth; }
     void SetPreviewWidth(int v) { fPreviewWidth = v; }
     bool Reloaded() const { return FReloaded; }
+    // The layout a CAD file opens on, and the drawing read (none before a CAD file is read).
+    int DefaultLayout() const;
+    const TCadDrawing *CADGraphic() const;
     void SetReloaded(bool v) { FReloaded = v; }
     TKVQLEADImage &LeadImage() { return *KVQLEADImage1; }
     bool ResizeCancelled() const { return FResizeCancelled; }
@@ -136,7 +141,7 @@ public:
     void SetStyle(int style);
     bool AntiAlias() const { return true; }
     void SetAntiAlias(bool v) { KVQLEADImage1->AntiAliasing = v; }
-    QStringList RecentFolders() const { return fRecentFolders; }
+    const QStringList &RecentFolders() const { return mruFolder->Items(); }
     int FolderListIndex() const { return fFolderListIndex; }
 
     // ---- operations ----
@@ -151,6 +156,9 @@ public:
     TAeroWizardButton *TravelButton() const { return AeroWizardButton1; }
     TKVQAdvEdit *FileNameEdit() const { return FileNameEd; }
     QComboBox *TypeCombo() const { return TypeCb; }
+    QFrame *PlaceBar() const { return Panel7; }
+    TColor TypeBorderColor() const { return fTypeBorderColor; }
+    TColor PlaceBarColor() const { return fPlaceBarColor; }
     QSpinBox *PageSpinner() const { return sePage; }
     QWidget *PagePanel() const { return pnlPage; }
     QWidget *PreviewPanel() const { return pnlPreview; }
@@ -191,6 +199,7 @@ protected:
     virtual bool AltHeld() const;
 
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void done(int r) override;
     void resizeEvent(QResizeEvent *e) override;
 
@@ -221,6 +230,9 @@ private:
     bool OpenPDFPage(int page);
     bool RenderPDFPage();
     void PreviewPDF(const QString &name, int page);
+    bool OpenCADFile(const QString &name);
+    void PreviewCAD(const QString &name, int page);
+    void CadNavMouseExit();
     void ClearLeadBuffer();
     void ClearPdfBuffer();
     void BusyDialogExecute();
@@ -288,9 +300,11 @@ private:
     QString fCustomButtonPath;
     bool fLoadAllPages = false;
     bool fLoadAllFiles = false;
-    QStringList fRecentFolders; // newest first
+    TMRUFileList *mruFolder = nullptr; // newest first
     bool fStoreOpen = false;    // the settings store is open for reading
     int fStyle = kvOffice2003Classic;
+    TColor fTypeBorderColor = 0x808080;
+    TColor fPlaceBarColor = RGBColor(0xE9, 0xF0, 0xFA);
 
     // What the buffer's file was when it was read, so a drawing saved again is read again.
     struct TFileStamp {

@@ -25,23 +25,13 @@ void TdlgShellOpenAdv::AddRecentFolder(const QString &path)
 {
     if (path.isEmpty())
         return;
-    // A folder already listed moves to the top under the text it was first stored with.
-    for (qsizetype i = 0; i < fRecentFolders.size(); ++i) {
-        if (fRecentFolders[i].compare(path, Qt::CaseInsensitive) == 0) {
-            fRecentFolders.move(i, 0);
-            UpdateTravelButtons();
-            return;
-        }
-    }
-    fRecentFolders.prepend(path);
-    while (fRecentFolders.size() > kMaxRecentFolders)
-        fRecentFolders.removeLast();
+    mruFolder->AddItem(path);
     UpdateTravelButtons();
 }
 
 void TdlgShellOpenAdv::UpdateTravelButtons()
 {
-    const int entries = static_cast<int>(fRecentFolders.size());
+    const int entries = static_cast<int>(RecentFolders().size());
     // The list may have shrunk or been replaced since the index was set.
     fFolderListIndex = std::clamp(fFolderListIndex, 0, std::max(0, entries - 1));
     AeroWizardButton1->SetForwardEnabled(fFolderListIndex > 0);
@@ -83,7 +73,7 @@ void TdlgShellOpenAdv::CustomButtonClick()
 void TdlgShellOpenAdv::TravelClick(bool back)
 {
     timBorderDraw->start();
-    const int entries = static_cast<int>(fRecentFolders.size());
+    const int entries = static_cast<int>(RecentFolders().size());
     if (entries == 0)
         return UpdateTravelButtons();
     if (back) {
@@ -93,7 +83,7 @@ void TdlgShellOpenAdv::TravelClick(bool back)
         --fFolderListIndex;
     }
     if (fFolderListIndex >= 0 && fFolderListIndex < entries)
-        ShowFolder(fRecentFolders[fFolderListIndex]);
+        ShowFolder(RecentFolders()[fFolderListIndex]);
     UpdateTravelButtons();
 }
 
@@ -101,7 +91,9 @@ void TdlgShellOpenAdv::TravelDropDown()
 {
     timBorderDraw->start();
     popFolder->clear();
-    for (const QString &folder : fRecentFolders) {
+    // A copy: a click reorders the list.
+    const QStringList folders = RecentFolders();
+    for (const QString &folder : folders) {
         QAction *a = popFolder->addAction(folder);
         connect(a, &QAction::triggered, this, [this, folder] {
             AddRecentFolder(folder);

@@ -1,9 +1,9 @@
 // The preview of the selected file, the raster buffer that the preview shares with loading,
 // and the page choice.
 #include "components/dialogs/dlg_shell_open_adv.h"
-#include "components/dialogs/kvq_cad_navigator.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/kvq_adv_edit.h"
+#include "components/dialogs/kvq_cad_navigator.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/hourglass_cursor.h"
 #include "components/services/message_service.h"
@@ -20,7 +20,10 @@ namespace tessary {
 namespace {
 
 // The buffer holds one page; pages below 1 are the first page.
-int BufferPage(int page) { return page < 1 ? 1 : page; }
+int BufferPage(int page)
+{
+    return page < 1 ? 1 : page;
+}
 
 // Clears a flag on every way out of a scope.
 struct TFlagGuard {
@@ -39,7 +42,10 @@ TdlgShellOpenAdv::TFileStamp TdlgShellOpenAdv::StampOf(const QString &path)
     return {fi.size(), fi.lastModified()};
 }
 
-bool TdlgShellOpenAdv::ReadFileInfo(const QString &name) { return KVQLEADImage1->GetFileInfo(name, 1); }
+bool TdlgShellOpenAdv::ReadFileInfo(const QString &name)
+{
+    return KVQLEADImage1->GetFileInfo(name, 1);
+}
 
 bool TdlgShellOpenAdv::ReadPage(const QString &name, int bits, int page, int pages)
 {
@@ -94,12 +100,13 @@ void TdlgShellOpenAdv::LoadPreview()
     OpenPagesBtn->setEnabled(false);
     OpenFilesBtn->setEnabled(false);
     if (invalid) {
-        ShowMessageBox(QStringLiteral("Invalid Filename"),
-                       QStringLiteral("The selected filename (") + sel.Caption +
-                           QStringLiteral(") contains an equal sign (=). ") + fAppName +
-                           QStringLiteral(" can not process filenames containing an equal sign. Please change "
-                                          "the file name."),
-                       TMsgIcon::Error);
+        ShowMessageBox(
+            QStringLiteral("Invalid Filename"),
+            QStringLiteral("The selected filename (") + sel.Caption +
+                QStringLiteral(") contains an equal sign (=). ") + fAppName +
+                QStringLiteral(" can not process filenames containing an equal sign. Please change "
+                               "the file name."),
+            TMsgIcon::Error);
         return;
     }
     {
@@ -111,18 +118,7 @@ void TdlgShellOpenAdv::LoadPreview()
     switch (fFileType) {
     case pcft_CAD:
     case pcft_CAD2:
-        if (sel.FullPath == fLoadedFileCAD || fCadNav->LoadFromFile(sel.FullPath)) {
-            if (sel.FullPath != fLoadedFileCAD)
-                fLoadedPageCAD = -1;
-            fLoadedFileCAD = sel.FullPath;
-            fCadNav->show();
-            fLastOpen = fo_CAD;
-        } else {
-            fLoadedFileCAD.clear();
-            // The label keeps its words; the reason is one hover away.
-            lblLoadError->setToolTip(fCadNav->LastError());
-            lblLoadError->show();
-        }
+        PreviewCAD(sel.FullPath, fLoadedPageCAD);
         break;
     case pcft_PDF:
         if (fEnableAcrobat) {
@@ -165,15 +161,16 @@ bool TdlgShellOpenAdv::OpenLeadFile(const QString &name)
         return false;
     }
     if (KVQLEADImage1->InfoXRes() != KVQLEADImage1->InfoYRes()) {
-        ShowMessageBox(QStringLiteral("Error Opening Drawing"),
-                       QStringLiteral("This drawing has a horizontal resolution of %1 dpi and a vertical "
-                                      "resolution of %2 dpi. ")
-                               .arg(KVQLEADImage1->InfoXRes())
-                               .arg(KVQLEADImage1->InfoYRes()) +
-                           fAppName +
-                           QStringLiteral(" does  not support drawings with different horizontal and vertical "
-                                          "resolutions."),
-                       TMsgIcon::Error);
+        ShowMessageBox(
+            QStringLiteral("Error Opening Drawing"),
+            QStringLiteral("This drawing has a horizontal resolution of %1 dpi and a vertical "
+                           "resolution of %2 dpi. ")
+                    .arg(KVQLEADImage1->InfoXRes())
+                    .arg(KVQLEADImage1->InfoYRes()) +
+                fAppName +
+                QStringLiteral(" does  not support drawings with different horizontal and vertical "
+                               "resolutions."),
+            TMsgIcon::Error);
         return false;
     }
     const TFileStamp stamp = StampOf(name);
@@ -262,6 +259,55 @@ void TdlgShellOpenAdv::sePageChange()
         OpenLeadPage(value);
     else if (fFileType == pcft_PDF)
         OpenPDFPage(value);
+}
+
+// ---- CAD files ---------------------------------------------------------------------------
+
+bool TdlgShellOpenAdv::OpenCADFile(const QString &name)
+{
+    if (name == fLoadedFileCAD)
+        return true;
+    FReloaded = true;
+    fLoadedFileCAD.clear();
+    if (!fCadNav->LoadFromFile(name))
+        return false;
+    fLastOpen = fo_CAD;
+    fLoadedFileCAD = name;
+    fLoadedPageCAD = -1;
+    return true;
+}
+
+void TdlgShellOpenAdv::PreviewCAD(const QString &name, int /*page: only DWF layouts are pages*/)
+{
+    pnlPage->hide();
+    if (!OpenCADFile(name)) {
+        // The label keeps its words; the reason is one hover away.
+        lblLoadError->setToolTip(fCadNav->LastError());
+        lblLoadError->show();
+        return;
+    }
+    fCadNav->FitToSize();
+    fCadNav->SetCurrentLayout(DefaultLayout());
+    fCadNav->show();
+    fLastOpen = fo_CAD;
+}
+
+int TdlgShellOpenAdv::DefaultLayout() const
+{
+    const TCadDrawing *d = fCadNav->Drawing();
+    if (!d || FileTypeFromName(fLoadedFileCAD) == pcft_CAD2)
+        return 0;
+    return CadDefaultLayout(*d);
+}
+
+const TCadDrawing *TdlgShellOpenAdv::CADGraphic() const
+{
+    return fCadNav->Drawing();
+}
+
+void TdlgShellOpenAdv::CadNavMouseExit()
+{
+    fCadNav->SetCursorNumber(crDefault);
 }
 
 } // namespace tessary

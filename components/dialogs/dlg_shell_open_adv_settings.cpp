@@ -82,8 +82,9 @@ void TdlgShellOpenAdv::Restoring()
 
 void TdlgShellOpenAdv::Saving()
 {
-    for (int i = 0; i < 10 && i < fRecentFolders.size(); ++i)
-        FormPosSaver1->SaveString(kFolderItem + QString::number(i + 1), fRecentFolders[i]);
+    const QStringList &folders = RecentFolders();
+    for (int i = 0; i < 10 && i < folders.size(); ++i)
+        FormPosSaver1->SaveString(kFolderItem + QString::number(i + 1), folders[i]);
     FormPosSaver1->SaveBool(kShowPreview, PreviewBtn->isChecked());
     if (PreviewBtn->isChecked())
         FormPosSaver1->SaveInteger(kPreviewWidth, pnlPreview->width());

@@ -1,14 +1,17 @@
 #include "components/dialogs/kvq_adv_abtbox_base.h"
 
 #include "components/services/message_service.h"
+#include "platform/help_service.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 namespace tessary {
 
@@ -48,9 +51,11 @@ QString FileVersionText(TKVQGetVersionInfo &Reader, const QString &FileName)
 }
 
 TKVQAdvAbout_Base_Dlg::TKVQAdvAbout_Base_Dlg(QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(Parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle(QStringLiteral("About"));
+    setProperty("helpContext", kHelpContext);
     Panel1 = new QGroupBox(this);
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->installEventFilter(this);
@@ -70,6 +75,12 @@ TKVQAdvAbout_Base_Dlg::TKVQAdvAbout_Base_Dlg(QWidget *Parent)
 
 void TKVQAdvAbout_Base_Dlg::showEvent(QShowEvent *Event)
 {
+    // Centred on the screen, not on the window that opened it.
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const QSize frame = frameGeometry().size();
+        move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    }
     QDialog::showEvent(Event);
     GetVersionInfo1.SetFileName(ExeName);
     bool read = false;
@@ -107,6 +118,15 @@ void TKVQAdvAbout_Base_Dlg::LayoutRows()
     lblCopyright->setGeometry(left, y, Panel1->width() - 2 * left, h);
 }
 
+void TKVQAdvAbout_Base_Dlg::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
+        THelpService::ShowContext(kHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
 bool TKVQAdvAbout_Base_Dlg::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == ProgramIcon && Event->type() == QEvent::MouseButtonDblClick) {
@@ -124,8 +144,8 @@ void TKVQAdvAbout_Base_Dlg::ProgramIconDblClick()
     }
     TKVQGetVersionInfo reader;
     if (XLAName.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Executable Version"), ExeName + " - " + FileVersionText(reader, ExeName),
-                       TMsgIcon::Information);
+        ShowMessageBox(QStringLiteral("Executable Version"),
+                       ExeName + " - " + FileVersionText(reader, ExeName), TMsgIcon::Information);
         return;
     }
     QString first = XLAName + " - ";
@@ -135,8 +155,8 @@ void TKVQAdvAbout_Base_Dlg::ProgramIconDblClick()
         GetVersionInfo1.SetFileName(XLAName);
         first += GetVersionInfo1.RevisionNumber();
     }
-    ShowMessageBox(QStringLiteral("File Versions"), first + "\n" + ExeName + " - " + FileVersionText(reader, ExeName),
-                   TMsgIcon::Information);
+    ShowMessageBox(QStringLiteral("File Versions"),
+                   first + "\n" + ExeName + " - " + FileVersionText(reader, ExeName), TMsgIcon::Information);
 }
 
 void TKVQAdvAboutBox_Base::SetFont(const std::optional<QFont> &Value)

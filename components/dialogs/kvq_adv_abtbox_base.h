@@ -34,6 +34,8 @@ public:
     QString ExeName;
     QString XLAName;
     std::function<void(QObject *Sender)> OnDoubleClick;
+    // The help page F1 opens.
+    static constexpr int kHelpContext = 612;
 
     QGroupBox *Panel1 = nullptr;
     QPushButton *OKButton = nullptr;
@@ -49,6 +51,7 @@ public:
 protected:
     void showEvent(QShowEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     // A double click on the program image.
     virtual void ProgramIconDblClick();

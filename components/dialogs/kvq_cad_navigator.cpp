@@ -1,8 +1,11 @@
 #include "components/dialogs/kvq_cad_navigator.h"
 
+#include <QApplication>
 #include <QEnterEvent>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace tessary {
 
@@ -10,6 +13,11 @@ TKVQCadNavigator::TKVQCadNavigator(QWidget *Parent) : QWidget(Parent)
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TKVQCadNavigator::~TKVQCadNavigator()
+{
+    WatchKeys(false);
 }
 
 bool TKVQCadNavigator::LoadFromFile(const QString &FileName)
@@ -43,18 +51,55 @@ bool TKVQCadNavigator::SetCurrentLayout(int Index)
     return true;
 }
 
+void TKVQCadNavigator::FitToSize()
+{
+    update();
+}
+
+QString TKVQCadNavigator::NothingToDrawText() const
+{
+    if (!fDrawing || fLayout < 0 || fLayout >= int(fDrawing->Layouts.size()))
+        return {};
+    const TCadLayout &l = fDrawing->Layouts[std::size_t(fLayout)];
+    if (!l.Box.isNull())
+        return {};
+    return QStringLiteral("The layout \u201C%1\u201D holds nothing to draw.").arg(l.Name);
+}
+
+TCadView TKVQCadNavigator::View() const
+{
+    if (!fDrawing)
+        return {};
+    return FitCadLayout(*fDrawing, fLayout, rect(), fPictureRotation);
+}
+
 void TKVQCadNavigator::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (fDrawing && fLayout < static_cast<int>(fDrawing->Layouts.size()))
-        RenderCadLayout(fDrawing->Layouts[fLayout], p, rect());
+    if (!fDrawing)
+        return;
+    const QString nothing = NothingToDrawText();
+    if (!nothing.isEmpty()) {
+        p.setPen(Qt::black);
+        p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, nothing);
+        return;
+    }
+    RenderCadLayout(*fDrawing, fLayout, p, View());
 }
+
+// ---- cursors ---------------------------------------------------------------------------
 
 void TKVQCadNavigator::SetTakeoffCursor(TCursor Value)
 {
     fTakeoffCursor = Value;
     UpdateCursor(TShiftState{QGuiApplication::queryKeyboardModifiers(), {}});
+}
+
+void TKVQCadNavigator::SetCursorNumber(TCursor Value)
+{
+    fCursor = Value;
+    setCursor(KVQCursor(fCursor));
 }
 
 void TKVQCadNavigator::UpdateCursor(TShiftState KeyState)
@@ -68,23 +113,22 @@ void TKVQCadNavigator::UpdateCursor(TShiftState KeyState)
         tool = ToolControl;
     switch (tool) {
     case 0:
-        fCursor = fTakeoffCursor;
+        SetCursorNumber(fTakeoffCursor);
         break;
     case 1:
     case 4:
-        fCursor = crKVQZoomIn;
+        SetCursorNumber(crKVQZoomIn);
         break;
     case 2:
-        fCursor = crKVQZoomSelection;
+        SetCursorNumber(crKVQZoomSelection);
         break;
     case 3:
     case 5:
-        fCursor = crKVQHand;
+        SetCursorNumber(crKVQHand);
         break;
     default:
         break; // other tools keep the cursor they found
     }
-    setCursor(KVQCursor(fCursor));
     fMouseRect = tool == 2;
     if (OnUpdateCursor)
         OnUpdateCursor(fCursor == fTakeoffCursor, this);
@@ -94,6 +138,9 @@ void TKVQCadNavigator::enterEvent(QEnterEvent *Event)
 {
     QWidget::enterEvent(Event);
     UpdateCursor(TShiftState{QGuiApplication::queryKeyboardModifiers(), {}});
+    // Shift or Ctrl pressed or released while the mouse rests here changes the tool, whichever
+    // control has the keyboard.
+    WatchKeys(true);
     if (OnMouseEnter)
         OnMouseEnter(this);
 }
@@ -101,8 +148,127 @@ void TKVQCadNavigator::enterEvent(QEnterEvent *Event)
 void TKVQCadNavigator::leaveEvent(QEvent *Event)
 {
     QWidget::leaveEvent(Event);
+    WatchKeys(false);
     if (OnMouseExit)
         OnMouseExit(this);
+}
+
+void TKVQCadNavigator::hideEvent(QHideEvent *Event)
+{
+    QWidget::hideEvent(Event);
+    WatchKeys(false);
+}
+
+void TKVQCadNavigator::WatchKeys(bool On)
+{
+    if (On == fWatchingKeys || !qApp)
+        return;
+    fWatchingKeys = On;
+    if (On)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TKVQCadNavigator::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        // An unhandled key event reaches each parent in turn; updating again is harmless.
+        if (!key->isAutoRepeat() && (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control) &&
+            Watched->isWidgetType()) {
+            Qt::KeyboardModifiers keys = key->modifiers();
+            const Qt::KeyboardModifier changed =
+                key->key() == Qt::Key_Shift ? Qt::ShiftModifier : Qt::ControlModifier;
+            keys.setFlag(changed, Event->type() == QEvent::KeyPress);
+            UpdateCursor(TShiftState{keys, {}});
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+// ---- rotation and conversions --------------------------------------------------------------
+
+void TKVQCadNavigator::SetRotation(int Value)
+{
+    fRotate = Value;
+    if (Value == 0) {
+        fPictureRotation = 0;
+        update();
+    }
+}
+
+void TKVQCadNavigator::DoRotation(int NewRotation)
+{
+    fRotate += NewRotation;
+    fPictureRotation = std::fmod(fPictureRotation + NewRotation / 100.0, 360.0);
+    // The control takes the size of the turned picture with its border.
+    if (fDrawing)
+        resize(PictureRect().size() + QSize(2 * kCadFitMargin, 2 * kCadFitMargin));
+    update();
+}
+
+double TKVQCadNavigator::AbsWidth() const
+{
+    return View().Extents.width();
+}
+
+double TKVQCadNavigator::AbsHeight() const
+{
+    return View().Extents.height();
+}
+
+double TKVQCadNavigator::ScaleX() const
+{
+    return fDrawing ? View().Scale : 1;
+}
+
+double TKVQCadNavigator::ScaleY() const
+{
+    return ScaleX();
+}
+
+TFRect TKVQCadNavigator::Extents() const
+{
+    const QRectF e = View().Extents;
+    // Drawing coordinates: the top is the larger Y.
+    return TFRect{e.left(), e.bottom(), 0, e.right(), e.top(), 0};
+}
+
+TKVQRealPoint TKVQCadNavigator::GetDrawingPoint(int X, int Y) const
+{
+    const QPointF p = View().ToScreen.inverted().map(QPointF(X, Y));
+    return TKVQRealPoint{p.x(), p.y()};
+}
+
+QPoint TKVQCadNavigator::IntGetPoint(const TFPoint &Pt) const
+{
+    const QPointF p = View().ToScreen.map(QPointF(Pt.X, Pt.Y));
+    return QPoint(RoundChecked(p.x()).value_or(0), RoundChecked(p.y()).value_or(0));
+}
+
+int TKVQCadNavigator::XDrawingToScreen(double X) const
+{
+    const QPoint p = IntGetPoint(TFPoint{X, X, 0});
+    return fRotate == 9000 || fRotate == -9000 ? p.y() : p.x();
+}
+
+int TKVQCadNavigator::YDrawingToScreen(double Y) const
+{
+    const QPoint p = IntGetPoint(TFPoint{Y, Y, 0});
+    return fRotate == 9000 || fRotate == -9000 ? p.x() : p.y();
+}
+
+QRect TKVQCadNavigator::PictureRect() const
+{
+    if (!fDrawing)
+        return {};
+    const TCadView v = View();
+    const QRectF e = v.Extents;
+    const QPointF c = QRectF(rect()).center();
+    const double w = e.width() * v.Scale, h = e.height() * v.Scale;
+    return QRect(QPoint(RoundChecked(c.x() - w / 2).value_or(0), RoundChecked(c.y() - h / 2).value_or(0)),
+                 QSize(RoundChecked(w).value_or(0), RoundChecked(h).value_or(0)));
 }
 
 } // namespace tessary

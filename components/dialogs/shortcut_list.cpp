@@ -22,10 +22,12 @@ QString CleanCaption(const QString &caption)
 void TShortcutList::LoadActions(const std::vector<TShortcutAction> &actions, bool showNotVisible,
                                 bool useCategory)
 {
-    fEntries.clear();
+    Clear();
     for (const TShortcutAction &a : actions) {
-        if ((!a.Visible && !showNotVisible) || a.Tag < 0 || a.Tag >= 1000)
+        if ((!a.Visible && !showNotVisible) || a.Tag < 0 || a.Tag >= 1000) {
+            KeepUnlisted(a.ShortCut);
             continue;
+        }
         // An action without a category gets no prefix rather than a bare "-".
         const bool prefix = useCategory && !a.Category.isEmpty();
         const QString name = CleanCaption(prefix ? a.Category + QLatin1Char('-') + a.Caption : a.Caption);
@@ -36,22 +38,41 @@ void TShortcutList::LoadActions(const std::vector<TShortcutAction> &actions, boo
 
 void TShortcutList::LoadMenu(const std::vector<TShortcutMenuItem> &items, bool recurse)
 {
-    fEntries.clear();
+    Clear();
     AddMenuItems(items, recurse, QString());
+}
+
+void TShortcutList::KeepUnlisted(TShortCut shortCut)
+{
+    if (shortCut != 0)
+        fUnlisted.push_back(shortCut);
+}
+
+void TShortcutList::KeepUnlistedItems(const std::vector<TShortcutMenuItem> &items)
+{
+    for (const TShortcutMenuItem &item : items) {
+        KeepUnlisted(item.ShortCut);
+        KeepUnlistedItems(item.Items);
+    }
 }
 
 void TShortcutList::AddMenuItems(const std::vector<TShortcutMenuItem> &items, bool recurse,
                                  const QString &prefix)
 {
     for (const TShortcutMenuItem &item : items) {
-        if (item.Caption == QStringLiteral("-") || !item.Visible)
+        if (item.Caption == QStringLiteral("-"))
             continue;
         const QString name = CleanCaption(item.Caption);
-        if (item.Items.empty())
+        if (!item.Visible || (!item.Items.empty() && !recurse)) {
+            KeepUnlisted(item.ShortCut);
+            KeepUnlistedItems(item.Items);
+        } else if (item.Items.empty()) {
             fEntries.push_back({prefix + name + QLatin1Char('=') + ShortCutToText(item.ShortCut),
                                 item.ShortCut, item.Source});
-        else if (recurse)
+        } else {
+            KeepUnlisted(item.ShortCut);
             AddMenuItems(item.Items, recurse, prefix + name + QStringLiteral("->"));
+        }
     }
 }
 
@@ -71,6 +92,10 @@ TShortcutChange TShortcutList::Change(int index, TShortCut shortCut, const TShor
         for (int i = 0; i < Count(); ++i)
             if (i != index && fEntries[static_cast<size_t>(i)].ShortCut == shortCut)
                 return TShortcutChange::Duplicate;
+    // A command the list leaves out still fires on its key: two commands on one key
+    // would make the key fire neither.
+    if (shortCut != 0 && std::find(fUnlisted.begin(), fUnlisted.end(), shortCut) != fUnlisted.end())
+        return TShortcutChange::Duplicate;
     const int used = std::clamp(reservedSize, 0, static_cast<int>(reserved.size()));
     if (std::find(reserved.begin(), reserved.begin() + used, shortCut) != reserved.begin() + used)
         return TShortcutChange::Reserved;

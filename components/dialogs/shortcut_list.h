@@ -54,21 +54,29 @@ public:
     // Lists the visible, non-separator items in menu order; sub-menus are descended into
     // with recurse (their names prefixed "Parent->"), otherwise left out.
     void LoadMenu(const std::vector<TShortcutMenuItem> &items, bool recurse);
-    void Clear() { fEntries.clear(); }
+    void Clear()
+    {
+        fEntries.clear();
+        fUnlisted.clear();
+    }
 
     int Count() const { return static_cast<int>(fEntries.size()); }
     const TEntry &Entry(int index) const { return fEntries.at(static_cast<size_t>(index)); }
     QStringList Lines() const;
 
-    // Gives entry index the shortcut unless another entry has it already or it is one of
-    // the first reservedSize reserved ones; an accepted change sorts the list again.
+    // Gives entry index the shortcut unless another entry, or a command the list leaves
+    // out, has it already, or it is one of the first reservedSize reserved ones; an
+    // accepted change sorts the list again.
     TShortcutChange Change(int index, TShortCut shortCut, const TShortCutArray &reserved, int reservedSize);
 
 private:
     void AddMenuItems(const std::vector<TShortcutMenuItem> &items, bool recurse, const QString &prefix);
     void Sort();
+    void KeepUnlisted(TShortCut shortCut);
+    void KeepUnlistedItems(const std::vector<TShortcutMenuItem> &items);
 
     std::vector<TEntry> fEntries;
+    std::vector<TShortCut> fUnlisted; // the shortcuts of the commands left out
 };
 
 // The text of the box that refuses a change; empty for an accepted one.

@@ -1,10 +1,14 @@
 #include "components/dialogs/update_progress.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tessary {
 
 namespace {
 constexpr int kDefaultMaximum = 100;
-}
+constexpr int kRefreshMs = 50;
+} // namespace
 
 Tfrm_UpdateProgress::Tfrm_UpdateProgress(QWidget *Owner, const std::optional<QFont> &Font)
     : fBusy(Owner), fFont(Font)
@@ -35,18 +39,30 @@ void Tfrm_UpdateProgress::SetFileSize(int Value)
 
 void Tfrm_UpdateProgress::SetProgress(int Value)
 {
-    fBusy.SetProgress(Value);
+    const int max = fBusy.ProgressMax();
+    fProgress = std::clamp(Value, 0, max);
+    // A download reports every KB. The window follows at once when its percentage moves or
+    // the end is reached, else at most every 50 ms: repainting must not pace the transfer.
+    const int percent = max > 0 ? static_cast<int>(static_cast<int64_t>(fProgress) * 100 / max) : 0;
+    if (fShownAt.isValid() && fShownAt.elapsed() < kRefreshMs && percent == fShownPercent && fProgress != max)
+        return;
+    fShownAt.start();
+    fShownPercent = percent;
+    fBusy.SetProgress(fProgress);
     ShowStatus();
 }
 
 void Tfrm_UpdateProgress::Idle()
 {
-    fBusy.SetProgress(fBusy.Progress());
+    // The transfer waits: show where it stands.
+    fBusy.SetProgress(fProgress);
+    ShowStatus();
 }
 
 QString Tfrm_UpdateProgress::ProgressText() const
 {
-    return "Downloaded " + QString::number(fBusy.Progress()) + " of " + QString::number(fBusy.ProgressMax()) + " KB.";
+    return "Downloaded " + QString::number(fProgress) + " of " + QString::number(fBusy.ProgressMax()) +
+           " KB.";
 }
 
 void Tfrm_UpdateProgress::ShowStatus()

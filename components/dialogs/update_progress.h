@@ -6,6 +6,7 @@
 #include "components/dialogs/busy_dialog.h"
 #include "components/services/kvq_update.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
 
@@ -24,9 +25,10 @@ public:
     void SetFileName(const QString &Value) override;
     int FileSize() const { return fFileSize; }
     void SetFileSize(int Value) override;
-    int Progress() const { return fBusy.Progress(); }
+    int Progress() const { return fProgress; }
     void SetProgress(int Value) override;
     bool Cancelled() const override { return fBusy.Cancelled(); }
+    void SetFont(const QFont &Value) override { fFont = Value; }
     void Idle() override;
     void Run(const std::function<void()> &Task) override;
 
@@ -44,6 +46,9 @@ private:
     std::optional<QFont> fFont;
     QString fFileName;
     int fFileSize = 0;
+    int fProgress = 0;
+    int fShownPercent = -1;
+    QElapsedTimer fShownAt;
 };
 
 } // namespace tessary

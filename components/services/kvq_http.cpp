@@ -1,21 +1,23 @@
 #include "components/services/kvq_http.h"
 
-#include <QAuthenticator>
+#include "components/services/busy_flag_guard.h"
+#include "components/services/http_connection.h"
+
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -24,99 +26,13 @@ namespace tessary {
 namespace {
 
 constexpr int kBlockSize = 1024;
-constexpr auto kIdleSlice = std::chrono::milliseconds(50);
+constexpr int kIdleSliceMs = 50;
 
-// What the worker thread hands to the waiting caller.
-struct TTransferState {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    QByteArray Pending;
-    bool Finished = false;
-    int Status = 0; // HTTP status once the headers are in
-    QNetworkReply::NetworkError Error = QNetworkReply::NoError;
-    bool Truncated = false;
-    std::atomic<bool> Abort{false};
-};
-
-struct TTransferRequest {
-    QUrl Url;
-    QByteArray Verb;
-    QByteArray Body;
-    QByteArray Agent;
-    QByteArray Header;
-    QByteArray UserName;
-    QByteArray Password;
-    int TimeoutMs = 30000;
-};
-
-void AddHeaderLines(QNetworkRequest &Request, const QByteArray &Header)
+bool IsWebScheme(const QUrl &Url)
 {
-    for (const QByteArray &line : Header.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        Request.setRawHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
-    }
-}
-
-bool IsLoopback(const QString &Host)
-{
-    return Host == QLatin1String("localhost") || Host.startsWith(QLatin1String("127."))
-        || Host == QLatin1String("::1");
-}
-
-// Runs on the worker thread: one request with its own manager and event loop.
-void RunTransfer(TTransferState &State, const TTransferRequest &Req)
-{
-    QNetworkAccessManager manager;
-    if (IsLoopback(Req.Url.host())) {
-        manager.setProxy(QNetworkProxy::NoProxy);
-    } else {
-        const auto proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(Req.Url));
-        if (!proxies.isEmpty())
-            manager.setProxy(proxies.first());
-    }
-    QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired,
-                     [&Req](QNetworkReply *, QAuthenticator *Auth) {
-                         Auth->setUser(QString::fromLatin1(Req.UserName));
-                         Auth->setPassword(QString::fromLatin1(Req.Password));
-                     });
-    QNetworkRequest request(Req.Url);
-    request.setTransferTimeout(Req.TimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!Req.Agent.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, Req.Agent);
-    AddHeaderLines(request, Req.Header);
-    std::unique_ptr<QNetworkReply> reply(Req.Verb == "POST" ? manager.post(request, Req.Body)
-                                                              : manager.get(request));
-    QEventLoop loop;
-    qint64 received = 0;
-    auto take = [&] {
-        const QByteArray bytes = reply->readAll();
-        received += bytes.size();
-        std::lock_guard<std::mutex> guard(State.Lock);
-        State.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        State.Pending += bytes;
-        State.Changed.notify_all();
-    };
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, take);
-    QObject::connect(reply.get(), &QNetworkReply::finished, [&] {
-        take();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        std::lock_guard<std::mutex> guard(State.Lock);
-        State.Error = reply->error();
-        State.Truncated = length.isValid() && received < length.toLongLong();
-        State.Finished = true;
-        State.Changed.notify_all();
-        loop.quit();
-    });
-    QTimer abortPoll;
-    QObject::connect(&abortPoll, &QTimer::timeout, [&] {
-        if (State.Abort.load())
-            reply->abort();
-    });
-    abortPoll.start(20);
-    loop.exec();
+    const QString scheme = Url.scheme().toLower();
+    return Url.isValid() && !Url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // Owns the worker thread; leaving the scope on any path stops the transfer and joins it.
@@ -125,6 +41,13 @@ class TTransfer
 public:
     explicit TTransfer(TTransferRequest Request) : fRequest(std::move(Request))
     {
+        fState.Wake = [this] {
+            if (fWakePosted)
+                return;
+            fWakePosted = true;
+            QMetaObject::invokeMethod(
+                &fNotifier, [this] { Woken(); }, Qt::QueuedConnection);
+        };
         fThread.reset(QThread::create([this] { RunTransfer(fState, fRequest); }));
         fThread->start();
     }
@@ -136,51 +59,79 @@ public:
     TTransfer(const TTransfer &) = delete;
     TTransfer &operator=(const TTransfer &) = delete;
 
-    // Waits up to one idle slice and moves what arrived into Bytes; true once the
-    // transfer has ended and everything was handed over.
+    // Moves what arrived into Bytes without waiting; true once the transfer has ended and
+    // everything was handed over.
     bool Take(QByteArray &Bytes)
     {
-        std::unique_lock<std::mutex> guard(fState.Lock);
-        fState.Changed.wait_for(guard, kIdleSlice, [this] { return fState.Finished || !fState.Pending.isEmpty(); });
+        std::lock_guard<std::mutex> guard(fState.Lock);
         Bytes += fState.Pending;
         fState.Pending.clear();
         return fState.Finished;
     }
-    int Status()
+
+    // Waits in a local event loop until the worker has something new, SliceMs pass or
+    // Interrupt is called. False when the loop was ended from outside: the program is
+    // quitting its event loops, and the caller must give up.
+    bool Wait(int SliceMs)
+    {
+        {
+            std::lock_guard<std::mutex> guard(fState.Lock);
+            if (fState.Finished || !fState.Pending.isEmpty())
+                return true;
+        }
+        QEventLoop loop;
+        bool ours = false;
+        QTimer tick;
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            ours = true;
+            loop.quit();
+        });
+        fLoop = &loop;
+        fOurs = &ours;
+        tick.start(std::max(SliceMs, 1));
+        loop.exec();
+        fLoop = nullptr;
+        fOurs = nullptr;
+        return ours;
+    }
+    // Ends the current wait now (from a handler the wait runs).
+    void Interrupt() { Woken(); }
+
+    // The server said something that is not the file: an error page, or a redirect
+    // elsewhere. Known as soon as the head of the final response is in.
+    bool NotTheFile()
     {
         std::lock_guard<std::mutex> guard(fState.Lock);
-        return fState.Status;
+        return fState.NotTheFile;
     }
-    void Abort() { fState.Abort = true; }
 
-    // The result code of a finished transfer.
+    // The result code of a finished transfer; while an error page still comes in, its status.
     int Result()
     {
         std::lock_guard<std::mutex> guard(fState.Lock);
-        if (fState.Status >= 400)
-            return fState.Status;
-        switch (fState.Error) {
-        case QNetworkReply::NoError:
-            return fState.Truncated ? http_codes::ConnectionAborted : 0;
-        case QNetworkReply::ConnectionRefusedError:
-            return http_codes::CannotConnect;
-        case QNetworkReply::HostNotFoundError:
-            return http_codes::NameNotResolved;
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:
-            return http_codes::Timeout;
-        case QNetworkReply::RemoteHostClosedError:
-            return http_codes::ConnectionAborted;
-        case QNetworkReply::ProtocolUnknownError:
-            return http_codes::UnknownScheme;
-        default:
-            return http_codes::InternalError;
-        }
+        return fState.Finished ? fState.Code : fState.Status;
     }
 
 private:
+    void Woken()
+    {
+        {
+            std::lock_guard<std::mutex> guard(fState.Lock);
+            fWakePosted = false;
+        }
+        if (fLoop) {
+            *fOurs = true;
+            fLoop->quit();
+        }
+    }
+
     TTransferRequest fRequest;
     TTransferState fState;
+    QObject fNotifier;        // lives on the caller's thread; the worker's wake-ups go to it
+    bool fWakePosted = false; // under fState.Lock
+    QEventLoop *fLoop = nullptr;
+    bool *fOurs = nullptr;
     std::unique_ptr<QThread> fThread;
 };
 
@@ -200,70 +151,158 @@ QUrl MakeUrl(const QByteArray &Server, int Port, const QByteArray &Object)
     return url;
 }
 
+QDeadlineTimer Deadline(int Ms)
+{
+    return Ms > 0 ? QDeadlineTimer(Ms) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+// One wait of a transfer's caller: -1 to go on, else the code that ends the transfer.
+int WaitStep(TTransfer &Transfer, const QDeadlineTimer &Until, const bool &CancelRequested,
+             const std::function<void()> &OnIdle)
+{
+    if (CancelRequested)
+        return http_codes::Cancelled;
+    if (Until.hasExpired())
+        return http_codes::Timeout;
+    const qint64 left = Until.remainingTime();
+    const int slice = left < 0 ? kIdleSliceMs : static_cast<int>(std::min<qint64>(kIdleSliceMs, left));
+    if (!Transfer.Wait(slice))
+        return http_codes::Cancelled;
+    if (OnIdle)
+        OnIdle();
+    return CancelRequested ? http_codes::Cancelled : -1;
+}
+
+[[noreturn]] void FileError(const QString &What, const QString &FileName, const QString &Why)
+{
+    throw eKVQHTTPFileError((What + " " + FileName + ": " + Why).toStdString());
+}
+
+// Opens FileName for writing, never through a link and never when another user owns it: a
+// file planted under the expected name must not receive the download.
+void OpenOwnFile(QFile &File, const QString &FileName)
+{
+    const QByteArray path = QFile::encodeName(FileName);
+    // Not truncated before it is known to be ours; non-blocking so a planted pipe cannot hang.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        FileError("Cannot create file", FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        FileError("Will not write file", FileName, QStringLiteral("it is not a file of this user"));
+    }
+    if (::ftruncate(fd, 0) != 0 || !File.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        FileError("Cannot write file", FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
 } // namespace
+
+void TKVQHTTPGet::Cancel()
+{
+    fCancelRequested = true;
+    if (fInterrupt)
+        fInterrupt();
+}
 
 int TKVQHTTPGet::Post()
 {
+    TBusyFlagGuard active(fActive);
+    if (!active)
+        return http_codes::InternalError;
+    fCancelRequested = false;
     fPostResult.clear();
-    int result = 0;
-    {
-        TTransfer transfer({MakeUrl(Server, Port, Action), "POST", Data, Agent, Header, UserName, Password, TimeoutMs});
-        bool done = false;
-        while (!done) {
-            done = transfer.Take(fPostResult);
-            if (!done && OnIdle)
-                OnIdle();
+    const QUrl url = MakeUrl(Server, Port, Action);
+    int result = http_codes::UnknownScheme;
+    if (IsWebScheme(url)) {
+        TTransfer transfer({url, MakeUrl(Server, Port, "/"), "POST", Data, Agent, Header, UserName, Password,
+                            TimeoutMs, kMaxPostReplyBytes});
+        fInterrupt = [&transfer] { transfer.Interrupt(); };
+        const QDeadlineTimer until = Deadline(DeadlineMs);
+        for (;;) {
+            if (transfer.Take(fPostResult)) {
+                result = transfer.Result();
+                break;
+            }
+            result = WaitStep(transfer, until, fCancelRequested, OnIdle);
+            if (result >= 0)
+                break;
         }
-        result = transfer.Result();
+        fInterrupt = nullptr;
     }
+    if (result == http_codes::TooLarge)
+        fPostResult.clear();
     fError = static_cast<uint32_t>(result);
     return result;
 }
 
 int TKVQHTTPGet::GetInetFile(const QByteArray &fileURL, const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw eKVQHTTPFileError(("Cannot create file " + FileName + ": " + file.errorString()).toStdString());
-    TTransfer transfer({MakeUrl(Server, Port, fileURL), "GET", {}, Agent, Header, UserName, Password, TimeoutMs});
+    TBusyFlagGuard active(fActive);
+    if (!active)
+        return http_codes::InternalError;
+    fCancelRequested = false;
+    const QUrl url = MakeUrl(Server, Port, fileURL);
+    if (!IsWebScheme(url))
+        return http_codes::UnknownScheme;
+    QFile file;
+    OpenOwnFile(file, FileName);
+    TTransfer transfer({url,
+                        MakeUrl(Server, Port, "/"),
+                        "GET",
+                        {},
+                        Agent,
+                        Header,
+                        UserName,
+                        Password,
+                        TimeoutMs,
+                        MaxFileBytes});
+    fInterrupt = [&transfer] { transfer.Interrupt(); };
+    struct TForget {
+        std::function<void()> &Interrupt;
+        ~TForget() { Interrupt = nullptr; }
+    } forget{fInterrupt};
+    const QDeadlineTimer until = Deadline(DeadlineMs);
     QByteArray buffer;
     int blocks = 0;
     bool cancel = false;
-    bool done = false;
     // One event per block written, and one for the final empty read, as a reader of
     // 1 KB blocks would see them.
     auto writeBlock = [&](qsizetype Size) {
         if (Size > 0 && file.write(buffer.constData(), Size) != Size)
-            throw eKVQHTTPFileError(("Cannot write file " + FileName + ": " + file.errorString()).toStdString());
+            FileError("Cannot write file", FileName, file.errorString());
         buffer.remove(0, Size);
         ++blocks;
         if (OnGetFileStatus)
             OnGetFileStatus(blocks, cancel, this);
     };
-    while (!cancel) {
-        done = transfer.Take(buffer);
-        if (transfer.Status() >= 400)
-            break; // an error page is not the file
-        while (!cancel && (buffer.size() >= kBlockSize || (done && !buffer.isEmpty())))
-            writeBlock(std::min<qsizetype>(kBlockSize, buffer.size()));
-        if (done) {
-            if (!cancel && transfer.Result() == 0)
-                writeBlock(0);
+    int result = -1;
+    bool notTheFile = false;
+    while (result < 0) {
+        const bool done = transfer.Take(buffer);
+        if (transfer.NotTheFile()) {
+            notTheFile = true;
+            result = transfer.Result();
             break;
         }
-        if (OnIdle)
-            OnIdle();
+        while (!cancel && (buffer.size() >= kBlockSize || (done && !buffer.isEmpty())))
+            writeBlock(std::min<qsizetype>(kBlockSize, buffer.size()));
+        if (!cancel && done) {
+            result = transfer.Result();
+            if (result == 0)
+                writeBlock(0);
+        }
+        if (cancel)
+            result = http_codes::Cancelled;
+        else if (!done)
+            result = WaitStep(transfer, until, fCancelRequested, OnIdle);
     }
-    if (cancel) {
-        transfer.Abort();
-        return http_codes::Cancelled;
-    }
-    while (!done)
-        done = transfer.Take(buffer);
-    const int result = transfer.Result();
-    if (result >= 400 && result < 600) {
+    if (notTheFile) {
         file.close();
-        file.remove();
+        QFile::remove(FileName);
     }
     return result;
 }

@@ -1,17 +1,28 @@
 // The program's two HTTP transfers: a POST of a form body whose reply is kept as text, and
 // a GET of one file streamed to disk in 1 KB blocks with a progress and cancel event.
 //
-// Both calls are synchronous for their caller, but neither processes the caller's events:
-// the transfer runs on a worker thread with its own network access manager, and the calling
-// thread waits for its bytes. OnIdle is called about every 50 ms of that wait, so an owner
-// running the transfer as a busy dialog's task can keep its window alive and cancelable.
+// Both calls are synchronous for their caller. The transfer runs on a worker thread with its
+// own network access manager; the calling thread waits for its bytes in a local event loop,
+// so the program's windows keep painting, timers keep firing and a Cancel button works while
+// it waits. OnIdle is called about every 50 ms of that wait; Cancel() ends the transfer at
+// once. A call on a client that is already waiting (re-entered from the wait) does nothing
+// and returns InternalError.
+//
+// What a hostile or broken server can do is bounded: a Post reply is capped at 1 MiB, a
+// download at MaxFileBytes, memory stays a few MiB whatever the size (the worker reads no
+// further ahead than the caller has written), redirects are followed only to the same
+// scheme, host and port, and the user name and password go only to Server itself.
 //
 // Failures come back as an integer result, never as an exception, except that a local file
 // GetInetFile cannot create or write raises eKVQHTTPFileError. Result codes: 0 success,
-// 3 cancelled by OnGetFileStatus, 400..599 the server's error status (an error page is never
-// taken for the reply or the file), and otherwise the classic Internet error numbers
-// (12002 time-out, 12007 host not found, 12029 no connection, 12030 connection broken off,
-// the body shorter than announced included, 12004 any other network failure).
+// 3 cancelled (OnGetFileStatus, Cancel(), or the program quitting its event loops),
+// 400..599 the server's error status (an error page is never taken for the reply or the
+// file), and otherwise the classic Internet error numbers: 12002 time-out (no byte for
+// TimeoutMs, or DeadlineMs passed), 12004 any other failure, 12006 a scheme other than http
+// or https, 12007 host not found, 12029 no connection, 12030 connection broken off (a body
+// shorter than announced and a chunked body without its last chunk included), 12152 a
+// status line outside 100..599, 12156 a redirect elsewhere; and 12900 a reply larger than
+// the caller allows.
 #pragma once
 
 #include <QByteArray>
@@ -41,7 +52,17 @@ constexpr int UnknownScheme = 12006;
 constexpr int NameNotResolved = 12007;
 constexpr int CannotConnect = 12029;
 constexpr int ConnectionAborted = 12030;
+constexpr int InvalidResponse = 12152;
+constexpr int RedirectRefused = 12156;
+constexpr int TooLarge = 12900;
 } // namespace http_codes
+
+// The largest Post reply kept; a longer one is a failure (TooLarge).
+inline constexpr qsizetype kMaxPostReplyBytes = 1024 * 1024;
+// The overall limit the program's inquiries and reports give a Post.
+inline constexpr int kPostDeadlineMs = 60000;
+// The longest time without a byte before a transfer gives up.
+inline constexpr int kByteGapMs = 30000;
 
 class TKVQHTTPGet
 {
@@ -50,9 +71,12 @@ public:
     // error code, also kept in Error; the reply body is in PostResult either way.
     int Post();
     // Fetches fileURL (a path on Server, with or without a leading "/", or an absolute
-    // http URL) into FileName, overwriting it. A file that is not complete is left as far
-    // as it came, except that a server error page is not left behind as the file.
+    // http URL) into FileName, overwriting it. FileName is never written through a link,
+    // nor when it belongs to another user (eKVQHTTPFileError). A file that is not complete
+    // is left as far as it came, except that a server error page is not left behind.
     int GetInetFile(const QByteArray &fileURL, const QString &FileName);
+    // Ends the running transfer now; it returns 3 (cancelled).
+    void Cancel();
 
     QByteArray Server;
     int Port = 80;
@@ -64,7 +88,13 @@ public:
     QByteArray UserName;
     QByteArray Password;
     // A transfer during which nothing arrives for this long ends with the time-out code.
-    int TimeoutMs = 30000;
+    int TimeoutMs = kByteGapMs;
+    // A transfer still running this long after it started ends with the time-out code;
+    // 0 sets no limit.
+    int DeadlineMs = 0;
+    // GetInetFile: a body longer than this ends with TooLarge once this many bytes and one
+    // more have arrived; -1 sets no limit.
+    int64_t MaxFileBytes = -1;
 
     const QByteArray &PostResult() const { return fPostResult; }
     uint32_t Error() const { return fError; }
@@ -75,6 +105,9 @@ public:
 private:
     QByteArray fPostResult;
     uint32_t fError = 0;
+    bool fActive = false;
+    bool fCancelRequested = false;
+    std::function<void()> fInterrupt; // ends the running transfer's current wait
 };
 
 } // namespace tessary

@@ -66,6 +66,7 @@ bool TKVQSaver::OpenFiles()
         if (empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             empty.close();
     }
+    fRefused.clear();
     fIni = std::make_unique<IniFile>(FIniName);
     // One file write when the store closes instead of one per value.
     fIni->SetDeferWrites(true);
@@ -168,7 +169,9 @@ std::optional<QByteArray> ReadValue(HKEY key, const QString &name, DWORD wantedT
 
 void TKVQSaver::saveString(const QString &Token, const QString &Value)
 {
-    if (fIni)
+    if (fIni && !IniFile::CanHoldValue(Value))
+        fRefused.push_back({fSection, Token, Value});
+    else if (fIni)
         fIni->WriteString(fSection, Token, Value);
     else if (fRegistry)
         WriteValue(fRegistry, Token, REG_SZ, KeyStore::StringData(Value));

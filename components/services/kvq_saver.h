@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QObject;
 
@@ -77,6 +78,8 @@ public:
     void closeFiles(bool bFree);
     bool IsOpen() const;
 
+    // A value the INI store cannot hold (a line break) is not written: the key keeps what
+    // the file had, the rest of the save goes on, and RefusedValues names it.
     void saveString(const QString &Token, const QString &Value);
     void saveInteger(const QString &Token, int Value);
     void saveBool(const QString &Token, bool Value);
@@ -85,6 +88,12 @@ public:
     bool restoreBool(const QString &Token, bool Def);
 
     QString OwnerName() const;
+
+    struct TRefusedValue {
+        QString Section, Key, Value;
+    };
+    // The values the store refused since it was last opened.
+    const std::vector<TRefusedValue> &RefusedValues() const { return fRefused; }
 
 protected:
     // The section in use while an INI store is open.
@@ -112,6 +121,7 @@ private:
     std::unique_ptr<IniFile> fIni;
     QString fSection;
     HKEY fRegistry = 0;
+    std::vector<TRefusedValue> fRefused;
 };
 
 } // namespace tessary

@@ -1,17 +1,25 @@
 #include "components/services/kvq_update.h"
 
+#include "components/services/busy_flag_guard.h"
 #include "components/services/kvq_http.h"
 #include "components/services/maker_contact.h"
 #include "components/services/message_service.h"
+#include "components/services/private_folder.h"
 #include "components/services/text_routines.h"
 
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -58,12 +66,6 @@ bool IsPlainFileName(const QString &Name)
     return true;
 }
 
-bool LaunchDetached(const QString &Installer)
-{
-    QFile::setPermissions(Installer, QFile::permissions(Installer) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-    return QProcess::startDetached(Installer, {});
-}
-
 int DayNumber()
 {
     return static_cast<int>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
@@ -84,12 +86,42 @@ void InternalError()
     ShowMessageBox(kTitle, "Internal error. " + Contact(), TMsgIcon::Error);
 }
 
+// Copies Source into the open file Target in pieces: an installer may be large.
+bool CopyInto(const QString &Source, QFile &Target)
+{
+    QFile in(Source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray piece;
+    while (!(piece = in.read(64 * 1024)).isEmpty())
+        if (Target.write(piece) != piece.size())
+            return false;
+    return in.error() == QFileDevice::NoError && Target.flush();
+}
+
 } // namespace
 
-TKVQWebUpdate_V3::TKVQWebUpdate_V3()
-    : WebServer(kMakerWebServer), DownloadFolder(kMakerDownloadFolder), TempFolder(QDir::tempPath()),
-      InstallerLauncher(LaunchDetached), Today(DayNumber)
+bool OpenWithDesktop(const QString &Installer)
 {
+    // A platform without desktop services (offscreen, a bare X server) still has the
+    // desktop's opener itself.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Installer)) ||
+           QProcess::startDetached(QStringLiteral("xdg-open"), {Installer});
+}
+
+QString DefaultInstallerFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+}
+
+TKVQWebUpdate_V3::TKVQWebUpdate_V3()
+    : InstallerFolder(DefaultInstallerFolder()), InquiryDeadlineMs(kPostDeadlineMs), ByteGapMs(kByteGapMs),
+      InstallerLauncher(OpenWithDesktop), Today(DayNumber)
+{
+    const TMakerServer server = MakerWebServer();
+    WebServer = server.Host;
+    WebPort = server.Port;
+    DownloadFolder = server.DownloadFolder;
 }
 
 void TKVQWebUpdate_V3::SetAppPath(const QString &Value)
@@ -125,6 +157,10 @@ QString TKVQWebUpdate_V3::DownloadEstimate(int SizeKB)
 
 void TKVQWebUpdate_V3::Execute()
 {
+    // The transfers let events through: a second check must not start inside the first.
+    TBusyFlagGuard running(fRunning);
+    if (!running)
+        return;
     CheckComplete = true;
     // A modulus of 0 (or below) cannot divide the day number: it checks every time.
     if (fModulus > 0 && UpdateType == TKVQUpdateType::WWW) {
@@ -146,7 +182,8 @@ void TKVQWebUpdate_V3::Execute()
         fResultCode = Inquiry();
     }
     if (fResultCode >= 20) {
-        ShowMessageBox(kTitle, "Internet error (" + QString::number(fResultCode) + ")\n" + Contact(), TMsgIcon::Error);
+        ShowMessageBox(kTitle, "Internet error (" + QString::number(fResultCode) + ")\n" + Contact(),
+                       TMsgIcon::Error);
         fXML.clear();
         return;
     }
@@ -170,10 +207,9 @@ void TKVQWebUpdate_V3::Offer()
     case 4:
     case 6:
         if (ShowMessageBox(kTitle,
-                           "There is an update available for " + Application + ". It will take approximately "
-                               + DownloadEstimate(UpdateFileSize) + tail,
-                           TMsgIcon::Confirmation, TMsgButtons::YesNo)
-            == TMsgResult::Yes)
+                           "There is an update available for " + Application +
+                               ". It will take approximately " + DownloadEstimate(UpdateFileSize) + tail,
+                           TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes)
             DownloadAndInstall(false);
         break;
     case 10:
@@ -184,10 +220,9 @@ void TKVQWebUpdate_V3::Offer()
             ShowMessageBox(kTitle, "There is a new version of " + Application + " available.\n\n" + Contact(),
                            TMsgIcon::Confirmation, TMsgButtons::OK);
         } else if (ShowMessageBox(kTitle,
-                                  "There is a new version of " + Application
-                                      + " available. It will take approximately 5 minutes" + tail,
-                                  TMsgIcon::Confirmation, TMsgButtons::YesNo)
-                   == TMsgResult::Yes) {
+                                  "There is a new version of " + Application +
+                                      " available. It will take approximately 5 minutes" + tail,
+                                  TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes) {
             DownloadAndInstall(true);
         }
         break;
@@ -208,6 +243,8 @@ int TKVQWebUpdate_V3::Inquiry()
     client.Server = WebServer;
     client.Port = WebPort;
     client.Agent = "Update Check ()";
+    client.TimeoutMs = ByteGapMs;
+    client.DeadlineMs = InquiryDeadlineMs;
     client.Action = "/registrations/update_inquiry.php";
     client.Data = "update_inquiry=<UpdateInquire>\r\n</UpdateInquire>\r\n";
     const int r = client.Post();
@@ -248,8 +285,9 @@ int TKVQWebUpdate_V3::ReadVersionFile()
     if (raw.startsWith("\xEF\xBB\xBF"))
         fXML = QString::fromUtf8(raw.mid(3)).toLatin1();
     else if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF"))
-        fXML = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2)
-                   .toLatin1();
+        fXML =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2)
+                .toLatin1();
     else
         fXML = raw;
     const auto s = ToInt(Tag("Result", fXML));
@@ -315,6 +353,13 @@ bool TKVQWebUpdate_V3::NeedsUpdate()
     return false;
 }
 
+void TKVQWebUpdate_V3::DownloadError(int Code)
+{
+    ShowMessageBox("Download Error", "Error " + QString::number(Code) + " downloading update file.",
+                   TMsgIcon::Error);
+    fResultCode = Code;
+}
+
 void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
 {
     const QString name = Major ? MajorUpdateFileName : UpdateFileName;
@@ -323,35 +368,89 @@ void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
         fResultCode = 31;
         return;
     }
-    const QString target = QDir(TempFolder).filePath(name);
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    if (UpdateType == TKVQUpdateType::LocalFile) {
-        const QString source = QFileInfo(VersionFile).dir().filePath(name);
-        if (!QFile::copy(source, target)) {
-            ShowMessageBox("Download Error", "The update file " + source + " could not be copied to " + target + ".",
-                           TMsgIcon::Error);
-            fResultCode = 26;
-            return;
-        }
-    } else if (!Download(Major, target)) {
+    if (!MakePrivateFolder(InstallerFolder)) {
+        ShowMessageBox("Download Error", "The update cannot be kept in " + InstallerFolder + ".",
+                       TMsgIcon::Error);
+        fResultCode = update_codes::InstallerNotWritten;
         return;
     }
+    const QString target = QDir(InstallerFolder).filePath(name);
+    // Someone else's file or a link under the installer's name: something is wrong here, and
+    // nothing of it is written, replaced or started.
+    if (FileOwnership(target) == TFileOwnership::Foreign) {
+        DownloadError(update_codes::ForeignFile);
+        return;
+    }
+    // The installer is written under a name of its own and appears under its real name only
+    // when complete; a refused one is deleted with this file.
+    QTemporaryFile part(target + QStringLiteral(".XXXXXX.part"));
+    if (!part.open()) {
+        ShowMessageBox("Download Error", "The update cannot be written to " + InstallerFolder + ".",
+                       TMsgIcon::Error);
+        fResultCode = update_codes::InstallerNotWritten;
+        return;
+    }
+    if (!Fetch(Major, name, part))
+        return;
+    if (FileOwnership(target) == TFileOwnership::Foreign) {
+        DownloadError(update_codes::ForeignFile);
+        return;
+    }
+    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        ShowMessageBox("Download Error", "The update cannot be written to " + target + ".", TMsgIcon::Error);
+        fResultCode = update_codes::InstallerNotWritten;
+        return;
+    }
+    part.setAutoRemove(false);
     if (OnBeforeInstall)
         OnBeforeInstall(this);
-    if (!InstallerLauncher(target)) {
-        ShowMessageBox(kTitle, "The update " + target + " could not be started.\n" + Contact(), TMsgIcon::Error);
-        fResultCode = 25;
+    if (FileOwnership(target) != TFileOwnership::Own || !InstallerLauncher(target)) {
+        ShowMessageBox(kTitle, "The update " + target + " could not be started.\n" + Contact(),
+                       TMsgIcon::Error);
+        fResultCode = update_codes::InstallerNotStarted;
         return;
     }
     fResultCode = -1;
 }
 
-bool TKVQWebUpdate_V3::Download(bool Major, const QString &Target)
+// Fills Part with the installer: copied beside the version file, or downloaded. A part that
+// is refused is deleted before the user hears of it.
+bool TKVQWebUpdate_V3::Fetch(bool Major, const QString &Name, QFile &Part)
+{
+    QString error;
+    int r = 0;
+    if (UpdateType == TKVQUpdateType::LocalFile) {
+        const QString source = QFileInfo(VersionFile).dir().filePath(Name);
+        QFile out(Part.fileName());
+        if (!out.open(QIODevice::WriteOnly) || !CopyInto(source, out)) {
+            error = "The update file " + source + " could not be copied.";
+            r = update_codes::InstallerNotWritten;
+        }
+    } else {
+        r = Download(Major, Part.fileName(), error);
+    }
+    if (r == 0)
+        return true;
+    Part.remove();
+    if (error.isEmpty()) {
+        DownloadError(r);
+    } else {
+        ShowMessageBox("Download Error", error, TMsgIcon::Error);
+        fResultCode = r;
+    }
+    return false;
+}
+
+// The download's result: 0, a transfer's error code, or SizeNotAnnounced; InstallerNotWritten
+// with FileError when the file could not be written.
+int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileError)
 {
     std::unique_ptr<TUpdateProgress> progress = ProgressFactory ? ProgressFactory() : nullptr;
     if (!progress)
         progress = std::make_unique<TSilentProgress>();
+    if (Font)
+        progress->SetFont(*Font);
     progress->SetFileName(Major ? MajorUpdateFileName : UpdateFileName);
     progress->SetFileSize(Major ? -1 : UpdateFileSize);
     progress->SetProgress(0);
@@ -362,35 +461,39 @@ bool TKVQWebUpdate_V3::Download(bool Major, const QString &Target)
     client.Header = kFormHeader;
     client.Server = WebServer;
     client.Port = WebPort;
+    client.TimeoutMs = ByteGapMs;
+    // The reply gives the size of an update of this version (in KB), not of a new version.
+    const bool sized = !Major && UpdateFileSize >= 0;
+    const int64_t expected = static_cast<int64_t>(UpdateFileSize) * 1024;
+    if (sized)
+        client.MaxFileBytes = expected + 1024;
     client.OnGetFileStatus = [&progress](int BlockCount, bool &Cancel, TKVQHTTPGet *) {
         progress->SetProgress(BlockCount);
         Cancel = progress->Cancelled();
     };
-    client.OnIdle = [&progress] { progress->Idle(); };
-    const QByteArray object = Major ? DownloadFolder + MajorUpdateFileName.toLatin1()
-                                    : "updates/" + UpdateFileName.toLatin1();
+    client.OnIdle = [&progress, &client] {
+        progress->Idle();
+        if (progress->Cancelled())
+            client.Cancel();
+    };
+    const QByteArray object =
+        Major ? DownloadFolder + MajorUpdateFileName.toLatin1() : "updates/" + UpdateFileName.toLatin1();
     // Stays a failure unless the transfer itself reports its result.
     int r = http_codes::InternalError;
-    QString fileError;
     progress->Run([&] {
         try {
-            r = client.GetInetFile(object, Target);
+            r = client.GetInetFile(object, Part);
         } catch (const eKVQHTTPFileError &e) {
-            fileError = QString::fromUtf8(e.what());
+            FileError = QString::fromUtf8(e.what());
+            r = update_codes::InstallerNotWritten;
         }
     });
     progress.reset();
-    if (!fileError.isEmpty()) {
-        ShowMessageBox("Download Error", fileError, TMsgIcon::Error);
-        fResultCode = 26;
-        return false;
-    }
-    if (r != 0) {
-        ShowMessageBox("Download Error", "Error " + QString::number(r) + " downloading update file.", TMsgIcon::Error);
-        fResultCode = r;
-        return false;
-    }
-    return true;
+    if (sized && r == http_codes::TooLarge)
+        return update_codes::SizeNotAnnounced;
+    if (sized && r == 0 && QFileInfo(Part).size() < expected - 1024)
+        return update_codes::SizeNotAnnounced;
+    return r;
 }
 
 } // namespace tessary

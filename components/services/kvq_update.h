@@ -1,32 +1,54 @@
-// Checks for a newer build of the program, offers it, downloads its installer and starts it.
+// Checks for a newer build of the program, offers it, downloads its installer and hands it
+// to the desktop.
 //
 // One synchronous Execute per check: schedule gate, inquiry (a POST to the maker's web
 // server, or a version file in LocalFile mode), comparison of listed program files' versions
-// with the reply's, the offer box, and at most one download and installer start. The outcome
-// is left in ResultCode:
-//   -1 an installer was downloaded (or copied) and started
+// with the reply's, the offer box, and at most one download and installer start. The
+// transfers wait in local event loops (see kvq_http.h), so the program stays responsive; an
+// Execute called while one runs returns at once and changes nothing.
+//
+// Installers land in a private folder of this user (0700, under the user's cache folder),
+// written under a temporary name and renamed into place only when complete; a download that
+// is cut off, or whose size is not the announced one, is deleted and never started. "Start"
+// means handing the file to the desktop's opener (a package goes to the software installer,
+// which asks for rights itself): no download is ever run as a program.
+//
+// The outcome is left in ResultCode:
+//   -1 an installer was downloaded (or copied) and handed on
 //   0..19 the reply's code, offered by its box          20..22 LocalFile errors
 //   23 AppPath or Application empty, or LocalFile mode without VersionFile
 //   24 skipped today by the schedule                    25 the installer could not be started
-//   26 the installer could not be written to the temporary folder
+//   26 the installer could not be written to the private folder
 //   30 nothing to offer, or a "Fail" reply without an integer code
 //   31 a reply that is not understood, an installer name in it that is not a plain file name
 //      included (it would otherwise choose where the download is written)
 //   40 a listed local file's version could not be read
-//   400..599 the server's error status; 12000 and up an Internet error of the inquiry
+//   41 the update's size is not the announced one (more than 1 KB off UpdFileSize KB)
+//   42 a file of the installer's name is there that is a link or not this user's
+//   400..599 the server's error status; 12000 and up an Internet error of the transfer
 //   a download's error code (3 when cancelled)
 #pragma once
 
 #include "components/services/get_ver.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFont>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessary {
+
+namespace update_codes {
+constexpr int InstallerNotStarted = 25;
+constexpr int InstallerNotWritten = 26;
+constexpr int SizeNotAnnounced = 41;
+constexpr int ForeignFile = 42;
+} // namespace update_codes
 
 enum class TKVQUpdateType { WWW, LocalFile };
 
@@ -41,6 +63,7 @@ public:
     virtual void SetFileSize(int Value) = 0;
     virtual void SetProgress(int Value) = 0;
     virtual bool Cancelled() const = 0;
+    virtual void SetFont(const QFont &) {}
     // Lets the window breathe while the transfer waits for bytes.
     virtual void Idle() {}
     // Runs the download behind the window and returns when it has ended.
@@ -72,19 +95,24 @@ public:
     void SetRemainder(int Value);
     bool CheckComplete = false;
     int HelpContext = 0;
+    // The caller's font for the progress window.
+    std::optional<QFont> Font;
 
     std::function<void(TKVQWebUpdate_V3 *Sender)> OnBeforeInstall;
     TGetRevisionNumberEvent OnGetRevisionNumber;
 
-    // Configuration: where the inquiry and downloads go, the temporary folder, the
-    // progress window and how an installer is started. The defaults serve the program;
-    // tests point them at a local server and a recording launcher.
+    // Configuration: where the inquiry and downloads go, the private folder for installers,
+    // the limits of the transfers, the progress window and how an installer is handed on.
+    // The defaults serve the program; tests point them at a local server, a folder of their
+    // own and a recording launcher.
     QByteArray WebServer;
     int WebPort = 80;
     QByteArray DownloadFolder;
-    QString TempFolder;
+    QString InstallerFolder;
+    int InquiryDeadlineMs;
+    int ByteGapMs;
     TUpdateProgressFactory ProgressFactory;
-    // Starts the downloaded installer beside the program; false when it could not start.
+    // Hands the complete installer to the desktop's opener; false when that failed.
     std::function<bool(const QString &Installer)> InstallerLauncher;
     // The day number from 30 December 1899 that the schedule uses (today by default).
     std::function<int()> Today;
@@ -99,13 +127,21 @@ private:
     QString ExpandPath(const QByteArray &Path) const;
     void Offer();
     void DownloadAndInstall(bool Major);
-    bool Download(bool Major, const QString &Target);
+    bool Fetch(bool Major, const QString &Name, QFile &Part);
+    int Download(bool Major, const QString &Part, QString &FileError);
+    void DownloadError(int Code);
 
     QString fAppPath;
     QByteArray fXML;
     int fResultCode = 0;
     int fModulus = -1;
     int fRemainder = 0;
+    bool fRunning = false;
 };
+
+// The desktop's opener: a package goes to the software installer. No execute bit is set.
+bool OpenWithDesktop(const QString &Installer);
+// Where installers are kept: a private folder under the user's cache folder.
+QString DefaultInstallerFolder();
 
 } // namespace tessary

@@ -62,7 +62,8 @@ void TMRUFileList::SetMaxCaptionWidth(int value)
 int TMRUFileList::IndexOf(const QString &aFile) const
 {
     for (int i = 0; i < FMenuItems.size(); ++i)
-        if (FMenuItems[i].compare(aFile, Qt::CaseInsensitive) == 0)
+        // Exact: two names that differ only in case are two files here.
+        if (FMenuItems[i] == aFile)
             return i;
     return -1;
 }

@@ -51,9 +51,8 @@ public:
     TMRUClick OnMRUItemClick;
     TNotifyEvent OnPopulateMenu;
 
-    // A listed name (compared without regard to case) moves to the top under the text it
-    // was first stored with; a new one goes to the top (InsertItem: to Index, which must lie
-    // between 0 and the number of entries), and the list is trimmed to Maximum.
+    // A listed name (compared exactly) moves to the top; a new one goes to the top (InsertItem: to Index,
+    // which must lie between 0 and the number of entries), and the list is trimmed to Maximum.
     void AddItem(const QString &aFile);
     void InsertItem(int Index, const QString &aFile);
     void RemoveItem(const QString &aFile);

@@ -117,8 +117,11 @@ QPen MakeGPPen(TColor Color, int Width, int Style)
         break;
     default:
         pen.setStyle(Qt::SolidLine);
-        break;
+        return pen;
     }
+    // The pattern's lengths are the dashes themselves: a square cap would lengthen every
+    // dash by a pen width and shorten every gap by as much.
+    pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
 
@@ -136,9 +139,10 @@ int HatchStyleFromFillStyle(int FillStyle)
 Qt::BrushStyle QtBrushStyleFromHatch(int HatchStyle)
 {
     // Lines, crosses, then the percentage dot patterns by density; the ornamental styles
-    // beyond them fall back to the nearest line family.
+    // beyond them fall back to the nearest line family. The forward diagonals (2 and the
+    // downward families) fall from the top left like "\", which is Qt's FDiagPattern.
     static constexpr std::array<Qt::BrushStyle, 18> kStyles = {
-        Qt::HorPattern,       Qt::VerPattern,    Qt::BDiagPattern,  Qt::FDiagPattern,  Qt::CrossPattern,
+        Qt::HorPattern,       Qt::VerPattern,    Qt::FDiagPattern,  Qt::BDiagPattern,  Qt::CrossPattern,
         Qt::DiagCrossPattern, Qt::Dense7Pattern, Qt::Dense6Pattern, Qt::Dense6Pattern, Qt::Dense5Pattern,
         Qt::Dense5Pattern,    Qt::Dense4Pattern, Qt::Dense4Pattern, Qt::Dense3Pattern, Qt::Dense3Pattern,
         Qt::Dense2Pattern,    Qt::Dense2Pattern, Qt::Dense1Pattern};
@@ -149,12 +153,12 @@ Qt::BrushStyle QtBrushStyleFromHatch(int HatchStyle)
     case 20:
     case 22:
     case 30:
-        return Qt::BDiagPattern;
+        return Qt::FDiagPattern;
     case 19:
     case 21:
     case 23:
     case 31:
-        return Qt::FDiagPattern;
+        return Qt::BDiagPattern;
     case 24:
     case 26:
     case 28:

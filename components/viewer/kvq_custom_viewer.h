@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QMenu;
 
 namespace tessary {
@@ -45,15 +46,21 @@ using TMouseEvent =
     std::function<void(QObject *Sender, Qt::MouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(QObject *Sender, TShiftState Shift, int X, int Y)>;
 
+// The keys held once a key event is through, the event's own key included.
+TShiftState KeyShiftState(const QKeyEvent &Event);
+
+// Every key press and release anywhere in the application reaches KeyPressed of the
+// viewers under the mouse, so that their tool cursors follow Shift and Ctrl at once.
 class TKVQCustomViewer : public QWidget
 {
     Q_OBJECT
 public:
     explicit TKVQCustomViewer(QWidget *Parent = nullptr);
+    ~TKVQCustomViewer() override;
 
     // ---- events ---------------------------------------------------------------------
-    TNotifyEvent OnDraw, OnStatusChange, OnSizeChange, OnMouseEnter, OnMouseExit, OnMouseLeave,
-        OnPaint, OnResize;
+    TNotifyEvent OnDraw, OnStatusChange, OnSizeChange, OnMouseEnter, OnMouseExit, OnMouseLeave, OnPaint,
+        OnResize;
     TMouseEvent OnMouseDown, OnMouseUp;
     TMouseMoveEvent OnMouseMove;
 
@@ -186,6 +193,8 @@ public:
     virtual void ZoomCenterScreen(int CtrX, int CtrY, double Zoom);
 
 protected:
+    // The mouse is over Widget or one of its children, not over a window in front of it.
+    static bool MouseIsOver(const QWidget *Widget);
     void keyPressEvent(QKeyEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
 

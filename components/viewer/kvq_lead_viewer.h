@@ -196,6 +196,8 @@ private:
     void PaintBoxMouseEnter();
     void PaintBoxMouseLeave();
     void PanTimerTick();
+    // The last step of a pan and its end.
+    void EndPan(int X, int Y);
     void MoveDestRect(int DX, int DY);
     void MovePictureRect(int DX, int DY);
     void ZoomToRectangle();

@@ -22,11 +22,15 @@ TCursor CursorOfTool(TTool Tool, TCursor Takeoff)
 {
     switch (Tool) {
     case 1:
-    case 4: return crKVQZoomIn;
-    case 2: return crKVQZoomSelection;
+    case 4:
+        return crKVQZoomIn;
+    case 2:
+        return crKVQZoomSelection;
     case 3:
-    case 5: return crKVQHand;
-    default: return Takeoff;
+    case 5:
+        return crKVQHand;
+    default:
+        return Takeoff;
     }
 }
 
@@ -74,7 +78,7 @@ void TKVQLEADViewer::UpdateToolCursor(TShiftState Shift)
 
 void TKVQLEADViewer::KeyPressed(TShiftState Shift)
 {
-    if (fPaintBox->underMouse())
+    if (MouseIsOver(fPaintBox))
         UpdateToolCursor(Shift);
 }
 
@@ -105,6 +109,12 @@ void TKVQLEADViewer::PaintBoxMouseMove(TShiftState Shift, int X, int Y)
     UpdateToolCursor(Shift);
     if (X == fLastX && Y == fLastY)
         return;
+    // The release of a pan can be lost (a window that took the mouse meanwhile); a move
+    // without the button tells.
+    if (fPanning && !Shift.Left()) {
+        fTimPan->stop();
+        fPanning = false;
+    }
     const TCursor cursor = WidgetCursor(fPaintBox);
     if (fRectZooming) {
         if (fRectDrawn)
@@ -136,24 +146,28 @@ void TKVQLEADViewer::PaintBoxMouseUp(Qt::MouseButton Button, TShiftState Shift, 
     UpdateToolCursor(Shift);
     FlagGuard mousing(fMousing);
     const TCursor cursor = WidgetCursor(fPaintBox);
-    if (cursor == crKVQZoomIn) {
+    // A drag ends with its button, whatever the keys made of the cursor meanwhile: a pan
+    // or a rectangle left behind would act on every later move.
+    if (Button == Qt::LeftButton && fPanning) {
+        EndPan(X, Y);
+    } else if (Button == Qt::LeftButton && fRectZooming) {
+        ZoomToRectangle();
+    } else if (cursor == crKVQZoomIn) {
         if (Button == Qt::LeftButton)
             ZoomBy(X, Y, kZoomInFactor);
         else if (Button == Qt::RightButton)
             ZoomBy(X, Y, kZoomOutFactor);
-    } else if (cursor == crKVQHand) {
-        if (Button == Qt::LeftButton) {
-            fTimPan->stop();
-            fTimPan->setInterval(150);
-            PanTo(X, Y, fPanX, fPanY);
-            fPanning = false;
-        }
-    } else if (cursor == crKVQZoomSelection) {
-        if (Button == Qt::LeftButton)
-            ZoomToRectangle();
-    } else if (OnMouseUp) {
+    } else if (cursor != crKVQHand && cursor != crKVQZoomSelection && OnMouseUp) {
         OnMouseUp(fPaintBox, Button, Shift, X, Y);
     }
+}
+
+void TKVQLEADViewer::EndPan(int X, int Y)
+{
+    fTimPan->stop();
+    fTimPan->setInterval(150);
+    PanTo(X, Y, fPanX, fPanY);
+    fPanning = false;
 }
 
 void TKVQLEADViewer::PaintBoxMouseEnter()
@@ -193,8 +207,7 @@ void TKVQLEADViewer::ZoomAtMouse(int X, int Y, double Zoom)
     }
     const double dx = XScreenToDrawing(X), dy = YScreenToDrawing(Y);
     const double z = Zoom / 100;
-    ZoomTo(RoundStep(dx - X / z), RoundStep(dy - Y / z), X - RoundStep(dx * z), Y - RoundStep(dy * z),
-           Zoom);
+    ZoomTo(RoundStep(dx - X / z), RoundStep(dy - Y / z), X - RoundStep(dx * z), Y - RoundStep(dy * z), Zoom);
 }
 
 void TKVQLEADViewer::MoveDestRect(int DX, int DY)
@@ -237,10 +250,10 @@ void TKVQLEADViewer::MovePictureRect(int DX, int DY)
 void TKVQLEADViewer::SetScrollPositionsFromView()
 {
     const bool whole = WholePicture();
-    const int cx = whole ? (fDestRect.Left + fDestRect.Right) / 2
-                         : (fPictureRect.Left + fPictureRect.Right) / 2;
-    const int cy = whole ? (fDestRect.Top + fDestRect.Bottom) / 2
-                         : (fPictureRect.Top + fPictureRect.Bottom) / 2;
+    const int cx =
+        whole ? (fDestRect.Left + fDestRect.Right) / 2 : (fPictureRect.Left + fPictureRect.Right) / 2;
+    const int cy =
+        whole ? (fDestRect.Top + fDestRect.Bottom) / 2 : (fPictureRect.Top + fPictureRect.Bottom) / 2;
     const bool old = fIgnoreScrollBar;
     fIgnoreScrollBar = true;
     fScrollBarH->setValue(std::max(0, cx - fScrollBarH->pageStep() / 2));
@@ -272,8 +285,8 @@ void TKVQLEADViewer::ZoomToRectangle()
     if (static_cast<long long>(w) * h == 0)
         return;
     const int cx = (fZoomX0 + fZoomX1) / 2, cy = (fZoomY0 + fZoomY1) / 2;
-    const double zoom = fZoom * 100 *
-                        std::min(double(fPaintBox->width()) / w, double(fPaintBox->height()) / h);
+    const double zoom =
+        fZoom * 100 * std::min(double(fPaintBox->width()) / w, double(fPaintBox->height()) / h);
     ZoomCenterScreen(cx, cy, zoom);
     fRectZooming = false;
 }

@@ -31,15 +31,15 @@ TfrmMagPan_Base *TKVQLEADViewer::GetPanWindow() const
     return PanWindow() ? PanWindow()->PanWindow() : nullptr;
 }
 
-// What the user sees: a window that is open reads as visible.
+// The viewer does not report its windows: whether one is open is its component's Visible.
 bool TKVQLEADViewer::GetMagWindowVisible() const
 {
-    return MagWindow() && MagWindow()->Visible();
+    return false;
 }
 
 bool TKVQLEADViewer::GetPanWindowVisible() const
 {
-    return PanWindow() && PanWindow()->Visible();
+    return false;
 }
 
 void TKVQLEADViewer::SetMagWindowVisible(bool Value)

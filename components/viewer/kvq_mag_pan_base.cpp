@@ -1,5 +1,6 @@
 #include "components/viewer/kvq_mag_pan_base.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -32,8 +33,10 @@ int ClampRound(double V)
 // ---- TfrmMagPan_Base --------------------------------------------------------------------
 
 TfrmMagPan_Base::TfrmMagPan_Base(QWidget *Owner)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint |
-                         Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    // Minimise and maximise but no close button: the window comes and goes with its
+    // component. Window managers that ignore the hint can still close it (closeEvent).
+    : QWidget(Owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmMagPan_Base"));
     setWindowTitle(QStringLiteral("Pellcast Pan Window"));
@@ -102,6 +105,13 @@ void TfrmMagPan_Base::showEvent(QShowEvent *Event)
     fHaveShown = true;
 }
 
+void TfrmMagPan_Base::closeEvent(QCloseEvent *Event)
+{
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted() && OnClosed)
+        OnClosed();
+}
+
 void TfrmMagPan_Base::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
@@ -164,6 +174,7 @@ void TKVQMagPan_Base::OpenWindow()
 {
     if (!fMagPan)
         return;
+    fMagPan->OnClosed = [this] { ForgetWindow(); };
     fMagPan->SetUseRegistry(fUseRegistry);
     fMagPan->SetININame(fININame);
     fMagPan->SetRegKey(fRegKey);
@@ -180,8 +191,21 @@ void TKVQMagPan_Base::FreeWindow()
         return;
     TfrmMagPan_Base *form = fMagPan.data();
     fMagPan.clear();
+    form->OnClosed = nullptr;
     form->close();
     delete form;
+}
+
+// Closed by the window manager: the component reads as closed at once and opens a new
+// window next time. The form itself goes once its close event is through.
+void TKVQMagPan_Base::ForgetWindow()
+{
+    TfrmMagPan_Base *form = fMagPan.data();
+    if (!form)
+        return;
+    fMagPan.clear();
+    form->OnClosed = nullptr;
+    form->deleteLater();
 }
 
 // ---- TfrmLMagPan_Base -------------------------------------------------------------------

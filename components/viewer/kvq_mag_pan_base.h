@@ -50,6 +50,9 @@ public:
     QSlider *TrackBar1 = nullptr;
     std::unique_ptr<TFormPosSaver> FormPosSaver1;
 
+    // The window manager closed the window (it has no close button of its own).
+    std::function<void()> OnClosed;
+
     bool Busy() const { return fBusy; }
     void SetBusy(bool Value) { fBusy = Value; }
     bool HaveShown() const { return fHaveShown; }
@@ -75,6 +78,7 @@ public:
 protected:
     static constexpr int PanelHeight = 25;
     void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void Panel1Resize();
@@ -124,6 +128,7 @@ public:
 protected:
     // The parent a new form gets: the owner when it is a widget.
     QWidget *OwnerWidget() const;
+    void ForgetWindow();
     // The form may be destroyed by its owner behind the component's back (it is a child
     // of the owner's widget), so the component holds it weakly.
     QPointer<TfrmMagPan_Base> fMagPan;

@@ -16,6 +16,11 @@ TfrmLMag::TfrmLMag(QWidget *Owner) : TfrmLMagPan_Base(Owner)
     FormPosSaver1->Saving = [this](TKVQSaver &s) { Saving(s); };
     FormPosSaver1->Loaded();
     PaintBox1->OnPaint = [this] { PaintBoxPaint(); };
+    // The zoom a window without stored settings opens at; restored settings replace it.
+    {
+        TFlagGuard guard(fZoomChange);
+        TrackBar1->setValue(kDefaultZoom);
+    }
     resize(308, 224);
 }
 
@@ -105,7 +110,7 @@ void TfrmLMag::PaintBoxPaint()
 void TfrmLMag::Restoring(TKVQSaver &Saver)
 {
     TFlagGuard guard(fZoomChange);
-    TrackBar1->setValue(std::max(10, Saver.restoreInteger(QStringLiteral("Magnifier"), 100)));
+    TrackBar1->setValue(std::max(10, Saver.restoreInteger(QStringLiteral("Magnifier"), kDefaultZoom)));
 }
 
 void TfrmLMag::Saving(TKVQSaver &Saver)

@@ -10,6 +10,7 @@ namespace tessary {
 class TfrmLMag : public TfrmLMagPan_Base
 {
 public:
+    static constexpr int kDefaultZoom = 100;
     explicit TfrmLMag(QWidget *Owner = nullptr);
 
     void SetZoom(int Value) override;

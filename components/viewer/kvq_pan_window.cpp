@@ -1,5 +1,6 @@
 #include "components/viewer/kvq_pan_window.h"
 
+#include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
@@ -56,6 +57,7 @@ bool TfrmLPan::FitToDrawing(bool Always)
         target.setWidth(static_cast<int>(Round(static_cast<double>(dw) * box.height() / dh)));
     else
         target.setHeight(static_cast<int>(Round(static_cast<double>(dh) * box.width() / dw)));
+    target = FitToScreen(target, box);
     // The window system confirms our own resize later with a resize event of its own: the
     // box we fitted keeps the rectangle the viewer gave it meanwhile.
     if (!Always && target == box && box == fFitted)
@@ -65,7 +67,44 @@ bool TfrmLPan::FitToDrawing(bool Always)
     SetContentSize(target.width(), target.height());
     TfrmLMagPan_Base::LayoutContent();
     fFitted = ContentSize();
+    KeepOnScreen();
     return true;
+}
+
+// A drawing far taller (or wider) than the box would make the window leave the screen,
+// track bar and all: both sides shrink by one factor, so the box keeps the drawing's
+// proportions.
+QSize TfrmLPan::FitToScreen(QSize Target, QSize Box) const
+{
+    const QRect area = AvailableArea();
+    if (area.isEmpty() || Target.isEmpty())
+        return Target;
+    // Decorations (known once shown) and the track-bar panel around the box.
+    const QSize around = frameGeometry().size() - size() + (size() - Box);
+    const double f = std::min(double(area.width() - around.width()) / Target.width(),
+                              double(area.height() - around.height()) / Target.height());
+    if (f >= 1.0)
+        return Target;
+    return QSize(std::max(1, static_cast<int>(std::floor(Target.width() * f))),
+                 std::max(1, static_cast<int>(std::floor(Target.height() * f))));
+}
+
+void TfrmLPan::KeepOnScreen()
+{
+    const QRect area = AvailableArea();
+    if (area.isEmpty() || !isVisible())
+        return;
+    const QRect frame = frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(x, y);
+}
+
+QRect TfrmLPan::AvailableArea() const
+{
+    const QScreen *s = screen();
+    return s ? s->availableGeometry() : QRect();
 }
 
 void TfrmLPan::FormResize()
@@ -190,8 +229,8 @@ void TKVQLPan::OpenWindow()
     if (!fOnPan)
         throw eKVQMissingEvent("OnPan not assigned");
     if (fMagPan) {
-        // A window the user closed still exists hidden: opening it again must show it,
-        // or the pan window could never come back.
+        // A closed window is forgotten (closeEvent); one merely hidden by its owner's
+        // code comes back when opened again.
         if (fMagPan->isHidden())
             fMagPan->show();
         return;

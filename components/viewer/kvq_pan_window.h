@@ -32,6 +32,9 @@ private:
     void FormResize();
     // Keeps the paint box in the drawing's proportions; true when it had a drawing to fit.
     bool FitToDrawing(bool Always);
+    QSize FitToScreen(QSize Target, QSize Box) const;
+    void KeepOnScreen();
+    QRect AvailableArea() const;
     void DrawPanRect();
     void MovePanRect(int X, int Y);
     void PaintBoxPaint();

@@ -158,6 +158,45 @@ TEST(CompareEngine, IncludeAndExcludeRegions)
         EXPECT_EQ(PixelColor(o.bitmap, 4, x), expected[x] == 'G' ? Green : White) << x;
 }
 
+TEST(CompareEngineThreads, EmptyColumnRangeEndsWithoutMarks)
+{
+    // Every pixel differs, so any column that were compared would be marked; rows remain in
+    // every case, only the columns are empty.
+    const auto filled = [](int w, int h, std::uint8_t index) {
+        BITMAPHANDLE b{};
+        EXPECT_EQ(L_CreateBitmap(&b, sizeof b, w, h, 8), SUCCESS);
+        GreyPalette(b);
+        for (int y = 0; y < h; ++y)
+            std::memset(L_BitmapRow(&b, y), index, static_cast<std::size_t>(w));
+        return b;
+    };
+    const struct {
+        const char *what;
+        int originalWidth, revisedWidth;
+        TKVQRealPoint inc1, inc2;
+    } cases[] = {
+        {"both narrower than five pixels", 4, 4, {-1, -1}, {-1, -1}},
+        {"region right of the narrower revised drawing", 30, 12, {15, 2}, {28, 20}},
+        {"region inside the left margin", 30, 30, {0, 2}, {1.4, 20}},
+    };
+    for (const auto &c : cases)
+        for (int threads : {1, 4})
+            for (bool showOriginal : {true, false}) {
+                TestSide o(filled(c.originalWidth, 24, 255)), r(filled(c.revisedWidth, 24, 0));
+                TCompareSettings s = Identity();
+                s.fIncPt1 = c.inc1;
+                s.fIncPt2 = c.inc2;
+                s.ShowChangesOriginal = showOriginal;
+                const CompareRun run = RunCompare(o, r, s, threads);
+                const std::string at = std::string(c.what) + ", threads " + std::to_string(threads) +
+                                       (showOriginal ? ", original" : ", revised");
+                EXPECT_EQ(run.result.Outcome, TCompareOutcome::Completed) << at;
+                EXPECT_EQ(run.result.Counts.Marks(), 0) << at;
+                EXPECT_EQ(Colours(o.bitmap), Colours(o.backup)) << at;
+                EXPECT_EQ(Colours(r.bitmap), Colours(r.backup)) << at;
+            }
+}
+
 TEST(CompareEngine, MatchesThePerPixelRuleOnScaledShiftedDrawings)
 {
     BITMAPHANDLE base = LineWork(300, 240, 0.1, 7);

@@ -276,7 +276,10 @@ TEST(JobFile, ReaderRefusesAJobWithAnUnusableMultiplierOrCoordinate)
     const Case cases[] = {
         {"OriginalFileMultiplier=0", "multiplier of the original drawing (\"0\")"},
         {"NewFileMultiplier=-0.5", "multiplier of the new drawing (\"-0.5\")"},
-        {"NewFileMultiplier=3.0001", "must be -1 or a number above 0 and up to 3"},
+        {"NewFileMultiplier=3.0001", "must be -1 or a number from 0.0001 to 3"},
+        // Would be saved as 0.0000, which no reader takes back.
+        {"NewFileMultiplier=0.00001", "multiplier of the new drawing (\"0.00001\")"},
+        {"OriginalFileMultiplier=0.00009999", "must be -1 or a number from 0.0001 to 3"},
         {"NewFileMultiplier=abc", "(\"abc\")"},
         {"NewFileMultiplier=", "(\"\")"},
         {"NewFileMultiplier=nan", "(\"nan\")"},

@@ -1,8 +1,7 @@
 #include "platform/cad_drawing.h"
+#include "tests/platform/cad_fixtures.h"
 
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 using namespace tessary;
 
 namespace {
+
+using namespace tessary::test;
 
 QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const QByteArray &Data)
 {
@@ -20,30 +21,9 @@ QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const QByteArra
     return path;
 }
 
-// A minimal DXF: group codes and values on alternate lines.
-QByteArray Dxf(const QByteArray &Blocks, const QByteArray &Entities)
+QByteArray PaperLine(double x1, double y1, double x2, double y2)
 {
-    QByteArray d;
-    if (!Blocks.isEmpty())
-        d += "0\nSECTION\n2\nBLOCKS\n" + Blocks + "0\nENDSEC\n";
-    d += "0\nSECTION\n2\nENTITIES\n" + Entities + "0\nENDSEC\n0\nEOF\n";
-    return d;
-}
-
-QByteArray Line(double x1, double y1, double x2, double y2, bool paper = false)
-{
-    return QByteArray("0\nLINE\n8\n0\n") + (paper ? "67\n1\n" : "") + "10\n" + QByteArray::number(x1) +
-           "\n20\n" + QByteArray::number(y1) + "\n30\n0\n11\n" + QByteArray::number(x2) + "\n21\n" +
-           QByteArray::number(y2) + "\n31\n0\n";
-}
-
-int InkPixels(const QImage &Img)
-{
-    int n = 0;
-    for (int y = 0; y < Img.height(); ++y)
-        for (int x = 0; x < Img.width(); ++x)
-            n += qGray(Img.pixel(x, y)) < 128;
-    return n;
+    return Line(x1, y1, x2, y2, "8\n0\n67\n1\n");
 }
 
 } // namespace
@@ -78,12 +58,16 @@ TEST(CadDxf, BlockReferencesArePlacedScaledAndRotated)
     const QByteArray insert = "0\nINSERT\n8\n0\n2\nB1\n10\n100\n20\n200\n30\n0\n41\n2\n42\n2\n50\n90\n";
     const auto r = ReadCadFile(WriteFile(dir, "b.dxf", Dxf(block, insert)));
     ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
-    const TCadLayout &m = r.Drawing->Layouts[0];
-    ASSERT_EQ(m.Paths.size(), 1u);
-    EXPECT_NEAR(m.Paths[0].Points[0].x(), 100, 1e-9);
-    EXPECT_NEAR(m.Paths[0].Points[0].y(), 200, 1e-9);
-    EXPECT_NEAR(m.Paths[0].Points[1].x(), 100, 1e-9);
-    EXPECT_NEAR(m.Paths[0].Points[1].y(), 220, 1e-9);
+    const auto paths = Flattened(*r.Drawing);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_NEAR(paths[0][0].x(), 100, 1e-9);
+    EXPECT_NEAR(paths[0][0].y(), 200, 1e-9);
+    EXPECT_NEAR(paths[0][1].x(), 100, 1e-9);
+    EXPECT_NEAR(paths[0][1].y(), 220, 1e-9);
+    const QRectF e = r.Drawing->Layouts[0].Extents();
+    EXPECT_NEAR(e.left(), 100, 1e-6);
+    EXPECT_NEAR(e.top(), 200, 1e-6);
+    EXPECT_NEAR(e.bottom(), 220, 1e-6);
 }
 
 TEST(CadDxf, BulgeMakesASemicircle)
@@ -106,7 +90,7 @@ TEST(CadDxf, BulgeMakesASemicircle)
 TEST(CadDxf, PaperSpaceGoesToItsOwnLayoutAndModelIsTheDefault)
 {
     QTemporaryDir dir;
-    const auto r = ReadCadFile(WriteFile(dir, "d.dxf", Dxf({}, Line(0, 0, 1, 1) + Line(0, 0, 5, 5, true))));
+    const auto r = ReadCadFile(WriteFile(dir, "d.dxf", Dxf({}, Line(0, 0, 1, 1) + PaperLine(0, 0, 5, 5))));
     ASSERT_TRUE(r.Drawing);
     ASSERT_EQ(r.Drawing->Layouts.size(), 2u);
     EXPECT_EQ(r.Drawing->Layouts[1].Name, QStringLiteral("Layout1"));
@@ -211,14 +195,11 @@ TEST(CadHpgl, HostileNumbersAreRefused)
 
 TEST(CadRender, DrawingIsFittedInsideTheTarget)
 {
-    TCadLayout l;
-    l.Paths.push_back(TCadPath{{{0, 0}, {1000, 0}, {1000, 500}, {0, 500}}, true});
-    QImage img(200, 200, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter p(&img);
-        RenderCadLayout(l, p, img.rect());
-    }
+    TCadDrawing d;
+    d.Layouts.emplace_back();
+    d.Layouts[0].Paths.push_back(TCadPath{{{0, 0}, {1000, 0}, {1000, 500}, {0, 500}}, true});
+    ASSERT_TRUE(FinishCadDrawing(d).isEmpty());
+    const QImage img = Rendered(d, QSize(200, 200));
     EXPECT_GT(InkPixels(img), 300);
     // The 2:1 drawing fills the width; rows far above and below it stay blank.
     for (int x = 0; x < 200; ++x) {

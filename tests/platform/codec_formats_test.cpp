@@ -262,6 +262,24 @@ TEST_F(CodecFormats, TruncatedImagesGiveErrorCodes)
     }
 }
 
+TEST_F(CodecFormats, OnePageFormatsHaveNoSecondPage)
+{
+    const QImage image = Pattern(QImage::Format_RGB32, 24, 16);
+    ASSERT_TRUE(image.save(Path("one.png"), "png"));
+    ASSERT_TRUE(image.save(Path("one.jpg"), "jpg"));
+    ASSERT_TRUE(image.save(Path("one.bmp"), "bmp"));
+    WriteGif(Path("one.gif"), 2, 1, {{0, 0, 0}, {255, 255, 255}}, {0, 1});
+    WriteCals(Path("one.cal"), 16, 8, 200, [](int x, int) { return x < 4; });
+    for (const char *file : {"one.png", "one.jpg", "one.bmp", "one.gif", "one.cal"}) {
+        SCOPED_TRACE(file);
+        FILEINFO info{};
+        EXPECT_EQ(Info(Path(file), &info, 1), SUCCESS);
+        EXPECT_EQ(Info(Path(file), &info, 2), ERROR_PAGE_NOT_FOUND);
+        EXPECT_EQ(Load(Path(file), 0, &b, 2), ERROR_PAGE_NOT_FOUND);
+        EXPECT_FALSE(BitmapAllocated(b));
+    }
+}
+
 TEST_F(CodecFormats, PdfPagesRenderAtTheAskedResolution)
 {
     {

@@ -185,7 +185,9 @@ TEST_F(IniFileTest, RefusesWhatWouldBreakTheFileAndLeavesItUnchanged)
     WriteRaw("[Main]\nA=1\n");
     IniFile ini(Path());
     const struct {
-        const char *section, *key, *value;
+        const char *section;
+        QString key;
+        const char *value;
     } bad[] = {{"Main", "", "x"},
                {"Main", "a=b", "x"},
                {"Main", "line\nbreak", "x"},
@@ -193,9 +195,11 @@ TEST_F(IniFileTest, RefusesWhatWouldBreakTheFileAndLeavesItUnchanged)
                {"Ma]in", "Key", "x"},
                {"", "Key", "x"},
                {"Main", "[Key", "x"},
-               {"Main", ";Key", "x"}};
+               {"Main", ";Key", "x"},
+               // The byte-order mark is dropped where a file starts.
+               {"Main", QChar(0xFEFF) + QStringLiteral("Key"), "x"}};
     for (const auto &c : bad)
-        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException) << c.key;
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException) << c.key.toStdString();
     EXPECT_EQ(ReadRaw(), QByteArray("[Main]\nA=1\n"));
 }
 

@@ -5,9 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace tessary;
 
 namespace {
+
+// While it lives, the process can open no new file, so a root's file cannot be written even
+// by a user whom the permission bits do not stop.
+class TNoNewFiles
+{
+public:
+    TNoNewFiles()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowest = open("/dev/null", O_RDONLY);
+        close(lowest);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(lowest);
+        setrlimit(RLIMIT_NOFILE, &limited);
+    }
+    ~TNoNewFiles() { setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved{};
+};
 
 class KeyStoreTest : public ::testing::Test
 {
@@ -169,6 +193,39 @@ TEST_F(KeyStoreTest, TwoHandlesOnOneKeySeeEachOthersWrites)
     QStringList names;
     ASSERT_EQ(KeyStore::EnumValues(a, &names), ERROR_SUCCESS);
     EXPECT_EQ(names, QStringList({"One", "Two"}));
+}
+
+TEST_F(KeyStoreTest, AFailedWriteChangesNothing)
+{
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Kept");
+    ASSERT_EQ(KeyStore::SetValue(key, "Name", REG_SZ, KeyStore::StringData("old")), ERROR_SUCCESS);
+    HKEY sub = 0;
+    {
+        TNoNewFiles noFiles;
+        EXPECT_EQ(KeyStore::SetValue(key, "Name", REG_SZ, KeyStore::StringData("new")), ERROR_WRITE_FAULT);
+        EXPECT_EQ(KeyStore::SetValue(key, "Added", REG_DWORD, KeyStore::DWordData(1)), ERROR_WRITE_FAULT);
+        EXPECT_EQ(KeyStore::DeleteValue(key, "Name"), ERROR_WRITE_FAULT);
+        EXPECT_EQ(KeyStore::CreateKey(key, "Sub\\Deeper", KEY_ALL_ACCESS, &sub), ERROR_WRITE_FAULT);
+        EXPECT_EQ(KeyStore::DeleteTree(HKEY_CURRENT_USER, "Software"), ERROR_WRITE_FAULT);
+    }
+    // What the store shows is what its file holds, before and after a fresh load.
+    for (bool reload : {false, true}) {
+        if (reload) {
+            KeyStore::Reset();
+            ASSERT_EQ(KeyStore::OpenKey(HKEY_CURRENT_USER, "Software\\Kept", KEY_ALL_ACCESS, &key),
+                      ERROR_SUCCESS);
+        }
+        QStringList names;
+        ASSERT_EQ(KeyStore::EnumValues(key, &names), ERROR_SUCCESS);
+        EXPECT_EQ(names, QStringList({"Name"})) << reload;
+        QByteArray data;
+        DWORD type = REG_NONE, size = 64;
+        ASSERT_EQ(KeyStore::QueryValue(key, "Name", &type, &data, &size), ERROR_SUCCESS);
+        EXPECT_EQ(KeyStore::TextOf(data), "old") << reload;
+        ASSERT_EQ(KeyStore::EnumKeys(key, &names), ERROR_SUCCESS);
+        EXPECT_TRUE(names.isEmpty()) << reload;
+        EXPECT_EQ(KeyStore::OpenKey(key, "Sub", KEY_READ, &sub), ERROR_FILE_NOT_FOUND) << reload;
+    }
 }
 
 TEST_F(KeyStoreTest, StringDataConversions)

@@ -1,6 +1,7 @@
 #include "ops_fixtures.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace tessary;
@@ -209,6 +210,44 @@ TEST(OpsColor, ColourResolutionToAnotherRecordLeavesTheSource)
     EXPECT_EQ(L_ColorResBitmap(src.get(), src.get(), sizeof(BITMAPHANDLE), 2, 0, nullptr, nullptr, 0, nullptr,
                                nullptr),
               ERROR_BITS_PER_PIXEL);
+}
+
+TEST(OpsColor, ConversionsKeepResolutionAndViewPerspective)
+{
+    const auto resolve = [](int bits) {
+        return [bits](BITMAPHANDLE *b) {
+            return L_ColorResBitmap(b, b, sizeof(*b), bits, 0, nullptr, nullptr, 0, nullptr, nullptr);
+        };
+    };
+    const auto palette = [] {
+        return MakeIndexed(6, 5, 8, {Rgb(255, 255, 255), Rgb(255, 0, 0)},
+                           [](int y, int x) { return x == y; });
+    };
+    const auto direct = [] {
+        return MakeDirect(6, 5, 24, [](int x, int y) { return Rgb(x * 40, y * 50, 7); });
+    };
+    const struct {
+        const char *name;
+        std::function<BITMAPHANDLE()> make;
+        std::function<L_INT(BITMAPHANDLE *)> op;
+    } cases[] = {
+        {"grey", palette, [](BITMAPHANDLE *b) { return L_GrayScaleBitmap(b, 8); }},
+        {"palette to 8", palette, resolve(8)},
+        {"direct to 8", direct, resolve(8)},
+        {"to 24", palette, resolve(24)},
+        {"to 32", direct, resolve(32)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned b(c.make());
+        b->XResolution = 150;
+        b->YResolution = 300;
+        b->ViewPerspective = BOTTOM_LEFT;
+        ASSERT_EQ(c.op(b.get()), SUCCESS);
+        EXPECT_EQ(b->XResolution, 150);
+        EXPECT_EQ(b->YResolution, 300);
+        EXPECT_EQ(b->ViewPerspective, BOTTOM_LEFT);
+    }
 }
 
 TEST(OpsColor, ColourCountCountsDistinctColoursInUse)

@@ -189,6 +189,17 @@ TEST_F(MainWindowTest, ACancelledOpenLeavesTheSideEmptyAndCompareOff)
     EXPECT_TRUE(messages.Shown().empty());
 }
 
+TEST_F(MainWindowTest, AllowResizingGoesIntoBothRecordsWhileNoDrawingIsLoaded)
+{
+    Tfrm_Compare &w = CreateShown();
+    for (int i = 0; i < 2; ++i) {
+        w.actOptAllowResizing->trigger();
+        const bool on = w.actOptAllowResizing->isChecked();
+        EXPECT_EQ(w.Record(sdOriginal).fResizeDrawing, on);
+        EXPECT_EQ(w.Record(sdRevised).fResizeDrawing, on);
+    }
+}
+
 TEST_F(MainWindowTest, BusyOpenDoesNothing)
 {
     Tfrm_Compare &w = CreateShown();

@@ -70,6 +70,8 @@ protected:
     Tfrm_Compare &Create()
     {
         window = std::make_unique<Tfrm_Compare>(paths);
+        // The start-up update check is counted, never sent: tests do not reach the network.
+        window->SetUpdateCheckRunner([this](TKVQWebUpdate_V3 &) { ++updateChecks; });
         window->SetProjectFileChooser(&chooser);
         window->SetDrawingDialogRunner(&drawings);
         return *window;
@@ -88,6 +90,7 @@ protected:
     TScriptedChooser chooser;
     TScriptedDrawingRunner drawings;
     std::unique_ptr<Tfrm_Compare> window;
+    int updateChecks = 0;
 };
 
 } // namespace tessary::test

@@ -259,3 +259,31 @@ TEST_F(MainWindowTest, RecentTitleWithoutDotIsEmpty)
     EXPECT_EQ(w.mnuRecent->actions()[0]->text(), "");
     EXPECT_EQ(w.mnuRecent->actions()[0]->toolTip(), "/jobs/plain");
 }
+
+TEST_F(MainWindowTest, RecentProjectsThatDifferOnlyInCaseAreTwoFiles)
+{
+    Tfrm_Compare &w = CreateShown();
+    const QStringList files = {dir.path() + "/site.tsjb", dir.path() + "/Site.tsjb"};
+    for (int i = 0; i < files.size(); ++i) {
+        w.tbColorFilter->setValue(3 + i); // tells the two jobs apart once reloaded
+        w.SetJobChanged(true);
+        chooser.Answers = {files[i]};
+        w.actSaveJobAs->trigger();
+        w.NewProject();
+    }
+    ASSERT_EQ(w.RecentProjects(), (QStringList{files[1], files[0]}));
+    w.mnuRecent->actions()[1]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.JobFileName(), files[0]);
+    EXPECT_EQ(w.tbColorFilter->value(), 3);
+    EXPECT_EQ(w.RecentProjects(), (QStringList{files[1]}));
+
+    // A project whose file has gone keeps its entry after the failed click.
+    ASSERT_TRUE(QFile::remove(files[1]));
+    messages.Clear();
+    w.mnuRecent->actions()[0]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Shown().size(), 1u);
+    EXPECT_TRUE(w.RecentProjects().contains(files[1]));
+    EXPECT_FALSE(w.BtnBusy());
+}

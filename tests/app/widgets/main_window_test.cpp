@@ -597,6 +597,7 @@ TEST_F(MainWindowTest, CaptionLineNamesFolderFileAndPage)
     w.resize(1200, 700);
     QApplication::processEvents();
     TDrawingInfoCompare &r = w.Record(sdOriginal);
+    w.SetSideLoaded(sdOriginal, true); // a side without a drawing shows no caption at all
     r.fPath = "/data/plans/";
     r.fFileName = "sheet.tif";
     r.fPage = 3;
@@ -616,4 +617,44 @@ TEST_F(MainWindowTest, CaptionLineNamesFolderFileAndPage)
     r.fFileName.clear();
     w.ShowDrawingCaption(sdOriginal);
     EXPECT_TRUE(w.lblOriginal->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ASettingTheFileCannotHoldIsReportedAndEverythingElseIsSaved)
+{
+    QDir().mkpath(QFileInfo(paths.UserSettingsFile).absolutePath());
+    {
+        QFile f(paths.UserSettingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Project Files]\r\nJob Count=1\r\nJob 1=/old/one.tsjb\r\n");
+    }
+    // A folder name with a line break is legal here; the settings file cannot hold it.
+    const QString odd = dir.path() + "/site\nplans";
+    ASSERT_TRUE(QDir().mkpath(odd));
+    {
+        Tfrm_Compare &w = CreateShown();
+        ASSERT_EQ(w.RecentProjects(), QStringList{"/old/one.tsjb"});
+        chooser.Answers = {odd + "/site.tsjb"};
+        w.actSaveJobAs->trigger();
+        w.actNewJob->trigger(); // the saved job joins the recent projects
+        ASSERT_EQ(w.RecentProjects(), (QStringList{odd + "/site.tsjb", "/old/one.tsjb"}));
+        w.SetTheme(11);
+        w.actCompare->setShortcut(QKeySequence("F12"));
+        messages.Clear();
+        EXPECT_TRUE(w.close());
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].Title, "Settings Not Saved");
+        EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Warning);
+        EXPECT_TRUE(messages.Shown()[0].Text.contains("Project Files, Job 1: " + dir.path() +
+                                                      "/site \u23CE plans/site.tsjb"))
+            << messages.Shown()[0].Text.toStdString();
+    }
+    window.reset();
+    QFile ini(paths.UserSettingsFile);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    // The refused key keeps its old value; every other key, before and after it, is written.
+    for (const char *line : {"Job 1=/old/one.tsjb", "Job 2=/old/one.tsjb", "Job Count=2", "Theme No=11",
+                             "Compare Shortcut=123", "[Keyboard Shortcuts]"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("plans/site.tsjb"));
 }

@@ -29,6 +29,12 @@ const TCompareCase kCases[] = {
     {"RevisedPicked", false, true},
 };
 
+// gtest's log shows the case by its name rather than the struct's raw bytes.
+void PrintTo(const TCompareCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 class WorkbenchCompareRun : public WorkbenchTest, public ::testing::WithParamInterface<TCompareCase> {
 protected:
     void RunCase(unsigned processors, bool expectFour)
@@ -204,6 +210,80 @@ TEST_F(WorkbenchCompareTest, NoComparisonWithoutBothAlignments)
     EXPECT_FALSE(WB().Comparing());
 }
 
+// Every pixel the side's viewer shows is its background: no picture and no marks.
+bool PaintsNothing(TKVQLEADViewer *viewer)
+{
+    const QImage shot = viewer->PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = viewer->PaintBox()->Background().rgb();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background)
+                return false;
+    return !shot.isNull();
+}
+
+TEST_F(WorkbenchCompareTest, ACancelledOpenLeavesItsSideEmptyAndUncomparable)
+{
+    Tfrm_Compare &w = OpenBoth();
+    for (TSide side : {sdOriginal, sdRevised}) {
+        SCOPED_TRACE(side);
+        QLabel *caption = side == sdOriginal ? w.lblOriginal : w.lblNew;
+        AlignByPicking(sdOriginal, {30, 35}, {390, 245});
+        AlignByPicking(sdRevised, {30, 35}, {390, 245});
+        Compare(1);
+        ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+        ASSERT_FALSE(PaintsNothing(Viewer(side)));
+        ASSERT_FALSE(caption->text().isEmpty());
+
+        drawings.Answers.push_back({QString(), 0});
+        (side == sdOriginal ? w.actOpenOriginal : w.actOpenNew)->trigger();
+        EXPECT_FALSE(w.SideLoaded(side));
+        EXPECT_TRUE(PaintsNothing(Viewer(side)));
+        EXPECT_TRUE(caption->text().isEmpty());
+        // Laying the caption panel out again does not bring the old name back.
+        w.resize(w.width() + 20, w.height());
+        QApplication::processEvents();
+        EXPECT_TRUE(caption->text().isEmpty());
+        EXPECT_FALSE(w.actCompare->isEnabled());
+        EXPECT_FALSE(w.actSaveComparison->isEnabled());
+
+        // The record still says aligned; a comparison forced on the empty side runs nothing.
+        int ended = 0;
+        WB().OnCompareEnded = [&] { ++ended; };
+        w.actCompare->setEnabled(true);
+        Compare(1);
+        EXPECT_EQ(ended, 0);
+        EXPECT_FALSE(WB().ResultShown());
+        EXPECT_FALSE(w.actSaveComparison->isEnabled());
+        WB().OnCompareEnded = nullptr;
+        Open(side, side == sdOriginal ? original : revised);
+    }
+}
+
+TEST_F(WorkbenchCompareTest, OpeningADrawingResetsAShownComparison)
+{
+    struct Case {
+        bool ShowOnOriginal;
+        TSide Opened;
+    } const cases[] = {{true, sdRevised}, {false, sdOriginal}, {true, sdOriginal}, {false, sdRevised}};
+    Tfrm_Compare &w = OpenBoth();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ShowOnOriginal << " " << c.Opened);
+        (c.ShowOnOriginal ? w.actOptShowChangesOriginal : w.actOptShowChangesRevised)->trigger();
+        w.actDefaultAlignment->trigger();
+        const TSnapshot before(WB());
+        Compare(1);
+        ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+        ASSERT_TRUE(w.actSaveComparison->isEnabled());
+        Open(c.Opened, c.Opened == sdOriginal ? original : revised);
+        const TSide kept = c.Opened == sdOriginal ? sdRevised : sdOriginal;
+        EXPECT_TRUE(before.Same(WB(), kept)) << "the other side shows its own drawing again";
+        EXPECT_FALSE(WB().ResultShown());
+        EXPECT_FALSE(w.actSaveComparison->isEnabled());
+        EXPECT_FALSE(w.actReset->isEnabled());
+    }
+}
+
 class WorkbenchCancelThreads : public WorkbenchTest {};
 
 TEST_F(WorkbenchCancelThreads, CancelDuringTheRowsStopsEveryWorker)
@@ -286,3 +366,38 @@ TEST_F(WorkbenchCompareTest, MarkColoursComeFromTheColourDialog)
 }
 
 } // namespace
+
+TEST_F(WorkbenchCompareTest, TheResultAppearsAtTheViewTheUserHad)
+{
+    for (const unsigned processors : {1u, 8u}) {
+        SCOPED_TRACE(processors);
+        Tfrm_Compare &w = OpenBoth();
+        w.actOptShowChangesOriginal->trigger();
+        w.actDefaultAlignment->trigger();
+        TKVQLEADViewer *viewer = Viewer(sdOriginal);
+        viewer->ZoomCenter(250, 180, 300);
+        const TRect picture = viewer->GetPictureRect(), dest = viewer->DestRect();
+        const double scale = viewer->GetScale();
+        // Every view the viewer paints while the comparison runs and hands its result over.
+        std::vector<std::pair<int, TRect>> painted;
+        viewer->OnUpdatePanWindow = [&](int Scale, const TRect &Shown, QObject *) {
+            painted.emplace_back(Scale, Shown);
+        };
+        const TRect shown = viewer->GetPanRect();
+        Compare(processors);
+        ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+        QApplication::processEvents();
+        viewer->PaintBox()->PaintNow();
+        EXPECT_EQ(viewer->GetPictureRect(), picture);
+        EXPECT_EQ(viewer->DestRect(), dest);
+        EXPECT_EQ(viewer->GetScale(), scale);
+        ASSERT_FALSE(painted.empty());
+        for (const auto &[s, r] : painted) {
+            EXPECT_EQ(s, int(Round(scale)));
+            EXPECT_EQ(r, viewer->GetPanRect()) << "no other picture on the way";
+        }
+        EXPECT_EQ(shown, viewer->GetPanRect());
+        viewer->OnUpdatePanWindow = nullptr;
+        window.reset();
+    }
+}

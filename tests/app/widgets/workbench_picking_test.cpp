@@ -113,17 +113,26 @@ TEST_F(WorkbenchPickingTest, AMoveAfterTheConfirmationPicksNothing)
 TEST_F(WorkbenchPickingTest, EachSideGetsBackItsOwnPopupMenu)
 {
     Tfrm_Compare &w = OpenBoth();
-    QMenu original, revised;
-    Viewer(sdOriginal)->SetViewPopupMenu(&original);
-    Viewer(sdRevised)->SetViewPopupMenu(&revised);
+    ASSERT_NE(w.PopOriginal, nullptr);
+    ASSERT_NE(w.PopNew, nullptr);
+    ASSERT_EQ(Viewer(sdOriginal)->GetViewPopupMenu(), w.PopOriginal);
+    ASSERT_EQ(Viewer(sdRevised)->GetViewPopupMenu(), w.PopNew);
     w.actAlignOriginal->trigger();
     w.actAlignNew->trigger();
     EXPECT_EQ(Viewer(sdOriginal)->GetViewPopupMenu(), nullptr);
     EXPECT_EQ(Viewer(sdRevised)->GetViewPopupMenu(), nullptr);
     w.actAlignOriginal->trigger();
     w.actAlignNew->trigger();
-    EXPECT_EQ(Viewer(sdOriginal)->GetViewPopupMenu(), &original);
-    EXPECT_EQ(Viewer(sdRevised)->GetViewPopupMenu(), &revised);
+    EXPECT_EQ(Viewer(sdOriginal)->GetViewPopupMenu(), w.PopOriginal);
+    EXPECT_EQ(Viewer(sdRevised)->GetViewPopupMenu(), w.PopNew);
+
+    // A region picked to its end gives the menu back too.
+    w.actIncludeRegion->trigger();
+    EXPECT_EQ(Viewer(sdOriginal)->GetViewPopupMenu(), nullptr);
+    ClickDrawing(sdOriginal, {20, 20});
+    ClickDrawing(sdOriginal, {120, 90});
+    EXPECT_EQ(w.Record(sdOriginal).fTakeoffMode, tm_None);
+    EXPECT_EQ(Viewer(sdOriginal)->GetViewPopupMenu(), w.PopOriginal);
 }
 
 TEST_F(WorkbenchPickingTest, MovingARevisedPointOntoTheOtherPointsLineIsRefused)

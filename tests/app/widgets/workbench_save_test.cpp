@@ -165,6 +165,34 @@ TEST_F(WorkbenchSaveTest, AFailedSaveLeavesNoFileAndKeepsAnOlderOne)
     EXPECT_EQ(f.readAll(), "old");
 }
 
+TEST_F(WorkbenchSaveTest, AFileThatCannotBeWrittenIsNamedWithTheReason)
+{
+    Compared(true);
+    QFile plain(dir.path() + "/plain.txt");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.tif"));
+    const QString cases[] = {
+        dir.path() + "/plain.txt/result.tif", // a folder that is a file: even root cannot write
+        dir.path() + "/missing/result.png",   // a folder that is not there
+        dir.path() + "/taken.tif",            // a folder where the file should go
+    };
+    for (const QString &name : cases) {
+        SCOPED_TRACE(name.toStdString());
+        messages.Clear();
+        files.Answers.push_back({name, 3});
+        window->actSaveComparison->trigger();
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        const TMessageRequest &box = messages.Shown()[0];
+        EXPECT_EQ(box.Title, "Error Saving Drawing");
+        EXPECT_EQ(box.Icon, TMsgIcon::Error);
+        EXPECT_EQ(box.Text.count(name), 1) << box.Text.toStdString();
+        const QString reason = box.Text.section("\n\n", 1).trimmed();
+        EXPECT_FALSE(reason.isEmpty()) << box.Text.toStdString();
+        EXPECT_LT(box.Text.size(), name.size() + 200) << box.Text.toStdString();
+    }
+}
+
 TEST_F(WorkbenchSaveTest, SaveIsOfferedOnlyWhileAResultIsShown)
 {
     Compared(true);

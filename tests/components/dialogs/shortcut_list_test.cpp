@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessary;
 
 namespace {
@@ -19,12 +21,16 @@ TShortCutArray WorkbenchReserved()
 std::vector<TShortcutAction> SomeActions()
 {
     return {
-        {QStringLiteral("Open..."), QStringLiteral("File"), TextToShortCut(QStringLiteral("Ctrl+O")), 0, true, 0},
-        {QStringLiteral("&Compare"), QStringLiteral("Tools"), TextToShortCut(QStringLiteral("F5")), 0, true, 1},
+        {QStringLiteral("Open..."), QStringLiteral("File"), TextToShortCut(QStringLiteral("Ctrl+O")), 0, true,
+         0},
+        {QStringLiteral("&Compare"), QStringLiteral("Tools"), TextToShortCut(QStringLiteral("F5")), 0, true,
+         1},
         {QStringLiteral("align"), QStringLiteral("Tools"), 0, 999, true, 2},
         {QStringLiteral("Contents..."), QStringLiteral("Help"), 0, -1, true, 3},
-        {QStringLiteral("Hidden"), QStringLiteral("View"), 0, 1000, true, 4},
-        {QStringLiteral("Main"), QStringLiteral("View"), TextToShortCut(QStringLiteral("Alt+M")), 0, false, 5},
+        {QStringLiteral("Hidden"), QStringLiteral("View"), TextToShortCut(QStringLiteral("Alt+F")), 1000,
+         true, 4},
+        {QStringLiteral("Main"), QStringLiteral("View"), TextToShortCut(QStringLiteral("Alt+M")), 0, false,
+         5},
     };
 }
 
@@ -123,4 +129,47 @@ TEST(ShortcutList, AnAcceptedChangeSortsAgainAndReservedCountsAreBounded)
     EXPECT_EQ(list.Change(0, TextToShortCut(QStringLiteral("F3")), reserved, 0),
               TShortcutChange::Accepted);
     EXPECT_EQ(list.Lines(), (QStringList{"A=", "b=F3"}));
+}
+
+TEST(ShortcutList, ShortcutsOfCommandsLeftOutAreTaken)
+{
+    const TShortCutArray none{};
+    const auto key = [](const char *text) { return TextToShortCut(QString::fromLatin1(text)); };
+    const std::vector<TShortcutMenuItem> menu = {
+        {QStringLiteral("Zoom"), key("Ctrl+Z"), true, 0, {}},
+        {QStringLiteral("Gone"), key("F7"), false, 1, {}},
+        {QStringLiteral("View"), 0, true, 2, {{QStringLiteral("Tabs"), key("F2"), true, 3, {}}}},
+    };
+    const struct {
+        const char *what;
+        std::function<void(TShortcutList &)> load;
+        const char *key;
+        TShortcutChange expected;
+    } cases[] = {
+        {"an invisible action", [](TShortcutList &l) { l.LoadActions(SomeActions(), false, false); }, "Alt+M",
+         TShortcutChange::Duplicate},
+        {"an action tagged out of range", [](TShortcutList &l) { l.LoadActions(SomeActions(), true, false); },
+         "Alt+F", TShortcutChange::Duplicate},
+        {"a key nobody has", [](TShortcutList &l) { l.LoadActions(SomeActions(), false, false); }, "Alt+G",
+         TShortcutChange::Accepted},
+        {"an invisible menu item", [&menu](TShortcutList &l) { l.LoadMenu(menu, true); }, "F7",
+         TShortcutChange::Duplicate},
+        {"an item of a sub-menu left out", [&menu](TShortcutList &l) { l.LoadMenu(menu, false); }, "F2",
+         TShortcutChange::Duplicate},
+        {"a reload forgets the previous source's commands",
+         [&menu](TShortcutList &l) {
+             l.LoadActions(SomeActions(), false, false);
+             l.LoadMenu(menu, true);
+         },
+         "Alt+M", TShortcutChange::Accepted},
+    };
+    for (const auto &c : cases) {
+        TShortcutList list;
+        c.load(list);
+        const QStringList before = list.Lines();
+        EXPECT_EQ(list.Change(0, key(c.key), none, 0), c.expected) << c.what;
+        if (c.expected != TShortcutChange::Accepted) {
+            EXPECT_EQ(list.Lines(), before) << c.what;
+        }
+    }
 }

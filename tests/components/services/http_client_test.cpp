@@ -1,13 +1,16 @@
 // These tests run a loopback server on a thread of its own, and the client's transfers run
 // inside Qt's network stack, whose own threads synchronise in code ThreadSanitizer cannot
 // see: under it they report only Qt's internals, so the suites are not named "Threads".
-#include "components/services/kvq_http.h"
 #include "components/services/http_test_server.h"
+#include "components/services/kvq_http.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace tessary;
 using tessary::test::THttpTestServer;
@@ -137,32 +140,88 @@ TEST(HttpClientLoopback, CancelOnTheFirstBlockLeavesThatBlockAndReturnsThree)
     EXPECT_EQ(QFile(target).size(), 1024);
 }
 
-// Failures of the download: none may be reported as success, and an error page must not be
-// left behind where the file was expected.
-TEST(HttpClientLoopback, DownloadFailuresComeBackAsCodes)
+QByteArray Chunked(const QByteArray &Body, bool LastChunk)
+{
+    QByteArray raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (qsizetype at = 0; at < Body.size(); at += 1000) {
+        const QByteArray piece = Body.mid(at, 1000);
+        raw += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return LastChunk ? raw + "0\r\n\r\n" : raw;
+}
+
+// What a download ends with against every kind of reply: none that is incomplete, foreign or
+// malformed may be reported as success, and an error page must not be left behind where
+// the file was expected.
+TEST(HttpClientLoopback, DownloadOutcomes)
 {
     THttpTestServer server;
+    THttpTestServer elsewhere; // another port: another origin
+    const QByteArray body(3000, 'd');
+    const QByteArray here = "http://127.0.0.1:" + QByteArray::number(server.Port());
+    const QByteArray there = "http://127.0.0.1:" + QByteArray::number(elsewhere.Port());
+    server.SetReply("/whole", THttpTestServer::Ok(body));
     server.SetReply("/short", THttpTestServer::Truncated(QByteArray(1500, 's'), 5000));
+    server.SetReply("/chunked", Chunked(body, true));
+    server.SetReply("/chunked-cut", Chunked(body, false));
+    server.SetReply("/same", THttpTestServer::Redirect(here + "/whole"));
+    server.SetReply("/away", THttpTestServer::Redirect(there + "/whole"));
+    elsewhere.SetReply("/whole", THttpTestServer::Ok(body));
+    elsewhere.SetReply("/locked", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
+                                  "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    server.SetReply("/odd", "HTTP/1.1 2000 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nodd!");
+    server.SetReply("/odder", "HTTP/1.1 571100 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nodd!");
+    server.SetReply("/big", THttpTestServer::Ok(QByteArray(64 * 1024, 'b')));
+    server.SetSilent("/silent");
+    server.SetDrip("/drip", THttpTestServer::Ok(body), 300);
     const quint16 closed = tessary::test::ClosedLoopbackPort();
     struct Case {
-        const char *Object;
-        bool ClosedPort;
+        QByteArray Object;
         int Expected;
-        bool FileKept;
+        qint64 FileSize; // -1: no file left; -2: whatever came
+        int64_t MaxBytes = -1;
+        bool ClosedPort = false;
     };
     const Case cases[] = {
-        {"missing.bin", false, 404, false},
-        {"short", false, http_codes::ConnectionAborted, true},
-        {"any", true, http_codes::CannotConnect, true},
+        {"whole", 0, 3000},
+        {"missing.bin", 404, -1},
+        {"short", http_codes::ConnectionAborted, 1500},
+        {"chunked", 0, 3000},
+        {"chunked-cut", http_codes::ConnectionAborted, -2},
+        {"same", 0, 3000},
+        {"away", http_codes::RedirectRefused, -1},
+        {there + "/locked", 401, -1},
+        {"odd", http_codes::InvalidResponse, -1},
+        {"odder", http_codes::InvalidResponse, -1},
+        {"big", http_codes::TooLarge, -2, 4096},
+        {"silent", http_codes::Timeout, 0},
+        {"drip", http_codes::Timeout, -2},
+        {"file:///etc/hostname", http_codes::UnknownScheme, -1},
+        {"any", http_codes::CannotConnect, 0, -1, true},
     };
     QTemporaryDir dir;
+    int n = 0;
     for (const Case &c : cases) {
         TKVQHTTPGet client = ClientFor(server);
+        client.UserName = "user";
+        client.Password = "secret";
+        client.TimeoutMs = 2000;
+        client.DeadlineMs = 1000;
+        client.MaxFileBytes = c.MaxBytes;
         if (c.ClosedPort)
             client.Port = closed;
-        const QString target = dir.filePath(QString::fromLatin1(c.Object));
-        EXPECT_EQ(client.GetInetFile(c.Object, target), c.Expected) << c.Object;
-        EXPECT_EQ(QFile::exists(target), c.FileKept) << c.Object;
+        const QString target = dir.filePath(QString::number(++n));
+        EXPECT_EQ(client.GetInetFile(c.Object, target), c.Expected) << c.Object.constData();
+        if (c.FileSize == -1) {
+            EXPECT_FALSE(QFile::exists(target)) << c.Object.constData();
+        } else if (c.FileSize >= 0) {
+            EXPECT_EQ(QFile(target).size(), c.FileSize) << c.Object.constData();
+        }
+    }
+    // The other server never learnt the credentials, and was never asked for the redirect's file.
+    for (const auto &r : elsewhere.Requests()) {
+        EXPECT_FALSE(r.Head.toLower().contains("authorization")) << r.Head.constData();
+        EXPECT_NE(r.Path, "/whole");
     }
 }
 
@@ -176,5 +235,81 @@ TEST(HttpClientLoopback, DownloadIntoAMissingFolderRaisesBeforeAnyEvent)
     c.OnGetFileStatus = [&](int, bool &, TKVQHTTPGet *) { ++events; };
     EXPECT_THROW(c.GetInetFile("f", dir.filePath("no/such/folder/f")), eKVQHTTPFileError);
     EXPECT_EQ(events, 0);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// A reply that never ends, comes a byte at a time, is too large or carries a nonsense status
+// ends the Post with a code; none of them keeps the caller longer than its deadline.
+TEST(HttpClientLoopback, PostOutcomes)
+{
+    THttpTestServer server;
+    server.SetSilent("/silent");
+    server.SetDrip("/drip", THttpTestServer::Ok("<Result>0</Result>"), 300);
+    server.SetReply("/huge", THttpTestServer::Ok(QByteArray(10 * 1024 * 1024, 'h')));
+    server.SetReply("/capped", THttpTestServer::Ok(QByteArray(kMaxPostReplyBytes, 'c')));
+    server.SetReply("/odd", "HTTP/1.1 571100 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    struct Case {
+        QByteArray Action;
+        int Expected;
+        qsizetype ResultSize;
+    };
+    const Case cases[] = {
+        {"/silent", http_codes::Timeout, 0},       {"/drip", http_codes::Timeout, -1},
+        {"/huge", http_codes::TooLarge, 0},        {"/capped", 0, kMaxPostReplyBytes},
+        {"/odd", http_codes::InvalidResponse, -1},
+    };
+    for (const Case &c : cases) {
+        TKVQHTTPGet client = ClientFor(server);
+        client.TimeoutMs = 2000;
+        client.DeadlineMs = 1000;
+        client.Action = c.Action;
+        EXPECT_EQ(client.Post(), c.Expected) << c.Action.constData();
+        EXPECT_EQ(client.Error(), static_cast<uint32_t>(c.Expected));
+        if (c.ResultSize >= 0) {
+            EXPECT_EQ(client.PostResult().size(), c.ResultSize) << c.Action.constData();
+        }
+    }
+}
+
+// Cancel ends a wait at once, and the client cannot be started again from inside its own wait.
+TEST(HttpClientLoopback, CancelAndReentryDuringTheWait)
+{
+    THttpTestServer server;
+    server.SetSilent("/silent");
+    TKVQHTTPGet client = ClientFor(server);
+    client.Action = "/silent";
+    int nested = -1;
+    client.OnIdle = [&] {
+        nested = client.Post();
+        client.Cancel();
+    };
+    EXPECT_EQ(client.Post(), http_codes::Cancelled);
+    EXPECT_EQ(nested, http_codes::InternalError);
+    QTemporaryDir dir;
+    QTimer::singleShot(20, [&] { client.Cancel(); });
+    client.OnIdle = nullptr;
+    EXPECT_EQ(client.GetInetFile("silent", dir.filePath("f")), http_codes::Cancelled);
+}
+
+// A file that is a link, or that another user owns, never receives the download.
+TEST(HttpClientLoopback, DownloadNeverWritesThroughALinkOrIntoAnotherUsersFile)
+{
+    THttpTestServer server;
+    server.SetReply("/f", THttpTestServer::Ok("payload"));
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    ASSERT_TRUE(tessary::test::WriteTestFile(victim, "keep me"));
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(victim, link));
+    TKVQHTTPGet client = ClientFor(server);
+    EXPECT_THROW(client.GetInetFile("f", link), eKVQHTTPFileError);
+    if (::geteuid() == 0) {
+        // Only the superuser can make a file that belongs to someone else.
+        ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), 65534, 65534), 0);
+        EXPECT_THROW(client.GetInetFile("f", victim), eKVQHTTPFileError);
+    }
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "keep me");
     EXPECT_TRUE(server.Requests().empty());
 }

@@ -1,14 +1,17 @@
 // A tiny HTTP server on 127.0.0.1 for the transfer tests: it runs on its own thread (the
-// client under test blocks its caller) and answers each path with a fixed raw reply.
+// client under test blocks its caller) and answers each path with a fixed raw reply, sent
+// at once, one byte at a time, or not at all.
 #pragma once
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QMap>
-#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -39,12 +42,16 @@ public:
     }
 
     quint16 Port() const { return fPort; }
-    // The raw reply (status line, headers, body) for a path; unknown paths get a 404.
-    void SetReply(const QByteArray &Path, const QByteArray &Raw)
+    // The raw reply (status line, headers, body) for a path; unknown paths get a 404. The
+    // connection closes after it.
+    void SetReply(const QByteArray &Path, const QByteArray &Raw) { SetScript(Path, {Raw, 0, false}); }
+    // Sends Raw one byte every IntervalMs, then closes.
+    void SetDrip(const QByteArray &Path, const QByteArray &Raw, int IntervalMs)
     {
-        std::lock_guard<std::mutex> g(fLock);
-        fReplies[Path] = Raw;
+        SetScript(Path, {Raw, IntervalMs, false});
     }
+    // Takes the request and never answers, keeping the connection open.
+    void SetSilent(const QByteArray &Path) { SetScript(Path, {{}, 0, true}); }
     std::vector<TRecordedRequest> Requests()
     {
         std::lock_guard<std::mutex> g(fLock);
@@ -53,22 +60,40 @@ public:
 
     static QByteArray Ok(const QByteArray &Body, const QByteArray &Type = "text/html")
     {
-        return "HTTP/1.1 200 OK\r\nContent-Type: " + Type + "\r\nContent-Length: "
-            + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body;
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + Type +
+               "\r\nContent-Length: " + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" +
+               Body;
     }
     static QByteArray Status(int Code, const QByteArray &Body)
     {
-        return "HTTP/1.1 " + QByteArray::number(Code) + " Error\r\nContent-Type: text/html\r\nContent-Length: "
-            + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body;
+        return "HTTP/1.1 " + QByteArray::number(Code) +
+               " Error\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(Body.size()) +
+               "\r\nConnection: close\r\n\r\n" + Body;
+    }
+    static QByteArray Redirect(const QByteArray &Location)
+    {
+        return "HTTP/1.1 302 Found\r\nLocation: " + Location +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
     // Announces Announced bytes but sends only Body, then closes.
     static QByteArray Truncated(const QByteArray &Body, int Announced)
     {
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-            + QByteArray::number(Announced) + "\r\nConnection: close\r\n\r\n" + Body;
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               QByteArray::number(Announced) + "\r\nConnection: close\r\n\r\n" + Body;
     }
 
 private:
+    struct TScript {
+        QByteArray Raw;
+        int DripMs = 0;
+        bool Silent = false;
+    };
+    void SetScript(const QByteArray &Path, const TScript &Script)
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        fReplies[Path] = Script;
+    }
+
     void Run()
     {
         QTcpServer server;
@@ -106,24 +131,46 @@ private:
         const QList<QByteArray> first = r.Head.left(r.Head.indexOf("\r\n")).split(' ');
         r.Method = first.value(0);
         r.Path = first.value(1);
-        QByteArray reply;
+        TScript script;
         {
             std::lock_guard<std::mutex> g(fLock);
             fRequests.push_back(r);
-            reply = fReplies.value(r.Path, Status(404, "<html>Not Found</html>"));
+            script = fReplies.value(r.Path, TScript{Status(404, "<html>Not Found</html>"), 0, false});
         }
         Buffer.clear();
-        Socket->write(reply);
-        Socket->disconnectFromHost();
+        if (script.Silent)
+            return;
+        if (script.DripMs <= 0) {
+            Socket->write(script.Raw);
+            Socket->disconnectFromHost();
+            return;
+        }
+        auto *timer = new QTimer(Socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, Socket, [Socket, timer, sent, raw = script.Raw] {
+            if (*sent >= raw.size()) {
+                timer->stop();
+                Socket->disconnectFromHost();
+                return;
+            }
+            Socket->write(raw.mid((*sent)++, 1));
+        });
+        timer->start(script.DripMs);
     }
 
     std::unique_ptr<QThread> fThread;
     std::binary_semaphore fReady{0};
     quint16 fPort = 0;
     std::mutex fLock;
-    QMap<QByteArray, QByteArray> fReplies;
+    QMap<QByteArray, TScript> fReplies;
     std::vector<TRecordedRequest> fRequests;
 };
+
+inline bool WriteTestFile(const QString &Path, const QByteArray &Bytes)
+{
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+}
 
 // A loopback port on which nothing listens.
 inline quint16 ClosedLoopbackPort()

@@ -341,3 +341,32 @@ TEST_F(KVQSaverTest, RegistryWritesThatFailAreDroppedReadsGiveDefaults)
 }
 
 } // namespace
+
+TEST_F(KVQSaverTest, AValueTheFileCannotHoldIsRefusedAndTheRestIsWritten)
+{
+    auto s = Saver("Main");
+    const QString folder = QStringLiteral("/plans/one\ntwo");
+    s->Saving = [](TKVQSaver &sender) {
+        sender.saveString("Drawing File Path", "/plans/old");
+        sender.saveString("Last Job Path", "/jobs");
+    };
+    s->Save();
+    s->Saving = [&](TKVQSaver &sender) {
+        sender.saveInteger("Top", 10);
+        sender.saveString("Drawing File Path", folder);
+        sender.saveString("Last Job Path", "/jobs/new");
+        sender.saveString("Other", "a\rb");
+    };
+    ASSERT_NO_THROW(s->Save());
+    EXPECT_EQ(FileText(), "[Main]\nDrawing File Path=/plans/old\nLast Job Path=/jobs/new\nTop=10\n");
+    ASSERT_EQ(s->RefusedValues().size(), 2u);
+    EXPECT_EQ(s->RefusedValues()[0].Section, "Main");
+    EXPECT_EQ(s->RefusedValues()[0].Key, "Drawing File Path");
+    EXPECT_EQ(s->RefusedValues()[0].Value, folder);
+    EXPECT_EQ(s->RefusedValues()[1].Key, "Other");
+
+    // The next save starts with a clean slate.
+    s->Saving = [](TKVQSaver &sender) { sender.saveString("Drawing File Path", "/plans/fine"); };
+    s->Save();
+    EXPECT_TRUE(s->RefusedValues().empty());
+}

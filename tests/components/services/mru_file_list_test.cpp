@@ -34,16 +34,16 @@ TEST(MRUFileList, AddAndInsert)
                  l.AddItem(n);
          },
          {"f", "e", "d", "c", "b"}},
-        {"a listed name moves up under its first text",
-         {"c:\\jobs\\a.txt", "x"},
+        {"names that differ only in case are two files",
+         {"/jobs/site.tsjb", "x"},
          5,
-         [](TMRUFileList &l) { l.AddItem("C:\\Jobs\\A.txt"); },
-         {"c:\\jobs\\a.txt", "x"}},
+         [](TMRUFileList &l) { l.AddItem("/jobs/Site.tsjb"); },
+         {"/jobs/Site.tsjb", "/jobs/site.tsjb", "x"}},
         {"moved to the top",
-         {"x", "y", "C:\\a"},
+         {"x", "y", "/jobs/a"},
          5,
-         [](TMRUFileList &l) { l.AddItem("c:\\A"); },
-         {"C:\\a", "x", "y"}},
+         [](TMRUFileList &l) { l.AddItem("/jobs/a"); },
+         {"/jobs/a", "x", "y"}},
         {"insert of a listed name goes to the top",
          five,
          5,
@@ -57,11 +57,11 @@ TEST(MRUFileList, AddAndInsert)
          [](TMRUFileList &l) { l.InsertItem(2, "new"); },
          {"c", "b", "new", "a"}},
         {"maximum 0 keeps the list empty", {}, 0, [](TMRUFileList &l) { l.AddItem("a"); }, {}},
-        {"remove is case-insensitive",
-         {"c", "B", "a"},
+        {"remove takes only the exact name",
+         {"c", "B", "b", "a"},
          5,
          [](TMRUFileList &l) { l.RemoveItem("b"); },
-         {"c", "a"}},
+         {"c", "B", "a"}},
     };
     for (const auto &c : cases) {
         TMRUFileList list;
@@ -79,7 +79,7 @@ TEST(MRUFileList, InsertOutsideTheListRaises)
     list.AddItem("a");
     EXPECT_THROW(list.InsertItem(2, "b"), std::out_of_range);
     EXPECT_THROW(list.InsertItem(-1, "b"), std::out_of_range);
-    EXPECT_NO_THROW(list.InsertItem(9, "A")); // a listed name is only moved
+    EXPECT_NO_THROW(list.InsertItem(9, "a")); // a listed name is only moved
     EXPECT_EQ(list.Items(), QStringList({"a"}));
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 using namespace tessary;
 
@@ -175,6 +176,93 @@ TEST(KvqBaseDraw, HatchStyles)
     for (int h = 0; h <= 52; ++h) {
         const Qt::BrushStyle s = QtBrushStyleFromHatch(h);
         EXPECT_TRUE(s >= Qt::Dense1Pattern && s <= Qt::DiagCrossPattern) << h;
+    }
+}
+
+namespace {
+
+// Filled with Brush, a 32 x 32 square votes on the slope of its lines: each ink pixel whose
+// lower-right neighbour is ink too counts for "\\", whose upper-right one is for "/".
+int DiagonalVote(const QBrush &Brush)
+{
+    QImage canvas(32, 32, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.fillRect(canvas.rect(), Brush);
+    p.end();
+    const auto ink = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < 32 && y < 32 && canvas.pixel(x, y) != qRgb(255, 255, 255);
+    };
+    int vote = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (ink(x, y))
+                vote += int(ink(x + 1, y + 1)) - int(ink(x + 1, y - 1));
+    return vote;
+}
+
+// The lengths of the alternating ink and paper runs along row Y, from the first ink pixel.
+std::vector<int> Runs(const QImage &Image, int Y)
+{
+    std::vector<int> runs;
+    int x = 0;
+    while (x < Image.width() && Image.pixel(x, Y) == qRgb(255, 255, 255))
+        ++x;
+    bool inkRun = true;
+    while (x < Image.width()) {
+        int n = 0;
+        while (x < Image.width() && (Image.pixel(x, Y) != qRgb(255, 255, 255)) == inkRun) {
+            ++n;
+            ++x;
+        }
+        runs.push_back(n);
+        inkRun = !inkRun;
+    }
+    return runs;
+}
+
+} // namespace
+
+TEST(KvqBaseDraw, DiagonalHatchesSlopeTheirOwnWay)
+{
+    // Fill styles and the hatch each selects: the forward and the downward diagonals fall
+    // from the top left, the backward and the upward ones rise.
+    const struct {
+        int fill, hatch;
+        bool backslash;
+    } cases[] = {{4, 2, true},  {19, 18, true},  {21, 20, true},  {23, 22, true},  {31, 30, true},
+                 {5, 3, false}, {20, 19, false}, {22, 21, false}, {24, 23, false}, {32, 31, false}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(HatchStyleFromFillStyle(c.fill), c.hatch) << c.fill;
+        const int vote = DiagonalVote(MakeGPHatchBrush(0, c.fill, false));
+        if (c.backslash)
+            EXPECT_GT(vote, 20) << "hatch " << c.hatch << " must slope like \\";
+        else
+            EXPECT_LT(vote, -20) << "hatch " << c.hatch << " must slope like /";
+    }
+}
+
+TEST(KvqBaseDraw, WideDashedPensKeepTheirPatternLengths)
+{
+    // Pattern lengths are in pen widths: a width-3 dash is 18 pixels with 6-pixel gaps.
+    const struct {
+        int width, style;
+        std::vector<int> runs;
+    } cases[] = {{3, 1, {18, 6, 18, 6, 18, 6}},
+                 {2, 1, {12, 4, 12, 4, 12, 4}},
+                 {3, 2, {6, 6, 6, 6, 6, 6}},
+                 {3, 3, {18, 6, 6, 6, 18, 6}}};
+    for (const auto &c : cases) {
+        QImage canvas(120, 11, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        p.setPen(MakeGPPen(0, c.width, c.style));
+        p.drawLine(0, 5, 119, 5);
+        p.end();
+        std::vector<int> runs = Runs(canvas, 5);
+        ASSERT_GE(runs.size(), c.runs.size()) << c.width << "/" << c.style;
+        runs.resize(c.runs.size());
+        EXPECT_EQ(runs, c.runs) << "width " << c.width << ", style " << c.style;
     }
 }
 

@@ -4,11 +4,13 @@
 #include "components/dialogs/bw_adv_abtbox.h"
 #include "components/services/http_test_server.h"
 #include "components/services/scripted_message_service.h"
+#include "platform/help_service.h"
 #include "platform/version_record.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,7 +53,8 @@ TEST(AboutBox, VersionRowsFollowTheKindOfTheFiles)
     const Case cases[] = {
         {"", "", files.Tessary, "", "", "EXE Version:", "1.2.3.4", "1.2"},
         {files.Tool, "", files.Tessary, "Tool.exe Ver:", "5.0.0.1", "Tessary.exe Ver:", "1.2.3.4", "1.2"},
-        {files.Dir.filePath("Addin.xla"), "2.1", files.Tessary, "XLA Version:", "2.1", "EXE Version:", "1.2.3.4", "1.2"},
+        {files.Dir.filePath("Addin.xla"), "2.1", files.Tessary, "XLA Version:", "2.1",
+         "EXE Version:", "1.2.3.4", "1.2"},
         {"", "", files.Linux, "", "", "EXE Version:", "1.2.3.4", "1.2"},
         // A missing program file is shown as such instead of failing while the box opens.
         {"", "", files.Dir.filePath("gone.exe"), "", "", "EXE Version:", none, none},
@@ -125,24 +128,35 @@ TEST(AboutBoxLoopback, SendPostsOnlyWithAltAndTellsTheOutcome)
     box.WebServer = "127.0.0.1";
     box.WebPort = server.Port();
     const quint16 closed = tessary::test::ClosedLoopbackPort();
+    // What the box showed, noted while it is up and checked once it is closed: a failed
+    // assertion inside the modal loop would leave the box open.
+    TBWAdvAbout_Dlg *form = nullptr;
+    QString title, name, copyright;
+    std::size_t requestsAfterPlainClick = 99, boxesAfterPlainClick = 99;
     bool driven = false;
     QTimer::singleShot(0, [&] {
-        auto *form = dynamic_cast<TBWAdvAbout_Dlg *>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(box.AboutBox(), form);
-        EXPECT_EQ(form->windowTitle(), "About Tessary");
-        EXPECT_EQ(form->LabelName->text(), "Ann");
-        EXPECT_EQ(form->lblCopyright->text(), kCopyrightPrefix + "2026 Tessary");
+        form = dynamic_cast<TBWAdvAbout_Dlg *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        title = form->windowTitle();
+        name = form->LabelName->text();
+        copyright = form->lblCopyright->text();
         QTest::mouseClick(form->btnMail, Qt::LeftButton);
-        EXPECT_TRUE(server.Requests().empty());
-        EXPECT_TRUE(boxes.Shown().empty());
+        requestsAfterPlainClick = server.Requests().size();
+        boxesAfterPlainClick = boxes.Shown().size();
         QTest::mouseClick(form->btnMail, Qt::LeftButton, Qt::AltModifier);
         box.WebPort = closed;
         QTest::mouseClick(form->btnMail, Qt::LeftButton, Qt::AltModifier);
-        driven = true;
+        driven = box.AboutBox() == form;
         form->accept();
     });
     box.execute();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(title, "About Tessary");
+    EXPECT_EQ(name, "Ann");
+    EXPECT_EQ(copyright, kCopyrightPrefix + "2026 Tessary");
+    EXPECT_EQ(requestsAfterPlainClick, 0u);
+    EXPECT_EQ(boxesAfterPlainClick, 0u);
     EXPECT_TRUE(driven);
     EXPECT_EQ(box.AboutBox(), nullptr);
     const auto requests = server.Requests();
@@ -194,4 +208,84 @@ TEST(AboutBox, DoubleClickOnTheProgramImage)
     QTest::mouseDClick(form.ProgramIcon, Qt::LeftButton);
     EXPECT_FALSE(called);
     EXPECT_EQ(boxes.Shown().size(), 2u);
+}
+
+// A name outside Latin-1 arrives whole: the report is UTF-8 before it is form-encoded.
+TEST(AboutBox, VersionReportIsUtf8)
+{
+    TAboutFiles files;
+    TBWAdvAboutBox box;
+    box.AppName = "Tessary";
+    box.UserName = QString::fromUtf8("Zo\u00eb \u0141ukasz \u5c71\u7530");
+    TBWAdvAbout_Dlg form;
+    form.ExeName = files.Tessary;
+    form.show();
+    const QByteArray data = box.VersionReportData(form);
+    const QByteArray report = QByteArray::fromPercentEncoding(data.mid(data.indexOf("version_info=") + 13));
+    EXPECT_TRUE(QString::fromUtf8(report).contains("<user_name>" + box.UserName + "</user_name>"));
+    EXPECT_TRUE(report.contains(box.UserName.toUtf8()));
+}
+
+// The box is centred on the screen and F1 opens its own help page.
+TEST(AboutBox, CentredWithItsHelpPage)
+{
+    QTemporaryDir help;
+    QFile page(help.filePath("612.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    const QString oldFolder = THelpService::HelpFolder();
+    THelpService::SetHelpFolder(help.path());
+    QList<QUrl> opened;
+    const auto oldOpener = THelpService::SetOpener([&](const QUrl &Url) {
+        opened.append(Url);
+        return true;
+    });
+    TBWAdvAbout_Dlg form;
+    form.show();
+    QTest::keyClick(&form, Qt::Key_F1);
+    THelpService::SetOpener(oldOpener);
+    THelpService::SetHelpFolder(oldFolder);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(help.filePath("612.html"))});
+    const QRect screen = form.screen()->geometry();
+    EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 1);
+}
+
+// While a report waits for a server that never answers, the box keeps running (its timers
+// fire), a second Send does nothing, and the report ends with the error box at its deadline.
+TEST(AboutBoxLoopback, SendKeepsTheBoxResponsiveAndEndsAtItsDeadline)
+{
+    TAboutFiles files;
+    THttpTestServer server;
+    server.SetSilent("/registrations/ver_info.php");
+    TScriptedMessageService boxes;
+    TMessageServiceScope scope(boxes);
+    TBWAdvAboutBox box;
+    box.ExeName = files.Tessary;
+    box.WebServer = "127.0.0.1";
+    box.WebPort = server.Port();
+    box.ReportDeadlineMs = 500;
+    int ticks = 0;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto *form = dynamic_cast<TBWAdvAbout_Dlg *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        opened = true;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (++ticks == 3)
+                QTest::mouseClick(form->btnMail, Qt::LeftButton, Qt::AltModifier);
+        });
+        timer.start();
+        QTest::mouseClick(form->btnMail, Qt::LeftButton, Qt::AltModifier);
+        form->accept();
+    });
+    box.execute();
+    ASSERT_TRUE(opened);
+    EXPECT_GE(ticks, 10);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].Text, "Error sending version information.");
 }

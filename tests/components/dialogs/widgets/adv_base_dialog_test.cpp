@@ -134,7 +134,7 @@ TEST(AdvBaseDialog, RegistryModeWithoutAKeyIsReportedWhenShown)
 TEST(AdvBaseDialog, F1OpensTheContextTheContentsOrNothing)
 {
     QTemporaryDir dir;
-    for (const char *page : {"0.html", "1710.html"}) {
+    for (const char *page : {"index.html", "1710.html"}) {
         QFile f(dir.filePath(QString::fromLatin1(page)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -149,7 +149,7 @@ TEST(AdvBaseDialog, F1OpensTheContextTheContentsOrNothing)
         const char *helpFile;
         int context;
         const char *page; // empty: nothing opens
-    } cases[] = {{"tessary.help", 1710, "1710.html"}, {"tessary.help", 0, "0.html"}, {"", 1710, ""}};
+    } cases[] = {{"tessary.help", 1710, "1710.html"}, {"tessary.help", 0, "index.html"}, {"", 1710, ""}};
     for (const auto &c : cases) {
         opened.clear();
         TdlgAdvBase form;

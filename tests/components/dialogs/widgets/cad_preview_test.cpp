@@ -4,12 +4,16 @@
 #include "components/dialogs/preview_pane.h"
 #include "components/services/scripted_message_service.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +42,12 @@ protected:
         Write(root + "/plot.plt", "IN;SP1;PU0,0;PD1000,0,1000,1000,0,1000,0,0;");
         Write(root + "/old.dwg", "AC1015 binary drawing");
         Write(root + "/broken.dxf", "garbage");
+        Write(root + "/sheet.dxf",
+              "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n67\n1\n10\n0\n20\n0\n11\n10\n21\n10\n"
+              "0\nENDSEC\n0\nEOF\n");
+        Write(root + "/self.dxf",
+              "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n0\nINSERT\n2\nA\n0\nENDBLK\n0\nENDSEC\n"
+              "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA\n0\nENDSEC\n0\nEOF\n");
         dlg = std::make_unique<TdlgShellOpenAdv>();
         dlg->resize(900, 600);
         dlg->show();
@@ -75,6 +85,7 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
         {"old.dwg", false, "DWG drawings cannot be read"},
         {"plot.plt", true, ""},
         {"broken.dxf", false, "cannot be read as a DXF"},
+        {"self.dxf", false, "block \u201CA\u201D inserts itself"},
     };
     for (const Case &c : cases) {
         Preview(c.name);
@@ -97,9 +108,62 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
                     ink += qGray(img.pixel(x, y)) < 128;
             EXPECT_GT(ink, 20) << c.name;
         } else {
-            EXPECT_TRUE(dlg->LoadErrorLabel()->toolTip().contains(c.reason)) << c.name;
+            EXPECT_TRUE(dlg->LoadErrorLabel()->toolTip().contains(QString::fromUtf8(c.reason))) << c.name;
         }
     }
+}
+
+TEST_F(CadPreview, ShowingTheDialogAgainHidesTheOldPreviewButKeepsTheDrawing)
+{
+    Preview("plan.dxf");
+    TKVQCadNavigator *nav = dlg->CadPreview();
+    ASSERT_FALSE(nav->isHidden());
+    EXPECT_TRUE(dlg->Reloaded());
+    const TCadDrawing *read = dlg->CADGraphic();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(dlg->DefaultLayout(), 0);
+    dlg->reject();
+    dlg->show();
+    EXPECT_TRUE(nav->isHidden());
+    EXPECT_EQ(dlg->CADGraphic(), read);
+    // Selecting the same file again shows it without reading it again.
+    dlg->SetReloaded(false);
+    Preview("plan.dxf");
+    EXPECT_FALSE(nav->isHidden());
+    EXPECT_FALSE(dlg->Reloaded());
+    EXPECT_EQ(dlg->CADGraphic(), read);
+}
+
+TEST_F(CadPreview, ALayoutWithNothingToDrawSaysSo)
+{
+    Preview("sheet.dxf");
+    TKVQCadNavigator *nav = dlg->CadPreview();
+    ASSERT_FALSE(nav->isHidden());
+    EXPECT_EQ(nav->CurrentLayout(), 0);
+    EXPECT_EQ(nav->NothingToDrawText(),
+              QStringLiteral("The layout \u201CModel\u201D holds nothing to draw."));
+    nav->resize(300, 200);
+    QImage img(nav->size(), QImage::Format_RGB32);
+    nav->render(&img);
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ink += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 50); // the words
+    Preview("plan.dxf");
+    EXPECT_TRUE(nav->NothingToDrawText().isEmpty());
+}
+
+TEST_F(CadPreview, LeavingTheNavigatorRestoresTheDefaultCursor)
+{
+    Preview("plan.dxf");
+    TKVQCadNavigator *nav = dlg->CadPreview();
+    nav->Tool = 3;
+    nav->UpdateCursor({});
+    ASSERT_EQ(nav->CursorNumber(), crKVQHand);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(nav, &leave);
+    EXPECT_EQ(nav->CursorNumber(), crDefault);
 }
 
 TEST(CadNavigator, HeldKeysPickTheToolAndItsCursor)
@@ -151,4 +215,101 @@ TEST(CadNavigator, RotationIsRecordedAndLayoutsAreChecked)
     EXPECT_EQ(nav.Rotation(), 9000);
     EXPECT_FALSE(nav.SetCurrentLayout(0)); // nothing loaded
     EXPECT_EQ(nav.Drawing(), nullptr);
+}
+
+TEST(CadNavigator, ShiftAndCtrlChangeTheCursorWhileTheMouseRests)
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto *nav = new TKVQCadNavigator(&window);
+    nav->resize(200, 200);
+    window.show();
+    nav->SetTakeoffCursor(1781);
+    nav->ToolShift = 3;
+    nav->ToolControl = 2;
+    std::vector<bool> reports;
+    nav->OnUpdateCursor = [&](bool takeoff, QObject *) { reports.push_back(takeoff); };
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(nav, &enter);
+    EXPECT_EQ(nav->CursorNumber(), 1781);
+    QTest::keyPress(&window, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(nav->CursorNumber(), crKVQHand);
+    QTest::keyRelease(&window, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(nav->CursorNumber(), 1781);
+    QTest::keyPress(&window, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(nav->CursorNumber(), crKVQZoomSelection);
+    EXPECT_TRUE(nav->MouseRect());
+    QTest::keyRelease(&window, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_FALSE(nav->MouseRect());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports.back());
+    // Once the mouse has left, the keys no longer change it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(nav, &leave);
+    QTest::keyPress(&window, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(nav->CursorNumber(), 1781);
+    QTest::keyRelease(&window, Qt::Key_Shift, Qt::ShiftModifier);
+}
+
+TEST(CadNavigator, RotationRecordAndConversions)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("square.dxf");
+    // A frame from (0, 0) to (100, 100): at 208 x 208 one unit is two pixels.
+    Write(file, "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n"
+                "10\n100\n20\n100\n10\n0\n20\n100\n0\nENDSEC\n0\nEOF\n");
+    TKVQCadNavigator nav;
+    nav.resize(208, 208);
+    ASSERT_TRUE(nav.LoadFromFile(file)) << nav.LastError().toStdString();
+    EXPECT_DOUBLE_EQ(nav.ScaleX(), 2);
+    EXPECT_DOUBLE_EQ(nav.ScaleY(), 2);
+    EXPECT_DOUBLE_EQ(nav.AbsWidth(), 100);
+    EXPECT_DOUBLE_EQ(nav.AbsHeight(), 100);
+    const TFRect e = nav.Extents();
+    EXPECT_EQ((std::vector<double>{e.Left, e.Top, e.Right, e.Bottom}), (std::vector<double>{0, 100, 100, 0}));
+    EXPECT_EQ(nav.PictureRect(), QRect(4, 4, 200, 200));
+    EXPECT_EQ(nav.PictureRectCenter(), QRect(4, 4, 200, 200).center());
+    EXPECT_EQ(nav.OriginX(), 4);
+    EXPECT_EQ(nav.OriginY(), 4);
+    EXPECT_EQ(nav.PictureWidth(), 208);
+    EXPECT_EQ(nav.PictureHeight(), 208);
+    EXPECT_EQ(nav.IntGetPoint({10, 20, 0}), QPoint(24, 164));
+    EXPECT_EQ(nav.GetDrawingPoint(24, 164), (TKVQRealPoint{10, 20}));
+    EXPECT_EQ(nav.PointScreenToDrawing(QPoint(204, 4)), (TKVQRealPoint{100, 100}));
+    EXPECT_DOUBLE_EQ(nav.XScreenToDrawing(54), 25);
+    EXPECT_DOUBLE_EQ(nav.YScreenToDrawing(54), 75);
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int rotation;
+        int x10, y30; // XDrawingToScreen(10), YDrawingToScreen(30)
+    } steps[] = {
+        {"unturned", [] {}, 0, 24, 144},
+        // The record changes, the picture does not: the axes swap for a quarter turn only.
+        {"Rotation 9000 recorded", [&] { nav.SetRotation(9000); }, 9000, 184, 64},
+        {"Rotation 27000 recorded", [&] { nav.SetRotation(27000); }, 27000, 24, 144},
+        {"Rotation -9000 recorded", [&] { nav.SetRotation(-9000); }, -9000, 184, 64},
+        {"Rotation 0 restores", [&] { nav.SetRotation(0); }, 0, 24, 144},
+    };
+    for (const Step &s : steps) {
+        s.act();
+        EXPECT_EQ(nav.Rotation(), s.rotation) << s.what;
+        EXPECT_EQ(nav.XDrawingToScreen(10), s.x10) << s.what;
+        EXPECT_EQ(nav.YDrawingToScreen(30), s.y30) << s.what;
+    }
+    // Two quarter turns clockwise: the record is -18000 and the picture is upside down; X is
+    // X again.
+    nav.DoRotation(-9000);
+    nav.DoRotation(-9000);
+    EXPECT_EQ(nav.Rotation(), -18000);
+    const QPoint p = nav.IntGetPoint({10, 10, 0});
+    EXPECT_EQ(nav.XDrawingToScreen(10), p.x());
+    EXPECT_EQ(nav.YDrawingToScreen(10), p.y());
+    EXPECT_GT(p.x(), nav.IntGetPoint({90, 90, 0}).x());
+    EXPECT_GT(nav.IntGetPoint({90, 90, 0}).y(), p.y());
+    // The control takes the turned picture's size with its border.
+    EXPECT_EQ(nav.size(), QSize(208, 208));
+    nav.SetRotation(0);
+    EXPECT_LT(nav.IntGetPoint({10, 10, 0}).x(), nav.IntGetPoint({90, 90, 0}).x());
 }

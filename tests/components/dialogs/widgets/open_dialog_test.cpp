@@ -230,6 +230,16 @@ TEST_F(OpenDialog, TravelHistoryStepsBackAndForwardWithinTheList)
     EXPECT_EQ(dlg->RecentFolders().value(0), root + "/plans");
 }
 
+TEST_F(OpenDialog, FoldersThatDifferOnlyInCaseAreTwoEntries)
+{
+    ASSERT_TRUE(QDir(root).mkpath("Plans"));
+    dlg->AddRecentFolder(root + "/plans");
+    dlg->AddRecentFolder(root + "/Plans");
+    EXPECT_EQ(dlg->RecentFolders(), (QStringList{root + "/Plans", root + "/plans"}));
+    dlg->TravelClick(true);
+    EXPECT_EQ(dlg->ShellList()->Path(), root + "/plans");
+}
+
 TEST_F(OpenDialog, TravelIndexStaysWithinAListThatShrank)
 {
     dlg->AddRecentFolder(root + "/plans");

@@ -7,9 +7,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +93,7 @@ TEST(MagPanPan, OpeningWithoutItsEventsRaisesAndMakesNoWindow)
     }
 }
 
-TEST(MagPanPan, OpeningTwiceKeepsOneFormAndAClosedWindowComesBack)
+TEST(MagPanPan, OpeningTwiceKeepsOneForm)
 {
     TKVQLPan pan;
     pan.SetOnPaintDrawing(PaintWhite);
@@ -102,14 +105,30 @@ TEST(MagPanPan, OpeningTwiceKeepsOneFormAndAClosedWindowComesBack)
     EXPECT_TRUE(pan.HaveShown());
     pan.SetVisible(true);
     EXPECT_EQ(pan.PanWindow(), first);
-    // The user closes the window with its close button.
-    first->close();
-    EXPECT_FALSE(first->isVisible());
-    pan.SetVisible(true);
-    EXPECT_EQ(pan.PanWindow(), first);
-    EXPECT_TRUE(first->isVisible());
     pan.SetVisible(false);
     EXPECT_FALSE(pan.Visible());
+}
+
+TEST(MagPanPan, AVeryLongDrawingKeepsTheWindowOnTheScreen)
+{
+    // Fitted to the drawing alone, the first window would be 1125 pixels high and the
+    // second 2100 wide; the screen is 800 x 600.
+    const struct {
+        QSize placement, drawing;
+    } cases[] = {{QSize(550, 300), QSize(1000, 2000)}, {QSize(300, 550), QSize(4000, 1000)}};
+    for (const auto &c : cases) {
+        TfrmLPan form;
+        form.resize(c.placement);
+        form.show();
+        QApplication::processEvents();
+        form.setDrawingRect(TRect{0, 0, c.drawing.width(), c.drawing.height()});
+        const QRect area = form.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(form.frameGeometry())) << c.drawing.width() << "x" << c.drawing.height();
+        const QSize box = form.ContentSize();
+        EXPECT_EQ(form.PaintBox1->size(), box);
+        EXPECT_NEAR(double(box.width()) / box.height(), double(c.drawing.width()) / c.drawing.height(), 0.02);
+        EXPECT_DOUBLE_EQ(form.Scale(), double(box.height()) / c.drawing.height());
+    }
 }
 
 TEST(MagPanPan, PaintBoxTakesTheDrawingsProportions)
@@ -261,6 +280,14 @@ TEST(MagPanMag, TrackBarFiresOnZoomButTheSetterDoesNot)
     EXPECT_TRUE(form->isVisible());
 }
 
+TEST(MagPanMag, WithoutSettingsTheMagnifierOpensAtFullSize)
+{
+    TKVQLMag mag;
+    mag.SetVisible(true);
+    ASSERT_NE(mag.MagForm(), nullptr);
+    EXPECT_EQ(mag.MagForm()->Zoom(), 100);
+}
+
 TEST(MagPanMag, ZoomIsKeptInTheSettings)
 {
     struct Case {
@@ -300,8 +327,11 @@ TEST(MagPanViewer, ViewerHandsItsWindowsTheDrawingAndTheView)
 
     host.viewer.SetPanWindowVisible(true);
     host.viewer.SetMagWindowVisible(true);
-    EXPECT_TRUE(host.viewer.GetPanWindowVisible());
-    EXPECT_TRUE(host.viewer.GetMagWindowVisible());
+    EXPECT_TRUE(pan.Visible());
+    EXPECT_TRUE(mag.Visible());
+    // The viewer does not report its windows; their components do.
+    EXPECT_FALSE(host.viewer.GetPanWindowVisible());
+    EXPECT_FALSE(host.viewer.GetMagWindowVisible());
     EXPECT_EQ(host.viewer.GetPanWindow(), pan.PanWindow());
     EXPECT_EQ(pan.PanForm()->DrawingRect(), (TRect{0, 0, 400, 300}));
     EXPECT_EQ(pan.PanRect(), host.viewer.GetPanRect());
@@ -327,4 +357,51 @@ TEST(MagPanViewer, AFreedWindowComponentIsForgotten)
     EXPECT_FALSE(host.viewer.GetMagWindowVisible());
     EXPECT_NO_THROW(host.viewer.SetMagWindowVisible(true));
     EXPECT_NO_THROW(host.viewer.HideWindows());
+}
+
+TEST(MagPanViewer, AWindowClosedByTheWindowManagerIsForgottenAndOpensAgain)
+{
+    for (const bool panWindow : {true, false}) {
+        SCOPED_TRACE(panWindow ? "pan window" : "magnifier");
+        test::ViewerHost host(400, 300, 200, 150);
+        TKVQLPan pan;
+        TKVQLMag mag;
+        pan.SetOnPaintDrawing(PaintWhite);
+        pan.SetOnPan([](QPoint, QObject *) {});
+        host.viewer.SetPanWindow(&pan);
+        host.viewer.SetMagWindow(&mag);
+        TKVQLMagPan_Base &component = panWindow ? static_cast<TKVQLMagPan_Base &>(pan) : mag;
+        const auto open = [&] {
+            if (panWindow)
+                host.viewer.SetPanWindowVisible(true);
+            else
+                host.viewer.SetMagWindowVisible(true);
+        };
+        const auto viewerSays = [&] {
+            return panWindow ? host.viewer.GetPanWindowVisible() : host.viewer.GetMagWindowVisible();
+        };
+        open();
+        QPointer<TfrmMagPan_Base> form = component.PanWindow();
+        ASSERT_TRUE(form && form->isVisible());
+        const Qt::WindowFlags flags = form->windowFlags();
+        EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        // Closed anyway, the way a window manager closes a window.
+        form->windowHandle()->close();
+        EXPECT_FALSE(component.Visible());
+        EXPECT_EQ(component.PanWindow(), nullptr);
+        EXPECT_FALSE(viewerSays());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull()) << "the closed form is freed";
+
+        open();
+        ASSERT_NE(component.PanWindow(), nullptr);
+        EXPECT_TRUE(component.Visible());
+        EXPECT_TRUE(component.PanWindow()->isVisible());
+        EXPECT_EQ(static_cast<TfrmLMagPan_Base *>(component.PanWindow())->DrawingRect(),
+                  (TRect{0, 0, 400, 300}));
+        EXPECT_FALSE(viewerSays());
+    }
 }

@@ -35,8 +35,8 @@ protected:
 
 void Wheel(QWidget *target, QPoint pos, int delta)
 {
-    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &e);
 }
 
@@ -231,9 +231,124 @@ TEST(ViewerMouseTools, WithoutContinuousDisplayAPanWaitsForTheTimer)
     EXPECT_EQ(t.viewer.GetPictureRect(), before) << "not yet";
     EXPECT_TRUE(t.viewer.PanTimer()->isActive());
     // The timer fires on its own; a loaded machine may need longer than its interval.
-    QTest::qWaitFor([&] { return t.viewer.GetPictureRect().Left != before.Left; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.viewer.GetPictureRect().Left != before.Left; }, 5000));
     EXPECT_EQ(t.viewer.GetPictureRect().Left, before.Left + 20);
     QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(170, 150));
     EXPECT_EQ(t.viewer.GetPictureRect().Left, before.Left + 30) << "once more at the release";
     EXPECT_FALSE(t.viewer.PanTimer()->isActive());
+}
+
+TEST(ViewerMouseTools, APanEndsWithItsButtonWhenCtrlWasReleasedFirst)
+{
+    for (const bool continuous : {true, false}) {
+        SCOPED_TRACE(continuous ? "continuous display" : "pan timer");
+        Tools t;
+        t.viewer.PanContDisplay = continuous;
+        t.viewer.ZoomCenter(1000, 750, 100);
+        const TRect before = t.viewer.GetPictureRect();
+        QTest::mousePress(t.Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(200, 150));
+        Move(t.Box(), QPoint(180, 150), Qt::LeftButton, Qt::ControlModifier);
+        // Ctrl goes up first: the cursor is the plain tool's by the time the button goes up.
+        QTest::keyRelease(t.Box(), Qt::Key_Control, Qt::ControlModifier);
+        QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::NoModifier, QPoint(170, 150));
+        EXPECT_FALSE(t.viewer.Panning());
+        EXPECT_FALSE(t.viewer.PanTimer()->isActive());
+        EXPECT_EQ(t.viewer.GetPictureRect().Left, before.Left + 30) << "the final step is made";
+        EXPECT_EQ(t.ups, 0) << "the pan's release is the viewer's own";
+        // A later move with Ctrl held and no button pans nothing and starts no timer.
+        const TRect after = t.viewer.GetPictureRect();
+        Move(t.Box(), QPoint(100, 100), Qt::NoButton, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(t.viewer.GetPictureRect(), after);
+        EXPECT_FALSE(t.viewer.PanTimer()->isActive());
+    }
+}
+
+TEST(ViewerMouseTools, AHandReleaseWithoutAPanMovesNothing)
+{
+    // The press was the owner's; Ctrl goes down before the release.
+    Tools t;
+    t.viewer.ZoomCenter(1000, 750, 100);
+    const TRect before = t.viewer.GetPictureRect();
+    QTest::mousePress(t.Box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(t.downs, 1);
+    QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(150, 120));
+    EXPECT_EQ(WidgetCursor(t.Box()), crKVQHand);
+    EXPECT_EQ(t.viewer.GetPictureRect(), before);
+    EXPECT_FALSE(t.viewer.Panning());
+}
+
+TEST(ViewerMouseTools, AZoomRectangleEndsWithItsButtonWhenShiftWasReleasedFirst)
+{
+    // Shift draws the rectangle; it goes up before the button.
+    const struct {
+        QPoint release;
+        bool zooms;
+    } cases[] = {{QPoint(200, 175), true}, {QPoint(100, 100), false}};
+    for (const auto &c : cases) {
+        Tools t;
+        t.viewer.setAllTools(0, 2, 0, 0);
+        const double fit = t.viewer.GetScale();
+        QTest::mousePress(t.Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
+        ASSERT_TRUE(t.viewer.RectZooming());
+        Move(t.Box(), c.release, Qt::LeftButton, Qt::ShiftModifier);
+        QTest::keyRelease(t.Box(), Qt::Key_Shift, Qt::ShiftModifier);
+        QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::NoModifier, c.release);
+        EXPECT_EQ(t.ups, 0);
+        if (c.zooms) {
+            EXPECT_FALSE(t.viewer.RectZooming());
+            EXPECT_FALSE(t.viewer.RectDrawn());
+            EXPECT_NEAR(t.viewer.GetScale(), fit * 4, 0.2);
+            // Idle again: the next plain press is the owner's.
+            QTest::mousePress(t.Box(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+            EXPECT_EQ(t.downs, 1);
+        } else {
+            EXPECT_TRUE(t.viewer.RectZooming()) << "a rectangle without area stays armed";
+            EXPECT_EQ(t.viewer.GetScale(), fit);
+        }
+    }
+}
+
+TEST(ViewerMouseTools, TheFirstWheelStepFromAFitKeepsThePointUnlessTheSheetEndsFirst)
+{
+    // A landscape sheet fitted into a box with room below it. The point stays under the
+    // mouse, unless the zoomed sheet would then end above the box's bottom: then it fills
+    // the box from its own bottom edge, or from its top when it is lower than the box.
+    enum Kept { Yes, SheetBottomAtBoxBottom, SheetTopAtBoxTop };
+    const struct {
+        int boxH;
+        QPoint mouse;
+        Kept kept;
+    } cases[] = {{700, QPoint(400, 80), Yes},
+                 {700, QPoint(100, 100), Yes},
+                 {700, QPoint(100, 200), SheetBottomAtBoxBottom},
+                 {700, QPoint(400, 300), SheetBottomAtBoxBottom},
+                 {766, QPoint(716, 70), SheetTopAtBoxTop},
+                 {766, QPoint(300, 165), SheetTopAtBoxTop}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "box height " << c.boxH << ", mouse " << c.mouse.x() << "," << c.mouse.y());
+        ViewerHost h(3300, 2550, 787, c.boxH);
+        ASSERT_LT(h.viewer.DestRect().Height(), c.boxH) << "fitted with room below";
+        const TKVQRealPoint before = h.viewer.PointScreenToDrawing(c.mouse);
+        h.viewer.WheelUp(h.Box()->mapTo(&h.viewer, c.mouse));
+        const QPoint now(h.viewer.XDrawingToScreen(before.X), h.viewer.YDrawingToScreen(before.Y));
+        EXPECT_NEAR(now.x(), c.mouse.x(), 1);
+        switch (c.kept) {
+        case Yes:
+            EXPECT_NEAR(now.y(), c.mouse.y(), 1);
+            break;
+        case SheetBottomAtBoxBottom:
+            EXPECT_EQ(h.viewer.GetPictureRect().Bottom, 2550);
+            EXPECT_EQ(h.viewer.DestRect().Bottom, c.boxH);
+            EXPECT_GT(now.y(), c.mouse.y() + 1);
+            break;
+        case SheetTopAtBoxTop:
+            EXPECT_EQ(h.viewer.GetPictureRect().Top, 0);
+            EXPECT_EQ(h.viewer.DestRect().Top, 0);
+            EXPECT_LT(h.viewer.DestRect().Bottom, c.boxH);
+            EXPECT_NEAR(now.y(), c.mouse.y() * 1.2, 1.5);
+            break;
+        }
+    }
 }

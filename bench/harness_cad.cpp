@@ -1,0 +1,105 @@
+// tessary-bench cad FILE|FOLDER [--size WxH] [--png PREVIEW.png]: a CAD file read by the open dialog's reader and
+// drawn as its preview draws it. A folder reads every DXF and plot file below it and reports
+// the count, the files refused and the slowest.
+#include "harness_common.h"
+
+#include "platform/cad_drawing.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace tessary::bench {
+
+namespace {
+
+double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {})
+{
+    QElapsedTimer t;
+    t.start();
+    QImage img(Size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    const int layout = CadDefaultLayout(D);
+    RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect()));
+    p.end();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!Png.isEmpty())
+        img.save(Png);
+    return ms;
+}
+
+int RunFolder(const QString &Folder, QSize Size)
+{
+    QDirIterator it(
+        Folder,
+        {QStringLiteral("*.dxf"), QStringLiteral("*.DXF"), QStringLiteral("*.plt"), QStringLiteral("*.hpgl")},
+        QDir::Files, QDirIterator::Subdirectories);
+    int count = 0, failed = 0;
+    double slowest = 0, total = 0;
+    QString slowestName;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QElapsedTimer t;
+        t.start();
+        const TCadReadResult r = ReadCadFile(file);
+        double ms = double(t.nsecsElapsed()) / 1e6;
+        ++count;
+        if (!r.Drawing) {
+            ++failed;
+            std::printf("refused %s: %s\n", qPrintable(file), qPrintable(r.Error));
+        } else {
+            ms += DrawPreview(*r.Drawing, Size);
+        }
+        total += ms;
+        if (ms > slowest)
+            slowest = ms, slowestName = file;
+    }
+    std::printf("files=%d failed=%d total=%.1f ms slowest=%.1f ms %s\n", count, failed, total, slowest,
+                qPrintable(slowestName));
+    PrintPeakMemory();
+    return count > 0 ? 0 : 1;
+}
+
+int RunCad(const QStringList &args)
+{
+    const QString file = Positional(args, 0);
+    const QStringList size = Option(args, QStringLiteral("--size"), QStringLiteral("400x300")).split('x');
+    const QSize target(size.value(0).toInt(), size.value(1).toInt());
+    if (file.isEmpty() || target.width() <= 0 || target.height() <= 0 || target.width() > 10000 ||
+        target.height() > 10000) {
+        PrintUsage();
+        return 2;
+    }
+    if (QFileInfo(file).isDir())
+        return RunFolder(file, target);
+    StageTimer timer;
+    const TCadReadResult r = ReadCadFile(file);
+    timer.Stage("read");
+    if (!r.Drawing) {
+        std::printf("error: %s\n", qPrintable(r.Error));
+        timer.Print();
+        PrintPeakMemory();
+        return 1;
+    }
+    const TCadDrawing &d = *r.Drawing;
+    const QRectF e = d.Layouts[std::size_t(std::max(0, CadDefaultLayout(d)))].Extents();
+    std::printf("entities=%zu extents=%g,%g,%g,%g layouts=%zu\n", d.Entities, e.left(), e.top(), e.right(),
+                e.bottom(), d.Layouts.size());
+    DrawPreview(d, target, Option(args, QStringLiteral("--png"), {}));
+    timer.Stage("draw");
+    timer.Print();
+    std::printf("cost=%llu\n", static_cast<unsigned long long>(d.Cost));
+    PrintPeakMemory();
+    return 0;
+}
+
+const Registration registration({"cad", "cad FILE|FOLDER [--size WxH] [--png PREVIEW.png]", RunCad});
+
+} // namespace
+
+} // namespace tessary::bench

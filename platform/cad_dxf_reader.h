@@ -1,0 +1,104 @@
+// Our DXF reader (internal to the CAD preview): a tokenizer over the file's group codes and
+// values, and handlers that turn each entity into the drawing model. Counts that a file
+// announces are checked against what it holds before anything is reserved for them.
+#pragma once
+
+#include "platform/cad_drawing.h"
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace tessary::dxf {
+
+// One group code and its value (a range of the file's bytes).
+struct Pair {
+    int Code = 0;
+    std::uint32_t Offset = 0, Length = 0;
+};
+
+// Ends the reading with a message the user can read.
+struct Refused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &Data) : fData(Data) {}
+    TCadDrawing Read();
+
+    // ---- values of pairs ----
+    std::string_view Text(const Pair &P) const;
+    QString String(const Pair &P) const;
+    double Real(const Pair &P) const; // NaN when not a number
+    long long Integer(const Pair &P) const;
+    // Reads the real values of the listed group codes into their variables (the last wins).
+    void Reals(std::span<const Pair> E, std::initializer_list<std::pair<int, double *>> Fields) const;
+
+    // Refuses an entity's announced count that is absurd or more than its pairs can hold.
+    std::size_t Announced(const Pair &P, std::span<const Pair> Rest, int PairsPerItem,
+                          const char *What) const;
+
+private:
+    bool Next(Pair &P);
+    void Section(std::string_view Name);
+    void LayerEntry(std::span<const Pair> E);
+    void HeaderVariables();
+    // Reads the pairs of the entity that begins with the pair just read (code 0).
+    std::span<const Pair> Entity(const Pair &Head);
+    void Entities(bool InBlocks);
+    void Dispatch(std::string_view Type, std::span<const Pair> E);
+
+    // entity handlers
+    TCadStyle Style(std::span<const Pair> E, bool &Visible, bool &Paper, bool &Mirrored);
+    TCadItems &Holder(bool Paper);
+    void AddPath(TCadPath P, bool Mirrored);
+    void AddPolyline(const std::vector<QPointF> &V, const std::vector<double> &Bulges,
+                     const std::vector<double> &Widths, bool Closed, const TCadStyle &S, bool Mirrored);
+    void Line(std::span<const Pair> E, const TCadStyle &S);
+    void Circle(std::span<const Pair> E, const TCadStyle &S, bool Arc, bool Mirrored);
+    void Ellipse(std::span<const Pair> E, const TCadStyle &S);
+    void LwPolyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored);
+    void Polyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored);
+    void Vertex(std::span<const Pair> E);
+    void EndPolyline();
+    void Quad(std::span<const Pair> E, const TCadStyle &S, bool Filled, bool Mirrored);
+    void Point(std::span<const Pair> E, const TCadStyle &S);
+    void Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, bool Mirrored);
+    void MText(std::span<const Pair> E, const TCadStyle &S);
+    void Insert(std::span<const Pair> E, const TCadStyle &S, bool Dimension, bool Mirrored);
+    void Leader(std::span<const Pair> E, const TCadStyle &S);
+    void Spline(std::span<const Pair> E, const TCadStyle &S);
+    void Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored);
+
+    int LayerIndex(const QString &Name);
+    int BlockIndex(const QString &Name);
+
+    const QByteArray &fData;
+    std::size_t fPos = 0;
+    std::size_t fLine = 0;
+    TCadDrawing fDrawing;
+    TCadLayout fModel, fPaperLayout;
+    std::map<QString, int> fLayerByName, fBlockByName;
+    std::vector<bool> fBlockDefined;
+    int fBlock = -1; // the block being defined, or -1
+    std::vector<Pair> fPairs;
+    Pair fPending;
+    bool fHavePending = false;
+    // An open POLYLINE waiting for its vertices.
+    bool fInPolyline = false, fPolylineSkip = false, fPolylinePaper = false, fPolylineMirrored = false;
+    bool fPaper = false; // of the entity being read
+    TCadStyle fPolylineStyle;
+    bool fPolylineClosed = false;
+    std::vector<QPointF> fVertices;
+    std::vector<double> fBulges, fWidths;
+    int fTileMode = 1;
+};
+
+bool Finite(std::initializer_list<double> Values);
+
+} // namespace tessary::dxf

@@ -1,0 +1,31 @@
+// Curves of CAD files flattened to points: arcs, elliptic arcs, polyline bulges and
+// B-splines. Every routine bounds the points it makes.
+#pragma once
+
+#include <QPointF>
+
+#include <vector>
+
+namespace tessary {
+
+// Appends the points of an elliptic arc from parameter A1 to A2 (radians; A2 < A1 runs
+// clockwise), the axes Rx and Ry turned by Rot radians about C. First point included.
+void CadArcPoints(std::vector<QPointF> &Out, QPointF C, double Rx, double Ry, double Rot, double A1,
+                  double A2);
+
+// Appends the inner points of the arc between two polyline vertices whose bulge is
+// tan(sweep / 4) (both vertices left out).
+void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge);
+
+// The points of a B-spline of Degree over Knots (weights empty, or one per control
+// point); false when the data do not make a spline.
+bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<double> &Knots,
+                     const std::vector<QPointF> &Control, const std::vector<double> &Weights);
+
+// A smooth curve through fit points (Catmull-Rom), for splines given only by them.
+void CadFitPoints(std::vector<QPointF> &Out, const std::vector<QPointF> &Fit, bool Closed);
+
+// Sweep from A1 to A2 in degrees counter-clockwise, in (0, 360].
+double CadCcwSweep(double A1, double A2);
+
+} // namespace tessary

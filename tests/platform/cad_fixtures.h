@@ -1,0 +1,83 @@
+// Small hand-written DXF drawings for the CAD reader and renderer tests.
+#pragma once
+
+#include "platform/cad_drawing.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+
+#include <vector>
+
+namespace tessary::test {
+
+// A minimal DXF: group codes and values on alternate lines.
+inline QByteArray Dxf(const QByteArray &Blocks, const QByteArray &Entities, const QByteArray &Tables = {})
+{
+    QByteArray d;
+    if (!Tables.isEmpty())
+        d += "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n" + Tables + "0\nENDTAB\n0\nENDSEC\n";
+    if (!Blocks.isEmpty())
+        d += "0\nSECTION\n2\nBLOCKS\n" + Blocks + "0\nENDSEC\n";
+    d += "0\nSECTION\n2\nENTITIES\n" + Entities + "0\nENDSEC\n0\nEOF\n";
+    return d;
+}
+
+inline QByteArray N(double V)
+{
+    return QByteArray::number(V);
+}
+
+// A line with optional extra group codes (colour, weight, layer, paper space).
+inline QByteArray Line(double x1, double y1, double x2, double y2, const QByteArray &Extra = "8\n0\n")
+{
+    return "0\nLINE\n" + Extra + "10\n" + N(x1) + "\n20\n" + N(y1) + "\n30\n0\n11\n" + N(x2) + "\n21\n" +
+           N(y2) + "\n31\n0\n";
+}
+
+inline QByteArray Block(const QByteArray &Name, const QByteArray &Content)
+{
+    return "0\nBLOCK\n8\n0\n2\n" + Name + "\n70\n0\n10\n0\n20\n0\n30\n0\n" + Content + "0\nENDBLK\n8\n0\n";
+}
+
+inline QByteArray Insert(const QByteArray &Name, double X = 0, double Y = 0, const QByteArray &Extra = {})
+{
+    return "0\nINSERT\n8\n0\n2\n" + Name + "\n10\n" + N(X) + "\n20\n" + N(Y) + "\n30\n0\n" + Extra;
+}
+
+// Every path point of a layout in drawing coordinates, block references expanded.
+inline std::vector<std::vector<QPointF>> Flattened(const TCadDrawing &D, int Layout = 0)
+{
+    struct Collect : TCadWalker {
+        std::vector<std::vector<QPointF>> Out;
+        void Path(const TCadPath &P, const QTransform &M, const TCadResolved &) override
+        {
+            Out.emplace_back();
+            for (const QPointF &q : P.Points)
+                Out.back().push_back(M.map(q));
+        }
+    } c;
+    WalkCadLayout(D, Layout, c);
+    return c.Out;
+}
+
+// The drawing rendered on white at Size, fitted.
+inline QImage Rendered(const TCadDrawing &D, QSize Size, int Layout = 0)
+{
+    QImage img(Size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    RenderCadLayout(D, Layout, p, FitCadLayout(D, Layout, img.rect()));
+    return img;
+}
+
+inline int InkPixels(const QImage &Img)
+{
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x)
+            n += qGray(Img.pixel(x, y)) < 128;
+    return n;
+}
+
+} // namespace tessary::test

@@ -1,0 +1,109 @@
+// Files made to hang the preview or exhaust memory: each is refused with a message that
+// says why, and without reserving what it announces.
+#include "platform/cad_drawing.h"
+#include "tests/platform/cad_fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// Levels of blocks, each inserting the next Fan times; the last holds one line.
+QByteArray FanOut(int Levels, int Fan)
+{
+    QByteArray blocks;
+    for (int l = 0; l < Levels; ++l) {
+        QByteArray content;
+        if (l + 1 == Levels)
+            content = Line(0, 0, 1, 1);
+        else
+            for (int i = 0; i < Fan; ++i)
+                content += Insert("L" + N(l + 1), i * 2, 0);
+        blocks += Block("L" + N(l), content);
+    }
+    return Dxf(blocks, Insert("L0"));
+}
+
+QByteArray Nested(int Levels)
+{
+    QByteArray blocks;
+    for (int l = 0; l < Levels; ++l)
+        blocks += Block("N" + N(l), l + 1 == Levels ? Line(0, 0, 1, 1) : Insert("N" + N(l + 1)));
+    return Dxf(blocks, Insert("N0"));
+}
+
+} // namespace
+
+TEST(CadHostile, RefusedWithAReason)
+{
+    struct Case {
+        const char *what;
+        QByteArray data;
+        const char *message; // empty: the drawing is read
+    } cases[] = {
+        {"block inserting itself ten times",
+         Dxf(Block("A", Insert("A") + Insert("A") + Insert("A") + Insert("A") + Insert("A") + Insert("A") +
+                            Insert("A") + Insert("A") + Insert("A") + Insert("A")),
+             Insert("A")),
+         "block \u201CA\u201D inserts itself."},
+        {"two blocks inserting each other",
+         Dxf(Block("A", Insert("B")) + Block("B", Insert("A") + Line(0, 0, 1, 1)), Line(0, 0, 1, 1)),
+         "inserts itself through block"},
+        {"ten inserts over eight levels", FanOut(8, 10), "more than 20 million"},
+        {"ten inserts over five levels", FanOut(5, 10), ""},
+        {"an array of 32767 by 32767 copies",
+         Dxf(Block("A", Line(0, 0, 1, 1)), Insert("A", 0, 0, "70\n32767\n71\n32767\n44\n1\n45\n1\n")),
+         "more than 20 million"},
+        {"an array of a million columns",
+         Dxf(Block("A", Line(0, 0, 1, 1)), Insert("A", 0, 0, "70\n1000000\n")), "array of 1000000 columns"},
+        {"blocks nested 70 deep", Nested(70), "nested more than 64 deep"},
+        {"blocks nested 60 deep", Nested(60), ""},
+        {"a spline of two billion knots", Dxf({}, "0\nSPLINE\n8\n0\n71\n3\n72\n2000000000\n40\n0\n"),
+         "announces 2000000000 spline knots"},
+        {"a spline of more control points than lines",
+         Dxf({}, "0\nSPLINE\n8\n0\n71\n3\n73\n50\n10\n0\n20\n0\n10\n1\n20\n1\n"), "50 spline control points"},
+        {"a polyline of a billion vertices", Dxf({}, "0\nLWPOLYLINE\n8\n0\n90\n1000000000\n10\n0\n20\n0\n"),
+         "1000000000 polyline vertices"},
+        {"a negative vertex count", Dxf({}, "0\nLWPOLYLINE\n8\n0\n90\n-5\n10\n0\n20\n0\n"),
+         "-5 polyline vertices"},
+        {"a hatch of a billion loops", Dxf({}, "0\nHATCH\n8\n0\n70\n1\n91\n1000000000\n92\n2\n"),
+         "1000000000 hatch boundary loops"},
+        {"a hatch loop of a billion edges",
+         Dxf({}, "0\nHATCH\n8\n0\n70\n1\n91\n1\n92\n1\n93\n999999999\n72\n1\n"), "999999999 boundary edges"},
+        {"a leader of a billion vertices", Dxf({}, "0\nLEADER\n8\n0\n76\n1000000000\n10\n0\n20\n0\n"),
+         "1000000000 leader vertices"},
+        {"a group code that is not a number", "0\nSECTION\n2\nENTITIES\nzero\nLINE\n",
+         "should hold a group code"},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadDxf(c.data);
+        if (*c.message == 0) {
+            EXPECT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(r.Drawing) << c.what;
+        EXPECT_TRUE(r.Error.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << r.Error.toStdString();
+    }
+}
+
+TEST(CadHostile, BudgetCountsReferencesThatDrawNothing)
+{
+    // A block with no geometry at all, referenced 5000 x 5000 times: nothing to draw, but
+    // expanding it is work all the same.
+    const TCadReadResult r = ReadDxf(Dxf(Block("E", {}) + Block("A", Line(0, 0, 1, 1)),
+                                         Insert("E", 0, 0, "70\n5000\n71\n5000\n") + Line(0, 0, 1, 1)));
+    EXPECT_FALSE(r.Drawing);
+    EXPECT_TRUE(r.Error.contains("more than 20 million")) << r.Error.toStdString();
+}
+
+TEST(CadHostile, WithinTheBudgetTheCostIsCounted)
+{
+    const TCadReadResult r = ReadDxf(FanOut(3, 10));
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    // 100 lines of two points, 110 references expanded, and the top reference.
+    EXPECT_EQ(r.Drawing->Cost, 100u * 2 + 110 + 1);
+    EXPECT_EQ(Flattened(*r.Drawing).size(), 100u);
+}
