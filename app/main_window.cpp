@@ -83,6 +83,13 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     fDefaultJobPath = fPaths.DefaultJobPath;
     fDefaultDrawingFilePath = fPaths.DrawingFilesFallback;
     THelpService::SetHelpFolder(fPaths.HelpFolder + QStringLiteral("/help"));
+    // A page that is there but does not open (no browser) must not fail in silence.
+    THelpService::SetFailureReporter([](const QString &page) {
+        ShowMessageBox(QStringLiteral("Help"),
+                       QStringLiteral("The help page could not be opened:\n%1")
+                           .arg(QDir::toNativeSeparators(page)),
+                       TMsgIcon::Warning);
+    });
 
     fMRUFileList1 = std::make_unique<TMRUFileList>(this);
     // The list lives in the settings file, not in the key store.
@@ -114,6 +121,7 @@ Tfrm_Compare::~Tfrm_Compare()
     delete MouseIFNew;
     if (fHelpMode)
         QApplication::restoreOverrideCursor();
+    THelpService::SetFailureReporter({});
 }
 
 void Tfrm_Compare::CreateActions()

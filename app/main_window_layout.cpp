@@ -7,6 +7,7 @@
 #include "app/themes.h"
 #include "app/toolbar_icons.h"
 #include "components/dialogs/bw_adv_abtbox.h"
+#include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/radio_group_panel.h"
 #include "components/services/user_account.h"
 #include "components/viewer/kvq_lead_viewer.h"
@@ -522,6 +523,10 @@ void Tfrm_Compare::ApplyThemeLook(int number)
     // The viewers paint the area around the drawing themselves, from their own colour.
     for (TKVQLEADViewer *viewer : {LEADViewerOriginal, LEADViewerNew})
         viewer->PaintBox()->SetBackground(fPageColor);
+    // The open dialogs follow the window's theme.
+    if (const TThemeDef *theme = FindTheme(number))
+        for (TSide side : {sdOriginal, sdRevised})
+            OpenDialog(side)->SetStyle(theme->DialogStyle);
     UpdateColorButtons();
     update();
 }

@@ -21,6 +21,12 @@ THelpService::TOpener &Opener()
     return opener;
 }
 
+THelpService::TFailureReporter &Reporter()
+{
+    static THelpService::TFailureReporter reporter;
+    return reporter;
+}
+
 } // namespace
 
 QString THelpService::HelpFolder()
@@ -50,9 +56,17 @@ bool THelpService::ShowContext(int context)
     const QString page = PageFor(context);
     if (page.isEmpty())
         return false;
-    if (Opener())
-        Opener()(QUrl::fromLocalFile(page));
-    return true;
+    const bool opened = Opener() && Opener()(QUrl::fromLocalFile(page));
+    if (!opened && Reporter())
+        Reporter()(page);
+    return opened;
+}
+
+THelpService::TFailureReporter THelpService::SetFailureReporter(TFailureReporter reporter)
+{
+    TFailureReporter old = std::move(Reporter());
+    Reporter() = std::move(reporter);
+    return old;
 }
 
 THelpService::TOpener THelpService::SetOpener(TOpener opener)

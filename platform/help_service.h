@@ -21,11 +21,15 @@ public:
     static void SetHelpFolder(const QString &folder);
     // The page of a context; empty when there is none.
     static QString PageFor(int context);
-    // Opens the page of a context. Returns whether a page was there to open.
+    // Opens the page of a context. Returns whether a page was there and was opened.
     static bool ShowContext(int context);
     // The way a page is opened; tests replace it. Returns the previous one.
     using TOpener = std::function<bool(const QUrl &)>;
     static TOpener SetOpener(TOpener opener);
+    // Told of a page that is there but could not be opened (no browser, for one), so that
+    // the user hears of it. Returns the previous one.
+    using TFailureReporter = std::function<void(const QString &page)>;
+    static TFailureReporter SetFailureReporter(TFailureReporter reporter);
 };
 
 } // namespace tessary

@@ -61,6 +61,25 @@ QToolButton *PlaceButton(QWidget *parent, const QIcon &icon, const QString &capt
     return b;
 }
 
+// The panel colour of each style, in the order of the styles; the custom style keeps the
+// colour the panel has.
+TColor StyleToPanelColor(int style, TColor current)
+{
+    static constexpr TColor kPanels[] = {
+        RGBColor(0xDD, 0xEC, 0xFE), RGBColor(0xF4, 0xF7, 0xDE), RGBColor(0xF3, 0xF3, 0xF7),
+        RGBColor(0xF7, 0xF6, 0xF3), RGBColor(0xDB, 0xE7, 0xF5), RGBColor(0xD5, 0xD7, 0xDA),
+        RGBColor(0xF2, 0xF1, 0xE8), RGBColor(0xF0, 0xEE, 0xE6), 0,
+        RGBColor(0xEE, 0xF0, 0xF3), RGBColor(0xF5, 0xF7, 0xFA), RGBColor(0xF5, 0xF9, 0xFE),
+        RGBColor(0xC0, 0xC0, 0xC0), RGBColor(0xE4, 0xEC, 0xF7), RGBColor(0xF8, 0xF9, 0xFA),
+        RGBColor(0xCF, 0xCF, 0xCF), RGBColor(0xF7, 0xF7, 0xF7), RGBColor(0xFF, 0xFF, 0xFF),
+        RGBColor(0xF3, 0xF3, 0xF3), RGBColor(0xE6, 0xE6, 0xE6)};
+    constexpr int kCustom = 8;
+    const int row = style & 0x7F;
+    if (row == kCustom || row >= static_cast<int>(std::size(kPanels)))
+        return current;
+    return kPanels[row];
+}
+
 } // namespace
 
 TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent) : QDialog(parent)
@@ -151,6 +170,7 @@ void TdlgShellOpenAdv::BuildForm()
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     Panel7 = new QFrame(this);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
     Panel7->setFixedWidth(86);
     Panel7->setAutoFillBackground(true);
     QPalette pal = Panel7->palette();
@@ -629,6 +649,15 @@ void TdlgShellOpenAdv::SetStyle(int style)
     const TColor border = StyleToBorderColor(style, FileNameEd->BorderColor());
     JamShellCombo1->SetBorderColor(border);
     JamShellCombo1->update();
+    // The place bar takes the panel colour of the style, the file-type box its border. Both
+    // through style sheets: the owner hands the dialog a sheet of its own, which would
+    // otherwise keep the palette the place bar had then.
+    fPlaceBarColor = StyleToPanelColor(style, fPlaceBarColor);
+    Panel7->setStyleSheet(QStringLiteral("#Panel7 { background: %1; }")
+                              .arg(OpaqueColor(fPlaceBarColor).name()));
+    fTypeBorderColor = border;
+    TypeCb->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid %1; padding: 1px 4px; }")
+                              .arg(OpaqueColor(border).name()));
 }
 
 void TdlgShellOpenAdv::keyPressEvent(QKeyEvent *e)

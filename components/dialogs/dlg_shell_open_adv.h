@@ -156,6 +156,9 @@ public:
     TAeroWizardButton *TravelButton() const { return AeroWizardButton1; }
     TKVQAdvEdit *FileNameEdit() const { return FileNameEd; }
     QComboBox *TypeCombo() const { return TypeCb; }
+    QFrame *PlaceBar() const { return Panel7; }
+    TColor TypeBorderColor() const { return fTypeBorderColor; }
+    TColor PlaceBarColor() const { return fPlaceBarColor; }
     QSpinBox *PageSpinner() const { return sePage; }
     QWidget *PagePanel() const { return pnlPage; }
     QWidget *PreviewPanel() const { return pnlPreview; }
@@ -300,6 +303,8 @@ private:
     TMRUFileList *mruFolder = nullptr; // newest first
     bool fStoreOpen = false;    // the settings store is open for reading
     int fStyle = kvOffice2003Classic;
+    TColor fTypeBorderColor = 0x808080;
+    TColor fPlaceBarColor = RGBColor(0xE9, 0xF0, 0xFA);
 
     // What the buffer's file was when it was read, so a drawing saved again is read again.
     struct TFileStamp {

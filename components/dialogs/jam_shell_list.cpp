@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QKeyEvent>
@@ -107,6 +108,14 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
         });
         fStack->addWidget(v);
     }
+    // The name column takes the width the others leave (FitNameColumn), so a widened dialog
+    // shows whole names; size, type and date keep their own widths.
+    fDetails->header()->setStretchLastSection(false);
+    connect(fDetails->header(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int) {
+                if (section != 0)
+                    FitNameColumn();
+            });
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(fStack);
@@ -250,6 +259,20 @@ void TJamShellList::Activate(const QModelIndex &index)
         SetPath(fModel->filePath(index));
 }
 
+void TJamShellList::FitNameColumn()
+{
+    QHeaderView *header = fDetails->header();
+    if (header->count() == 0)
+        return;
+    int others = 0;
+    for (int i = 1; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+            others += header->sectionSize(i);
+    // A narrow list keeps a readable name column and scrolls instead.
+    const QSignalBlocker quiet(header);
+    header->resizeSection(0, std::max(kMinNameWidth, fDetails->viewport()->width() - others));
+}
+
 bool TJamShellList::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::ToolTip && watched == CurrentView()->viewport()) {
@@ -261,6 +284,8 @@ bool TJamShellList::eventFilter(QObject *watched, QEvent *e)
             QToolTip::hideText();
         return true;
     }
+    if (e->type() == QEvent::Resize && watched == fDetails->viewport())
+        FitNameColumn();
     if (e->type() == QEvent::MouseButtonRelease) {
         if (OnMouseUp)
             OnMouseUp(this, static_cast<QMouseEvent *>(e)->button());

@@ -18,7 +18,9 @@ namespace tessary {
 namespace {
 
 constexpr int kWorkerPollMs = 10;
-constexpr qint64 kReadBufferSize = 512 * 1024;
+// The socket's own buffer, and the most read from it at a time: with kPendingCap they bound
+// a transfer's memory whatever the size of the body.
+constexpr qint64 kReadBufferSize = 256 * 1024;
 constexpr int kMaxRedirects = 5;
 
 bool IsHttps(const QUrl &Url)
@@ -221,10 +223,18 @@ private:
         return true;
     }
 
+    // Moves what the socket holds to the caller, as far as the caller has room for it.
     void Pump()
     {
+        while (PumpOnce()) {
+        }
+    }
+
+    // One piece of at most kReadBufferSize bytes; true when there may be more to move now.
+    bool PumpOnce()
+    {
         if (fEnded || !fSocket)
-            return;
+            return false;
         qint64 room = 0;
         {
             std::lock_guard<std::mutex> guard(fState.Lock);
@@ -232,7 +242,7 @@ private:
         }
         QByteArray raw;
         if (room > 0 && fSocket->bytesAvailable() > 0)
-            raw = fSocket->read(std::min(room, fSocket->bytesAvailable()));
+            raw = fSocket->read(std::min({room, fSocket->bytesAvailable(), kReadBufferSize}));
         if (!raw.isEmpty())
             fGap.start();
         QByteArray body;
@@ -240,7 +250,7 @@ private:
         if (!fHeadHandled && fParser->HeadComplete()) {
             fHeadHandled = true;
             if (!HandleHead())
-                return;
+                return false;
         }
         if (outcome == THttpResponseParser::TOutcome::Reading && fPeerClosed &&
             fSocket->bytesAvailable() == 0)
@@ -259,6 +269,7 @@ private:
             End(fStatus >= 400 ? fStatus : http_codes::ConnectionAborted);
         else if (outcome == THttpResponseParser::TOutcome::Complete)
             End(fStatus >= 400 ? fStatus : 0);
+        return !raw.isEmpty() && !fEnded;
     }
 
     void End(int Code, bool NotTheFile = false)

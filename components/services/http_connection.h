@@ -40,7 +40,7 @@ struct TTransferState {
 };
 
 // Reads ahead at most PendingCap bytes the caller has not taken yet.
-constexpr qsizetype kPendingCap = 2 * 1024 * 1024;
+constexpr qsizetype kPendingCap = 1024 * 1024;
 
 // Runs on the worker thread until the transfer has ended or State.Abort is set.
 void RunTransfer(TTransferState &State, const TTransferRequest &Req);

@@ -111,7 +111,9 @@ bool OpenWithDesktop(const QString &Installer)
 
 QString DefaultInstallerFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+    // Without a cache folder (no home) there is no private place: the download is refused.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/updates");
 }
 
 TKVQWebUpdate_V3::TKVQWebUpdate_V3()

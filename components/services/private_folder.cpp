@@ -13,6 +13,8 @@ namespace tessary {
 
 bool MakePrivateFolder(const QString &Path)
 {
+    if (Path.isEmpty() || QFileInfo(Path).isRelative())
+        return false;
     const QString parent = QFileInfo(Path).absolutePath();
     if (!QDir().mkpath(parent))
         return false;

@@ -30,6 +30,27 @@ TEST(HelpService, OpensThePageOfAContextAndNothingWithoutOne)
     THelpService::SetOpener(old);
 }
 
+TEST(HelpService, APageThatCannotBeOpenedIsReported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile page(dir.filePath("1210.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    THelpService::SetHelpFolder(dir.path());
+    const auto oldOpener = THelpService::SetOpener([](const QUrl &) { return false; });
+    std::vector<QString> reported;
+    const auto oldReporter =
+        THelpService::SetFailureReporter([&](const QString &p) { reported.push_back(p); });
+    EXPECT_FALSE(THelpService::ShowContext(1210));
+    EXPECT_FALSE(THelpService::ShowContext(1211)) << "no page: nothing to report";
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], dir.filePath("1210.html"));
+    THelpService::SetFailureReporter(oldReporter);
+    THelpService::SetOpener(oldOpener);
+    THelpService::SetHelpFolder({});
+}
+
 TEST(HelpService, TheContentsAreTheIndexPage)
 {
     QTemporaryDir dir;

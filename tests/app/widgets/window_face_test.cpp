@@ -151,6 +151,9 @@ TEST_F(MainWindowTest, EveryThemePaintsThePageColourAndEveryTextReads)
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(PixelOf(caption, {1, 1}), theme.CaptionBand) << name.toStdString();
         EXPECT_EQ(caption->palette().color(QPalette::WindowText), theme.RibbonCaption);
+        // The open dialogs take the theme's style.
+        for (TSide side : {sdOriginal, sdRevised})
+            EXPECT_EQ(w.OpenDialog(side)->Style(), theme.DialogStyle) << name.toStdString();
     }
 }
 
@@ -205,12 +208,13 @@ namespace {
 
 struct HelpRecorder {
     std::vector<std::string> Pages;
+    bool Opens = true; // false: as without a browser
     THelpService::TOpener Old;
     HelpRecorder()
     {
         Old = THelpService::SetOpener([this](const QUrl &u) {
             Pages.push_back(QFileInfo(u.toLocalFile()).fileName().toStdString());
-            return true;
+            return Opens;
         });
         THelpService::SetHelpFolder(TESSARY_HELP_DIR);
     }
@@ -252,6 +256,15 @@ TEST_F(MainWindowTest, F1AndContentsOpenTheirPages)
     QTest::keyClick(list, Qt::Key_F1, Qt::ControlModifier);
     EXPECT_EQ(help.Pages.size(), before) << "Ctrl+F1 is no help key";
     dialog->hide();
+
+    // A page that does not open says so.
+    EXPECT_TRUE(messages.Shown().empty());
+    help.Opens = false;
+    w.actHelp->trigger();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Title, "Help");
+    EXPECT_TRUE(messages.Shown()[0].Text.startsWith("The help page could not be opened:"));
+    EXPECT_TRUE(messages.Shown()[0].Text.endsWith("index.html"));
 }
 
 TEST_F(MainWindowTest, EveryHelpContextHasAShippedPageAndEveryLinkLeadsToOne)

@@ -322,12 +322,14 @@ TEST_F(WebUpdateLoopback, InstallerFolderIsPrivateAndNeverALink)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ASSERT_TRUE(QFile::link(elsewhere.path(), fTemp.filePath("linked")));
-    for (const char *folder : {"linked", "plain", "plain/sub"}) {
-        fUpdate.InstallerFolder = fTemp.filePath(folder);
+    for (const QString &folder :
+         {fTemp.filePath("linked"), fTemp.filePath("plain"), fTemp.filePath("plain/sub"), QString(),
+          QStringLiteral("relative/updates")}) {
+        fUpdate.InstallerFolder = folder;
         fBoxes.Clear();
         fBoxes.Answer(TMsgResult::Yes);
         EXPECT_NO_THROW(fUpdate.Execute());
-        EXPECT_EQ(fUpdate.ResultCode(), update_codes::InstallerNotWritten) << folder;
+        EXPECT_EQ(fUpdate.ResultCode(), update_codes::InstallerNotWritten) << folder.toStdString();
     }
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_EQ(fLaunched.size(), 1u);

@@ -1,11 +1,18 @@
 #include "components/dialogs/update_progress.h"
+#include "components/services/http_test_server.h"
+#include "components/services/scripted_message_service.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using tessary::test::THttpTestServer;
 
 namespace {
 QPushButton *CancelButton(TBusyDialog &Busy)
@@ -48,4 +55,50 @@ TEST(WebUpdateProgress, UnknownSizeKeepsTheHundredMaximum)
     progress.SetFileSize(-1);
     progress.SetProgress(40);
     EXPECT_EQ(progress.ProgressText(), "Downloaded 40 of 100 KB.");
+}
+
+// Cancel in the download window ends a download whose server has gone silent: no block
+// arrives to ask, and the window still answers at once.
+TEST(WebUpdateProgress, CancelEndsADownloadFromASilentServer)
+{
+    THttpTestServer server;
+    server.SetReply("/registrations/update_inquiry.php",
+                    THttpTestServer::Ok("<Result>10</Result><MajorUpdFileName>new.deb</MajorUpdFileName>"));
+    server.SetSilent("/downloads/new.deb");
+    QTemporaryDir folder;
+    TScriptedMessageService boxes;
+    TMessageServiceScope scope(boxes);
+    TKVQWebUpdate_V3 update;
+    update.Application = "Tessary";
+    update.SetAppPath(folder.path());
+    update.WebServer = "127.0.0.1";
+    update.WebPort = server.Port();
+    update.DownloadFolder = "/downloads/";
+    update.InstallerFolder = folder.filePath("updates");
+    update.ProgressFactory = Tfrm_UpdateProgress::Factory(nullptr);
+    std::vector<QString> started;
+    update.InstallerLauncher = [&](const QString &Path) {
+        started.push_back(Path);
+        return true;
+    };
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Download Progress" && !clicked)
+                if (auto *cancel = w->findChild<QPushButton *>("btnCancel")) {
+                    clicked = true;
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+    });
+    poll.start(20);
+    boxes.Answer(TMsgResult::Yes);
+    update.Execute();
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(update.ResultCode(), 3);
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].Text, "Error 3 downloading update file.");
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(QDir(folder.filePath("updates")).isEmpty());
 }
