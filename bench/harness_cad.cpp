@@ -25,7 +25,8 @@ double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {})
     img.fill(Qt::white);
     QPainter p(&img);
     const int layout = CadDefaultLayout(D);
-    RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect()));
+    if (!RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect())))
+        std::printf("draw stopped by its budget\n");
     p.end();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (!Png.isEmpty())

@@ -1,4 +1,4 @@
-// DXF reading through dxflib and our own handling of its entities, block inserts included,
+// DXF reading by our own reader: its entities, block references included,
 // and the extents of what it read.
 #include "fuzz_support.h"
 

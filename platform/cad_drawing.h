@@ -174,8 +174,16 @@ struct TCadView {
 };
 TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Target, double RotationDeg = 0);
 
+// What one preview draws at most (segments plus characters of text): beyond it the picture
+// stops, so that every repaint stays quick whatever the file holds.
+inline constexpr std::uint64_t kCadDrawBudget = 2'000'000;
+// Texts drawn smaller than this many pixels, or beyond the characters a preview draws in
+// letters, are shown as a line where their words stand.
+inline constexpr double kCadSmallestLetters = 4;
+inline constexpr std::uint64_t kCadLetterBudget = 100'000;
+
 // Draws a layout through View on the painter's white background: colour 7 in black, line
-// weights scaled to the view (at least one pixel).
-void RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View);
+// weights scaled to the view (at least one pixel). False when the draw budget stopped it.
+bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View);
 
 } // namespace tessary

@@ -1,6 +1,8 @@
 // Drawing a CAD layout with QPainter: colours, line weights, fills and texts as the file
-// gives them. Block references too small to see are drawn as one dot instead of being
-// expanded, so that a drawing of many tiny symbols stays quick.
+// gives them. What costs time without showing more is left out: block references and
+// paths too small to see become one dot, small or countless texts a line, and straight
+// segments of one pen are drawn together. A draw budget ends the picture of a drawing
+// that holds more than a preview can show in time.
 #include "platform/cad_drawing.h"
 
 #include <QFontMetricsF>
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace tessary {
 
@@ -24,115 +28,126 @@ double LengthFactor(const QTransform &M)
 class Renderer : public TCadWalker
 {
 public:
-    Renderer(const TCadDrawing &D, QPainter &P, const TCadView &V) : fD(D), fP(P), fV(V)
+    Renderer(const TCadDrawing &D, QPainter &P, const TCadView &V) : fD(D), fP(P), fV(V), fBase(100) {}
+
+    bool Stopped() const { return fSpent > kCadDrawBudget; }
+
+    void Flush()
     {
-        fFont.setFamily(QStringLiteral("Sans Serif"));
-        fFont.setPixelSize(100);
-        const QFontMetricsF fm(fFont);
-        fCap = std::max(1.0, fm.capHeight());
+        if (fLines.empty())
+            return;
+        fP.setPen(Pen(QColor::fromRgb(fLineColor), fLineWidth));
+        fP.drawLines(fLines.data(), int(fLines.size()));
+        fLines.clear();
     }
 
     void Path(const TCadPath &Path, const QTransform &M, const TCadResolved &R) override
     {
+        if (!Spend(Path.Points.size()))
+            return;
         const QTransform full = M * fV.ToScreen;
         const QColor color = Color(R);
         fPoints.clear();
         fPoints.reserve(Path.Points.size());
-        for (const QPointF &q : Path.Points)
-            fPoints.push_back(full.map(q));
-        if (fPoints.empty())
-            return;
-        if (Path.Filled && fPoints.size() > 2) {
-            QPainterPath area;
-            area.setFillRule(Qt::OddEvenFill);
-            std::size_t from = 0;
-            for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
-                const std::size_t to = i < Path.Breaks.size() ? Path.Breaks[i] : fPoints.size();
-                if (to > from + 1) {
-                    area.moveTo(fPoints[from]);
-                    for (std::size_t k = from + 1; k < to; ++k)
-                        area.lineTo(fPoints[k]);
-                    area.closeSubpath();
-                }
-                from = to;
-            }
-            fP.setPen(Pen(color, 1));
-            fP.setBrush(color);
-            fP.drawPath(area);
-            fP.setBrush(Qt::NoBrush);
-            return;
+        double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+        for (const QPointF &q : Path.Points) {
+            const QPointF p = full.map(q);
+            fPoints.push_back(p);
+            l = std::min(l, p.x()), r = std::max(r, p.x()), t = std::min(t, p.y()), b = std::max(b, p.y());
         }
+        const QRectF box(QPointF(l, t), QPointF(r, b));
+        if (fPoints.empty() || !box.adjusted(-1, -1, 1, 1).intersects(fClip))
+            return;
+        if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1))
+            return Fill(Path, color);
         double width = WeightPixels(R.Weight);
         if (Path.Width > 0)
             width = std::max(width, Path.Width * LengthFactor(full));
-        fP.setPen(Pen(color, width));
-        if (fPoints.size() == 1) {
-            fP.drawPoint(fPoints[0]);
+        if (fPoints.size() == 1 || (box.width() < 1 && box.height() < 1)) {
+            Flush();
+            fP.setPen(Pen(color, width));
+            fP.drawPoint(box.center());
             return;
         }
+        UseLinePen(color.rgb(), width);
         std::size_t from = 0;
         for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
-            const std::size_t to = i < Path.Breaks.size() ? Path.Breaks[i] : fPoints.size();
-            if (to > from) {
-                if (Path.Closed)
-                    fP.drawPolygon(fPoints.data() + from, int(to - from));
-                else
-                    fP.drawPolyline(fPoints.data() + from, int(to - from));
-            }
+            const std::size_t to = i < Path.Breaks.size()
+                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
+                                       : fPoints.size();
+            for (std::size_t k = from + 1; k < to; ++k)
+                fLines.emplace_back(fPoints[k - 1], fPoints[k]);
+            if (Path.Closed && to > from + 2)
+                fLines.emplace_back(fPoints[to - 1], fPoints[from]);
             from = to;
         }
+        if (fLines.size() >= 8192)
+            Flush();
     }
 
     void Text(const TCadText &T, const QTransform &M, const TCadResolved &R) override
     {
         const QTransform full = M * fV.ToScreen;
         const double heightPx = T.Height * LengthFactor(full);
-        if (!(heightPx >= 1.5) || heightPx > 1e5)
-            return; // too small to read at this size, or absurd
-        const QStringList lines = T.Text.split('\n');
-        const double k = T.Height / fCap; // drawing units per font unit
-        const double lineStep = 1.667 * fCap;
+        if (!(heightPx >= 1) || heightPx > 1e5 || !Spend(1))
+            return; // too small to show at this size, or absurd
+        const bool letters = heightPx >= kCadSmallestLetters && fLetters < kCadLetterBudget;
+        // A font of about the size drawn keeps the painter's scale near one, where glyphs come
+        // from its cache instead of being drawn as outlines.
+        const Letters &font =
+            letters ? Sized(int(std::clamp(heightPx * 100 / fBase.Cap, 1.0, 2000.0))) : fBase;
+        const QStringList lines = T.Text.contains('\n') ? T.Text.split('\n') : QStringList{T.Text};
+        const double k = T.Height / font.Cap; // drawing units per font unit
+        const double lineStep = 1.667 * font.Cap;
         const double n = double(lines.size() - 1);
-        double dy = 0;
-        switch (T.VAlign) {
-        case 1:
-            dy = -n * lineStep;
-            break;
-        case 2:
-            dy = -(n * lineStep - fCap) / 2;
-            break;
-        case 3:
-            dy = fCap;
-            break;
-        default:
-            break;
-        }
+        const double dy = T.VAlign == 1   ? -n * lineStep
+                          : T.VAlign == 2 ? -(n * lineStep - font.Cap) / 2
+                          : T.VAlign == 3 ? font.Cap
+                                          : 0;
         // Font units (y down) to the text's own drawing coordinates, then to the screen.
         QTransform place;
         place.translate(T.Pos.x(), T.Pos.y());
         place.rotate(T.AngleDeg);
         place.scale(T.WidthFactor * k, -k);
-        fP.save();
-        fP.setTransform(place * full);
-        fP.setFont(fFont);
-        fP.setPen(Color(R));
-        const QFontMetricsF fm(fFont);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const double w = fm.horizontalAdvance(lines[i]);
-            const double x = T.HAlign == 1 ? -w / 2 : T.HAlign == 2 ? -w : 0;
-            fP.drawText(QPointF(x, dy + double(i) * lineStep), lines[i]);
+        const QTransform toScreen = place * full;
+        if (letters) {
+            Flush();
+            fP.save();
+            fP.setTransform(toScreen, true);
+            fP.setFont(font.Font);
+            fP.setPen(Color(R));
         }
-        fP.restore();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines[i];
+            fLetters += std::uint64_t(line.size());
+            if (!Spend(std::uint64_t(line.size()) / 8))
+                break;
+            // Counting letters is enough for a line that stands in for them.
+            const double w =
+                letters ? font.Metrics.horizontalAdvance(line) : font.Advance * double(line.size());
+            const double x = T.HAlign == 1 ? -w / 2 : T.HAlign == 2 ? -w : 0;
+            const double y = dy + double(i) * lineStep;
+            if (letters) {
+                fP.drawText(QPointF(x, y), line);
+                continue;
+            }
+            UseLinePen(Color(R).rgb(), 1);
+            fLines.emplace_back(toScreen.map(QPointF(x, y - font.Cap / 2)),
+                                toScreen.map(QPointF(x + w, y - font.Cap / 2)));
+        }
+        if (letters)
+            fP.restore();
     }
 
     bool Insert(const TCadBlock &B, const QTransform &M, const TCadResolved &R) override
     {
-        if (B.Box.isNull())
+        if (B.Box.isNull() || !Spend(1))
             return false;
         const QRectF box = (M * fV.ToScreen).mapRect(B.Box);
         if (!box.intersects(fClip))
             return false;
         if (box.width() < 1 && box.height() < 1) {
+            Flush();
             fP.setPen(Pen(Color(R), 1));
             fP.drawPoint(box.center());
             return false;
@@ -143,6 +158,46 @@ public:
     QRectF fClip;
 
 private:
+    // Lines of one colour and width are drawn together.
+    void UseLinePen(QRgb Color, double Width)
+    {
+        if (Color == fLineColor && Width == fLineWidth)
+            return;
+        Flush();
+        fLineColor = Color;
+        fLineWidth = Width;
+    }
+
+    bool Spend(std::uint64_t Work)
+    {
+        fSpent += Work;
+        return !Stopped();
+    }
+
+    void Fill(const TCadPath &Path, const QColor &Color)
+    {
+        QPainterPath area;
+        area.setFillRule(Qt::OddEvenFill);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
+            const std::size_t to = i < Path.Breaks.size()
+                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
+                                       : fPoints.size();
+            if (to > from + 1) {
+                area.moveTo(fPoints[from]);
+                for (std::size_t k = from + 1; k < to; ++k)
+                    area.lineTo(fPoints[k]);
+                area.closeSubpath();
+            }
+            from = to;
+        }
+        Flush();
+        fP.setPen(Pen(Color, 1));
+        fP.setBrush(Color);
+        fP.drawPath(area);
+        fP.setBrush(Qt::NoBrush);
+    }
+
     QColor Color(const TCadResolved &R) const
     {
         // Colour 7 is white on a dark screen and black on paper; the preview is paper.
@@ -157,9 +212,34 @@ private:
         return std::isfinite(px) ? std::clamp(px, 1.0, 200.0) : 1.0;
     }
 
+    struct Letters {
+        explicit Letters(int Pixels)
+            : Font(QStringLiteral("Sans Serif")), Metrics((Font.setPixelSize(Pixels), Font))
+        {
+            Cap = std::max(1.0, Metrics.capHeight());
+            Advance = std::max(1.0, Metrics.averageCharWidth());
+        }
+        QFont Font;
+        QFontMetricsF Metrics;
+        double Cap = 1, Advance = 1;
+    };
+
+    const Letters &Sized(int Pixels)
+    {
+        auto it = fSized.find(Pixels);
+        if (it == fSized.end())
+            it = fSized.emplace(Pixels, std::make_unique<Letters>(Pixels)).first;
+        return *it->second;
+    }
+
     static QPen Pen(const QColor &C, double Width)
     {
         QPen pen(C);
+        // One pixel or less: the painter's quick cosmetic lines.
+        if (Width <= 1) {
+            pen.setWidth(0);
+            return pen;
+        }
         pen.setWidthF(Width);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
@@ -169,9 +249,13 @@ private:
     const TCadDrawing &fD;
     QPainter &fP;
     const TCadView &fV;
-    QFont fFont;
-    double fCap = 70;
+    const Letters fBase;
+    std::map<int, std::unique_ptr<Letters>> fSized;
     std::vector<QPointF> fPoints;
+    std::vector<QLineF> fLines;
+    QRgb fLineColor = 0;
+    double fLineWidth = 1;
+    std::uint64_t fSpent = 0, fLetters = 0;
 };
 
 } // namespace
@@ -198,15 +282,18 @@ TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Targe
     return v;
 }
 
-void RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View)
+bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View)
 {
     Painter.save();
-    Painter.setRenderHint(QPainter::Antialiasing, true);
+    // Smoothing costs more than it shows when the lines are many.
+    Painter.setRenderHint(QPainter::Antialiasing, Drawing.Cost < 200'000);
     Painter.setBrush(Qt::NoBrush);
     Renderer r(Drawing, Painter, View);
     r.fClip = QRectF(Painter.window()).adjusted(-2, -2, 2, 2);
     WalkCadLayout(Drawing, Layout, r);
+    r.Flush();
     Painter.restore();
+    return !r.Stopped();
 }
 
 } // namespace tessary

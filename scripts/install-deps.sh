@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpoppler-qt6-dev libtiff-dev libtiff-tools libpng-dev libjpeg62-turbo-dev zlib1g-dev
-  libwmf-dev libwmf-bin ghostscript libdxflib-dev
+  libwmf-dev libwmf-bin ghostscript
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth x11-apps imagemagick
   locales

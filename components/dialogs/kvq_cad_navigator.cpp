@@ -85,7 +85,14 @@ void TKVQCadNavigator::paintEvent(QPaintEvent *)
         p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, nothing);
         return;
     }
-    RenderCadLayout(*fDrawing, fLayout, p, View());
+    if (RenderCadLayout(*fDrawing, fLayout, p, View()))
+        return;
+    const QString partial =
+        QStringLiteral("The preview stops here: the drawing holds more than it can show quickly.");
+    const QRect band(0, height() - 2 * fontMetrics().height() - 8, width(), 2 * fontMetrics().height() + 8);
+    p.fillRect(band, Qt::white);
+    p.setPen(Qt::black);
+    p.drawText(band.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, partial);
 }
 
 // ---- cursors ---------------------------------------------------------------------------

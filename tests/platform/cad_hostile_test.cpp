@@ -107,3 +107,29 @@ TEST(CadHostile, WithinTheBudgetTheCostIsCounted)
     EXPECT_EQ(r.Drawing->Cost, 100u * 2 + 110 + 1);
     EXPECT_EQ(Flattened(*r.Drawing).size(), 100u);
 }
+
+TEST(CadHostile, DrawingStopsAtItsBudget)
+{
+    // A thousand lines arrayed 95 x 95 times: within what may be read, more than a preview
+    // draws. The picture stops; a small drawing is drawn whole.
+    QByteArray lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += Line(i % 10, i / 10, i % 10 + 5, i / 10 + 3);
+    struct Case {
+        QByteArray data;
+        bool whole;
+    } cases[] = {
+        {Dxf(Block("B", lines), Insert("B", 0, 0, "70\n95\n71\n95\n44\n20\n45\n110\n")), false},
+        {Dxf(Block("B", lines), Insert("B", 0, 0, "70\n3\n71\n3\n44\n20\n45\n110\n")), true},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadDxf(c.data);
+        ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        EXPECT_EQ(RenderCadLayout(*r.Drawing, 0, p, FitCadLayout(*r.Drawing, 0, img.rect())), c.whole);
+        p.end();
+        EXPECT_GT(InkPixels(img), 1000);
+    }
+}

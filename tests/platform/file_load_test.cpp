@@ -241,7 +241,7 @@ TEST_F(FileLoad, BadFilesGiveErrorCodes)
     } cases[] = {
         {"truncated.tif", ERROR_FILE_FORMAT},     {"header-only.tif", ERROR_FILE_FORMAT},
         {"empty.tif", ERROR_FILE_FORMAT},         {"noise.tif", ERROR_FILE_FORMAT},
-        {"missing.tif", ERROR_FILE_MISSING},    {"plan.dgn", ERROR_FORMAT_UNSUPPORTED},
+        {"missing.tif", ERROR_FILE_MISSING},      {"plan.dgn", ERROR_FORMAT_UNSUPPORTED},
         {"result.cmp", ERROR_FORMAT_UNSUPPORTED}, {"sheet.cgm", ERROR_FORMAT_UNSUPPORTED},
         {"house.pln", ERROR_FORMAT_UNSUPPORTED},  {"part.drw", ERROR_FORMAT_UNSUPPORTED},
     };

@@ -32,8 +32,8 @@ TEST(ImagingCore, ErrorTexts)
     const struct {
         L_INT code;
         const char *text;
-    } cases[] = {{1, "Success"}, {0, "Failure"}, {-2, "No Bitmap"}, {-100, "User Abort"},
-                 {-284, "Unknown error"}, {-9999, "Unknown error"}};
+    } cases[] = {{1, "Success"},       {0, "Failure"},          {-2, "No Bitmap"},
+                 {-100, "User Abort"}, {-284, "Unknown error"}, {-9999, "Unknown error"}};
     for (const auto &c : cases)
         EXPECT_STREQ(L_ErrorText(c.code), c.text) << c.code;
 }

@@ -154,6 +154,18 @@ TEST_F(CadPreview, ALayoutWithNothingToDrawSaysSo)
     EXPECT_TRUE(nav->NothingToDrawText().isEmpty());
 }
 
+TEST_F(CadPreview, ModelIsShownEvenWhenTheFileDefaultsToItsPaperLayout)
+{
+    Write(root + "/both.dxf", "0\nSECTION\n2\nHEADER\n9\n$TILEMODE\n70\n0\n0\nENDSEC\n"
+                              "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n"
+                              "0\nLINE\n8\n0\n67\n1\n10\n0\n20\n0\n11\n9\n21\n1\n0\nENDSEC\n0\nEOF\n");
+    Preview("both.dxf");
+    ASSERT_NE(dlg->CADGraphic(), nullptr);
+    EXPECT_EQ(dlg->CADGraphic()->DefaultLayoutIndex, 1);
+    EXPECT_EQ(dlg->DefaultLayout(), 0);
+    EXPECT_EQ(dlg->CadPreview()->CurrentLayout(), 0);
+}
+
 TEST_F(CadPreview, LeavingTheNavigatorRestoresTheDefaultCursor)
 {
     Preview("plan.dxf");
