@@ -69,6 +69,15 @@ public:
             fP.drawPoint(box.center());
             return;
         }
+        if (const QList<qreal> dashes = Dashes(R, full, width); !dashes.isEmpty()) {
+            // A dashed line keeps its pattern running along the whole polyline.
+            Flush();
+            QPen pen = Pen(color, width);
+            pen.setDashPattern(dashes);
+            fP.setPen(pen);
+            DrawLoops(Path);
+            return;
+        }
         UseLinePen(color.rgb(), width);
         std::size_t from = 0;
         for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
@@ -158,6 +167,55 @@ public:
     QRectF fClip;
 
 private:
+    // The line type's pattern in units of the pen's width; empty for a solid line, and for
+    // a pattern too fine to see at this size.
+    QList<qreal> Dashes(const TCadResolved &R, const QTransform &Full, double Width) const
+    {
+        if (R.LineType <= kCadContinuous || R.LineType >= int(fD.LineTypes.size()))
+            return {};
+        const std::vector<double> &pattern = fD.LineTypes[std::size_t(R.LineType)].Pattern;
+        const double unit = fD.LineTypeScale * R.LineTypeScale * LengthFactor(Full) / std::max(Width, 1.0);
+        double total = 0;
+        for (double d : pattern)
+            total += std::fabs(d);
+        if (pattern.size() < 2 || !std::isfinite(unit) || total * unit * std::max(Width, 1.0) < 4)
+            return {};
+        // Qt wants dash, gap, dash, gap...: runs of one kind are joined, dots drawn short.
+        QList<qreal> out;
+        for (double d : pattern) {
+            const bool isDash = d >= 0;
+            const double len = d == 0 ? 0.5 : std::fabs(d) * unit;
+            if (isDash == (out.size() % 2 == 0))
+                out.append(len);
+            else if (out.isEmpty())
+                out.append({0.0, len});
+            else
+                out.back() += len;
+        }
+        if (out.size() % 2)
+            out.append(0.0);
+        if (out.size() > 64)
+            return {};
+        return out;
+    }
+
+    void DrawLoops(const TCadPath &Path)
+    {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
+            const std::size_t to = i < Path.Breaks.size()
+                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
+                                       : fPoints.size();
+            if (to > from + 1) {
+                if (Path.Closed)
+                    fP.drawPolygon(fPoints.data() + from, int(to - from));
+                else
+                    fP.drawPolyline(fPoints.data() + from, int(to - from));
+            }
+            from = to;
+        }
+    }
+
     // Lines of one colour and width are drawn together.
     void UseLinePen(QRgb Color, double Width)
     {

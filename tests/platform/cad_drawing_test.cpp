@@ -326,3 +326,35 @@ TEST(CadHpgl, FilledShapes)
             EXPECT_TRUE(std::hypot(p.x(), p.y()) <= 10 + 1e-9 && p.x() > -1e-9 && p.y() > -1e-9) << c.plot;
     }
 }
+
+TEST(CadLineTypes, DashedLinesHaveGaps)
+{
+    // Dashes of 5 and gaps of 5 units, ten pixels each at two pixels a unit, along a line of 77.
+    const QByteArray ltypes = "0\nLTYPE\n2\nDASHED\n70\n0\n3\n__ __\n72\n65\n73\n2\n40\n10\n49\n5\n49\n-5\n";
+    const QByteArray layers = "0\nLAYER\n2\nHIDDEN\n70\n0\n62\n7\n6\nDASHED\n";
+    struct Case {
+        const char *what;
+        QByteArray line;
+        int runs; // runs of ink along the line
+    } cases[] = {
+        {"solid", Line(10, 50, 87, 50), 1},
+        {"dashed by entity", Line(10, 50, 87, 50, "8\n0\n6\nDASHED\n"), 8},
+        {"dashed by layer", Line(10, 50, 87, 50, "8\nHIDDEN\n"), 8},
+        {"half the scale", Line(10, 50, 87, 50, "8\n0\n6\nDASHED\n48\n0.5\n"), 16},
+    };
+    for (const Case &c : cases) {
+        QByteArray data = Dxf({}, Frame() + c.line, layers);
+        data.replace("0\nSECTION\n2\nTABLES\n",
+                     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n" + ltypes + "0\nENDTAB\n");
+        const QImage img = Rendered(Read(data), QSize(208, 208));
+        int runs = 0;
+        bool ink = false;
+        for (int x = Px(10, 0).x() - 2; x <= Px(87, 0).x() + 2; ++x) {
+            const bool now =
+                qGray(img.pixel(x, Px(0, 50).y() - 1)) < 200 || qGray(img.pixel(x, Px(0, 50).y())) < 200;
+            runs += now && !ink;
+            ink = now;
+        }
+        EXPECT_EQ(runs, c.runs) << c.what;
+    }
+}
