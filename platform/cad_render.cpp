@@ -79,17 +79,12 @@ public:
             return;
         }
         UseLinePen(color.rgb(), width);
-        std::size_t from = 0;
-        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
-            const std::size_t to = i < Path.Breaks.size()
-                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
-                                       : fPoints.size();
-            for (std::size_t k = from + 1; k < to; ++k)
+        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+            for (std::size_t k = From + 1; k < To; ++k)
                 fLines.emplace_back(fPoints[k - 1], fPoints[k]);
-            if (Path.Closed && to > from + 2)
-                fLines.emplace_back(fPoints[to - 1], fPoints[from]);
-            from = to;
-        }
+            if (Path.Closed && To > From + 2)
+                fLines.emplace_back(fPoints[To - 1], fPoints[From]);
+        });
         if (fLines.size() >= 8192)
             Flush();
     }
@@ -199,21 +194,31 @@ private:
         return out;
     }
 
-    void DrawLoops(const TCadPath &Path)
+    // Calls Do(from, to) for each loop of the path's mapped points (fills and hatch
+    // boundaries have several).
+    template <class F> void ForLoops(const TCadPath &Path, F Do) const
     {
         std::size_t from = 0;
         for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
             const std::size_t to = i < Path.Breaks.size()
                                        ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
                                        : fPoints.size();
-            if (to > from + 1) {
-                if (Path.Closed)
-                    fP.drawPolygon(fPoints.data() + from, int(to - from));
-                else
-                    fP.drawPolyline(fPoints.data() + from, int(to - from));
-            }
-            from = to;
+            if (to > from)
+                Do(from, to);
+            from = std::max(from, to);
         }
+    }
+
+    void DrawLoops(const TCadPath &Path)
+    {
+        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+            if (To < From + 2)
+                return;
+            if (Path.Closed)
+                fP.drawPolygon(fPoints.data() + From, int(To - From));
+            else
+                fP.drawPolyline(fPoints.data() + From, int(To - From));
+        });
     }
 
     // Lines of one colour and width are drawn together.
@@ -236,19 +241,14 @@ private:
     {
         QPainterPath area;
         area.setFillRule(Qt::OddEvenFill);
-        std::size_t from = 0;
-        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
-            const std::size_t to = i < Path.Breaks.size()
-                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
-                                       : fPoints.size();
-            if (to > from + 1) {
-                area.moveTo(fPoints[from]);
-                for (std::size_t k = from + 1; k < to; ++k)
-                    area.lineTo(fPoints[k]);
-                area.closeSubpath();
-            }
-            from = to;
-        }
+        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+            if (To < From + 2)
+                return;
+            area.moveTo(fPoints[From]);
+            for (std::size_t k = From + 1; k < To; ++k)
+                area.lineTo(fPoints[k]);
+            area.closeSubpath();
+        });
         Flush();
         fP.setPen(Pen(Color, 1));
         fP.setBrush(Color);
