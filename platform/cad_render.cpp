@@ -98,8 +98,7 @@ public:
         const bool letters = heightPx >= kCadSmallestLetters && fLetters < kCadLetterBudget;
         // A font of about the size drawn keeps the painter's scale near one, where glyphs come
         // from its cache instead of being drawn as outlines.
-        const Letters &font =
-            letters ? Sized(int(std::clamp(heightPx * 100 / fBase.Cap, 1.0, 2000.0))) : fBase;
+        const Letters &font = letters ? Sized(heightPx * 100 / fBase.Cap) : fBase;
         const QStringList lines = T.Text.contains('\n') ? T.Text.split('\n') : QStringList{T.Text};
         const double k = T.Height / font.Cap; // drawing units per font unit
         const double lineStep = 1.667 * font.Cap;
@@ -282,8 +281,12 @@ private:
         double Cap = 1, Advance = 1;
     };
 
-    const Letters &Sized(int Pixels)
+    // Font sizes go in steps of an eighth, so that a drawing's many text heights need few fonts.
+    const Letters &Sized(double Size)
     {
+        const double step = std::log(1.125);
+        const int Pixels = int(
+            std::clamp(std::exp(std::nearbyint(std::log(std::max(Size, 1.0)) / step) * step), 1.0, 2000.0));
         auto it = fSized.find(Pixels);
         if (it == fSized.end())
             it = fSized.emplace(Pixels, std::make_unique<Letters>(Pixels)).first;
