@@ -325,3 +325,39 @@ TEST(CadNavigator, RotationRecordAndConversions)
     nav.SetRotation(0);
     EXPECT_LT(nav.IntGetPoint({10, 10, 0}).x(), nav.IntGetPoint({90, 90, 0}).x());
 }
+
+TEST(CadNavigator, APictureStoppedByItsBudgetSaysSo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("dense.dxf");
+    // A thousand short lines arrayed 95 x 95 times in a wide strip: the bottom of the
+    // preview stays blank unless the words are there.
+    QByteArray lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 10) + "\n20\n" + QByteArray::number(i / 10) +
+                 "\n11\n" + QByteArray::number(i % 10 + 5) + "\n21\n" + QByteArray::number(i / 10 + 3) + "\n";
+    Write(file, "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + lines +
+                    "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n70\n"
+                    "95\n71\n95\n"
+                    "44\n110\n45\n20\n0\nENDSEC\n0\nEOF\n");
+    TKVQCadNavigator nav;
+    nav.resize(400, 300);
+    ASSERT_TRUE(nav.LoadFromFile(file)) << nav.LastError().toStdString();
+    QImage img(nav.size(), QImage::Format_RGB32);
+    nav.render(&img);
+    // The band at the bottom holds the words.
+    int ink = 0;
+    for (int y = img.height() - 20; y < img.height() - 4; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ink += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 100);
+    // A drawing within the budget leaves the band blank.
+    Write(file, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n20\n0\nENDSEC\n0\nEOF\n");
+    ASSERT_TRUE(nav.LoadFromFile(file));
+    nav.render(&img);
+    ink = 0;
+    for (int y = img.height() - 20; y < img.height() - 4; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ink += qGray(img.pixel(x, y)) < 128;
+    EXPECT_EQ(ink, 0);
+}
