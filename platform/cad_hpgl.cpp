@@ -1,6 +1,7 @@
 // HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
-// rectangles, labels (LB), pens (SP, PW, PC) and user scaling (IN, IP, SC). Unknown
-// instructions are skipped, as a plotter does; PCL around the plot is passed over.
+// rectangles and wedges (edged and filled), polygons (PM, FP, EP), labels (LB), pens (SP,
+// PW, PC), line types (LT) and user scaling (IN, IP, SC). Unknown instructions are skipped,
+// as a plotter does; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
 
@@ -61,6 +62,7 @@ public:
             return {std::nullopt, QStringLiteral("The plot file holds nothing to draw.")};
         TCadDrawing drawing;
         drawing.UnitsPerMm = kUnitsPerMm;
+        drawing.LineTypes = std::move(fLineTypes);
         drawing.Entities = fEntities;
         drawing.Layouts.push_back(std::move(layout));
         const QString error = FinishCadDrawing(drawing);
@@ -142,7 +144,43 @@ private:
         TCadStyle s;
         s.TrueColor = 0xFF000000u | p.Color;
         s.Weight = int(std::clamp(p.WidthMm * 100, 0.0, 1000.0));
+        s.LineType = fLineType;
         return s;
+    }
+
+    // LT type[,length[,mode]]: the plotter's fixed patterns, in per cent of the pattern's
+    // length (by default 4 % of the P1-P2 diagonal; mode 1 gives it in millimetres).
+    void LineType(const std::vector<double> &V)
+    {
+        EndPath();
+        static const std::vector<double> kPatterns[9] = {{0, -100},
+                                                         {0, -100},
+                                                         {50, -50},
+                                                         {70, -30},
+                                                         {80, -10, 0, -10},
+                                                         {70, -10, 10, -10},
+                                                         {50, -10, 10, -10, 10, -10},
+                                                         {70, -10, 0, -10, 0, -10},
+                                                         {50, -10, 0, -10, 10, -10, 0, -10}};
+        if (V.empty()) {
+            fLineType = kCadContinuous;
+            return;
+        }
+        const int type = int(std::clamp(std::fabs(V[0]), 0.0, 8.0));
+        const double diagonal = std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y());
+        const double length = V.size() > 1 && V[1] > 0 ? std::min(V[1], 1e6) : 4;
+        const double units = V.size() > 2 && V[2] == 1 ? length * kUnitsPerMm : length / 100 * diagonal;
+        TCadLineType t{QStringLiteral("LT%1").arg(type), {}};
+        for (double percent : kPatterns[type])
+            t.Pattern.push_back(percent / 100 * units);
+        // Plots switch among a few patterns: keep each once.
+        for (std::size_t i = 1; i < fLineTypes.size(); ++i)
+            if (fLineTypes[i].Pattern == t.Pattern) {
+                fLineType = int(i);
+                return;
+            }
+        fLineType = int(fLineTypes.size());
+        fLineTypes.push_back(std::move(t));
     }
 
     void AddPath(TCadPath P)
@@ -169,6 +207,19 @@ private:
 
     void MoveTo(const QPointF &P)
     {
+        if (fPolygonMode) {
+            // Polygon mode records the outline for FP and EP instead of drawing it.
+            if (!fDown || fPolygon.Points.empty()) {
+                if (!fPolygon.Points.empty())
+                    fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
+                if (Count(1))
+                    fPolygon.Points.push_back(Plot(fDown ? fPen : P));
+            }
+            if (fDown && Count(1))
+                fPolygon.Points.push_back(Plot(P));
+            fPen = P;
+            return;
+        }
         if (fDown && fPenNumber != 0) {
             PenDown();
             if (Count(1))
@@ -196,13 +247,14 @@ private:
             MoveTo(pts[i]);
     }
 
-    void Closed(std::vector<QPointF> Points)
+    void Closed(std::vector<QPointF> Points, bool Filled = false)
     {
         EndPath();
-        if (!Count(Points.size()))
+        if (!Count(Points.size()) || fPenNumber == 0)
             return;
         TCadPath p;
         p.Closed = true;
+        p.Filled = Filled;
         for (QPointF &q : Points)
             q = Plot(q);
         p.Points = std::move(Points);
@@ -356,6 +408,7 @@ private:
             fUserToPlot = QTransform();
             fLabelTerminator = 0x03;
             fDirectionDeg = 0;
+            fLineType = kCadContinuous;
         } else if (is("PU")) {
             fDown = false;
             EndPath();
@@ -413,7 +466,39 @@ private:
             Arc(c, v[2]);
         } else if ((is("EA") || is("RA") || is("ER") || is("RR")) && v.size() >= 2) {
             const QPointF corner = is("EA") || is("RA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
-            Closed({fPen, QPointF(corner.x(), fPen.y()), corner, QPointF(fPen.x(), corner.y())});
+            Closed({fPen, QPointF(corner.x(), fPen.y()), corner, QPointF(fPen.x(), corner.y())},
+                   is("RA") || is("RR"));
+        } else if ((is("WG") || is("EW")) && v.size() >= 3) {
+            // A wedge: from the pen out along the start angle, round the sweep, and back.
+            std::vector<QPointF> w{fPen};
+            const double r = std::fabs(v[0]), a0 = v[1] * std::numbers::pi / 180;
+            CadArcPoints(w, fPen, r, r, 0, a0, a0 + std::clamp(v[2], -360.0, 360.0) * std::numbers::pi / 180);
+            Closed(std::move(w), is("WG"));
+        } else if (is("LT")) {
+            LineType(v);
+        } else if (is("PM")) {
+            const int mode = v.empty() ? 0 : int(v[0]);
+            EndPath();
+            if (mode == 0) {
+                fPolygonMode = true;
+                fPolygon = TCadPath{};
+                // The pen's place starts the outline.
+                if (Count(1))
+                    fPolygon.Points.push_back(Plot(fPen));
+            } else if (mode == 1 && !fPolygon.Points.empty()) {
+                fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
+                if (Count(1))
+                    fPolygon.Points.push_back(Plot(fPen));
+            } else if (mode == 2) {
+                fPolygonMode = false;
+            }
+        } else if ((is("FP") || is("EP")) && fPolygon.Points.size() > 2 && fPenNumber != 0 &&
+                   Count(fPolygon.Points.size())) {
+            EndPath();
+            TCadPath p = fPolygon;
+            p.Closed = true;
+            p.Filled = is("FP");
+            AddPath(std::move(p));
         } else {
             known = false;
         }
@@ -434,6 +519,10 @@ private:
     bool fPenDownDot = false;
     bool fInPcl = false;
     bool fBase32 = false;
+    bool fPolygonMode = false;
+    int fLineType = kCadContinuous;
+    std::vector<TCadLineType> fLineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
+    TCadPath fPolygon; // in plotter units
     int fFractionBits = 0;
     int fPenNumber = 1;
     char fLabelTerminator = 0x03;
