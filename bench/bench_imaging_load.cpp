@@ -1,7 +1,10 @@
 // Loading drawings: an 8500 x 8500 CCITT G4 TIFF of line work into an 8-bit bitmap,
-// timed against libtiff's own `tiffcp -c none` on the same file in the same run, and an
-// A1 PDF drawing rendered at 200 dpi. The peak memory of one load is measured in a child
-// run of `tessary-bench load`, since a benchmark process keeps what earlier runs touched.
+// timed against libtiff's own `tiffcp -c none` on the same file in the same run, an A1 PDF
+// drawing rendered at 200 dpi, and a large vector plot (8214 x 4381 at 200 dpi, written by
+// `tessary-bench plot-pdf`) on one and four threads against poppler's own
+// `pdftoppm -r 200 -gray` of the same page. The peak memory of one load is measured in a
+// child run of `tessary-bench load`, since a benchmark process keeps what earlier runs
+// touched.
 #include "components/viewer/lead_image.h"
 #include "platform/imaging.h"
 
@@ -131,6 +134,48 @@ QString PdfFixture()
     return path;
 }
 
+QString Harness()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/tessary-bench");
+}
+
+QString PlotFixture()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        path = fixtureDir->filePath("plot.pdf");
+        if (QProcess::execute(Harness(), {QStringLiteral("plot-pdf"), path}) != 0)
+            path.clear();
+    }
+    return path;
+}
+
+void BM_PdftoppmGreyPlot(benchmark::State &state)
+{
+    const QString file = PlotFixture();
+    const QString out = fixtureDir->filePath("pdftoppm");
+    for (auto _ : state)
+        if (file.isEmpty() ||
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"),
+                                                           QStringLiteral("-gray"), file, out}) != 0)
+            state.SkipWithError("pdftoppm failed");
+}
+
+// arg: threads (1 or 4)
+void BM_PdfPlotRasterImage(benchmark::State &state)
+{
+    const QString file = PlotFixture();
+    const L_INT previous = L_SetWorkerThreads(static_cast<L_INT>(state.range(0)));
+    for (auto _ : state) {
+        TKVQLEADImage image;
+        if (file.isEmpty() || !image.LoadFile(file, 1))
+            state.SkipWithError("LoadFile failed");
+        state.counters["width"] = image.BitmapWidth();
+        state.counters["height"] = image.BitmapHeight();
+    }
+    L_SetWorkerThreads(previous);
+}
+
 void BM_TiffcpNoCompression(benchmark::State &state)
 {
     const QString in = G4Fixture();
@@ -184,10 +229,11 @@ void BM_PdfA1At200DpiRasterImage(benchmark::State &state)
 // Peak memory of one load in a fresh process, against the 8-bit bitmap it produces.
 void PeakMemoryOf(benchmark::State &state, const QString &file)
 {
-    const QString harness = QCoreApplication::applicationDirPath() + QStringLiteral("/tessary-bench");
+    const QString harness = Harness();
     for (auto _ : state) {
         QProcess run;
-        run.start(harness, {QStringLiteral("load"), file});
+        run.start(harness, {QStringLiteral("load"), file, QStringLiteral("--threads"),
+                            QString::number(state.range(0))});
         run.waitForFinished(600000);
         const QString output = QString::fromUtf8(run.readAllStandardOutput());
         if (run.exitCode() != 0) {
@@ -220,13 +266,32 @@ void BM_PdfA1PeakMemory(benchmark::State &state)
 {
     PeakMemoryOf(state, PdfFixture());
 }
+void BM_PdfPlotPeakMemory(benchmark::State &state)
+{
+    PeakMemoryOf(state, PlotFixture());
+}
 
 BENCHMARK(BM_TiffcpNoCompression)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoadG4Into8BitBitmap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoadG4RasterImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LoadG4PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadG4PeakMemory)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PdfA1At200DpiRasterImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PdfA1PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PdfA1PeakMemory)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PdftoppmGreyPlot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PdfPlotRasterImage)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_PdfPlotPeakMemory)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -64,6 +64,8 @@ int RunCompare(const QStringList &words)
     s.FilterColor = static_cast<int>(f[0]);
     s.FilterPixel = static_cast<int>(f[1]);
 
+    // --threads 1 keeps every stage on one thread; otherwise the layer's thread rule decides.
+    L_SetWorkerThreads(threadsText == QLatin1String("1") ? 1 : 0);
     TKVQLEADImage imgOriginal, imgRevised;
     StageTimer timer;
     if (!Load(imgOriginal, original))

@@ -1,6 +1,6 @@
-// tessary-bench load FILE [--page N]: one page loaded by the raster image exactly as the
-// program loads a drawing (file information, then the page at its own depth and the
-// reduction to 8 bits).
+// tessary-bench load FILE [--page N] [--threads 1|4]: one page loaded by the raster image
+// exactly as the program loads a drawing (file information, then the page at its own depth
+// and the reduction to 8 bits); --threads 1 keeps every step on one thread.
 #include "harness_common.h"
 
 #include "components/viewer/lead_image.h"
@@ -16,10 +16,13 @@ int RunLoad(const QStringList &args)
     const QString file = Positional(args, 0);
     bool ok = false;
     const int page = Option(args, QStringLiteral("--page"), QStringLiteral("1")).toInt(&ok);
-    if (file.isEmpty() || !ok || page < 1) {
+    const QString threads = Option(args, QStringLiteral("--threads"), QStringLiteral("4"));
+    if (file.isEmpty() || !ok || page < 1 ||
+        (threads != QLatin1String("1") && threads != QLatin1String("4"))) {
         PrintUsage();
         return 2;
     }
+    L_SetWorkerThreads(threads == QLatin1String("1") ? 1 : 0);
     TKVQLEADImage image;
     StageTimer timer;
     // LoadFile's own two steps, timed one by one.
@@ -42,7 +45,7 @@ int RunLoad(const QStringList &args)
     return 0;
 }
 
-const Registration registration({"load", "load FILE [--page N]", RunLoad});
+const Registration registration({"load", "load FILE [--page N] [--threads 1|4]", RunLoad});
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -56,10 +58,16 @@ void CheckCadDrawing(const TCadReadResult &Result)
 {
     if (!Result.Drawing)
         return;
-    for (const TCadLayout &layout : Result.Drawing->Layouts) {
+    for (std::size_t i = 0; i < Result.Drawing->Layouts.size(); ++i) {
+        const TCadLayout &layout = Result.Drawing->Layouts[i];
         const QRectF box = layout.Extents();
         Check(layout.IsEmpty() || (std::isfinite(box.width()) && std::isfinite(box.height())),
               "a layout has no finite extents");
+        // The preview draws what was read: block references, texts and fills included.
+        QImage preview(160, 120, QImage::Format_RGB32);
+        preview.fill(Qt::white);
+        QPainter painter(&preview);
+        RenderCadLayout(*Result.Drawing, int(i), painter, FitCadLayout(*Result.Drawing, int(i), preview.rect()));
     }
     CadDefaultLayout(*Result.Drawing);
 }

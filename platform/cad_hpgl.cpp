@@ -1,6 +1,7 @@
 // HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
-// rectangles, labels (LB), pens (SP, PW, PC) and user scaling (IN, IP, SC). Unknown
-// instructions are skipped, as a plotter does; PCL around the plot is passed over.
+// rectangles and wedges (edged and filled), polygons (PM, FP, EP), labels (LB), pens (SP,
+// PW, PC) and user scaling (IN, IP, SC). Unknown instructions are skipped, as a plotter
+// does; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
 
@@ -169,6 +170,19 @@ private:
 
     void MoveTo(const QPointF &P)
     {
+        if (fPolygonMode) {
+            // Polygon mode records the outline for FP and EP instead of drawing it.
+            if (!fDown || fPolygon.Points.empty()) {
+                if (!fPolygon.Points.empty())
+                    fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
+                if (Count(1))
+                    fPolygon.Points.push_back(Plot(fDown ? fPen : P));
+            }
+            if (fDown && Count(1))
+                fPolygon.Points.push_back(Plot(P));
+            fPen = P;
+            return;
+        }
         if (fDown && fPenNumber != 0) {
             PenDown();
             if (Count(1))
@@ -196,13 +210,14 @@ private:
             MoveTo(pts[i]);
     }
 
-    void Closed(std::vector<QPointF> Points)
+    void Closed(std::vector<QPointF> Points, bool Filled = false)
     {
         EndPath();
-        if (!Count(Points.size()))
+        if (!Count(Points.size()) || fPenNumber == 0)
             return;
         TCadPath p;
         p.Closed = true;
+        p.Filled = Filled;
         for (QPointF &q : Points)
             q = Plot(q);
         p.Points = std::move(Points);
@@ -413,7 +428,37 @@ private:
             Arc(c, v[2]);
         } else if ((is("EA") || is("RA") || is("ER") || is("RR")) && v.size() >= 2) {
             const QPointF corner = is("EA") || is("RA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
-            Closed({fPen, QPointF(corner.x(), fPen.y()), corner, QPointF(fPen.x(), corner.y())});
+            Closed({fPen, QPointF(corner.x(), fPen.y()), corner, QPointF(fPen.x(), corner.y())},
+                   is("RA") || is("RR"));
+        } else if ((is("WG") || is("EW")) && v.size() >= 3) {
+            // A wedge: from the pen out along the start angle, round the sweep, and back.
+            std::vector<QPointF> w{fPen};
+            const double r = std::fabs(v[0]), a0 = v[1] * std::numbers::pi / 180;
+            CadArcPoints(w, fPen, r, r, 0, a0, a0 + std::clamp(v[2], -360.0, 360.0) * std::numbers::pi / 180);
+            Closed(std::move(w), is("WG"));
+        } else if (is("PM")) {
+            const int mode = v.empty() ? 0 : int(v[0]);
+            EndPath();
+            if (mode == 0) {
+                fPolygonMode = true;
+                fPolygon = TCadPath{};
+                // The pen's place starts the outline.
+                if (Count(1))
+                    fPolygon.Points.push_back(Plot(fPen));
+            } else if (mode == 1 && !fPolygon.Points.empty()) {
+                fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
+                if (Count(1))
+                    fPolygon.Points.push_back(Plot(fPen));
+            } else if (mode == 2) {
+                fPolygonMode = false;
+            }
+        } else if ((is("FP") || is("EP")) && fPolygon.Points.size() > 2 && fPenNumber != 0 &&
+                   Count(fPolygon.Points.size())) {
+            EndPath();
+            TCadPath p = fPolygon;
+            p.Closed = true;
+            p.Filled = is("FP");
+            AddPath(std::move(p));
         } else {
             known = false;
         }
@@ -434,6 +479,8 @@ private:
     bool fPenDownDot = false;
     bool fInPcl = false;
     bool fBase32 = false;
+    bool fPolygonMode = false;
+    TCadPath fPolygon; // in plotter units
     int fFractionBits = 0;
     int fPenNumber = 1;
     char fLabelTerminator = 0x03;

@@ -136,6 +136,38 @@ void RowToRGB(const BITMAPHANDLE &b, L_INT row, std::uint8_t *rgb)
     }
 }
 
+RgbRows::RgbRows(const BITMAPHANDLE &bitmap) : b(bitmap)
+{
+    byTable = b.BitsPerPixel == 8 && b.pPalette;
+    if (!byTable)
+        return;
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD &c = b.pPalette[i];
+        table[i] = static_cast<std::uint32_t>(c.rgbRed) | static_cast<std::uint32_t>(c.rgbGreen) << 8 |
+                   static_cast<std::uint32_t>(c.rgbBlue) << 16;
+    }
+}
+
+void RgbRows::Row(L_INT row, std::uint8_t *rgb) const
+{
+    if (!byTable) {
+        RowToRGB(b, row, rgb);
+        return;
+    }
+    // Four bytes a pixel, of which the next pixel overwrites the fourth.
+    const std::uint8_t *src = L_BitmapRow(&b, row);
+    for (L_INT x = 0; x < b.Width; ++x, rgb += 3)
+        std::memcpy(rgb, &table[src[x]], 4);
+}
+
+bool RgbRows::SameAsAbove(L_INT row) const
+{
+    // Bits beyond the last pixel may differ: the answer is then only a missed shortcut.
+    const std::size_t bytes =
+        (static_cast<std::size_t>(b.Width) * static_cast<std::size_t>(b.BitsPerPixel) + 7) / 8;
+    return row > 0 && std::memcmp(L_BitmapRow(&b, row), L_BitmapRow(&b, row - 1), bytes) == 0;
+}
+
 namespace {
 
 L_INT IndexedToEight(const BITMAPHANDLE &src, BITMAPHANDLE *dst)

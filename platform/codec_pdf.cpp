@@ -1,20 +1,32 @@
 // PDF pages through poppler, rendered in bands so that a large page never exists as one
-// 32-bit image; each band becomes B, G, R rows of the bitmap.
+// 32-bit image. Bands are rendered side by side on the layer's workers, each with a poppler
+// document of its own (a document is not to be shared between threads). A page whose every
+// pixel is grey may go straight into an 8-bit grey bitmap; a coloured one becomes B, G, R
+// rows of a 24-bit bitmap.
 #include "platform/imaging_codec.h"
+#include "platform/imaging_internal.h"
 
 #include <QImage>
 
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tessary::codec {
 
 namespace {
 
-// Poppler holds each band twice (its own raster and the QImage), beside the 24-bit page.
+// Poppler holds each band twice (its own raster and the QImage). The band borders stay
+// where they always were: poppler's rasterising of a band depends on where the band starts,
+// and a page must come out the same whatever the number of threads.
 constexpr qint64 kBandBytes = 8 * 1024 * 1024;
 
 L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Document> *doc,
@@ -46,38 +58,243 @@ L_INT Measure(const Poppler::Page &page, const LOADFILEOPTION &options, PageInfo
     return SUCCESS;
 }
 
-void CopyBand(const QImage &band, L_INT firstRow, BITMAPHANDLE *b)
+const QRgb *Pixels(const QImage &band, L_INT r)
+{
+    return reinterpret_cast<const QRgb *>(band.constScanLine(static_cast<int>(r)));
+}
+
+// Writes a rendered band into the page's rows: grey levels into an 8-bit bitmap (false,
+// and rows left unfinished, when a pixel has colour), B, G, R into a 24-bit one.
+bool TakeBand(const QImage &band, L_INT firstRow, BITMAPHANDLE *b)
 {
     const L_INT rows = std::min<L_INT>(band.height(), b->Height - firstRow);
     const L_INT width = std::min<L_INT>(band.width(), b->Width);
     for (L_INT r = 0; r < rows; ++r) {
-        const QRgb *s = reinterpret_cast<const QRgb *>(band.constScanLine(r));
+        const QRgb *s = Pixels(band, r);
         std::uint8_t *d = L_BitmapRow(b, firstRow + r);
+        if (b->BitsPerPixel == 8) {
+            QRgb colour = 0;
+            for (L_INT x = 0; x < width; ++x) {
+                const QRgb p = s[x];
+                colour |= (p ^ (p >> 8)) & 0xFFFF; // zero while red, green and blue agree
+                d[x] = static_cast<std::uint8_t>(p);
+            }
+            if (colour)
+                return false;
+            continue;
+        }
         for (L_INT x = 0; x < width; ++x, d += 3) {
             d[0] = static_cast<std::uint8_t>(qBlue(s[x]));
             d[1] = static_cast<std::uint8_t>(qGreen(s[x]));
             d[2] = static_cast<std::uint8_t>(qRed(s[x]));
         }
     }
+    return true;
 }
 
-L_INT Render(Poppler::Page &page, const PageInfo &info, BITMAPHANDLE *b)
+QImage RenderBand(Poppler::Page &page, const PageInfo &info, L_INT y, L_INT rows)
 {
-    const L_INT band = static_cast<L_INT>(std::max<qint64>(1, kBandBytes / (qint64(info.width) * 4)));
-    RowProgress progress(info.height);
-    for (L_INT y = 0; y < info.height; y += band) {
-        const L_INT rows = std::min(band, info.height - y);
-        QImage image = page.renderToImage(info.xres, info.yres, 0, y, info.width, rows);
-        if (image.isNull())
-            return ERROR_FILE_FORMAT;
-        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32 &&
-            image.format() != QImage::Format_ARGB32_Premultiplied)
-            image = image.convertToFormat(QImage::Format_RGB32);
-        CopyBand(image, y, b);
-        if (progress.Row(y) != SUCCESS)
-            return ERROR_USER_ABORT;
+    QImage image = page.renderToImage(info.xres, info.yres, 0, y, info.width, rows);
+    if (!image.isNull() && image.format() != QImage::Format_ARGB32 &&
+        image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    return image;
+}
+
+// How a pass over the bands ended.
+enum class Pass { Done, Colour, Failed, Cancelled };
+
+// The bands of one page and where they stand; shared by the workers of a pass.
+struct Bands {
+    Bands(const QString &file, L_INT pageNumber, const PageInfo &page)
+        : path(file), number(pageNumber), info(page),
+          rows(static_cast<L_INT>(std::max<qint64>(1, kBandBytes / (qint64(page.width) * 4)))),
+          count(static_cast<int>((page.height + rows - 1) / rows)), done(static_cast<std::size_t>(count))
+    {
     }
+    const QString path;
+    const L_INT number;
+    const PageInfo info;
+    const L_INT rows;
+    const int count;
+    std::vector<char> done; // bands already in the bitmap
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> queue; // bands of this pass, taken in order
+    std::size_t next = 0;
+    int finished = 0;
+    bool stop = false;
+    Pass outcome = Pass::Done;
+
+    // Renders one band into b; false ends the pass with the outcome given.
+    bool Render(Poppler::Page &page, int band, BITMAPHANDLE *b, Pass *failure)
+    {
+        const L_INT y = band * rows;
+        const QImage image = RenderBand(page, info, y, std::min(rows, info.height - y));
+        if (image.isNull()) {
+            *failure = Pass::Failed;
+            return false;
+        }
+        if (!TakeBand(image, y, b)) {
+            *failure = Pass::Colour;
+            return false;
+        }
+        return true;
+    }
+};
+
+void Worker(Bands &bands, BITMAPHANDLE *b)
+{
+    std::unique_ptr<Poppler::Document> doc;
+    std::unique_ptr<Poppler::Page> page;
+    PageInfo ignored;
+    Pass failure = Pass::Failed;
+    bool ok = false;
+    try {
+        ok = OpenPage(bands.path, bands.number, &doc, &page, &ignored) == SUCCESS;
+    } catch (...) {
+    }
+    for (;;) {
+        int band = -1;
+        {
+            std::lock_guard<std::mutex> hold(bands.lock);
+            if (!ok && !bands.stop) {
+                bands.stop = true;
+                bands.outcome = Pass::Failed;
+                bands.changed.notify_all();
+            }
+            if (bands.stop || bands.next >= bands.queue.size())
+                return;
+            band = bands.queue[bands.next++];
+        }
+        try {
+            ok = bands.Render(*page, band, b, &failure);
+        } catch (...) {
+            ok = false;
+            failure = Pass::Failed;
+        }
+        std::lock_guard<std::mutex> hold(bands.lock);
+        if (ok) {
+            bands.done[static_cast<std::size_t>(band)] = 1;
+            ++bands.finished;
+        } else if (!bands.stop) {
+            bands.stop = true;
+            bands.outcome = failure;
+        }
+        bands.changed.notify_all();
+        if (!ok)
+            return;
+    }
+}
+
+// Renders the bands not yet done into b, on the calling thread with its own page or on
+// several workers; the calling thread reports progress and hears a cancel between bands.
+Pass RenderPass(Bands &bands, Poppler::Page &page, BITMAPHANDLE *b, RowProgress &progress)
+{
+    bands.queue.clear();
+    for (int i = 0; i < bands.count; ++i)
+        if (!bands.done[static_cast<std::size_t>(i)])
+            bands.queue.push_back(i);
+    const int workers = std::min(imaging_detail::ParallelWorkers(), static_cast<int>(bands.queue.size()));
+    if (workers <= 1) {
+        for (int band : bands.queue) {
+            Pass failure = Pass::Failed;
+            if (!bands.Render(page, band, b, &failure))
+                return failure;
+            bands.done[static_cast<std::size_t>(band)] = 1;
+            if (progress.Row(band * bands.rows) != SUCCESS)
+                return Pass::Cancelled;
+        }
+        return Pass::Done;
+    }
+    bands.next = 0;
+    bands.finished = 0;
+    bands.stop = false;
+    bands.outcome = Pass::Done;
+    std::vector<std::thread> threads;
+    try {
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back(Worker, std::ref(bands), b);
+    } catch (...) { // no thread to be had: end the ones started
+        {
+            std::lock_guard<std::mutex> hold(bands.lock);
+            bands.stop = true;
+        }
+        for (std::thread &t : threads)
+            t.join();
+        return Pass::Failed;
+    }
+    const int total = bands.count - static_cast<int>(bands.queue.size());
+    std::unique_lock<std::mutex> hold(bands.lock);
+    for (int seen = -1;;) {
+        bands.changed.wait(hold, [&] { return bands.stop || bands.finished != seen; });
+        seen = bands.finished;
+        if (bands.stop || seen == static_cast<int>(bands.queue.size()))
+            break;
+        hold.unlock();
+        const bool cancel = progress.Row((total + seen) * bands.rows) != SUCCESS;
+        hold.lock();
+        if (cancel) {
+            bands.stop = true;
+            bands.outcome = Pass::Cancelled;
+        }
+    }
+    bands.stop = true;
+    hold.unlock();
+    for (std::thread &t : threads)
+        t.join();
+    return bands.outcome;
+}
+
+// A grey page found coloured keeps the bands already rendered: they become grey B, G, R.
+L_INT GreyToColour(const Bands &bands, BITMAPHANDLE *b)
+{
+    BITMAPHANDLE colour{};
+    const L_INT rc = NewBitmap(&colour, b->Width, b->Height, 24, b->XResolution, b->YResolution);
+    if (rc != SUCCESS)
+        return rc;
+    for (int band = 0; band < bands.count; ++band) {
+        if (!bands.done[static_cast<std::size_t>(band)])
+            continue;
+        const L_INT first = band * bands.rows, end = std::min(b->Height, first + bands.rows);
+        for (L_INT y = first; y < end; ++y) {
+            const std::uint8_t *s = L_BitmapRow(b, y);
+            std::uint8_t *d = L_BitmapRow(&colour, y);
+            for (L_INT x = 0; x < b->Width; ++x, d += 3)
+                d[0] = d[1] = d[2] = s[x];
+        }
+    }
+    L_FreeBitmap(b);
+    *b = colour;
     return SUCCESS;
+}
+
+L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageInfo &info, bool greyAllowed,
+             BITMAPHANDLE *b)
+{
+    Bands bands(path, number, info);
+    RowProgress progress(info.height);
+    if (progress.Row(0) != SUCCESS)
+        return ERROR_USER_ABORT;
+    L_INT rc = NewBitmap(b, info.width, info.height, greyAllowed ? 8 : 24, info.xres, info.yres);
+    if (rc != SUCCESS)
+        return rc;
+    if (greyAllowed)
+        imaging_detail::SetGreyPalette(*b);
+    Pass pass = RenderPass(bands, page, b, progress);
+    if (pass == Pass::Colour && b->BitsPerPixel == 8) {
+        if ((rc = GreyToColour(bands, b)) != SUCCESS)
+            return rc;
+        pass = RenderPass(bands, page, b, progress);
+    }
+    switch (pass) {
+    case Pass::Done:
+        return SUCCESS;
+    case Pass::Cancelled:
+        return ERROR_USER_ABORT;
+    default:
+        return ERROR_FILE_FORMAT;
+    }
 }
 
 } // namespace
@@ -90,8 +307,8 @@ L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, Pa
     return rc != SUCCESS ? rc : Measure(*p, options, info);
 }
 
-L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap,
-              PageInfo *info)
+L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bool greyAllowed,
+              BITMAPHANDLE *bitmap, PageInfo *info)
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
@@ -99,10 +316,9 @@ L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, BI
     if (rc != SUCCESS || (rc = Measure(*p, options, info)) != SUCCESS)
         return rc;
     BITMAPHANDLE b{};
-    if ((rc = NewBitmap(&b, info->width, info->height, 24, info->xres, info->yres)) != SUCCESS)
-        return rc;
-    if ((rc = Render(*p, *info, &b)) != SUCCESS) {
-        L_FreeBitmap(&b);
+    if ((rc = Render(path, page, *p, *info, greyAllowed, &b)) != SUCCESS) {
+        if (BitmapAllocated(b))
+            L_FreeBitmap(&b);
         return rc;
     }
     *bitmap = b;

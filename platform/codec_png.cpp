@@ -1,5 +1,6 @@
-// PNG through libpng, row by row. libpng reports errors by longjmp, so the functions
-// that call it hold only plain data and free what they allocated by hand.
+// PNG reading through libpng, row by row (writing is codec_png_write.cpp). libpng reports
+// errors by longjmp, so the functions that call it hold only plain data and free what they
+// allocated by hand.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -232,51 +233,6 @@ L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageI
     return rc;
 }
 
-struct EncodeState {
-    std::uint8_t *rgb = nullptr;
-    L_INT rc = SUCCESS;
-};
-
-L_INT Encode(std::FILE *file, const BITMAPHANDLE &b, EncodeState *state)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
-    if (!png)
-        return ERROR_NO_MEMORY;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return ERROR_NO_MEMORY;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return state->rc != SUCCESS ? state->rc : ERROR_FILE_WRITE;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(b.Width), static_cast<png_uint_32>(b.Height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, static_cast<png_uint_32>(std::nearbyint(b.XResolution / 0.0254)),
-                 static_cast<png_uint_32>(std::nearbyint(b.YResolution / 0.0254)), PNG_RESOLUTION_METER);
-    // A drawing repeats the row above it far more than anything else: one fixed filter and
-    // run-length matching write an 8500 x 8500 sheet several times faster than the adaptive
-    // default, and smaller.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_strategy(png, 3 /* Z_RLE */);
-    png_write_info(png, info);
-    RowProgress progress(b.Height);
-    for (L_INT y = 0; y < b.Height; ++y) {
-        RowToRGB(b, y, state->rgb);
-        png_write_row(png, state->rgb);
-        if ((y & 255) == 0 && progress.Row(y) != SUCCESS) {
-            state->rc = ERROR_USER_ABORT;
-            png_longjmp(png, 1);
-        }
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return SUCCESS;
-}
-
 } // namespace
 
 L_INT PngInfo(const QString &path, PageInfo *info)
@@ -294,20 +250,6 @@ L_INT PngLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info
     Source source;
     source.memory = &data;
     return DecodeInto(&source, false, bitmap, info);
-}
-
-L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap)
-{
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return ERROR_FILE_WRITE;
-    EncodeState state;
-    state.rgb = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(bitmap.Width) * 3));
-    L_INT rc = state.rgb ? Encode(file, bitmap, &state) : ERROR_NO_MEMORY;
-    std::free(state.rgb);
-    if (std::fclose(file) != 0 && rc == SUCCESS)
-        rc = ERROR_FILE_WRITE;
-    return rc;
 }
 
 } // namespace tessary::codec

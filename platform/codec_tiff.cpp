@@ -393,36 +393,69 @@ L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *inf
     return LoadOpen(t.get(), 1, 0, bitmap, info);
 }
 
-L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
+namespace {
+
+// Strips of drawings' rows deflate well without a predictor: a strip of several rows lets
+// deflate find each row's repeat in the row above, which is what line work is made of.
+// At this level the files stay within a fifth of the size zlib's default level gives, at
+// a fraction of its time (measured on 8500 x 8500 line work, bench_imaging_save).
+constexpr int kDeflateLevel = 3;
+constexpr std::size_t kStripBytes = std::size_t{2} << 20;
+
+void TagRgbPage(TIFF *tif, const BITMAPHANDLE &bitmap, uint32_t rowsPerStrip)
 {
-    TiffPtr t = OpenFile(path, "w");
-    if (!t)
-        return ERROR_FILE_WRITE;
-    TIFF *tif = t.get();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(bitmap.Height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    // Fast Deflate with the horizontal predictor: for a drawing it is both quicker and
-    // smaller than LZW (0.7 s and 1.1 MB against 1.1 s and 3 MB for an 8500 x 8500 sheet).
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(bitmap.XResolution));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(bitmap.YResolution));
-    std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.Width) * 3);
-    RowProgress progress(bitmap.Height);
-    for (L_INT y = 0; y < bitmap.Height; ++y) {
-        RowToRGB(bitmap, y, rgb.data());
-        if (TIFFWriteScanline(tif, rgb.data(), static_cast<uint32_t>(y), 0) < 0)
-            return ERROR_FILE_WRITE;
-        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
-            return ERROR_USER_ABORT;
-    }
+}
+
+} // namespace
+
+L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
+{
+    TiffPtr t = OpenFile(path, "w");
+    if (!t)
+        return ERROR_FILE_WRITE;
+    TIFF *tif = t.get();
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width) * 3;
+    const L_INT stripRows = static_cast<L_INT>(std::clamp<std::size_t>(kStripBytes / rowBytes, 1, 0x7FFFFFF));
+    const int strips = static_cast<int>((bitmap.Height + stripRows - 1) / stripRows);
+    TagRgbPage(tif, bitmap, static_cast<uint32_t>(stripRows));
+    // Each strip is its own zlib stream: the workers deflate whole strips, written in order.
+    struct Scratch {
+        Deflater deflater{kDeflateLevel};
+        std::vector<uint8_t> rgb;
+    };
+    std::vector<std::unique_ptr<Scratch>> scratch(static_cast<std::size_t>(PieceWorkers(strips)));
+    const RgbRows rows(bitmap);
+    const L_INT rc = EncodeInPieces(
+        strips,
+        [&](int strip, int worker, Piece &out) {
+            std::unique_ptr<Scratch> &s = scratch[static_cast<std::size_t>(worker)];
+            if (!s)
+                s = std::make_unique<Scratch>();
+            const L_INT first = strip * stripRows, end = std::min(bitmap.Height, first + stripRows);
+            s->rgb.resize(static_cast<std::size_t>(end - first) * rowBytes + 1);
+            for (L_INT y = first; y < end; ++y)
+                rows.Row(y, s->rgb.data() + static_cast<std::size_t>(y - first) * rowBytes);
+            s->deflater.Zlib(s->rgb.data(), s->rgb.size() - 1, out.bytes);
+        },
+        [&](int strip, Piece &encoded) {
+            return TIFFWriteRawStrip(tif, static_cast<uint32_t>(strip), encoded.bytes.data(),
+                                     static_cast<tmsize_t>(encoded.bytes.size())) < 0
+                       ? ERROR_FILE_WRITE
+                       : SUCCESS;
+        });
+    if (rc != SUCCESS)
+        return rc;
     if (!TIFFWriteDirectory(tif))
         return ERROR_FILE_WRITE;
     t.reset();

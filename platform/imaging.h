@@ -30,17 +30,17 @@ constexpr L_INT ERROR_INV_FILENAME = -11;
 constexpr L_INT ERROR_FILE_READ = -12;
 constexpr L_INT ERROR_INV_PARAMETER = -13;
 constexpr L_INT ERROR_FILE_WRITE = -14;
-constexpr L_INT ERROR_FILE_FORMAT = -9;       // corrupt or unreadable contents
+constexpr L_INT ERROR_FILE_FORMAT = -9;         // corrupt or unreadable contents
 constexpr L_INT ERROR_FORMAT_UNSUPPORTED = -20; // no codec on this system reads or writes it
 constexpr L_INT ERROR_PAGE_NOT_FOUND = -21;
 constexpr L_INT ERROR_BITS_PER_PIXEL = -22;
 constexpr L_INT ERROR_IMAGE_TOO_LARGE = -23;
-constexpr L_INT ERROR_EXTERNAL_TOOL = -24;     // a helper program failed or is missing
+constexpr L_INT ERROR_EXTERNAL_TOOL = -24; // a helper program failed or is missing
 constexpr L_INT ERROR_STRUCT_SIZE = -25;
-constexpr L_INT ERROR_NOT_ACCESSED = -26;      // pixel call outside access/release
+constexpr L_INT ERROR_NOT_ACCESSED = -26; // pixel call outside access/release
 constexpr L_INT ERROR_CLIPBOARD_EMPTY = -27;
 constexpr L_INT ERROR_USER_ABORT = -100;
-constexpr L_INT ERROR_LOAD_EXCEPTION = -284;   // the program's own code: an exception inside a load
+constexpr L_INT ERROR_LOAD_EXCEPTION = -284; // the program's own code: an exception inside a load
 
 // Text for a result code; unknown codes and ERROR_LOAD_EXCEPTION give "Unknown error".
 const char *L_ErrorText(L_INT code);
@@ -49,7 +49,7 @@ const char *L_ErrorText(L_INT code);
 constexpr L_UINT BITMAP_ALLOCATED = 0x1; // bit 0 of Flags
 constexpr L_INT TOP_LEFT = 1;            // the only view perspective pixels are stored in
 constexpr L_INT BOTTOM_LEFT = 4;
-constexpr L_INT ORDER_BGR = 1;           // 24/32-bit pixels are stored B, G, R(, X)
+constexpr L_INT ORDER_BGR = 1; // 24/32-bit pixels are stored B, G, R(, X)
 
 struct RGBQUAD {
     std::uint8_t rgbBlue;
@@ -69,21 +69,24 @@ struct BITMAPHANDLE {
     L_UINT uStructSize;
     L_INT Width;
     L_INT Height;
-    L_INT BitsPerPixel;     // 1, 4, 8, 24 or 32
-    L_INT BytesPerLine;     // a multiple of 4
-    L_INT XResolution;      // dots per inch
+    L_INT BitsPerPixel; // 1, 4, 8, 24 or 32
+    L_INT BytesPerLine; // a multiple of 4
+    L_INT XResolution;  // dots per inch
     L_INT YResolution;
-    L_INT ViewPerspective;  // TOP_LEFT for every bitmap the layer makes
-    L_INT Order;            // ORDER_BGR
-    L_UINT Flags;           // BITMAP_ALLOCATED when pixels are owned
-    L_UINT nColors;         // palette entries in use (0 above 8 bits)
-    L_INT AccessCount;      // open L_AccessBitmap calls (nesting allowed)
-    RGBQUAD *pPalette;      // 256 entries when BitsPerPixel <= 8, else null
-    std::uint8_t *pData;    // Height * BytesPerLine bytes, top row first; at 1 and 4 bits the
-                            // leftmost pixel sits in the high bits of its byte
+    L_INT ViewPerspective; // TOP_LEFT for every bitmap the layer makes
+    L_INT Order;           // ORDER_BGR
+    L_UINT Flags;          // BITMAP_ALLOCATED when pixels are owned
+    L_UINT nColors;        // palette entries in use (0 above 8 bits)
+    L_INT AccessCount;     // open L_AccessBitmap calls (nesting allowed)
+    RGBQUAD *pPalette;     // 256 entries when BitsPerPixel <= 8, else null
+    std::uint8_t *pData;   // Height * BytesPerLine bytes, top row first; at 1 and 4 bits the
+                           // leftmost pixel sits in the high bits of its byte
 };
 
-inline bool BitmapAllocated(const BITMAPHANDLE &b) { return (b.Flags & BITMAP_ALLOCATED) != 0; }
+inline bool BitmapAllocated(const BITMAPHANDLE &b)
+{
+    return (b.Flags & BITMAP_ALLOCATED) != 0;
+}
 
 constexpr L_INT MAX_FILENAME = 512;
 
@@ -97,30 +100,35 @@ constexpr std::int64_t kMaxPagePixels = TESSARY_MAX_PAGE_PIXELS;
 
 struct FILEINFO {
     L_UINT uStructSize;
-    L_INT Format;          // FILE_* below
+    L_INT Format;                // FILE_* below
     char16_t Name[MAX_FILENAME]; // UTF-16, zero-terminated when shorter
     L_INT Width;
     L_INT Height;
     L_INT BitsPerPixel;
-    std::int64_t SizeMem;  // bytes the page needs in memory at its own depth
-    L_INT PageNumber;      // 1-based
+    std::int64_t SizeMem; // bytes the page needs in memory at its own depth
+    L_INT PageNumber;     // 1-based
     L_INT TotalPages;
     L_INT XResolution;
     L_INT YResolution;
     L_UINT Flags;
 };
 
+// LOADFILEOPTION.Flags: the caller reduces the page to 8 bits right after the load (the
+// raster image's eight-bit rule), so a page whose every pixel is grey may come as an 8-bit
+// grey bitmap whatever depth was asked, with the pixels that reduction would give.
+constexpr L_UINT LOADFILE_EIGHT_BIT_NEXT = 0x10;
+
 struct LOADFILEOPTION {
     L_UINT uStructSize;
     L_UINT Flags;
-    L_INT PageNumber;      // 1-based; 0 is read as 1
-    L_INT XResolution;     // render resolution for vector/document pages (0: default 200)
+    L_INT PageNumber;  // 1-based; 0 is read as 1
+    L_INT XResolution; // render resolution for vector/document pages (0: default 200)
     L_INT YResolution;
 };
 
 struct SAVEFILEOPTION {
     L_UINT uStructSize;
-    L_UINT Flags;          // SAVE_PDF_* bits
+    L_UINT Flags; // SAVE_PDF_* bits
     L_INT PageNumber;
     L_INT Reserved;
 };
@@ -149,8 +157,8 @@ L_INT L_FileInfo(const char16_t *fileName, FILEINFO *info, L_UINT structSize, L_
                  const LOADFILEOPTION *options);
 L_INT L_GetDefaultLoadFileOption(LOADFILEOPTION *options, L_UINT structSize);
 // Loads one page at bitsPerPixel (1, 4, 8, 24 or 0 = the page's own depth); order is ORDER_BGR.
-L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT structSize,
-                   L_INT bitsPerPixel, L_INT order, const LOADFILEOPTION *options, FILEINFO *info);
+L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT structSize, L_INT bitsPerPixel,
+                   L_INT order, const LOADFILEOPTION *options, FILEINFO *info);
 L_INT L_GetDefaultSaveFileOption(SAVEFILEOPTION *options, L_UINT structSize);
 constexpr L_UINT SAVE_PDF_OPTION = 0x01000000;
 // Saves at bitsPerPixel (24 for the result files). quality is the format's own factor.
@@ -159,8 +167,7 @@ L_INT L_SaveFile(const char16_t *fileName, BITMAPHANDLE *bitmap, L_INT format, L
 
 // ---- records and copies ----------------------------------------------------
 // Allocates pixels (zeroed; palette zeroed) for a new bitmap; frees nothing first.
-L_INT L_CreateBitmap(BITMAPHANDLE *bitmap, L_UINT structSize, L_INT width, L_INT height,
-                     L_INT bitsPerPixel);
+L_INT L_CreateBitmap(BITMAPHANDLE *bitmap, L_UINT structSize, L_INT width, L_INT height, L_INT bitsPerPixel);
 L_INT L_CopyBitmap(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize);
 L_INT L_CopyBitmap2(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize, L_UINT flags);
 L_INT L_FreeBitmap(BITMAPHANDLE *bitmap);
@@ -174,8 +181,8 @@ constexpr L_UINT CRF_FIXEDPALETTE = 0x00010002;
 // Colour resolution change: src and dst may be the same record. Reduction to 8 bits (or 7)
 // builds a palette of its own, deterministically and without dithering.
 L_INT L_ColorResBitmap(BITMAPHANDLE *src, BITMAPHANDLE *dst, L_UINT structSize, L_INT bitsPerPixel,
-                       L_UINT flags, const RGBQUAD *palette, void *hPalette, L_UINT colors,
-                       void *callback, void *userData);
+                       L_UINT flags, const RGBQUAD *palette, void *hPalette, L_UINT colors, void *callback,
+                       void *userData);
 L_INT L_GetBitmapColorCount(const BITMAPHANDLE *bitmap, L_UINT *count, L_UINT flags);
 L_INT L_PutBitmapColors(BITMAPHANDLE *bitmap, L_INT first, L_INT count, const RGBQUAD *colors);
 L_INT L_ChangeBitmapViewPerspective(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize,
@@ -224,5 +231,13 @@ L_INT L_SetStatusCallBack(STATUSCALLBACK callback, void *userData, STATUSCALLBAC
                           void **oldUserData);
 // For the layer's own long loops: calls the installed callback, if any.
 L_INT L_ReportStatus(L_INT percent);
+
+// ---- threads ---------------------------------------------------------------------
+// Threads the layer's long operations (loading, saving, conversions) may use. 0 follows the
+// machine: four workers when it has more than one processor, else one; 1 keeps every
+// operation on the calling thread. Returns the previous setting.
+L_INT L_SetWorkerThreads(L_INT count);
+// The number of workers an operation started now would use (1 to 4).
+L_INT L_WorkerThreads();
 
 } // namespace tessary

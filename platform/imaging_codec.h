@@ -9,7 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+struct libdeflate_compressor;
 
 namespace tessary::codec {
 
@@ -43,6 +48,21 @@ L_INT NewBitmap(BITMAPHANDLE *bitmap, L_INT width, L_INT height, L_INT bits, L_I
 void SetGreyPalette(BITMAPHANDLE *bitmap, L_INT count, bool inverted);
 // One row as R, G, B bytes (width * 3), whatever the bitmap's depth.
 void RowToRGB(const BITMAPHANDLE &bitmap, L_INT row, std::uint8_t *rgb);
+// Rows as R, G, B bytes like RowToRGB; an 8-bit palette bitmap's rows go through one table
+// look-up a pixel. Row needs width * 3 + 1 bytes: the last pixel writes one byte beyond.
+class RgbRows
+{
+public:
+    explicit RgbRows(const BITMAPHANDLE &bitmap);
+    void Row(L_INT row, std::uint8_t *rgb) const;
+    // Row y's pixels are those of the row above it (always false for the first row).
+    bool SameAsAbove(L_INT row) const;
+
+private:
+    const BITMAPHANDLE &b;
+    std::uint32_t table[256] = {};
+    bool byTable = false;
+};
 // Converts between depths where no colour is lost: 1/4/8 to 8 or 24, 1 to 4, 24 to 32
 // and back. ERROR_BITS_PER_PIXEL for a reduction. src is freed on success.
 L_INT ConvertDepth(BITMAPHANDLE *src, L_INT bits);
@@ -70,6 +90,50 @@ private:
     L_INT total;
     L_INT lastPercent = -1;
 };
+
+// ---- files written in pieces on several threads ---------------------------
+// One piece of a file: its encoded bytes and a check value of the encoder's choice.
+struct Piece {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t check = 0;
+};
+// Encodes piece `piece` with the scratch memory of `worker` (0 .. workers - 1); throws
+// std::bad_alloc when memory runs out. Runs on any of the workers.
+using PieceEncoder = std::function<void(int piece, int worker, Piece &out)>;
+// Writes one encoded piece; runs on the calling thread, in piece order.
+using PieceWriter = std::function<L_INT(int piece, Piece &encoded)>;
+// The workers EncodeInPieces will use for `count` pieces (the layer's thread rule).
+int PieceWorkers(int count);
+// Encodes `count` pieces on PieceWorkers(count) threads and writes them in order on the
+// calling thread, which reports the progress and hears a cancel. A few pieces at most wait
+// to be written, so memory stays bounded whatever the compression gains.
+L_INT EncodeInPieces(int count, const PieceEncoder &encode, const PieceWriter &write);
+
+// Deflate at one level, with its own memory: one per worker.
+class Deflater
+{
+public:
+    explicit Deflater(int level);
+    ~Deflater();
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+    // Appends the raw deflate stream of `in` to `out`. Unless `last`, the stream ends in an
+    // empty stored block instead of a final block, so that the next piece's stream can
+    // follow it: the pieces then make one stream.
+    void Raw(const std::uint8_t *in, std::size_t size, bool last, std::vector<std::uint8_t> &out);
+    // Appends a whole zlib stream (header, deflate stream, Adler-32) of `in` to `out`.
+    void Zlib(const std::uint8_t *in, std::size_t size, std::vector<std::uint8_t> &out);
+
+private:
+    libdeflate_compressor *compressor;
+    std::vector<std::uint8_t> scratch;
+};
+// Turns the complete raw deflate stream that starts at `from` in `stream` into one that
+// the next stream may follow (see Deflater::Raw). False when it is not a complete stream.
+bool MakeJoinable(std::vector<std::uint8_t> &stream, std::size_t from);
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t *data, std::size_t size);
+std::uint32_t Adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondSize);
+std::uint32_t Crc32(std::uint32_t crc, const void *data, std::size_t size);
 
 // ---- codecs: Info fills PageInfo for one page (1-based); Load reads it --------
 L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info);
@@ -110,8 +174,10 @@ L_INT QtImageInfo(const QString &path, L_INT format, PageInfo *info);
 L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info);
 
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);
-L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap,
-              PageInfo *info);
+// greyAllowed: a page whose every pixel is grey comes as an 8-bit identity-grey bitmap
+// (else every page comes at 24 bits).
+L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bool greyAllowed,
+              BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT PdfSave(const QString &path, const BITMAPHANDLE &bitmap);
 
 // EPS and PS through the Ghostscript program.

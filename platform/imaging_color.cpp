@@ -184,6 +184,10 @@ L_INT L_GrayScaleBitmap(BITMAPHANDLE *bitmap, L_INT bitsPerPixel)
         return ERROR_NO_BITMAP;
     if (bitsPerPixel != 8)
         return ERROR_BITS_PER_PIXEL;
+    if (HasIdentityGreyPalette(*bitmap)) { // already what the conversion would make
+        bitmap->nColors = 256;
+        return SUCCESS;
+    }
     BITMAPHANDLE dst{};
     const L_INT rc = GreyTo8(*bitmap, dst, 0, 100);
     if (rc != SUCCESS)

@@ -3,6 +3,7 @@
 // that no codec on this system reads, when their contents are not recognised either.
 #include "platform/imaging.h"
 #include "platform/imaging_codec.h"
+#include "platform/imaging_internal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,7 +163,8 @@ L_INT ReadFile(const QString &path, const LOADFILEOPTION *options, L_INT bits, B
     case FILE_CALS:
         return load ? codec::CalsLoad(path, bitmap, info) : codec::CalsInfo(path, info);
     case FILE_PDF:
-        return load ? codec::PdfLoad(path, page, o, bitmap, info) : codec::PdfInfo(path, page, o, info);
+        return load ? codec::PdfLoad(path, page, o, (o.Flags & LOADFILE_EIGHT_BIT_NEXT) != 0, bitmap, info)
+                    : codec::PdfInfo(path, page, o, info);
     case FILE_EPS:
     case FILE_PS:
         return load ? codec::PostScriptLoad(path, format, page, o, bitmap, info)
@@ -220,6 +222,13 @@ L_INT ToDepth(BITMAPHANDLE *bitmap, L_INT bits)
         return rc;
     return L_ColorResBitmap(bitmap, bitmap, sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE, nullptr, nullptr, 0,
                             nullptr, nullptr);
+}
+
+// A grey page that is to be reduced to 8 bits next is not first expanded to the depth asked.
+bool GreyForTheEightBitRule(const BITMAPHANDLE &page, L_INT bits, const LOADFILEOPTION &o)
+{
+    return (o.Flags & LOADFILE_EIGHT_BIT_NEXT) != 0 && (bits == 24 || bits == 32) &&
+           imaging_detail::HasIdentityGreyPalette(page);
 }
 
 bool ValidLoadDepth(L_INT bits)
@@ -293,7 +302,8 @@ L_INT L_LoadBitmap(const char16_t *fileName, BITMAPHANDLE *bitmap, L_UINT struct
         L_INT rc = ReadFile(path, options, bitsPerPixel, &loaded, &page);
         if (rc != SUCCESS)
             return rc;
-        if (bitsPerPixel != 0 && (rc = ToDepth(&loaded, bitsPerPixel)) != SUCCESS) {
+        if (bitsPerPixel != 0 && !GreyForTheEightBitRule(loaded, bitsPerPixel, OptionsOrDefault(options)) &&
+            (rc = ToDepth(&loaded, bitsPerPixel)) != SUCCESS) {
             L_FreeBitmap(&loaded);
             return rc;
         }

@@ -75,10 +75,36 @@ void RowToBGR(const BITMAPHANDLE &b, int y, std::uint8_t *out)
     }
 }
 
+namespace {
+std::atomic<int> workerSetting{0};
+}
+
 int ParallelWorkers()
 {
-    return static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    const int setting = workerSetting.load();
+    if (setting > 0)
+        return std::min(setting, 4);
+    // The comparison's rule: four workers, but only when there is more than one processor.
+    return std::thread::hardware_concurrency() > 1 ? 4 : 1;
 }
+
+} // namespace tessary::imaging_detail
+
+namespace tessary {
+
+L_INT L_SetWorkerThreads(L_INT count)
+{
+    return imaging_detail::workerSetting.exchange(std::clamp(count, 0, 4));
+}
+
+L_INT L_WorkerThreads()
+{
+    return imaging_detail::ParallelWorkers();
+}
+
+} // namespace tessary
+
+namespace tessary::imaging_detail {
 
 L_INT ParallelRows(int rows, const std::function<void(int first, int last)> &body, int progressFrom,
                    int progressTo)

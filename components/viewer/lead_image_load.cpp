@@ -7,8 +7,10 @@
 namespace tessary {
 
 namespace {
-constexpr L_UINT kLoadFlags = 16;
-}
+// 16: the page is reduced to 8 bits right after the load (the eight-bit rule).
+constexpr L_UINT kLoadFlags = LOADFILE_EIGHT_BIT_NEXT;
+static_assert(kLoadFlags == 16);
+} // namespace
 
 bool TKVQLEADImage::LoadFile(const QString &sFileName, int iPage)
 {

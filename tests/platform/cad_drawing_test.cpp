@@ -295,3 +295,34 @@ TEST(CadHpgl, PensLabelsAndScaling)
     EXPECT_EQ(l.Texts[0].Style.Weight, 50);
     EXPECT_DOUBLE_EQ(r.Drawing->UnitsPerMm, 40);
 }
+
+TEST(CadHpgl, FilledShapes)
+{
+    struct Case {
+        const char *plot;
+        bool filled;
+        std::vector<QPointF> points; // empty: every point within 10 of the origin, in the first quarter
+    } cases[] = {
+        {"IN;SP1;PU0,0;RA10,20;", true, {{0, 0}, {10, 0}, {10, 20}, {0, 20}}},
+        {"IN;SP1;PU0,0;EA10,20;", false, {{0, 0}, {10, 0}, {10, 20}, {0, 20}}},
+        {"IN;SP1;PU5,5;RR5,15;", true, {{5, 5}, {10, 5}, {10, 20}, {5, 20}}},
+        {"IN;SP1;PU0,0;PM0;PD10,0,10,10,0,10;PM2;FP;", true, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"IN;SP1;PU0,0;PM0;PD10,0,10,10,0,10;PM2;EP;", false, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"IN;SP1;PU0,0;WG10,0,90;", true, {}},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadHpgl(c.plot);
+        ASSERT_TRUE(r.Drawing) << c.plot << ": " << r.Error.toStdString();
+        const auto &paths = r.Drawing->Layouts[0].Paths;
+        ASSERT_EQ(paths.size(), 1u) << c.plot;
+        EXPECT_EQ(paths[0].Filled, c.filled) << c.plot;
+        EXPECT_TRUE(paths[0].Closed) << c.plot;
+        if (!c.points.empty()) {
+            EXPECT_EQ(paths[0].Points, c.points) << c.plot;
+            continue;
+        }
+        EXPECT_GT(paths[0].Points.size(), 4u);
+        for (const QPointF &p : paths[0].Points)
+            EXPECT_TRUE(std::hypot(p.x(), p.y()) <= 10 + 1e-9 && p.x() > -1e-9 && p.y() > -1e-9) << c.plot;
+    }
+}

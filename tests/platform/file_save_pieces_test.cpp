@@ -1,0 +1,238 @@
+// Files written in pieces on several threads: the pieces join into valid files whose pixels
+// are the bitmap's, the same on one thread and on four; joined deflate streams inflate to
+// the joined data.
+#include "file_fixtures.h"
+#include "platform/imaging_codec.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+// Bitmaps of every depth the layer holds, with repeated rows (line work), changing rows
+// and noise, in sizes that make one piece, several pieces and a last piece of one row.
+struct Case {
+    const char *name;
+    int width, height, bits;
+};
+const Case kCases[] = {
+    {"one pixel", 1, 1, 8},
+    {"line work", 3001, 1401, 8},
+    {"odd rows", 2999, 700, 8},
+    {"bilevel", 2001, 1100, 1},
+    {"sixteen colours", 777, 333, 4},
+    {"true colour noise", 1500, 1399, 24},
+    {"thirty-two bits", 901, 905, 32},
+};
+
+void Fill(BITMAPHANDLE *b, const Case &c)
+{
+    ASSERT_EQ(L_CreateBitmap(b, sizeof(BITMAPHANDLE), c.width, c.height, c.bits), SUCCESS);
+    b->XResolution = 200;
+    b->YResolution = 300;
+    std::mt19937 rng(static_cast<unsigned>(c.width * 7 + c.bits));
+    if (c.bits <= 8) {
+        for (int i = 0; i < (1 << c.bits); ++i)
+            b->pPalette[i] = RGBQUAD{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                                     static_cast<std::uint8_t>(rng()), 0};
+        b->nColors = static_cast<L_UINT>(1 << c.bits);
+    }
+    const std::size_t pixelBytes =
+        (static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.bits) + 7) / 8;
+    for (int y = 0; y < c.height; ++y) {
+        std::uint8_t *row = L_BitmapRow(b, y);
+        if (c.bits >= 24) { // noise: deflate keeps it in stored blocks
+            for (std::size_t i = 0; i < pixelBytes; ++i)
+                row[i] = static_cast<std::uint8_t>(rng());
+        } else if (y > 0 && (y / 37) % 3 != 0) { // runs of rows that repeat the one above
+            std::memcpy(row, L_BitmapRow(b, y - 1), pixelBytes);
+        } else {
+            for (std::size_t i = 0; i < pixelBytes; ++i)
+                row[i] = (i + static_cast<std::size_t>(y)) % 13 == 0 ? static_cast<std::uint8_t>(rng()) : 0;
+        }
+    }
+}
+
+L_INT SaveOn(int threads, const QString &path, BITMAPHANDLE *b, L_INT format)
+{
+    const L_INT previous = L_SetWorkerThreads(threads);
+    const L_INT rc = L_SaveFile(U16(path).c_str(), b, format, 24, 0, 1, nullptr);
+    L_SetWorkerThreads(previous);
+    return rc;
+}
+
+std::uint32_t Be32(const QByteArray &d, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const std::uint8_t *>(d.constData() + at);
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Every chunk's CRC holds, and the IDAT chunks make one zlib stream whose Adler-32 holds and
+// which inflates to exactly height rows of filtered data.
+void ExpectWholePngStream(const QString &path, int width, int height)
+{
+    const QByteArray file = ReadBytes(path);
+    QByteArray idat;
+    qsizetype at = 8;
+    bool ended = false;
+    while (at + 12 <= file.size() && !ended) {
+        const qsizetype length = Be32(file, at);
+        ASSERT_LE(at + 12 + length, file.size());
+        const QByteArray type = file.mid(at + 4, 4);
+        const auto crc = crc32(0, reinterpret_cast<const Bytef *>(file.constData() + at + 4),
+                               static_cast<uInt>(length + 4));
+        EXPECT_EQ(crc, Be32(file, at + 8 + length)) << type.constData();
+        if (type == "IDAT")
+            idat += file.mid(at + 8, length);
+        ended = type == "IEND";
+        at += 12 + length;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(at, file.size());
+    const std::size_t expected = static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * 3 + 1);
+    std::vector<std::uint8_t> raw(expected + 1);
+    uLongf size = static_cast<uLongf>(raw.size());
+    ASSERT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef *>(idat.constData()),
+                         static_cast<uLong>(idat.size())),
+              Z_OK);
+    EXPECT_EQ(size, expected);
+}
+
+TEST(FileSavePiecesThreads, OneAndFourThreadsWriteTheBitmapsPixels)
+{
+    QTemporaryDir dir;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        BITMAPHANDLE src{};
+        Fill(&src, c);
+        for (L_INT format : {FILE_PNG, FILE_TIF}) {
+            QByteArray decoded[2];
+            for (int threads : {1, 4}) {
+                SCOPED_TRACE(threads);
+                const QString path = dir.filePath(QStringLiteral("%1-%2.%3")
+                                                      .arg(threads)
+                                                      .arg(c.bits)
+                                                      .arg(format == FILE_PNG ? "png" : "tif"));
+                ASSERT_EQ(SaveOn(threads, path, &src, format), SUCCESS);
+                if (format == FILE_PNG)
+                    ExpectWholePngStream(path, c.width, c.height);
+                BITMAPHANDLE back{};
+                ASSERT_EQ(Load(path, 24, &back), SUCCESS);
+                ASSERT_EQ(back.Width, c.width);
+                ASSERT_EQ(back.Height, c.height);
+                EXPECT_EQ(back.XResolution, 200);
+                EXPECT_EQ(back.YResolution, 300);
+                int wrong = 0;
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
+                        wrong += RgbAt(back, x, y) != RgbAt(src, x, y);
+                EXPECT_EQ(wrong, 0);
+                for (int y = 0; y < c.height; ++y)
+                    decoded[threads == 4].append(reinterpret_cast<const char *>(L_BitmapRow(&back, y)),
+                                                 c.width * 3);
+                L_FreeBitmap(&back);
+            }
+            EXPECT_TRUE(decoded[0] == decoded[1]);
+        }
+        L_FreeBitmap(&src);
+    }
+}
+
+TEST(FileSavePiecesThreads, ACancelBetweenPiecesEndsEveryWorker)
+{
+    QTemporaryDir dir;
+    BITMAPHANDLE b{};
+    Fill(&b, Case{"line work", 3001, 4000, 8});
+    auto cancel = [](L_INT percent, void *) -> L_INT { return percent >= 30 ? ERROR_USER_ABORT : SUCCESS; };
+    L_SetStatusCallBack(cancel, nullptr, nullptr, nullptr);
+    for (L_INT format : {FILE_PNG, FILE_TIF})
+        EXPECT_EQ(SaveOn(4, dir.filePath(QStringLiteral("cancelled")), &b, format), ERROR_USER_ABORT);
+    L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cancelled"))));
+    L_FreeBitmap(&b);
+}
+
+// Raw inflate of a whole stream; empty on any error.
+std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t> &stream, std::size_t expected)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return {};
+    std::vector<std::uint8_t> out(expected + 16);
+    z.next_in = const_cast<Bytef *>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? out : std::vector<std::uint8_t>{};
+}
+
+TEST(DeflateJoin, JoinedPiecesInflateToTheJoinedData)
+{
+    std::mt19937 rng(5);
+    // Pieces deflate into stored, fixed and dynamic blocks, and into several blocks.
+    std::vector<std::vector<std::uint8_t>> pieces;
+    pieces.push_back({});
+    pieces.push_back({'a'});
+    pieces.emplace_back(70000);
+    for (auto &v : pieces.back())
+        v = static_cast<std::uint8_t>(rng());
+    pieces.emplace_back(QByteArrayLiteral("a short piece of text, a short piece").size());
+    std::memcpy(pieces.back().data(), "a short piece of text, a short piece", pieces.back().size());
+    pieces.emplace_back(900000);
+    for (std::size_t i = 0; i < pieces.back().size(); ++i)
+        pieces.back()[i] = i % 4099 < 40 ? static_cast<std::uint8_t>(rng() % 7) : 0;
+    for (int level : {1, 3, 6, 12}) {
+        SCOPED_TRACE(level);
+        codec::Deflater deflater(level);
+        std::vector<std::uint8_t> stream, joined;
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            deflater.Raw(pieces[p].data(), pieces[p].size(), p + 1 == pieces.size(), stream);
+            joined.insert(joined.end(), pieces[p].begin(), pieces[p].end());
+        }
+        EXPECT_TRUE(Inflate(stream, joined.size()) == joined);
+    }
+}
+
+TEST(DeflateJoin, WhatIsNotOneWholeStreamIsRefused)
+{
+    codec::Deflater deflater(6);
+    std::vector<std::uint8_t> data(5000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * i % 251);
+    std::vector<std::uint8_t> whole;
+    deflater.Raw(data.data(), data.size(), true, whole);
+    for (std::size_t cut : {std::size_t{1}, whole.size() / 2, whole.size() - 1}) {
+        std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(codec::MakeJoinable(truncated, 0)) << cut;
+    }
+    std::vector<std::uint8_t> followed = whole;
+    followed.push_back(0x55);
+    EXPECT_FALSE(codec::MakeJoinable(followed, 0));
+    std::mt19937 rng(9);
+    for (int i = 0; i < 200; ++i) { // noise: refused or joined, never read beyond its end
+        std::vector<std::uint8_t> noise(1 + rng() % 300);
+        for (auto &v : noise)
+            v = static_cast<std::uint8_t>(rng());
+        const std::size_t size = noise.size();
+        if (codec::MakeJoinable(noise, 0)) {
+            EXPECT_GE(noise.size(), size);
+        }
+    }
+    std::vector<std::uint8_t> empty;
+    EXPECT_FALSE(codec::MakeJoinable(empty, 0));
+}
+
+} // namespace
