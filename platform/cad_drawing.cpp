@@ -254,6 +254,10 @@ private:
         if (w == kCadWeightByBlock)
             w = Parent.Weight;
         R.Weight = w < 0 ? kCadDefaultWeight : w;
+        R.LineType = S.LineType == kCadLineTypeByLayer   ? layer.LineType
+                     : S.LineType == kCadLineTypeByBlock ? Parent.LineType
+                                                         : S.LineType;
+        R.LineTypeScale = S.LineTypeScale;
         return true;
     }
 

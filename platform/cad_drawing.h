@@ -29,6 +29,10 @@ inline constexpr int kCadWeightByLayer = -1;
 inline constexpr int kCadWeightByBlock = -2;
 inline constexpr int kCadWeightDefault = -3;
 inline constexpr int kCadDefaultWeight = 25;
+// Line types: an index of the drawing's list, or one of these.
+inline constexpr int kCadLineTypeByLayer = -1;
+inline constexpr int kCadLineTypeByBlock = -2;
+inline constexpr int kCadContinuous = 0;
 
 struct TCadStyle {
     int Color = kCadByLayer;
@@ -36,6 +40,9 @@ struct TCadStyle {
     QRgb TrueColor = 0;
     int Weight = kCadWeightByLayer;
     int Layer = 0;
+    // Index of the drawing's line types, or one of the kCadLineType values.
+    int LineType = kCadLineTypeByLayer;
+    double LineTypeScale = 1;
 };
 
 struct TCadLayer {
@@ -44,6 +51,13 @@ struct TCadLayer {
     QRgb TrueColor = 0;
     int Weight = kCadWeightDefault;
     bool Visible = true;
+    int LineType = kCadContinuous;
+};
+
+// A dash pattern in drawing units: dashes positive, gaps negative, dots zero.
+struct TCadLineType {
+    QString Name;
+    std::vector<double> Pattern;
 };
 
 struct TCadPath {
@@ -104,6 +118,9 @@ struct TCadDrawing {
     std::vector<TCadLayout> Layouts;
     std::vector<TCadBlock> Blocks;
     std::vector<TCadLayer> Layers{TCadLayer{QStringLiteral("0")}};
+    // Index 0 is the continuous line.
+    std::vector<TCadLineType> LineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
+    double LineTypeScale = 1;
     int DefaultLayoutIndex = 0;
     // Drawing units in one millimetre, for line weights and pen widths.
     double UnitsPerMm = 1;
@@ -154,6 +171,8 @@ struct TCadResolved {
     QRgb Color = 0xFFFFFFFF;
     int Weight = kCadDefaultWeight; // hundredths of a millimetre
     int Layer = 0;
+    int LineType = kCadContinuous;
+    double LineTypeScale = 1; // the entity's own, the drawing's applied by the renderer
 };
 struct TCadWalker {
     virtual ~TCadWalker() = default;

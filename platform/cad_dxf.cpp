@@ -84,6 +84,8 @@ QString Reader::String(const Pair &P) const
     std::string_view t(fData.constData() + P.Offset, P.Length);
     if (!t.empty() && t.back() == '\r')
         t.remove_suffix(1);
+    // The format keeps a value within 2049 characters; a longer one is cut, not carried.
+    t = t.substr(0, 4096);
     const QByteArray bytes(t.data(), qsizetype(t.size()));
     const QString s = QString::fromUtf8(bytes);
     // Older files are in a Windows code page: take them as Latin-1 when they are not UTF-8.
@@ -194,6 +196,8 @@ void Reader::Section(std::string_view Name)
             return;
         if (Name == "TABLES" && t == "LAYER")
             LayerEntry(Entity(p));
+        else if (Name == "TABLES" && t == "LTYPE")
+            LineTypeEntry(Entity(p));
     }
 }
 
@@ -208,6 +212,8 @@ void Reader::HeaderVariables()
             var = Text(p);
         else if (var == "$TILEMODE" && p.Code == 70)
             fTileMode = int(Integer(p));
+        else if (var == "$LTSCALE" && p.Code == 40 && Finite({Real(p)}) && Real(p) > 0)
+            fDrawing.LineTypeScale = Real(p);
         else if (var == "$INSUNITS" && p.Code == 70) {
             switch (Integer(p)) {
             case 1:
@@ -252,12 +258,48 @@ void Reader::LayerEntry(std::span<const Pair> E)
         case 420:
             l.TrueColor = 0xFF000000u | QRgb(Integer(p) & 0xFFFFFF);
             break;
+        case 6:
+            l.LineType = std::max(kCadContinuous, LineTypeIndex(String(p)));
+            break;
         default:
             break;
         }
     }
     const int i = LayerIndex(l.Name);
     fDrawing.Layers[std::size_t(i)] = l;
+}
+
+void Reader::LineTypeEntry(std::span<const Pair> E)
+{
+    QString name;
+    std::vector<double> pattern;
+    for (std::size_t k = 0; k < E.size(); ++k) {
+        const Pair &p = E[k];
+        if (p.Code == 2)
+            name = String(p);
+        else if (p.Code == 73)
+            pattern.reserve(Announced(p, E.subspan(k + 1), 1, "line type dashes"));
+        else if (p.Code == 49 && Finite({Real(p)}))
+            pattern.push_back(Real(p));
+    }
+    const int i = LineTypeIndex(name);
+    if (i > kCadContinuous)
+        fDrawing.LineTypes[std::size_t(i)].Pattern = std::move(pattern);
+}
+
+int Reader::LineTypeIndex(const QString &Name)
+{
+    const QString upper = Name.toUpper();
+    if (upper == QStringLiteral("BYLAYER"))
+        return kCadLineTypeByLayer;
+    if (upper == QStringLiteral("BYBLOCK"))
+        return kCadLineTypeByBlock;
+    if (upper == QStringLiteral("CONTINUOUS") || upper.isEmpty())
+        return kCadContinuous;
+    const auto [it, added] = fLineTypeByName.try_emplace(upper, int(fDrawing.LineTypes.size()));
+    if (added)
+        fDrawing.LineTypes.push_back(TCadLineType{Name, {}});
+    return it->second;
 }
 
 int Reader::LayerIndex(const QString &Name)
@@ -343,6 +385,12 @@ TCadStyle Reader::Style(std::span<const Pair> E, bool &Visible, bool &Paper, boo
             break;
         case 230:
             Mirrored = Real(p) < 0;
+            break;
+        case 6:
+            s.LineType = LineTypeIndex(String(p));
+            break;
+        case 48:
+            s.LineTypeScale = Finite({Real(p)}) && Real(p) > 0 ? Real(p) : 1;
             break;
         default:
             break;

@@ -47,6 +47,8 @@ private:
     bool Next(Pair &P);
     void Section(std::string_view Name);
     void LayerEntry(std::span<const Pair> E);
+    void LineTypeEntry(std::span<const Pair> E);
+    int LineTypeIndex(const QString &Name);
     void HeaderVariables();
     // Reads the pairs of the entity that begins with the pair just read (code 0).
     std::span<const Pair> Entity(const Pair &Head);
@@ -83,7 +85,7 @@ private:
     std::size_t fLine = 0;
     TCadDrawing fDrawing;
     TCadLayout fModel, fPaperLayout;
-    std::map<QString, int> fLayerByName, fBlockByName;
+    std::map<QString, int> fLayerByName, fBlockByName, fLineTypeByName;
     std::vector<bool> fBlockDefined;
     int fBlock = -1; // the block being defined, or -1
     std::vector<Pair> fPairs;

@@ -69,18 +69,22 @@ public:
             fP.drawPoint(box.center());
             return;
         }
-        UseLinePen(color.rgb(), width);
-        std::size_t from = 0;
-        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
-            const std::size_t to = i < Path.Breaks.size()
-                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
-                                       : fPoints.size();
-            for (std::size_t k = from + 1; k < to; ++k)
-                fLines.emplace_back(fPoints[k - 1], fPoints[k]);
-            if (Path.Closed && to > from + 2)
-                fLines.emplace_back(fPoints[to - 1], fPoints[from]);
-            from = to;
+        if (const QList<qreal> dashes = Dashes(R, full, width); !dashes.isEmpty()) {
+            // A dashed line keeps its pattern running along the whole polyline.
+            Flush();
+            QPen pen = Pen(color, width);
+            pen.setDashPattern(dashes);
+            fP.setPen(pen);
+            DrawLoops(Path);
+            return;
         }
+        UseLinePen(color.rgb(), width);
+        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+            for (std::size_t k = From + 1; k < To; ++k)
+                fLines.emplace_back(fPoints[k - 1], fPoints[k]);
+            if (Path.Closed && To > From + 2)
+                fLines.emplace_back(fPoints[To - 1], fPoints[From]);
+        });
         if (fLines.size() >= 8192)
             Flush();
     }
@@ -94,8 +98,7 @@ public:
         const bool letters = heightPx >= kCadSmallestLetters && fLetters < kCadLetterBudget;
         // A font of about the size drawn keeps the painter's scale near one, where glyphs come
         // from its cache instead of being drawn as outlines.
-        const Letters &font =
-            letters ? Sized(int(std::clamp(heightPx * 100 / fBase.Cap, 1.0, 2000.0))) : fBase;
+        const Letters &font = letters ? Sized(heightPx * 100 / fBase.Cap) : fBase;
         const QStringList lines = T.Text.contains('\n') ? T.Text.split('\n') : QStringList{T.Text};
         const double k = T.Height / font.Cap; // drawing units per font unit
         const double lineStep = 1.667 * font.Cap;
@@ -118,7 +121,8 @@ public:
             fP.setPen(Color(R));
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString &line = lines[i];
+            // No preview shows more of one line than this; laying out more would only cost time.
+            const QString line = lines[i].left(2000);
             fLetters += std::uint64_t(line.size());
             if (!Spend(std::uint64_t(line.size()) / 8))
                 break;
@@ -158,6 +162,65 @@ public:
     QRectF fClip;
 
 private:
+    // The line type's pattern in units of the pen's width; empty for a solid line, and for
+    // a pattern too fine to see at this size.
+    QList<qreal> Dashes(const TCadResolved &R, const QTransform &Full, double Width) const
+    {
+        if (R.LineType <= kCadContinuous || R.LineType >= int(fD.LineTypes.size()))
+            return {};
+        const std::vector<double> &pattern = fD.LineTypes[std::size_t(R.LineType)].Pattern;
+        const double unit = fD.LineTypeScale * R.LineTypeScale * LengthFactor(Full) / std::max(Width, 1.0);
+        double total = 0;
+        for (double d : pattern)
+            total += std::fabs(d);
+        if (pattern.size() < 2 || !std::isfinite(unit) || total * unit * std::max(Width, 1.0) < 4)
+            return {};
+        // Qt wants dash, gap, dash, gap...: runs of one kind are joined, dots drawn short.
+        QList<qreal> out;
+        for (double d : pattern) {
+            const bool isDash = d >= 0;
+            const double len = d == 0 ? 0.5 : std::fabs(d) * unit;
+            if (isDash == (out.size() % 2 == 0))
+                out.append(len);
+            else if (out.isEmpty())
+                out.append({0.0, len});
+            else
+                out.back() += len;
+        }
+        if (out.size() % 2)
+            out.append(0.0);
+        if (out.size() > 64)
+            return {};
+        return out;
+    }
+
+    // Calls Do(from, to) for each loop of the path's mapped points (fills and hatch
+    // boundaries have several).
+    template <class F> void ForLoops(const TCadPath &Path, F Do) const
+    {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
+            const std::size_t to = i < Path.Breaks.size()
+                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
+                                       : fPoints.size();
+            if (to > from)
+                Do(from, to);
+            from = std::max(from, to);
+        }
+    }
+
+    void DrawLoops(const TCadPath &Path)
+    {
+        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+            if (To < From + 2)
+                return;
+            if (Path.Closed)
+                fP.drawPolygon(fPoints.data() + From, int(To - From));
+            else
+                fP.drawPolyline(fPoints.data() + From, int(To - From));
+        });
+    }
+
     // Lines of one colour and width are drawn together.
     void UseLinePen(QRgb Color, double Width)
     {
@@ -178,19 +241,14 @@ private:
     {
         QPainterPath area;
         area.setFillRule(Qt::OddEvenFill);
-        std::size_t from = 0;
-        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
-            const std::size_t to = i < Path.Breaks.size()
-                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
-                                       : fPoints.size();
-            if (to > from + 1) {
-                area.moveTo(fPoints[from]);
-                for (std::size_t k = from + 1; k < to; ++k)
-                    area.lineTo(fPoints[k]);
-                area.closeSubpath();
-            }
-            from = to;
-        }
+        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+            if (To < From + 2)
+                return;
+            area.moveTo(fPoints[From]);
+            for (std::size_t k = From + 1; k < To; ++k)
+                area.lineTo(fPoints[k]);
+            area.closeSubpath();
+        });
         Flush();
         fP.setPen(Pen(Color, 1));
         fP.setBrush(Color);
@@ -224,8 +282,12 @@ private:
         double Cap = 1, Advance = 1;
     };
 
-    const Letters &Sized(int Pixels)
+    // Font sizes go in steps of an eighth, so that a drawing's many text heights need few fonts.
+    const Letters &Sized(double Size)
     {
+        const double step = std::log(1.125);
+        const int Pixels = int(
+            std::clamp(std::exp(std::nearbyint(std::log(std::max(Size, 1.0)) / step) * step), 1.0, 2000.0));
         auto it = fSized.find(Pixels);
         if (it == fSized.end())
             it = fSized.emplace(Pixels, std::make_unique<Letters>(Pixels)).first;

@@ -17,6 +17,7 @@ cmake --build "$dir" --target fuzz_targets -j "${JOBS:-$(nproc)}"
 targets=${FUZZ_TARGETS:-$(cd "$here/fuzz" && ls fuzz_*.cpp | grep -v fuzz_support | sed 's/\.cpp$//')}
 options=(-rss_limit_mb=2048 -timeout=10)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 if [ "${1:-}" = "--replay" ]; then

@@ -326,3 +326,64 @@ TEST(CadHpgl, FilledShapes)
             EXPECT_TRUE(std::hypot(p.x(), p.y()) <= 10 + 1e-9 && p.x() > -1e-9 && p.y() > -1e-9) << c.plot;
     }
 }
+
+TEST(CadLineTypes, DashedLinesHaveGaps)
+{
+    // Dashes of 5 and gaps of 5 units, ten pixels each at two pixels a unit, along a line of 77.
+    const QByteArray ltypes = "0\nLTYPE\n2\nDASHED\n70\n0\n3\n__ __\n72\n65\n73\n2\n40\n10\n49\n5\n49\n-5\n";
+    const QByteArray layers = "0\nLAYER\n2\nHIDDEN\n70\n0\n62\n7\n6\nDASHED\n";
+    struct Case {
+        const char *what;
+        QByteArray line;
+        int runs; // runs of ink along the line
+    } cases[] = {
+        {"solid", Line(10, 50, 87, 50), 1},
+        {"dashed by entity", Line(10, 50, 87, 50, "8\n0\n6\nDASHED\n"), 8},
+        {"dashed by layer", Line(10, 50, 87, 50, "8\nHIDDEN\n"), 8},
+        {"half the scale", Line(10, 50, 87, 50, "8\n0\n6\nDASHED\n48\n0.5\n"), 16},
+    };
+    for (const Case &c : cases) {
+        QByteArray data = Dxf({}, Frame() + c.line, layers);
+        data.replace("0\nSECTION\n2\nTABLES\n",
+                     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n" + ltypes + "0\nENDTAB\n");
+        const QImage img = Rendered(Read(data), QSize(208, 208));
+        int runs = 0;
+        bool ink = false;
+        for (int x = Px(10, 0).x() - 2; x <= Px(87, 0).x() + 2; ++x) {
+            const bool now =
+                qGray(img.pixel(x, Px(0, 50).y() - 1)) < 200 || qGray(img.pixel(x, Px(0, 50).y())) < 200;
+            runs += now && !ink;
+            ink = now;
+        }
+        EXPECT_EQ(runs, c.runs) << c.what;
+    }
+}
+
+TEST(CadHpgl, LineTypesDash)
+{
+    // IP makes the diagonal 5000 units; LT2 at 4 % is a pattern of 200: dash 100, gap 100.
+    const TCadReadResult r = ReadHpgl("IN;IP0,0,3000,4000;SP1;LT2;PU0,0;PD2000,0;LT;PU0,100;PD2000,100;");
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    const TCadDrawing &d = *r.Drawing;
+    ASSERT_EQ(d.Layouts[0].Paths.size(), 2u);
+    const int dashed = d.Layouts[0].Paths[0].Style.LineType;
+    ASSERT_GT(dashed, 0);
+    EXPECT_EQ(d.LineTypes.at(std::size_t(dashed)).Pattern, (std::vector<double>{100, -100}));
+    EXPECT_EQ(d.Layouts[0].Paths[1].Style.LineType, kCadContinuous);
+    // Drawn at a tenth of a pixel a unit, ten-pixel dashes leave gaps along the line.
+    QImage img(208, 120, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    RenderCadLayout(d, 0, p, FitCadLayout(d, 0, img.rect()));
+    p.end();
+    int gaps = 0;
+    bool ink = true;
+    for (int x = 10; x < 198; ++x) {
+        bool now = false;
+        for (int y = 0; y < img.height(); ++y)
+            now = now || (qGray(img.pixel(x, y)) < 200 && y > img.height() / 2);
+        gaps += ink && !now;
+        ink = now;
+    }
+    EXPECT_GE(gaps, 8);
+}
