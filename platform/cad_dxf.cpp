@@ -84,6 +84,8 @@ QString Reader::String(const Pair &P) const
     std::string_view t(fData.constData() + P.Offset, P.Length);
     if (!t.empty() && t.back() == '\r')
         t.remove_suffix(1);
+    // The format keeps a value within 2049 characters; a longer one is cut, not carried.
+    t = t.substr(0, 4096);
     const QByteArray bytes(t.data(), qsizetype(t.size()));
     const QString s = QString::fromUtf8(bytes);
     // Older files are in a Windows code page: take them as Latin-1 when they are not UTF-8.

@@ -1,7 +1,7 @@
 // HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
 // rectangles and wedges (edged and filled), polygons (PM, FP, EP), labels (LB), pens (SP,
-// PW, PC) and user scaling (IN, IP, SC). Unknown instructions are skipped, as a plotter
-// does; PCL around the plot is passed over.
+// PW, PC), line types (LT) and user scaling (IN, IP, SC). Unknown instructions are skipped,
+// as a plotter does; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
 
@@ -62,6 +62,7 @@ public:
             return {std::nullopt, QStringLiteral("The plot file holds nothing to draw.")};
         TCadDrawing drawing;
         drawing.UnitsPerMm = kUnitsPerMm;
+        drawing.LineTypes = std::move(fLineTypes);
         drawing.Entities = fEntities;
         drawing.Layouts.push_back(std::move(layout));
         const QString error = FinishCadDrawing(drawing);
@@ -143,7 +144,43 @@ private:
         TCadStyle s;
         s.TrueColor = 0xFF000000u | p.Color;
         s.Weight = int(std::clamp(p.WidthMm * 100, 0.0, 1000.0));
+        s.LineType = fLineType;
         return s;
+    }
+
+    // LT type[,length[,mode]]: the plotter's fixed patterns, in per cent of the pattern's
+    // length (by default 4 % of the P1-P2 diagonal; mode 1 gives it in millimetres).
+    void LineType(const std::vector<double> &V)
+    {
+        EndPath();
+        static const std::vector<double> kPatterns[9] = {{0, -100},
+                                                         {0, -100},
+                                                         {50, -50},
+                                                         {70, -30},
+                                                         {80, -10, 0, -10},
+                                                         {70, -10, 10, -10},
+                                                         {50, -10, 10, -10, 10, -10},
+                                                         {70, -10, 0, -10, 0, -10},
+                                                         {50, -10, 0, -10, 10, -10, 0, -10}};
+        if (V.empty()) {
+            fLineType = kCadContinuous;
+            return;
+        }
+        const int type = int(std::clamp(std::fabs(V[0]), 0.0, 8.0));
+        const double diagonal = std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y());
+        const double length = V.size() > 1 && V[1] > 0 ? std::min(V[1], 1e6) : 4;
+        const double units = V.size() > 2 && V[2] == 1 ? length * kUnitsPerMm : length / 100 * diagonal;
+        TCadLineType t{QStringLiteral("LT%1").arg(type), {}};
+        for (double percent : kPatterns[type])
+            t.Pattern.push_back(percent / 100 * units);
+        // Plots switch among a few patterns: keep each once.
+        for (std::size_t i = 1; i < fLineTypes.size(); ++i)
+            if (fLineTypes[i].Pattern == t.Pattern) {
+                fLineType = int(i);
+                return;
+            }
+        fLineType = int(fLineTypes.size());
+        fLineTypes.push_back(std::move(t));
     }
 
     void AddPath(TCadPath P)
@@ -371,6 +408,7 @@ private:
             fUserToPlot = QTransform();
             fLabelTerminator = 0x03;
             fDirectionDeg = 0;
+            fLineType = kCadContinuous;
         } else if (is("PU")) {
             fDown = false;
             EndPath();
@@ -436,6 +474,8 @@ private:
             const double r = std::fabs(v[0]), a0 = v[1] * std::numbers::pi / 180;
             CadArcPoints(w, fPen, r, r, 0, a0, a0 + std::clamp(v[2], -360.0, 360.0) * std::numbers::pi / 180);
             Closed(std::move(w), is("WG"));
+        } else if (is("LT")) {
+            LineType(v);
         } else if (is("PM")) {
             const int mode = v.empty() ? 0 : int(v[0]);
             EndPath();
@@ -480,6 +520,8 @@ private:
     bool fInPcl = false;
     bool fBase32 = false;
     bool fPolygonMode = false;
+    int fLineType = kCadContinuous;
+    std::vector<TCadLineType> fLineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
     TCadPath fPolygon; // in plotter units
     int fFractionBits = 0;
     int fPenNumber = 1;

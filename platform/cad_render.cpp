@@ -121,7 +121,8 @@ public:
             fP.setPen(Color(R));
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString &line = lines[i];
+            // No preview shows more of one line than this; laying out more would only cost time.
+            const QString line = lines[i].left(2000);
             fLetters += std::uint64_t(line.size());
             if (!Spend(std::uint64_t(line.size()) / 8))
                 break;

@@ -358,3 +358,32 @@ TEST(CadLineTypes, DashedLinesHaveGaps)
         EXPECT_EQ(runs, c.runs) << c.what;
     }
 }
+
+TEST(CadHpgl, LineTypesDash)
+{
+    // IP makes the diagonal 5000 units; LT2 at 4 % is a pattern of 200: dash 100, gap 100.
+    const TCadReadResult r = ReadHpgl("IN;IP0,0,3000,4000;SP1;LT2;PU0,0;PD2000,0;LT;PU0,100;PD2000,100;");
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    const TCadDrawing &d = *r.Drawing;
+    ASSERT_EQ(d.Layouts[0].Paths.size(), 2u);
+    const int dashed = d.Layouts[0].Paths[0].Style.LineType;
+    ASSERT_GT(dashed, 0);
+    EXPECT_EQ(d.LineTypes.at(std::size_t(dashed)).Pattern, (std::vector<double>{100, -100}));
+    EXPECT_EQ(d.Layouts[0].Paths[1].Style.LineType, kCadContinuous);
+    // Drawn at a tenth of a pixel a unit, ten-pixel dashes leave gaps along the line.
+    QImage img(208, 120, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    RenderCadLayout(d, 0, p, FitCadLayout(d, 0, img.rect()));
+    p.end();
+    int gaps = 0;
+    bool ink = true;
+    for (int x = 10; x < 198; ++x) {
+        bool now = false;
+        for (int y = 0; y < img.height(); ++y)
+            now = now || (qGray(img.pixel(x, y)) < 200 && y > img.height() / 2);
+        gaps += ink && !now;
+        ink = now;
+    }
+    EXPECT_GE(gaps, 8);
+}

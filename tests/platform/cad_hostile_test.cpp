@@ -133,3 +133,12 @@ TEST(CadHostile, DrawingStopsAtItsBudget)
         EXPECT_GT(InkPixels(img), 1000);
     }
 }
+
+TEST(CadHostile, AnOverlongValueIsCut)
+{
+    const TCadReadResult r =
+        ReadDxf(Dxf({}, "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + QByteArray(100'000, 'W') + "\n"));
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    ASSERT_EQ(r.Drawing->Layouts[0].Texts.size(), 1u);
+    EXPECT_EQ(r.Drawing->Layouts[0].Texts[0].Text.size(), 4096);
+}
