@@ -34,7 +34,7 @@ int ForRowBands(const BITMAPHANDLE &Bitmap, F &&Work)
 {
     constexpr std::size_t kBytesPerThread = std::size_t{1} << 20;
     const std::size_t bytes = static_cast<std::size_t>(Bitmap.BytesPerLine) * static_cast<std::size_t>(Bitmap.Height);
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(L_WorkerThreads()); // the imaging layer's thread rule
     const int bands = std::clamp(std::min({cores, Bitmap.Height / 64, static_cast<int>(bytes / kBytesPerThread)}), 1, 4);
     const auto first = [&](int b) { return static_cast<int>(static_cast<long long>(Bitmap.Height) * b / bands); };
     std::vector<std::thread> helpers;

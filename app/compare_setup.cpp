@@ -2,12 +2,17 @@
 
 namespace tessary {
 
-TCompareSide CompareSideOf(TKVQLEADImage &Image)
+TCompareSide CompareSideOf(TKVQLEADImage &Image, bool ShowsChanges)
 {
     TCompareSide side;
     side.Bitmap = &Image.BitmapHdl();
-    side.CreateBackupBitmap = [&Image] { return Image.CreateBackupBitmap(); };
-    side.RestoreFromBackupBitmap = [&Image] { return Image.RestoreFromBackupBitmap(); };
+    if (ShowsChanges) {
+        side.CreateBackupBitmap = [&Image] { return Image.CreateBackupBitmap(); };
+        side.RestoreFromBackupBitmap = [&Image] { return Image.RestoreFromBackupBitmap(); };
+    } else {
+        side.CreateBackupBitmap = [&Image] { return Image.HasBitmap(); };
+        side.RestoreFromBackupBitmap = [] { return true; };
+    }
     return side;
 }
 

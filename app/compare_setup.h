@@ -8,8 +8,9 @@
 
 namespace tessary {
 
-// The side refers to Image, which must outlive the comparison.
-TCompareSide CompareSideOf(TKVQLEADImage &Image);
+// The side refers to Image, which must outlive the comparison. Only the side that shows the
+// changes is backed up and restored: the other is only read, and each is a sheet-sized copy.
+TCompareSide CompareSideOf(TKVQLEADImage &Image, bool ShowsChanges = true);
 
 // Point 1 of the original corresponds to point 1 of the revised drawing.
 void SetAlignmentPoints(TCompareSettings &Settings, const TDrawingInfoCompare &Original,

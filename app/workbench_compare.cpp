@@ -3,6 +3,8 @@
 // result to the viewers.
 #include "app/workbench.h"
 
+#include "app/compare_setup.h"
+
 #include "components/dialogs/busy_dialog.h"
 #include "components/services/message_service.h"
 #include "components/viewer/kvq_lead_viewer.h"
@@ -57,19 +59,8 @@ void TWorkbench::CompareExecute()
     // Reset above put back any earlier result) and is only read, so it needs neither a
     // backup nor a restore: on an 8500 x 8500 sheet each is a 72 MB copy.
     const TSide shown = F.actOptShowChangesOriginal->isChecked() ? sdOriginal : sdRevised;
-    for (TSide side : {sdOriginal, sdRevised}) {
-        TKVQLEADImage *image = &Image(side);
-        fCompareSides[side].Bitmap = &image->BitmapHdl();
-        if (side == shown) {
-            fCompareSides[side].CreateBackupBitmap = [image] { return image->CreateBackupBitmap(); };
-            fCompareSides[side].RestoreFromBackupBitmap = [image] {
-                return image->RestoreFromBackupBitmap();
-            };
-        } else {
-            fCompareSides[side].CreateBackupBitmap = [image] { return image->HasBitmap(); };
-            fCompareSides[side].RestoreFromBackupBitmap = [] { return true; };
-        }
-    }
+    for (TSide side : {sdOriginal, sdRevised})
+        fCompareSides[side] = CompareSideOf(Image(side), side == shown);
     TBusyDialog &dlg = *fBusyDialog;
     dlg.SetProgressVisible(false);
     dlg.SetCancelVisible(true);

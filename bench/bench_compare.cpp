@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -172,9 +173,18 @@ void BM_Compare(benchmark::State &state)
     state.counters["busiest_thread_cpu_ms"] = cpuTotal / static_cast<double>(state.iterations());
 }
 
+// TESSARY_BENCH_KEEP_FIXTURES keeps the drawings for runs of tessary-bench by hand.
 QTemporaryDir &fixtureDir()
 {
     static QTemporaryDir dir;
+    static const bool kept = [] {
+        if (qEnvironmentVariableIsSet("TESSARY_BENCH_KEEP_FIXTURES")) {
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "fixtures kept in %s\n", qPrintable(dir.path()));
+        }
+        return true;
+    }();
+    (void)kept;
     return dir;
 }
 

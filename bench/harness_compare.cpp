@@ -86,7 +86,9 @@ int RunCompare(const QStringList &words)
     }
 
     TCompareEngine engine;
-    TCompareSide so = CompareSideOf(imgOriginal), sr = CompareSideOf(imgRevised);
+    // As the program does: only the side that shows the changes is backed up.
+    TCompareSide so = CompareSideOf(imgOriginal, s.ShowChangesOriginal),
+                 sr = CompareSideOf(imgRevised, !s.ShowChangesOriginal);
     const bool prepared = engine.PrepareComparison(so, sr, s);
     timer.Stage("prepare");
     // The thread rule, with this machine's processors; --threads 1 forces one.

@@ -1,5 +1,6 @@
 // Bitmap records, copies, result texts, pixel access and the status callback.
 #include "platform/imaging.h"
+#include "platform/imaging_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -115,8 +116,23 @@ L_INT L_CopyBitmap(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize
     const L_INT rc = L_CreateBitmap(&copy, sizeof(copy), src->Width, src->Height, src->BitsPerPixel);
     if (rc != SUCCESS)
         return rc;
-    std::memcpy(copy.pData, src->pData,
-                static_cast<std::size_t>(src->BytesPerLine) * static_cast<std::size_t>(src->Height));
+    // A sheet's copy is tens of megabytes: its rows (and the fresh pages they land on) are
+    // shared among the layer's workers.
+    const auto rowBytes = static_cast<std::size_t>(src->BytesPerLine);
+    const auto copyRows = [&](int first, int last) {
+        std::memcpy(L_BitmapRow(&copy, first), L_BitmapRow(src, first),
+                    rowBytes * static_cast<std::size_t>(last - first));
+    };
+    constexpr std::size_t kWorthThreads = std::size_t{4} << 20;
+    L_INT copied = SUCCESS;
+    if (rowBytes * static_cast<std::size_t>(src->Height) < kWorthThreads)
+        copyRows(0, src->Height);
+    else
+        copied = imaging_detail::ParallelRows(src->Height, copyRows, -1, -1);
+    if (copied != SUCCESS) {
+        L_FreeBitmap(&copy);
+        return copied;
+    }
     if (src->pPalette && copy.pPalette)
         std::memcpy(copy.pPalette, src->pPalette, 256 * sizeof(RGBQUAD));
     copy.XResolution = src->XResolution;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 using namespace tessary;
 
 TEST(ImagingCore, CreateCopyFreeKeepsRecordsIndependent)
@@ -54,4 +57,36 @@ TEST(ImagingCore, StatusCallbackAbortAndRestore)
     L_SetStatusCallBack(old, oldUser, nullptr, nullptr);
     EXPECT_EQ(L_ReportStatus(99), SUCCESS);
     EXPECT_EQ(seen, 50);
+}
+
+// A sheet-sized copy is made on the layer's workers: every byte and property as on one thread.
+TEST(ImagingCoreThreads, LargeCopiesEqualTheirSourceOnOneAndFourThreads)
+{
+    for (const int bits : {8, 24}) {
+        BITMAPHANDLE src{};
+        ASSERT_EQ(L_CreateBitmap(&src, sizeof(src), 1999, 2101, bits), SUCCESS); // over 4 MB
+        std::uint32_t seed = 7;
+        for (int y = 0; y < src.Height; ++y)
+            for (int i = 0; i < src.BytesPerLine; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                L_BitmapRow(&src, y)[i] = static_cast<std::uint8_t>(seed >> 16);
+            }
+        src.XResolution = 150;
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(threads);
+            const L_INT previous = L_SetWorkerThreads(threads);
+            BITMAPHANDLE copy{};
+            ASSERT_EQ(L_CopyBitmap(&copy, &src, sizeof(copy)), SUCCESS);
+            L_SetWorkerThreads(previous);
+            ASSERT_NE(copy.pData, src.pData);
+            EXPECT_EQ(std::memcmp(copy.pData, src.pData,
+                                  static_cast<std::size_t>(src.BytesPerLine) *
+                                      static_cast<std::size_t>(src.Height)),
+                      0);
+            EXPECT_EQ(copy.XResolution, 150);
+            EXPECT_EQ(copy.BitsPerPixel, bits);
+            L_FreeBitmap(&copy);
+        }
+        L_FreeBitmap(&src);
+    }
 }
