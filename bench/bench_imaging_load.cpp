@@ -7,6 +7,7 @@
 // touched.
 #include "components/viewer/lead_image.h"
 #include "platform/imaging.h"
+#include "suite_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -297,9 +298,6 @@ BENCHMARK(BM_PdfPlotPeakMemory)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     fixtureDir = &dir;
     // Keeps the generated drawings for runs of tessary-bench by hand.
@@ -307,9 +305,5 @@ int main(int argc, char **argv)
         dir.setAutoRemove(false);
         std::fprintf(stderr, "fixtures kept in %s\n", qPrintable(dir.path()));
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fixtureDir = nullptr;
-    return 0;
+    return tessary::bench::RunSuites<QGuiApplication>(argc, argv, [] { fixtureDir = nullptr; });
 }

@@ -1,5 +1,6 @@
 // Speed of the imaging layer's whole-sheet operations on an 8500 x 8500 drawing.
 #include "platform/imaging.h"
+#include "suite_main.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -133,10 +134,5 @@ BENCHMARK(BM_PaintFit8)->Arg(0)->Arg(0x400)->Unit(benchmark::kMillisecond)->UseR
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tessary::bench::RunSuites<QGuiApplication>(argc, argv);
 }

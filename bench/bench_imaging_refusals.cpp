@@ -2,6 +2,7 @@
 // few bytes announce a page far beyond the layer's cap (a 35-byte GIF of a 65535 x 65535
 // screen, a 54-byte BMP header of 2^31-1 x 2^31-1 pixels). Both must stay near nothing.
 #include "platform/imaging.h"
+#include "suite_main.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -85,11 +86,5 @@ BENCHMARK(BM_RefuseBmpHeader2Pow31)->Unit(benchmark::kMicrosecond)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tessary::bench::RunSuites<QGuiApplication>(argc, argv);
 }

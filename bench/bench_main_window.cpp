@@ -4,6 +4,7 @@
 #include "components/services/scripted_message_service.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "platform/file_fixtures.h"
+#include "suite_main.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -33,7 +34,8 @@ static void BM_MainWindowCreateShowPaint(benchmark::State &state)
 BENCHMARK(BM_MainWindowCreateShowPaint)->Unit(benchmark::kMillisecond);
 
 // Answers the open dialog at once with one file, as a user who pressed OK.
-class TAnswerRunner final : public TDrawingDialogRunner {
+class TAnswerRunner final : public TDrawingDialogRunner
+{
 public:
     QString File;
     bool Run(TdlgShellOpenAdv &, QString &fileName, int &page) override
@@ -51,9 +53,8 @@ static void BM_OpenG4SheetIntoSide(benchmark::State &state)
     QTemporaryDir dir;
     const QString sheet = dir.path() + "/sheet.tif";
     // A drawing-like page: a grid of thin lines and a diagonal.
-    fixtures::WriteG4Tiff(sheet, {{8500, 8500, 200, 200, [](int x, int y) {
-                                       return x % 250 == 0 || y % 250 == 0 || x == y;
-                                   }}});
+    fixtures::WriteG4Tiff(
+        sheet, {{8500, 8500, 200, 200, [](int x, int y) { return x % 250 == 0 || y % 250 == 0 || x == y; }}});
     const TWorkbenchPaths paths =
         MakeWorkbenchPaths(dir.path() + "/docs", dir.path() + "/shared", dir.path() + "/bin");
     TScriptedMessageService messages;
@@ -78,10 +79,5 @@ BENCHMARK(BM_OpenG4SheetIntoSide)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tessary::bench::RunSuites<QApplication>(argc, argv);
 }

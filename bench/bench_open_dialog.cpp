@@ -3,6 +3,7 @@
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/preview_pane.h"
+#include "suite_main.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 
 #include <QApplication>
@@ -121,10 +122,5 @@ BENCHMARK(BM_ResizeAutomatic12000x9000)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tessary::bench::RunSuites<QApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // box (the visible part of the drawing rendered, then the overlays) and its blit.
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/lead_image.h"
+#include "suite_main.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -58,10 +59,7 @@ struct Fixture {
         viewer.RestoreToFullSize();
         Paint(); // the first paint builds the reduced copies
     }
-    void Paint()
-    {
-        viewer.PaintBox()->repaint();
-    }
+    void Paint() { viewer.PaintBox()->repaint(); }
 };
 
 void Report(benchmark::State &state, Fixture &f)
@@ -157,10 +155,5 @@ BENCHMARK(BM_ViewerScrollStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tessary::bench::RunSuites<QApplication>(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/lead_image.h"
 #include "platform/file_fixtures.h"
+#include "suite_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +29,8 @@ using namespace tessary;
 
 namespace {
 
-class TAnswerRunner final : public TDrawingDialogRunner {
+class TAnswerRunner final : public TDrawingDialogRunner
+{
 public:
     QString File;
     bool Run(TdlgShellOpenAdv &, QString &fileName, int &page) override
@@ -41,7 +43,10 @@ public:
 
 constexpr int kSheet = 8500;
 
-bool Grid(int x, int y) { return x % 250 == 0 || y % 250 == 0 || x == y || (x + y) % 1700 == 0; }
+bool Grid(int x, int y)
+{
+    return x % 250 == 0 || y % 250 == 0 || x == y || (x + y) % 1700 == 0;
+}
 // The revised sheet: blocks added, a band of lines taken out.
 bool Revised(int x, int y)
 {
@@ -126,10 +131,12 @@ void BM_CompareToShown(benchmark::State &state)
     b.WB().OnCompareStatus = nullptr;
     b.WB().OnCompareEnded = nullptr;
     const double n = static_cast<double>(state.iterations());
-    const std::pair<QString, const char *> steps[] = {
-        {csBackupRevised, "t_backup_original_done_ms"}, {csCreateChanges, "t_backups_done_ms"},
-        {csComparing, "t_prepared_ms"}, {csCopyChanges, "t_rows_done_ms"},
-        {QStringLiteral("ended"), "t_ended_ms"}, {QStringLiteral("shown"), "t_shown_ms"}};
+    const std::pair<QString, const char *> steps[] = {{csBackupRevised, "t_backup_original_done_ms"},
+                                                      {csCreateChanges, "t_backups_done_ms"},
+                                                      {csComparing, "t_prepared_ms"},
+                                                      {csCopyChanges, "t_rows_done_ms"},
+                                                      {QStringLiteral("ended"), "t_ended_ms"},
+                                                      {QStringLiteral("shown"), "t_shown_ms"}};
     for (const auto &[status, name] : steps)
         state.counters[name] = at[status] / n;
     state.counters["marks"] = static_cast<double>(b.WB().LastResult().Counts.Marks());
@@ -201,11 +208,6 @@ BENCHMARK(BM_ResponsivenessWhileComparing)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    gBench.reset(); // the window goes before the application object
-    benchmark::Shutdown();
-    return 0;
+    // The window goes before the application object.
+    return tessary::bench::RunSuites<QApplication>(argc, argv, [] { gBench.reset(); });
 }
