@@ -26,6 +26,20 @@ const TKVQMagPanPaintEvent PaintWhite = [](QPainter *dc, const TRect &, const TR
     dc->fillRect(Dest.ToQRect(), Qt::white);
 };
 
+// A 400 x 300 viewer with a pan window over a white drawing and a magnifier.
+struct ViewerWithWindows {
+    test::ViewerHost host{400, 300, 200, 150};
+    TKVQLPan pan;
+    TKVQLMag mag;
+    ViewerWithWindows()
+    {
+        pan.SetOnPaintDrawing(PaintWhite);
+        pan.SetOnPan([](QPoint, QObject *) {});
+        host.viewer.SetPanWindow(&pan);
+        host.viewer.SetMagWindow(&mag);
+    }
+};
+
 // A pan form shown with a 295 x 295 paint box over a 1000 x 1000 drawing.
 struct PanForm {
     TfrmLPan form;
@@ -314,13 +328,10 @@ TEST(MagPanMag, ZoomIsKeptInTheSettings)
 
 TEST(MagPanViewer, ViewerHandsItsWindowsTheDrawingAndTheView)
 {
-    test::ViewerHost host(400, 300, 200, 150);
-    TKVQLPan pan;
-    TKVQLMag mag;
-    pan.SetOnPaintDrawing(PaintWhite);
-    pan.SetOnPan([](QPoint, QObject *) {});
-    host.viewer.SetPanWindow(&pan);
-    host.viewer.SetMagWindow(&mag);
+    ViewerWithWindows w;
+    auto &host = w.host;
+    auto &pan = w.pan;
+    auto &mag = w.mag;
     host.viewer.SetSubWindowCaption(QStringLiteral("Original"));
     EXPECT_EQ(pan.Caption(), QStringLiteral("Original Pan Window"));
     EXPECT_EQ(mag.Caption(), QStringLiteral("Original Mag Window"));
@@ -363,13 +374,10 @@ TEST(MagPanViewer, AWindowClosedByTheWindowManagerIsForgottenAndOpensAgain)
 {
     for (const bool panWindow : {true, false}) {
         SCOPED_TRACE(panWindow ? "pan window" : "magnifier");
-        test::ViewerHost host(400, 300, 200, 150);
-        TKVQLPan pan;
-        TKVQLMag mag;
-        pan.SetOnPaintDrawing(PaintWhite);
-        pan.SetOnPan([](QPoint, QObject *) {});
-        host.viewer.SetPanWindow(&pan);
-        host.viewer.SetMagWindow(&mag);
+        ViewerWithWindows w;
+        auto &host = w.host;
+    auto &pan = w.pan;
+    auto &mag = w.mag;
         TKVQLMagPan_Base &component = panWindow ? static_cast<TKVQLMagPan_Base &>(pan) : mag;
         const auto open = [&] {
             if (panWindow)
