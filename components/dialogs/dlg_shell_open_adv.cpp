@@ -73,11 +73,7 @@ TColor StyleToPanelColor(int style, TColor current)
         RGBColor(0xC0, 0xC0, 0xC0), RGBColor(0xE4, 0xEC, 0xF7), RGBColor(0xF8, 0xF9, 0xFA),
         RGBColor(0xCF, 0xCF, 0xCF), RGBColor(0xF7, 0xF7, 0xF7), RGBColor(0xFF, 0xFF, 0xFF),
         RGBColor(0xF3, 0xF3, 0xF3), RGBColor(0xE6, 0xE6, 0xE6)};
-    constexpr int kCustom = 8;
-    const int row = style & 0x7F;
-    if (row == kCustom || row >= static_cast<int>(std::size(kPanels)))
-        return current;
-    return kPanels[row];
+    return StyleTableColor(kPanels, style, current);
 }
 
 } // namespace

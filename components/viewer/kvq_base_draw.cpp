@@ -6,6 +6,13 @@
 
 namespace tessary {
 
+TColor StyleTableColor(std::span<const TColor> Table, int Style, TColor Default)
+{
+    constexpr std::size_t kCustom = 8;
+    const auto row = static_cast<std::size_t>(Style & 0x7F);
+    return row == kCustom || row >= Table.size() ? Default : Table[row];
+}
+
 TColor StyleToBorderColor(int Style, TColor Default)
 {
     static constexpr std::array<TColor, 20> kBorders = {
@@ -16,11 +23,7 @@ TColor StyleToBorderColor(int Style, TColor Default)
         RGBColor(128, 128, 128), RGBColor(159, 178, 199), RGBColor(200, 205, 210),
         RGBColor(109, 109, 109), RGBColor(226, 227, 228), RGBColor(212, 212, 212),
         RGBColor(198, 198, 198), RGBColor(171, 171, 171)};
-    constexpr int kCustom = 8;
-    const int row = Style & 0x7F;
-    if (row == kCustom || row >= static_cast<int>(kBorders.size()))
-        return Default;
-    return kBorders[static_cast<std::size_t>(row)];
+    return StyleTableColor(kBorders, Style, Default);
 }
 
 QColor OpaqueColor(TColor Color)

@@ -11,12 +11,18 @@
 #include <QPoint>
 #include <QPointF>
 
+#include <span>
+
 class QPainter;
 
 namespace tessary {
 
-// The border colour of a component style (the low seven bits of Style select it); the
-// custom style (8) and values above 19 give Default.
+// The row of a per-style colour table that a component style selects (its low seven bits);
+// the custom style (8) and styles past the table's end give Default.
+TColor StyleTableColor(std::span<const TColor> Table, int Style, TColor Default);
+
+// The border colour of a component style; the custom style (8) and values above 19 give
+// Default.
 TColor StyleToBorderColor(int Style, TColor Default);
 
 // The low three bytes as an opaque colour; the top byte (system colours) is ignored.
