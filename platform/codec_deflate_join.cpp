@@ -2,6 +2,7 @@
 // that another one is to follow has that block's final bit cleared and an empty stored
 // block appended, which brings the stream to a byte boundary. Finding the final block means
 // walking the stream's blocks and codes; nothing is decoded into memory.
+#include "platform/codec_deflate_tables.h"
 #include "platform/imaging_codec.h"
 
 #include <array>
@@ -10,7 +11,7 @@ namespace tessary::codec {
 
 namespace {
 
-constexpr int kMaxBits = 15;
+using deflate::kMaxBits;
 
 class BitReader
 {
@@ -96,10 +97,8 @@ struct Code {
     }
 };
 
-constexpr std::array<short, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<short, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                  6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+using deflate::kDistanceExtra;
+using deflate::kLengthExtra;
 
 bool SkipCodes(BitReader &in, const Code &literals, const Code &distances)
 {
@@ -153,11 +152,9 @@ bool SkipDynamic(BitReader &in)
               ncode = static_cast<int>(in.Take(4)) + 4;
     if (in.failed || nlen > 286 || ndist > 30)
         return false;
-    static constexpr std::array<short, 19> order = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
     std::array<short, 320> lengths{};
     for (int i = 0; i < ncode; ++i)
-        lengths[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] =
+        lengths[static_cast<std::size_t>(deflate::kCodeLengthOrder[static_cast<std::size_t>(i)])] =
             static_cast<short>(in.Take(3));
     Code lengthCode, literals, distances;
     if (in.failed || !lengthCode.Build(lengths.data(), 19))

@@ -397,8 +397,10 @@ namespace {
 
 // Strips of drawings' rows deflate well without a predictor: a strip of several rows lets
 // deflate find each row's repeat in the row above, which is what line work is made of.
-// At this level the files stay within a fifth of the size zlib's default level gives, at
-// a fraction of its time (measured on 8500 x 8500 line work, bench_imaging_save).
+// Palette pages (every comparison result) go through PaletteDeflater, which finds those
+// repeats in the indices: on 8500 x 8500 line work about a fifth of the time libdeflate
+// takes at level 3, and half the size zlib's default level gives (bench_imaging_save).
+// Other pages keep libdeflate at this level, within a fifth of zlib's default size.
 constexpr int kDeflateLevel = 3;
 constexpr std::size_t kStripBytes = std::size_t{2} << 20;
 
@@ -430,8 +432,17 @@ L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
     const int strips = static_cast<int>((bitmap.Height + stripRows - 1) / stripRows);
     TagRgbPage(tif, bitmap, static_cast<uint32_t>(stripRows));
     // Each strip is its own zlib stream: the workers deflate whole strips, written in order.
+    const bool palette = bitmap.BitsPerPixel == 8 && bitmap.pPalette;
     struct Scratch {
-        Deflater deflater{kDeflateLevel};
+        explicit Scratch(const BITMAPHANDLE &b, bool palette)
+        {
+            if (palette)
+                indexed = std::make_unique<PaletteDeflater>(b);
+            else
+                deflater = std::make_unique<Deflater>(kDeflateLevel);
+        }
+        std::unique_ptr<PaletteDeflater> indexed;
+        std::unique_ptr<Deflater> deflater;
         std::vector<uint8_t> rgb;
     };
     std::vector<std::unique_ptr<Scratch>> scratch(static_cast<std::size_t>(PieceWorkers(strips)));
@@ -441,12 +452,16 @@ L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
         [&](int strip, int worker, Piece &out) {
             std::unique_ptr<Scratch> &s = scratch[static_cast<std::size_t>(worker)];
             if (!s)
-                s = std::make_unique<Scratch>();
+                s = std::make_unique<Scratch>(bitmap, palette);
             const L_INT first = strip * stripRows, end = std::min(bitmap.Height, first + stripRows);
+            if (s->indexed) {
+                s->indexed->Zlib(first, end, out.bytes);
+                return;
+            }
             s->rgb.resize(static_cast<std::size_t>(end - first) * rowBytes + 1);
             for (L_INT y = first; y < end; ++y)
                 rows.Row(y, s->rgb.data() + static_cast<std::size_t>(y - first) * rowBytes);
-            s->deflater.Zlib(s->rgb.data(), s->rgb.size() - 1, out.bytes);
+            s->deflater->Zlib(s->rgb.data(), s->rgb.size() - 1, out.bytes);
         },
         [&](int strip, Piece &encoded) {
             return TIFFWriteRawStrip(tif, static_cast<uint32_t>(strip), encoded.bytes.data(),

@@ -128,6 +128,29 @@ private:
     libdeflate_compressor *compressor;
     std::vector<std::uint8_t> scratch;
 };
+// Deflate of an 8-bit palette bitmap's rows as the R, G, B bytes they stand for (RgbRows),
+// found by comparing the rows' indices with the pixel to the left and the row above: on
+// drawings several times quicker than a general compressor, with files about as small.
+// One per worker; the bitmap is only read.
+class PaletteDeflater
+{
+public:
+    explicit PaletteDeflater(const BITMAPHANDLE &bitmap);
+    // Appends a whole zlib stream of rows first .. end - 1 to `out`.
+    void Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &out);
+
+private:
+    void AddRow(L_INT y, bool first);
+    void Match(int pixels, bool fromAbove);
+
+    const BITMAPHANDLE &b;
+    const RgbRows rows;
+    const std::size_t rowBytes;
+    const bool aboveInReach;
+    std::uint8_t colours[256][3] = {};
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint32_t> symbols;
+};
 // Turns the complete raw deflate stream that starts at `from` in `stream` into one that
 // the next stream may follow (see Deflater::Raw). False when it is not a complete stream.
 bool MakeJoinable(std::vector<std::uint8_t> &stream, std::size_t from);

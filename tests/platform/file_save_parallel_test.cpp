@@ -1,6 +1,6 @@
 // Files written in pieces on several threads: the pieces join into valid files whose pixels
 // are the bitmap's, the same on one thread and on four; joined deflate streams inflate to
-// the joined data.
+// the joined data; palette rows deflated from their indices inflate to the rows' colours.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -233,6 +234,93 @@ TEST(DeflateJoin, WhatIsNotOneWholeStreamIsRefused)
     }
     std::vector<std::uint8_t> empty;
     EXPECT_FALSE(codec::MakeJoinable(empty, 0));
+}
+
+// Palette rows with what a drawing holds and what it rarely does: runs, lines that go on
+// down the page, single marks, noise, and colours so unevenly used that the codes must be
+// kept short.
+enum class Rows { Drawing, Noise, Skewed };
+
+void FillPalette(BITMAPHANDLE *b, int width, int height, Rows rows)
+{
+    ASSERT_EQ(L_CreateBitmap(b, sizeof(BITMAPHANDLE), width, height, 8), SUCCESS);
+    std::mt19937 rng(static_cast<unsigned>(width + height));
+    for (int i = 0; i < 256; ++i)
+        b->pPalette[i] = rows == Rows::Skewed
+                             ? RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                       static_cast<std::uint8_t>(i), 0}
+                             : RGBQUAD{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                                       static_cast<std::uint8_t>(rng()), 0};
+    b->nColors = 256;
+    // Colour k used fib(k) times, in random order: the Huffman code for that grows deeper
+    // than the 15 bits a code may have.
+    std::vector<std::uint8_t> skewed;
+    for (int k = 1, f = 1, g = 1; k <= 22; ++k, std::swap(f, g), g += f)
+        skewed.insert(skewed.end(), static_cast<std::size_t>(f), static_cast<std::uint8_t>(k));
+    std::shuffle(skewed.begin(), skewed.end(), rng);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t *row = L_BitmapRow(b, y);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            switch (rows) {
+            case Rows::Drawing:
+                row[x] = rng() % 700 == 0                      ? static_cast<std::uint8_t>(rng())
+                         : x % 97 < 3 || (x + 2 * y) % 211 < 2 ? 0
+                                                               : 200;
+                break;
+            case Rows::Noise:
+                row[x] = static_cast<std::uint8_t>(rng());
+                break;
+            case Rows::Skewed:
+                row[x] = at < skewed.size() ? skewed[at] : 0;
+                break;
+            }
+        }
+    }
+}
+
+TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
+{
+    const struct {
+        const char *name;
+        int width, height;
+        Rows rows;
+    } cases[] = {
+        {"one pixel", 1, 1, Rows::Drawing},
+        {"one column", 1, 500, Rows::Drawing},
+        {"drawing", 3001, 300, Rows::Drawing},
+        {"noise over several blocks", 400, 400, Rows::Noise},
+        {"skewed colours", 500, 93, Rows::Skewed},
+        {"widest rows the window reaches above", 10922, 6, Rows::Drawing},
+        {"rows beyond the window", 10923, 6, Rows::Drawing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BITMAPHANDLE b{};
+        FillPalette(&b, c.width, c.height, c.rows);
+        codec::PaletteDeflater deflater(b);
+        const std::size_t rowBytes = static_cast<std::size_t>(c.width) * 3;
+        // The whole page, and a run of rows from its middle as a strip of a file holds it.
+        for (const auto &[first, end] : {std::pair{0, c.height}, std::pair{c.height / 3, c.height}}) {
+            SCOPED_TRACE(first);
+            std::vector<std::uint8_t> expected(static_cast<std::size_t>(end - first) * rowBytes + 1);
+            for (int y = first; y < end; ++y)
+                codec::RowToRGB(b, y, expected.data() + static_cast<std::size_t>(y - first) * rowBytes);
+            expected.pop_back();
+            std::vector<std::uint8_t> stream{0x55}; // appended after what the buffer holds
+            deflater.Zlib(first, end, stream);
+            ASSERT_EQ(stream.front(), 0x55);
+            std::vector<std::uint8_t> inflated(expected.size() + 16);
+            uLongf size = static_cast<uLongf>(inflated.size());
+            ASSERT_EQ(
+                uncompress(inflated.data(), &size, stream.data() + 1, static_cast<uLong>(stream.size() - 1)),
+                Z_OK);
+            inflated.resize(size);
+            EXPECT_TRUE(inflated == expected);
+        }
+        L_FreeBitmap(&b);
+    }
 }
 
 } // namespace

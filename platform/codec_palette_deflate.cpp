@@ -1,0 +1,383 @@
+// Deflate of palette rows as the R, G, B bytes they stand for. In a drawing nearly every
+// pixel repeats the one to its left or the one above it, so the matches are found by
+// comparing indices, eight at a time, instead of hashing every byte of the colour rows as a
+// general compressor must; the matches and the few literals are then coded with Huffman
+// codes made for each block.
+#include "platform/codec_deflate_tables.h"
+#include "platform/imaging_codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+#include <utility>
+
+namespace tessary::codec {
+
+namespace {
+
+using namespace deflate;
+
+constexpr int kLiteralCodes = 286; // literals, end of block, lengths
+constexpr int kEndOfBlock = 256;
+constexpr int kDistanceCodes = 30;
+constexpr int kCodeLengthCodes = 19;
+constexpr int kMaxCodeLengthBits = 7;
+// A block ends after the row that brings it to this many symbols: its codes then follow
+// changes down the page, and the symbols held stay few.
+constexpr std::size_t kBlockSymbols = std::size_t{1} << 16;
+// Distances a match can have: the pixel to the left (three bytes back) or the row above.
+constexpr int kLeftDistance = 3;
+constexpr std::uint32_t kMatch = 0x80000000u, kFromAbove = 0x40000000u;
+
+struct LengthCode {
+    std::uint16_t symbol = 0;
+    std::uint8_t extraBits = 0;
+    std::uint16_t extra = 0;
+};
+
+const std::array<LengthCode, kMaxMatch + 1> &LengthCodes()
+{
+    static const auto codes = [] {
+        std::array<LengthCode, kMaxMatch + 1> c{};
+        for (int code = 0; code < static_cast<int>(kLengthBase.size()); ++code) {
+            const int base = kLengthBase[static_cast<std::size_t>(code)];
+            const int bits = kLengthExtra[static_cast<std::size_t>(code)];
+            for (int extra = 0; extra < (1 << bits) && base + extra <= kMaxMatch; ++extra)
+                c[static_cast<std::size_t>(base + extra)] = {static_cast<std::uint16_t>(257 + code),
+                                                             static_cast<std::uint8_t>(bits),
+                                                             static_cast<std::uint16_t>(extra)};
+        }
+        return c;
+    }();
+    return codes;
+}
+
+int DistanceCode(int distance)
+{
+    int code = 0;
+    while (code + 1 < kDistanceCodes && kDistanceBase[static_cast<std::size_t>(code + 1)] <= distance)
+        ++code;
+    return code;
+}
+
+// Lengths of a Huffman code for the frequencies, none longer than maxBits; unused symbols
+// get none. Where the code would grow too long, the frequencies are halved (keeping every
+// used symbol) until it fits. A single used symbol gets a partner, so that every code is
+// complete.
+void CodeLengths(const std::uint32_t *frequency, int n, int maxBits, std::uint8_t *lengths)
+{
+    std::fill_n(lengths, n, std::uint8_t{0});
+    std::vector<std::uint64_t> weight(frequency, frequency + n);
+    std::vector<int> used;
+    for (int s = 0; s < n; ++s)
+        if (weight[static_cast<std::size_t>(s)] > 0)
+            used.push_back(s);
+    if (used.size() < 2) {
+        const int s = used.empty() ? 0 : used.front();
+        lengths[s] = 1;
+        lengths[s == 0 ? 1 : 0] = 1;
+        return;
+    }
+    std::vector<int> parent(2 * used.size());
+    std::vector<int> depth(2 * used.size());
+    for (;;) {
+        using Node = std::pair<std::uint64_t, int>;
+        std::priority_queue<Node, std::vector<Node>, std::greater<Node>> queue;
+        for (std::size_t i = 0; i < used.size(); ++i)
+            queue.emplace(weight[static_cast<std::size_t>(used[i])], static_cast<int>(i));
+        int next = static_cast<int>(used.size());
+        while (queue.size() > 1) {
+            const Node a = queue.top();
+            queue.pop();
+            const Node b = queue.top();
+            queue.pop();
+            parent[static_cast<std::size_t>(a.second)] = parent[static_cast<std::size_t>(b.second)] = next;
+            queue.emplace(a.first + b.first, next++);
+        }
+        // Parents are made after their children: walking down from the root gives depths.
+        const int root = next - 1;
+        depth[static_cast<std::size_t>(root)] = 0;
+        int deepest = 0;
+        for (int node = root - 1; node >= 0; --node) {
+            depth[static_cast<std::size_t>(node)] =
+                depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(node)])] + 1;
+            deepest = std::max(deepest, depth[static_cast<std::size_t>(node)]);
+        }
+        if (deepest <= maxBits) {
+            for (std::size_t i = 0; i < used.size(); ++i)
+                lengths[used[i]] = static_cast<std::uint8_t>(depth[i]);
+            return;
+        }
+        for (int s : used)
+            weight[static_cast<std::size_t>(s)] = (weight[static_cast<std::size_t>(s)] + 1) / 2;
+    }
+}
+
+// Canonical codes for the lengths, bit-reversed as the stream sends them.
+void Codes(const std::uint8_t *lengths, int n, std::uint16_t *codes)
+{
+    int count[kMaxBits + 1] = {};
+    for (int s = 0; s < n; ++s)
+        ++count[lengths[s]];
+    count[0] = 0;
+    int next[kMaxBits + 2] = {};
+    for (int bits = 1; bits <= kMaxBits; ++bits)
+        next[bits + 1] = (next[bits] + count[bits]) << 1;
+    for (int s = 0; s < n; ++s) {
+        const int bits = lengths[s];
+        if (bits == 0)
+            continue;
+        unsigned code = static_cast<unsigned>(next[bits]++), reversed = 0;
+        for (int i = 0; i < bits; ++i, code >>= 1)
+            reversed = reversed << 1 | (code & 1);
+        codes[s] = static_cast<std::uint16_t>(reversed);
+    }
+}
+
+class BitWriter
+{
+public:
+    explicit BitWriter(std::vector<std::uint8_t> &bytes) : out(bytes) {}
+    void Put(std::uint32_t value, int bits)
+    {
+        acc |= static_cast<std::uint64_t>(value) << count;
+        count += bits;
+        if (count >= 32) {
+            const std::uint8_t b[4] = {static_cast<std::uint8_t>(acc), static_cast<std::uint8_t>(acc >> 8),
+                                       static_cast<std::uint8_t>(acc >> 16),
+                                       static_cast<std::uint8_t>(acc >> 24)};
+            out.insert(out.end(), b, b + 4);
+            acc >>= 32;
+            count -= 32;
+        }
+    }
+    void Finish()
+    {
+        for (; count > 0; count -= 8, acc >>= 8)
+            out.push_back(static_cast<std::uint8_t>(acc));
+        count = 0;
+    }
+
+private:
+    std::vector<std::uint8_t> &out;
+    std::uint64_t acc = 0;
+    int count = 0;
+};
+
+// A code-length symbol with its extra bits.
+struct LengthSymbol {
+    std::uint8_t symbol, extra;
+};
+
+// The run-length form of a dynamic block's code lengths.
+std::vector<LengthSymbol> RunLengths(const std::uint8_t *lengths, int n)
+{
+    std::vector<LengthSymbol> out;
+    for (int i = 0; i < n;) {
+        const std::uint8_t v = lengths[i];
+        int run = 1;
+        while (i + run < n && lengths[i + run] == v)
+            ++run;
+        i += run;
+        if (v == 0) {
+            for (; run >= 11; run -= std::min(run, 138))
+                out.push_back({18, static_cast<std::uint8_t>(std::min(run, 138) - 11)});
+            if (run >= 3) {
+                out.push_back({17, static_cast<std::uint8_t>(run - 3)});
+                run = 0;
+            }
+        } else {
+            out.push_back({v, 0});
+            for (--run; run >= 3; run -= std::min(run, 6))
+                out.push_back({16, static_cast<std::uint8_t>(std::min(run, 6) - 3)});
+        }
+        for (; run > 0; --run)
+            out.push_back({v, 0});
+    }
+    return out;
+}
+
+// Where the indices at a and b first differ, at most n.
+int Common(const std::uint8_t *a, const std::uint8_t *b, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return i + __builtin_ctzll(x ^ y) / 8;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// How many of the n indices at a equal v.
+int RunOf(const std::uint8_t *a, std::uint8_t v, int n)
+{
+    const std::uint64_t all = 0x0101010101010101ull * v;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, a + i, 8);
+        if (x != all)
+            return i + __builtin_ctzll(x ^ all) / 8;
+    }
+    while (i < n && a[i] == v)
+        ++i;
+    return i;
+}
+
+// One block with codes of its own for the symbols, which are then cleared.
+void WriteBlock(std::vector<std::uint32_t> &symbols, int aboveDistance, bool last, BitWriter &bits)
+{
+    const auto &lengthCodes = LengthCodes();
+    const int aboveCode = DistanceCode(aboveDistance);
+    const int leftCode = DistanceCode(kLeftDistance);
+    std::uint32_t literalCount[kLiteralCodes] = {}, distanceCount[kDistanceCodes] = {};
+    for (std::uint32_t s : symbols) {
+        if (s & kMatch) {
+            ++literalCount[lengthCodes[s & 0x1FF].symbol];
+            ++distanceCount[(s & kFromAbove) ? aboveCode : leftCode];
+        } else {
+            ++literalCount[s];
+        }
+    }
+    literalCount[kEndOfBlock] = 1;
+    std::uint8_t lengths[kLiteralCodes + kDistanceCodes];
+    CodeLengths(literalCount, kLiteralCodes, kMaxBits, lengths);
+    CodeLengths(distanceCount, kDistanceCodes, kMaxBits, lengths + kLiteralCodes);
+    int literals = kLiteralCodes, distances = kDistanceCodes;
+    while (literals > 257 && lengths[literals - 1] == 0)
+        --literals;
+    while (distances > 1 && lengths[kLiteralCodes + distances - 1] == 0)
+        --distances;
+    // The two sets of lengths are sent as one sequence, so runs may cross from one to the other.
+    std::memmove(lengths + literals, lengths + kLiteralCodes, static_cast<std::size_t>(distances));
+    const std::vector<LengthSymbol> runs = RunLengths(lengths, literals + distances);
+    std::uint32_t runCount[kCodeLengthCodes] = {};
+    for (const LengthSymbol &r : runs)
+        ++runCount[r.symbol];
+    std::uint8_t runLengths[kCodeLengthCodes];
+    CodeLengths(runCount, kCodeLengthCodes, kMaxCodeLengthBits, runLengths);
+    int sent = kCodeLengthCodes;
+    while (sent > 4 && runLengths[kCodeLengthOrder[static_cast<std::size_t>(sent - 1)]] == 0)
+        --sent;
+    std::uint16_t literalCodes[kLiteralCodes] = {}, distanceCodes[kDistanceCodes] = {},
+                  runCodes[kCodeLengthCodes] = {};
+    Codes(lengths, literals, literalCodes);
+    Codes(lengths + literals, distances, distanceCodes);
+    Codes(runLengths, kCodeLengthCodes, runCodes);
+
+    bits.Put(last ? 1 : 0, 1);
+    bits.Put(2, 2); // Huffman codes of the block's own
+    bits.Put(static_cast<std::uint32_t>(literals - 257), 5);
+    bits.Put(static_cast<std::uint32_t>(distances - 1), 5);
+    bits.Put(static_cast<std::uint32_t>(sent - 4), 4);
+    for (int i = 0; i < sent; ++i)
+        bits.Put(runLengths[kCodeLengthOrder[static_cast<std::size_t>(i)]], 3);
+    for (const LengthSymbol &r : runs) {
+        bits.Put(runCodes[r.symbol], runLengths[r.symbol]);
+        if (r.symbol >= 16)
+            bits.Put(r.extra, r.symbol == 16 ? 2 : r.symbol == 17 ? 3 : 7);
+    }
+    const std::uint8_t *distanceLengths = lengths + literals;
+    for (std::uint32_t s : symbols) {
+        if (!(s & kMatch)) {
+            bits.Put(literalCodes[s], lengths[s]);
+            continue;
+        }
+        const LengthCode &l = lengthCodes[s & 0x1FF];
+        bits.Put(literalCodes[l.symbol], lengths[l.symbol]);
+        if (l.extraBits)
+            bits.Put(l.extra, l.extraBits);
+        const bool fromAbove = (s & kFromAbove) != 0;
+        const int code = fromAbove ? aboveCode : leftCode;
+        bits.Put(distanceCodes[code], distanceLengths[code]);
+        if (const int extraBits = kDistanceExtra[static_cast<std::size_t>(code)]) {
+            const int distance = fromAbove ? aboveDistance : kLeftDistance;
+            bits.Put(static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(code)]),
+                     extraBits);
+        }
+    }
+    bits.Put(literalCodes[kEndOfBlock], lengths[kEndOfBlock]);
+    symbols.clear();
+}
+
+} // namespace
+
+PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap)
+    : b(bitmap), rows(bitmap), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3),
+      aboveInReach(rowBytes <= static_cast<std::size_t>(kMaxDistance)), rgb(rowBytes + 1)
+{
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD &c = b.pPalette[i];
+        colours[i][0] = c.rgbRed;
+        colours[i][1] = c.rgbGreen;
+        colours[i][2] = c.rgbBlue;
+    }
+}
+
+void PaletteDeflater::Match(int pixels, bool fromAbove)
+{
+    for (int bytes = pixels * 3; bytes > 0;) {
+        // Whole pixels in every piece: 258 bytes are 86 of them.
+        const int piece = std::min(bytes, kMaxMatch);
+        symbols.push_back(kMatch | (fromAbove ? kFromAbove : 0) | static_cast<std::uint32_t>(piece));
+        bytes -= piece;
+    }
+}
+
+void PaletteDeflater::AddRow(L_INT y, bool first)
+{
+    const std::uint8_t *now = L_BitmapRow(&b, y);
+    const std::uint8_t *above = first ? nullptr : L_BitmapRow(&b, y - 1);
+    const int width = b.Width;
+    for (int x = 0; x < width;) {
+        const int left = x > 0 ? now[x - 1] : above ? above[width - 1] : -1;
+        const int run = left < 0 ? 0 : RunOf(now + x, static_cast<std::uint8_t>(left), width - x);
+        const int up = above && aboveInReach ? Common(now + x, above + x, width - x) : 0;
+        if (run == 0 && up == 0) {
+            const std::uint8_t *c = colours[now[x]];
+            symbols.insert(symbols.end(), {c[0], c[1], c[2]});
+            ++x;
+        } else if (run >= up) { // the nearer distance codes in fewer bits
+            Match(run, false);
+            x += run;
+        } else {
+            Match(up, true);
+            x += up;
+        }
+    }
+}
+
+void PaletteDeflater::Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &out)
+{
+    static const std::uint8_t header[2] = {0x78, 0x5E};
+    out.insert(out.end(), header, header + 2);
+    symbols.clear(); // what a failed stream left
+    BitWriter bits(out);
+    // Rows too wide for the window only repeat the pixel to their left.
+    const int aboveDistance = static_cast<int>(std::min<std::size_t>(rowBytes, kMaxDistance));
+    std::uint32_t adler = 1, rowAdler = 1;
+    for (L_INT y = first; y < end; ++y) {
+        // A row's own check value holds for the rows that repeat it.
+        if (y == first || !rows.SameAsAbove(y)) {
+            rows.Row(y, rgb.data());
+            rowAdler = Adler32(1, rgb.data(), rowBytes);
+        }
+        adler = Adler32Combine(adler, rowAdler, rowBytes);
+        AddRow(y, y == first);
+        if (symbols.size() >= kBlockSymbols && y + 1 < end)
+            WriteBlock(symbols, aboveDistance, false, bits);
+    }
+    WriteBlock(symbols, aboveDistance, true, bits);
+    bits.Finish();
+    const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler >> 24),
+                                     static_cast<std::uint8_t>(adler >> 16),
+                                     static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+    out.insert(out.end(), trailer, trailer + 4);
+}
+
+} // namespace tessary::codec
