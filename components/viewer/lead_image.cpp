@@ -149,6 +149,16 @@ void TKVQLEADImage::ReleaseBackupBitmap()
     FreeIfPresent(fhBackupBitmap);
 }
 
+void TKVQLEADImage::ReplaceBitmapKeepingBackup(BITMAPHANDLE &NewBitmap)
+{
+    if (HasBitmap() && !HasBackupBitmap())
+        fhBackupBitmap = fhBitmap;
+    else
+        FreeIfPresent(fhBitmap);
+    fhBitmap = NewBitmap;
+    ZeroHandle(NewBitmap);
+}
+
 void TKVQLEADImage::FreeBitmap()
 {
     FreeIfPresent(fhBitmap);
