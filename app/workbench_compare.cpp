@@ -219,9 +219,12 @@ void TWorkbench::FinishComparison()
 void TWorkbench::ResetExecute()
 {
     for (TSide side : {sdOriginal, sdRevised}) {
-        if (Image(side).HasBackupBitmap())
-            Image(side).RestoreFromBackupBitmap();
-        Viewer(side)->DrawingChanged();
+        // A side without a backup never showed a result: its picture stays valid and is
+        // only repainted, not rebuilt from the whole sheet.
+        if (Image(side).HasBackupBitmap() && Image(side).RestoreFromBackupBitmap())
+            Viewer(side)->DrawingChanged();
+        else
+            InvalidateViewer(side);
     }
     fResultShown = false;
     F.actReset->setEnabled(false);

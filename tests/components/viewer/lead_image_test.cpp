@@ -135,10 +135,21 @@ TEST(LeadImage, ReplacingTheBitmapKeepsTheDrawingAsTheOnlyBackup)
         EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 1, 1), RGBColor(255, 0, 0));
     }
 
+    // A result of the drawing's shape takes the backup's pixels in place; the backup stays.
+    BITMAPHANDLE third = replacement(5, 4);
+    const void *thirdPixels = third.pData;
+    img.ReplaceBitmapKeepingBackup(third);
+    ASSERT_TRUE(img.RestoreFromBackupBitmap());
+    EXPECT_EQ(img.BitmapHdl().pData, thirdPixels);
+    EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 1, 1), RGBColor(255, 0, 0));
+    EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 3, 4), RGBColor(0, 0, 255));
+    EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 2, 2), RGBColor(255, 255, 255));
+    EXPECT_EQ(TKVQLEADImageTestAccess::Backup(img).pData, drawingPixels);
+
     // Without a drawing there is nothing to keep.
     TKVQLEADImage empty;
-    BITMAPHANDLE third = replacement(3, 3);
-    empty.ReplaceBitmapKeepingBackup(third);
+    BITMAPHANDLE fourth = replacement(3, 3);
+    empty.ReplaceBitmapKeepingBackup(fourth);
     EXPECT_TRUE(empty.HasBitmap());
     EXPECT_FALSE(empty.HasBackupBitmap());
 }
