@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,16 +28,24 @@ RGBQUAD entryOf(TColor c)
                    static_cast<std::uint8_t>(c & 0xFF), 0};
 }
 
-// Runs Work(FirstRow, EndRow, Band) on bands of the bitmap's rows, side by side on up to four
-// threads when the bitmap is large enough to gain from them. Returns the number of bands.
-template <class F>
-int ForRowBands(const BITMAPHANDLE &Bitmap, F &&Work)
+// The bands ForRowBands splits a bitmap into: up to four, when it is large enough to gain.
+int rowBandCount(const BITMAPHANDLE &Bitmap)
 {
     constexpr std::size_t kBytesPerThread = std::size_t{1} << 20;
-    const std::size_t bytes = static_cast<std::size_t>(Bitmap.BytesPerLine) * static_cast<std::size_t>(Bitmap.Height);
+    const std::size_t bytes =
+        static_cast<std::size_t>(Bitmap.BytesPerLine) * static_cast<std::size_t>(Bitmap.Height);
     const int cores = static_cast<int>(L_WorkerThreads()); // the imaging layer's thread rule
-    const int bands = std::clamp(std::min({cores, Bitmap.Height / 64, static_cast<int>(bytes / kBytesPerThread)}), 1, 4);
-    const auto first = [&](int b) { return static_cast<int>(static_cast<long long>(Bitmap.Height) * b / bands); };
+    return std::clamp(std::min({cores, Bitmap.Height / 64, static_cast<int>(bytes / kBytesPerThread)}), 1, 4);
+}
+
+// Runs Work(FirstRow, EndRow, Band) on bands of the bitmap's rows, side by side on up to four
+// threads when the bitmap is large enough to gain from them. Returns the number of bands.
+template <class F> int ForRowBands(const BITMAPHANDLE &Bitmap, F &&Work)
+{
+    const int bands = rowBandCount(Bitmap);
+    const auto first = [&](int b) {
+        return static_cast<int>(static_cast<long long>(Bitmap.Height) * b / bands);
+    };
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(bands - 1));
     for (int b = 1; b < bands; ++b)
@@ -46,6 +55,51 @@ int ForRowBands(const BITMAPHANDLE &Bitmap, F &&Work)
         t.join();
     return bands;
 }
+
+// Filling a sheet-sized bitmap that was just allocated costs mostly the first touch of its
+// pages: the kernel hands out each zeroed page on a fault of its own. Touching the pages on
+// other threads while the source is scanned for its colours takes that cost off the road.
+// The bitmap's bytes are zero and stay so; Join before the bitmap is written.
+class TPageToucher
+{
+public:
+    TPageToucher(const BITMAPHANDLE &Bitmap, bool Wanted)
+    {
+        const int bands = rowBandCount(Bitmap);
+        if (!Wanted || bands < 2)
+            return;
+        std::uint8_t *data = Bitmap.pData;
+        const std::size_t bytes =
+            static_cast<std::size_t>(Bitmap.BytesPerLine) * static_cast<std::size_t>(Bitmap.Height);
+        constexpr std::size_t kPage = 4096;
+        try {
+            for (int b = 0; b < bands; ++b)
+                fThreads.emplace_back([data, bytes, b, bands] {
+                    volatile std::uint8_t *p = data;
+                    const std::size_t end =
+                        bytes * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(bands);
+                    for (std::size_t i =
+                             bytes * static_cast<std::size_t>(b) / static_cast<std::size_t>(bands);
+                         i < end; i += kPage)
+                        p[i] = 0;
+                });
+        } catch (const std::system_error &) {
+            // Without threads the pages are touched by the copy itself.
+        }
+    }
+    ~TPageToucher() { Join(); }
+    TPageToucher(const TPageToucher &) = delete;
+    TPageToucher &operator=(const TPageToucher &) = delete;
+    void Join()
+    {
+        for (std::thread &t : fThreads)
+            t.join();
+        fThreads.clear();
+    }
+
+private:
+    std::vector<std::thread> fThreads;
+};
 
 int colourDistance(TColor a, TColor b)
 {
@@ -60,7 +114,8 @@ namespace {
 // With a Source, Changes is a new bitmap of the Source's size whose rows are copied from the
 // Source band by band just before they are remapped, while they are still in the cache.
 std::pair<std::uint8_t, std::uint8_t> markEntries(BITMAPHANDLE &Changes, const BITMAPHANDLE *Source,
-                                                  TColor DeletionColor, TColor AdditionColor)
+                                                  TColor DeletionColor, TColor AdditionColor,
+                                                  TPageToucher *Toucher = nullptr)
 {
     const BITMAPHANDLE &scanned = Source ? *Source : Changes;
     // Drawings are mostly long runs of paper: a word equal to the previous one adds nothing.
@@ -89,6 +144,8 @@ std::pair<std::uint8_t, std::uint8_t> markEntries(BITMAPHANDLE &Changes, const B
                 used[row[x]] = true;
         }
     });
+    if (Toucher)
+        Toucher->Join();
     bool used[256] = {};
     for (int b = 0; b < bands; ++b)
         for (int i = 0; i < 256; ++i)
@@ -274,8 +331,9 @@ bool TCompareEngine::PrepareComparison(TCompareSide &Original, TCompareSide &Rev
     const BITMAPHANDLE &shown = Settings.ShowChangesOriginal ? orig : rev;
     // The copy takes the shown side's pixels and properties; its pixels are written in the
     // same pass that remaps them, rather than copied whole first and remapped after.
-    if (imageError(L_CreateBitmap(&fChanges, sizeof(BITMAPHANDLE), shown.Width, shown.Height, shown.BitsPerPixel),
-                   csCreateChanges))
+    if (imageError(
+            L_CreateBitmap(&fChanges, sizeof(BITMAPHANDLE), shown.Width, shown.Height, shown.BitsPerPixel),
+            csCreateChanges))
         return false;
     const bool sameRows = fChanges.BytesPerLine == shown.BytesPerLine && shown.pPalette;
     if (sameRows) {
@@ -290,8 +348,9 @@ bool TCompareEngine::PrepareComparison(TCompareSide &Original, TCompareSide &Rev
         if (imageError(L_CopyBitmap(&fChanges, &shown, sizeof(BITMAPHANDLE)), csCreateChanges))
             return false;
     }
-    const auto [deletionIndex, additionIndex] =
-        markEntries(fChanges, sameRows ? &shown : nullptr, Settings.fDeletionColor, Settings.fAdditionColor);
+    TPageToucher toucher(fChanges, sameRows);
+    const auto [deletionIndex, additionIndex] = markEntries(
+        fChanges, sameRows ? &shown : nullptr, Settings.fDeletionColor, Settings.fAdditionColor, &toucher);
 
     if (!status(csComparing))
         return false;
@@ -470,8 +529,12 @@ TCompareResult TCompareEngine::FinishComparison()
     fChanges.uStructSize = sizeof(BITMAPHANDLE);
     TCompareSide &shown = fSettings.ShowChangesOriginal ? *fOriginal : *fRevised;
     TCompareSide &other = fSettings.ShowChangesOriginal ? *fRevised : *fOriginal;
-    L_FreeBitmap(shown.Bitmap);
-    *shown.Bitmap = done;
+    if (shown.ReplaceBitmap) {
+        shown.ReplaceBitmap(done);
+    } else {
+        L_FreeBitmap(shown.Bitmap);
+        *shown.Bitmap = done;
+    }
     if (other.RestoreFromBackupBitmap)
         other.RestoreFromBackupBitmap();
 

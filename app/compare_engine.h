@@ -33,10 +33,14 @@ namespace tessary {
 
 // What the comparison needs of one side's raster image: its bitmap record and its backup
 // operations (the image model's CreateBackupBitmap and RestoreFromBackupBitmap).
+// ReplaceBitmap, when set, takes the result on the shown side in place of freeing the
+// side's bitmap and assigning the result to it: a side whose backup is still to be made
+// keeps the drawing it had as that backup, which spares a sheet-sized copy at the start.
 struct TCompareSide {
     BITMAPHANDLE *Bitmap = nullptr;
     std::function<bool()> CreateBackupBitmap;
     std::function<bool()> RestoreFromBackupBitmap;
+    std::function<void(BITMAPHANDLE &Result)> ReplaceBitmap;
 };
 
 // The set-up a comparison copies at its start.

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -150,7 +151,7 @@ private:
 
     void CompareTask(TdlgBusy *Sender);
     TCompareSettings CurrentCompareSettings() const;
-    void WorkerRow();
+    void WorkerRow(int Rows);
     void WorkerEnd();
     void FinishComparison();
     void EndComparison();
@@ -170,6 +171,8 @@ private:
     bool fResultShown = false;
     bool fCloseAfterCompare = false;
     int fGeneration = 0; // ties queued worker reports to their comparison
+    // Rows the workers finished that no report handled yet (one per comparison).
+    std::shared_ptr<std::atomic<int>> fRowsPending;
     TSide fResultSide = sdOriginal;
     TCompareResult fLastResult;
 

@@ -144,11 +144,22 @@ void TWorkbench::CompareTask(TdlgBusy *)
         FinishComparison();
         return;
     }
-    // Workers only queue their reports; the dialog's modal loop delivers them here.
+    // Workers only queue their reports; the dialog's modal loop delivers them here. A row
+    // report is queued only when none is waiting: the one waiting carries every row finished
+    // until it is handled. Four workers finish rows faster than the main thread could take
+    // one report per row, and the end would wait for the last of them.
     const int generation = fGeneration;
-    engine.OnWorkerRow = [this, generation](int) {
+    auto pending = std::make_shared<std::atomic<int>>(0);
+    fRowsPending = pending;
+    engine.OnWorkerRow = [this, generation, pending](int) {
+        if (pending->fetch_add(1) != 0)
+            return;
         QMetaObject::invokeMethod(
-            this, [this, generation] { if (generation == fGeneration) WorkerRow(); },
+            this,
+            [this, generation, pending] {
+                if (generation == fGeneration)
+                    WorkerRow(pending->exchange(0));
+            },
             Qt::QueuedConnection);
     };
     engine.OnWorkerEnd = [this, generation](int) {
@@ -159,11 +170,13 @@ void TWorkbench::CompareTask(TdlgBusy *)
     engine.StartWorkers();
 }
 
-void TWorkbench::WorkerRow()
+void TWorkbench::WorkerRow(int Rows)
 {
+    if (Rows <= 0)
+        return;
     // Runs inside the dialog's loop already: no events are processed from here.
     TBusyDialog &dlg = *fBusyDialog;
-    dlg.SetProgress(std::min(dlg.Progress() + 1, dlg.ProgressMax()));
+    dlg.SetProgress(std::min(dlg.Progress() + Rows, dlg.ProgressMax()));
     if (OnCompareRow)
         OnCompareRow(dlg.Progress());
     if (dlg.Cancelled())
@@ -172,6 +185,9 @@ void TWorkbench::WorkerRow()
 
 void TWorkbench::WorkerEnd()
 {
+    // A worker's last rows may ride on a report another worker queued after this end.
+    if (fRowsPending)
+        WorkerRow(fRowsPending->exchange(0));
     if (!fFinished && fEngine && fEngine->WorkerEnded())
         FinishComparison();
 }
@@ -203,9 +219,12 @@ void TWorkbench::FinishComparison()
 void TWorkbench::ResetExecute()
 {
     for (TSide side : {sdOriginal, sdRevised}) {
-        if (Image(side).HasBackupBitmap())
-            Image(side).RestoreFromBackupBitmap();
-        Viewer(side)->DrawingChanged();
+        // A side without a backup never showed a result: its picture stays valid and is
+        // only repainted, not rebuilt from the whole sheet.
+        if (Image(side).HasBackupBitmap() && Image(side).RestoreFromBackupBitmap())
+            Viewer(side)->DrawingChanged();
+        else
+            InvalidateViewer(side);
     }
     fResultShown = false;
     F.actReset->setEnabled(false);

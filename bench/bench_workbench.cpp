@@ -144,6 +144,25 @@ void BM_CompareToShown(benchmark::State &state)
 }
 BENCHMARK(BM_CompareToShown)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Compare pressed again while a result is shown (a filter moved, say): the comparison puts
+// the drawing back from its backup first, then runs as above.
+void BM_CompareAgainToShown(benchmark::State &state)
+{
+    TBench &b = Bench();
+    b.WB().Processors = [] { return 8u; };
+    b.WB().OnCompareRow = nullptr;
+    b.Fresh();
+    b.Window->actCompare->trigger(); // the result the first timed run starts from
+    for (auto _ : state) {
+        b.Window->actCompare->trigger();
+        b.Window->LEADViewerOriginal->repaint();
+        b.Window->LEADViewerNew->repaint();
+        if (b.WB().LastResult().Outcome != TCompareOutcome::Completed)
+            state.SkipWithError("the comparison did not complete");
+    }
+}
+BENCHMARK(BM_CompareAgainToShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // While the rows run: the longest gap between two ticks of a 5 ms timer on the main
 // thread (a repaint waits at most that long), and the time from the Cancel click halfway
 // through the rows to the comparison ended.

@@ -170,6 +170,10 @@ L_INT L_SaveFile(const char16_t *fileName, BITMAPHANDLE *bitmap, L_INT format, L
 L_INT L_CreateBitmap(BITMAPHANDLE *bitmap, L_UINT structSize, L_INT width, L_INT height, L_INT bitsPerPixel);
 L_INT L_CopyBitmap(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize);
 L_INT L_CopyBitmap2(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize, L_UINT flags);
+// Copies src's pixels, palette and properties into dst's own pixels, which stay dst's:
+// ERROR_INV_PARAMETER unless both have the same size, depth and row length and dst is not
+// accessed. Spares the allocation (and the first touch of fresh pages) of a new copy.
+L_INT L_CopyBitmapInto(BITMAPHANDLE *dst, const BITMAPHANDLE *src);
 L_INT L_FreeBitmap(BITMAPHANDLE *bitmap);
 
 // ---- colour ---------------------------------------------------------------

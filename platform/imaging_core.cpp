@@ -103,6 +103,35 @@ L_INT L_FreeBitmap(BITMAPHANDLE *bitmap)
     return SUCCESS;
 }
 
+namespace {
+
+// Copies src's pixels, palette and properties into dst, which has src's shape. A sheet is
+// tens of megabytes: its rows (and any fresh pages they land on) are shared among the
+// layer's workers.
+L_INT copyBitmapContents(BITMAPHANDLE &dst, const BITMAPHANDLE &src)
+{
+    const auto rowBytes = static_cast<std::size_t>(src.BytesPerLine);
+    const auto copyRows = [&](int first, int last) {
+        std::memcpy(L_BitmapRow(&dst, first), L_BitmapRow(&src, first),
+                    rowBytes * static_cast<std::size_t>(last - first));
+    };
+    constexpr std::size_t kWorthThreads = std::size_t{4} << 20;
+    if (rowBytes * static_cast<std::size_t>(src.Height) < kWorthThreads)
+        copyRows(0, src.Height);
+    else if (const L_INT copied = imaging_detail::ParallelRows(src.Height, copyRows, -1, -1); copied != SUCCESS)
+        return copied;
+    if (src.pPalette && dst.pPalette)
+        std::memcpy(dst.pPalette, src.pPalette, 256 * sizeof(RGBQUAD));
+    dst.XResolution = src.XResolution;
+    dst.YResolution = src.YResolution;
+    dst.ViewPerspective = src.ViewPerspective;
+    dst.Order = src.Order;
+    dst.nColors = src.nColors;
+    return SUCCESS;
+}
+
+} // namespace
+
 L_INT L_CopyBitmap(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize)
 {
     if (!dst || !src)
@@ -116,32 +145,24 @@ L_INT L_CopyBitmap(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize
     const L_INT rc = L_CreateBitmap(&copy, sizeof(copy), src->Width, src->Height, src->BitsPerPixel);
     if (rc != SUCCESS)
         return rc;
-    // A sheet's copy is tens of megabytes: its rows (and the fresh pages they land on) are
-    // shared among the layer's workers.
-    const auto rowBytes = static_cast<std::size_t>(src->BytesPerLine);
-    const auto copyRows = [&](int first, int last) {
-        std::memcpy(L_BitmapRow(&copy, first), L_BitmapRow(src, first),
-                    rowBytes * static_cast<std::size_t>(last - first));
-    };
-    constexpr std::size_t kWorthThreads = std::size_t{4} << 20;
-    L_INT copied = SUCCESS;
-    if (rowBytes * static_cast<std::size_t>(src->Height) < kWorthThreads)
-        copyRows(0, src->Height);
-    else
-        copied = imaging_detail::ParallelRows(src->Height, copyRows, -1, -1);
-    if (copied != SUCCESS) {
+    if (const L_INT copied = copyBitmapContents(copy, *src); copied != SUCCESS) {
         L_FreeBitmap(&copy);
         return copied;
     }
-    if (src->pPalette && copy.pPalette)
-        std::memcpy(copy.pPalette, src->pPalette, 256 * sizeof(RGBQUAD));
-    copy.XResolution = src->XResolution;
-    copy.YResolution = src->YResolution;
-    copy.ViewPerspective = src->ViewPerspective;
-    copy.Order = src->Order;
-    copy.nColors = src->nColors;
     *dst = copy;
     return SUCCESS;
+}
+
+L_INT L_CopyBitmapInto(BITMAPHANDLE *dst, const BITMAPHANDLE *src)
+{
+    if (!dst || !src || dst == src)
+        return ERROR_INV_PARAMETER;
+    if (!BitmapAllocated(*dst) || !BitmapAllocated(*src))
+        return ERROR_NO_BITMAP;
+    if (dst->Width != src->Width || dst->Height != src->Height || dst->BitsPerPixel != src->BitsPerPixel ||
+        dst->BytesPerLine != src->BytesPerLine || !dst->pPalette != !src->pPalette || dst->AccessCount != 0)
+        return ERROR_INV_PARAMETER;
+    return copyBitmapContents(*dst, *src);
 }
 
 L_INT L_CopyBitmap2(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSize, L_UINT flags)

@@ -134,6 +134,10 @@ bool TKVQLEADImage::RestoreFromBackupBitmap()
 {
     if (!HasBitmap() || !HasBackupBitmap())
         return false;
+    // A bitmap of the backup's shape (the comparison shown on it) takes the backup's pixels
+    // in place: its pages are already in use, where a new copy's would be fresh.
+    if (L_CopyBitmapInto(&fhBitmap, &fhBackupBitmap) == SUCCESS)
+        return true;
     // Copy first: when the copy fails the drawing that is shown stays.
     BITMAPHANDLE copy{};
     ZeroHandle(copy);
@@ -147,6 +151,16 @@ bool TKVQLEADImage::RestoreFromBackupBitmap()
 void TKVQLEADImage::ReleaseBackupBitmap()
 {
     FreeIfPresent(fhBackupBitmap);
+}
+
+void TKVQLEADImage::ReplaceBitmapKeepingBackup(BITMAPHANDLE &NewBitmap)
+{
+    if (HasBitmap() && !HasBackupBitmap())
+        fhBackupBitmap = fhBitmap;
+    else
+        FreeIfPresent(fhBitmap);
+    fhBitmap = NewBitmap;
+    ZeroHandle(NewBitmap);
 }
 
 void TKVQLEADImage::FreeBitmap()

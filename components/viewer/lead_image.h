@@ -43,6 +43,9 @@ public:
     bool RestoreFromBackupBitmap();
     void ReleaseBackupBitmap();
     void FreeBitmap();
+    // Takes NewBitmap (the image owns it from here on; NewBitmap is left empty). The drawing
+    // it replaces becomes the backup when there is none, without a copy; else it is freed.
+    void ReplaceBitmapKeepingBackup(BITMAPHANDLE &NewBitmap);
 
     // ---- painting and processing ------------------------------------------------------
     // rSrc in bitmap pixels (right and bottom exclusive), rcDst in device pixels.

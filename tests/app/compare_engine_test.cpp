@@ -413,8 +413,9 @@ TEST(CompareEngine, RasterImagesAsSides)
         EXPECT_EQ(res.Counts.Deleted, 0);
         EXPECT_EQ(res.Counts.Added, 8);
         EXPECT_EQ(PixelColor(revised.BitmapHdl(), 4, 5), Green);
-        EXPECT_TRUE(original.HasBackupBitmap());
-        EXPECT_TRUE(revised.HasBackupBitmap());
+        // The shown side kept its drawing as the backup; the other side was only read.
+        EXPECT_FALSE(original.HasBackupBitmap());
+        ASSERT_TRUE(revised.HasBackupBitmap());
         EXPECT_EQ(Colours(original.BitmapHdl()), blank);
         // The next comparison starts from the untouched drawing, as Reset does.
         ASSERT_TRUE(revised.RestoreFromBackupBitmap());
@@ -449,4 +450,53 @@ TEST(CompareEngineThreads, MarkEntriesOfALargeBitmapKeepEveryColour)
     EXPECT_EQ(L_BitmapRow(&b, b.Height - 1)[b.Width - 1], 0);
     EXPECT_EQ(L_BitmapRow(&b, 1000)[0], 4);
     L_FreeBitmap(&b);
+}
+
+// A sheet large enough for the comparison copy to be filled on several threads, its fresh
+// pages touched while the shown drawing is scanned: the result equals the one-thread result,
+// every unmarked pixel keeps its colour and the shown side keeps its drawing as the backup.
+TEST(CompareEngineThreads, ALargeComparisonIsTheSameOnOneAndOnFourThreads)
+{
+    const auto drawing = [](bool revised) {
+        BITMAPHANDLE b{};
+        EXPECT_EQ(L_CreateBitmap(&b, sizeof b, 2100, 2050, 8), SUCCESS);
+        for (int i = 0; i < 256; ++i)
+            b.pPalette[i] = RGBQUAD{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 3), 0};
+        for (int y = 0; y < b.Height; ++y) {
+            std::uint8_t *row = L_BitmapRow(&b, y);
+            std::fill_n(row, b.Width, std::uint8_t(255));
+            for (int x = y % 53; x < b.Width; x += 211)
+                row[x] = y % 5 == 0 ? 17 : 0;
+            if (revised && y % 400 < 40)
+                std::fill_n(row + 300, 120, std::uint8_t(0));
+        }
+        return b;
+    };
+    std::vector<TColor> results[2];
+    for (int run = 0; run < 2; ++run) {
+        const L_INT previous = L_SetWorkerThreads(run == 0 ? 1 : 4);
+        TKVQLEADImage original, revised;
+        original.BitmapHdl() = drawing(false);
+        revised.BitmapHdl() = drawing(true);
+        const std::vector<TColor> plain = Colours(revised.BitmapHdl());
+        TCompareSettings s = Identity();
+        s.ShowChangesOriginal = false;
+        TCompareEngine e;
+        TCompareSide so = CompareSideOf(original, false), sr = CompareSideOf(revised, true);
+        const bool prepared = e.PrepareComparison(so, sr, s);
+        const bool compared = prepared && e.CompareSingleThread();
+        const TCompareResult res = e.FinishComparison();
+        L_SetWorkerThreads(previous);
+        ASSERT_TRUE(compared);
+        ASSERT_EQ(res.Outcome, TCompareOutcome::Completed);
+        EXPECT_GT(res.Counts.Added, 0);
+        results[run] = Colours(revised.BitmapHdl());
+        int unmarkedChanged = 0;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            unmarkedChanged += results[run][i] != Green && results[run][i] != plain[i];
+        EXPECT_EQ(unmarkedChanged, 0);
+        ASSERT_TRUE(revised.RestoreFromBackupBitmap());
+        EXPECT_EQ(Colours(revised.BitmapHdl()), plain);
+    }
+    EXPECT_EQ(results[0], results[1]);
 }

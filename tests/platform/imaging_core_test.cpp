@@ -85,8 +85,58 @@ TEST(ImagingCoreThreads, LargeCopiesEqualTheirSourceOnOneAndFourThreads)
                       0);
             EXPECT_EQ(copy.XResolution, 150);
             EXPECT_EQ(copy.BitsPerPixel, bits);
+            // Into a bitmap of the same shape: its own pixels take the source's.
+            BITMAPHANDLE into{};
+            ASSERT_EQ(L_CreateBitmap(&into, sizeof(into), src.Width, src.Height, bits), SUCCESS);
+            std::uint8_t *const own = into.pData;
+            L_SetWorkerThreads(threads);
+            ASSERT_EQ(L_CopyBitmapInto(&into, &src), SUCCESS);
+            L_SetWorkerThreads(previous);
+            EXPECT_EQ(into.pData, own);
+            EXPECT_EQ(std::memcmp(into.pData, src.pData,
+                                  static_cast<std::size_t>(src.BytesPerLine) *
+                                      static_cast<std::size_t>(src.Height)),
+                      0);
+            EXPECT_EQ(into.XResolution, 150);
+            if (bits == 8) {
+                EXPECT_EQ(std::memcmp(into.pPalette, src.pPalette, 256 * sizeof(RGBQUAD)), 0);
+            }
+            L_FreeBitmap(&into);
             L_FreeBitmap(&copy);
         }
         L_FreeBitmap(&src);
     }
+}
+
+// The copy into a bitmap's own pixels refuses any other shape and leaves the bitmap alone.
+TEST(ImagingCore, CopyIntoRefusesAnotherShape)
+{
+    BITMAPHANDLE src{};
+    ASSERT_EQ(L_CreateBitmap(&src, sizeof(src), 9, 7, 8), SUCCESS);
+    std::memset(src.pData, 3, static_cast<std::size_t>(src.BytesPerLine) * 7);
+    struct Case {
+        const char *name;
+        int width, height, bits;
+        bool accessed, empty;
+    };
+    const Case cases[] = {{"narrower", 8, 7, 8, false, false},  {"shorter", 9, 6, 8, false, false},
+                          {"other depth", 9, 7, 24, false, false}, {"wider rows", 12, 7, 8, false, false},
+                          {"accessed", 9, 7, 8, true, false},      {"no bitmap", 9, 7, 8, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BITMAPHANDLE dst{};
+        ASSERT_EQ(L_CreateBitmap(&dst, sizeof(dst), c.width, c.height, c.bits), SUCCESS);
+        if (c.accessed)
+            L_AccessBitmap(&dst);
+        BITMAPHANDLE none{};
+        const L_INT rc = c.empty ? L_CopyBitmapInto(&none, &src) : L_CopyBitmapInto(&dst, &src);
+        EXPECT_EQ(rc, c.empty ? ERROR_NO_BITMAP : ERROR_INV_PARAMETER);
+        EXPECT_EQ(dst.pData[0], 0);
+        if (c.accessed)
+            L_ReleaseBitmap(&dst);
+        L_FreeBitmap(&dst);
+    }
+    EXPECT_EQ(L_CopyBitmapInto(&src, &src), ERROR_INV_PARAMETER);
+    EXPECT_EQ(L_CopyBitmapInto(nullptr, &src), ERROR_INV_PARAMETER);
+    L_FreeBitmap(&src);
 }

@@ -52,9 +52,10 @@ protected:
         }
         ASSERT_TRUE(w.actCompare->isEnabled());
         const auto reference = Reference();
-        int copying = 0;
+        int copying = 0, lastProgress = -1;
         WB().OnCompareStatus = [&](const QString &s) { copying += s == csCopyChanges; };
-        WB().OnCompareRow = [&](int) {
+        WB().OnCompareRow = [&](int progress) {
+            lastProgress = progress;
             // Row reports arrive on the main thread; with four workers the task has
             // returned, so the report is not handled inside a nested event round.
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
@@ -71,6 +72,10 @@ protected:
         ASSERT_EQ(result.Outcome, TCompareOutcome::Completed) << result.Text;
         EXPECT_EQ(WB().UsedFourThreads(), expectFour);
         EXPECT_EQ(copying, 1) << "the finish runs once";
+        // Every row reached the progress bar before the end, however the reports were
+        // gathered.
+        EXPECT_EQ(lastProgress, WB().BusyDialog().ProgressMax());
+        EXPECT_GT(lastProgress, 0);
         EXPECT_EQ(result.Counts.Added, reference->Counts.Added);
         EXPECT_EQ(result.Counts.Deleted, reference->Counts.Deleted);
         EXPECT_TRUE(status.startsWith("Compare time: ")) << status.toStdString();
@@ -167,19 +172,29 @@ TEST_F(WorkbenchCompareTest, CancelDuringPreparationKeepsTheDrawingsAndAllowsNoS
     };
     Compare(1);
     EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Cancelled);
-    EXPECT_TRUE(WB().Image(sdOriginal).HasBackupBitmap());
+    // Both drawings were only read: neither needed a backup.
+    EXPECT_FALSE(WB().Image(sdOriginal).HasBackupBitmap());
     EXPECT_FALSE(WB().Image(sdRevised).HasBackupBitmap());
     EXPECT_TRUE(before.Same(WB(), sdOriginal));
     EXPECT_TRUE(before.Same(WB(), sdRevised));
     EXPECT_TRUE(w.actReset->isEnabled());
     EXPECT_FALSE(w.actSaveComparison->isEnabled()) << "nothing to save after a cancel";
     EXPECT_FALSE(WB().ResultShown());
+    w.actReset->trigger();
+    EXPECT_TRUE(before.Same(WB(), sdOriginal));
+    EXPECT_TRUE(before.Same(WB(), sdRevised));
 
-    // The next comparison reuses the original's backup and completes.
+    // The next comparison completes; the shown side keeps its drawing as the backup, which
+    // Reset puts back.
     WB().OnCompareStatus = nullptr;
     Compare(1);
     EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
     EXPECT_TRUE(w.actSaveComparison->isEnabled());
+    EXPECT_TRUE(WB().Image(sdOriginal).HasBackupBitmap());
+    EXPECT_FALSE(before.Same(WB(), sdOriginal));
+    w.actReset->trigger();
+    EXPECT_TRUE(before.Same(WB(), sdOriginal));
+    EXPECT_TRUE(before.Same(WB(), sdRevised));
 }
 
 TEST_F(WorkbenchCompareTest, ResetShowsBothUntouchedDrawings)

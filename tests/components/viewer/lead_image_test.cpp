@@ -104,6 +104,56 @@ struct TKVQLEADImageTestAccess {
 };
 } // namespace tessary
 
+// The replacement takes the new bitmap; the drawing it replaces becomes the backup when
+// there is none (its very pixels, not a copy), else it goes and the backup stays.
+TEST(LeadImage, ReplacingTheBitmapKeepsTheDrawingAsTheOnlyBackup)
+{
+    const auto replacement = [](int w, int h) {
+        BITMAPHANDLE b{};
+        EXPECT_EQ(L_CreateBitmap(&b, sizeof b, w, h, 24), SUCCESS);
+        return b;
+    };
+    TKVQLEADImage img;
+    MakeColourDrawing(img, 5, 4);
+    const void *drawingPixels = img.BitmapHdl().pData;
+    BITMAPHANDLE first = replacement(7, 3);
+    const void *firstPixels = first.pData;
+    img.ReplaceBitmapKeepingBackup(first);
+    EXPECT_FALSE(BitmapAllocated(first)) << "the image owns the replacement now";
+    EXPECT_EQ(img.BitmapWidth(), 7);
+    EXPECT_EQ(img.BitmapHdl().pData, firstPixels);
+    ASSERT_TRUE(img.HasBackupBitmap());
+    EXPECT_EQ(TKVQLEADImageTestAccess::Backup(img).pData, drawingPixels);
+
+    // A backup present stays: the replaced result is freed.
+    BITMAPHANDLE second = replacement(2, 2);
+    img.ReplaceBitmapKeepingBackup(second);
+    EXPECT_EQ(img.BitmapWidth(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(img.RestoreFromBackupBitmap());
+        EXPECT_EQ(img.BitmapWidth(), 5);
+        EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 1, 1), RGBColor(255, 0, 0));
+    }
+
+    // A result of the drawing's shape takes the backup's pixels in place; the backup stays.
+    BITMAPHANDLE third = replacement(5, 4);
+    const void *thirdPixels = third.pData;
+    img.ReplaceBitmapKeepingBackup(third);
+    ASSERT_TRUE(img.RestoreFromBackupBitmap());
+    EXPECT_EQ(img.BitmapHdl().pData, thirdPixels);
+    EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 1, 1), RGBColor(255, 0, 0));
+    EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 3, 4), RGBColor(0, 0, 255));
+    EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 2, 2), RGBColor(255, 255, 255));
+    EXPECT_EQ(TKVQLEADImageTestAccess::Backup(img).pData, drawingPixels);
+
+    // Without a drawing there is nothing to keep.
+    TKVQLEADImage empty;
+    BITMAPHANDLE fourth = replacement(3, 3);
+    empty.ReplaceBitmapKeepingBackup(fourth);
+    EXPECT_TRUE(empty.HasBitmap());
+    EXPECT_FALSE(empty.HasBackupBitmap());
+}
+
 TEST(LeadImage, RestoreKeepsTheDrawingWhenTheCopyFails)
 {
     TKVQLEADImage img;
