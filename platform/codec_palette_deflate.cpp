@@ -25,9 +25,12 @@ constexpr int kMaxCodeLengthBits = 7;
 // A block ends after the row that brings it to this many symbols: its codes then follow
 // changes down the page, and the symbols held stay few.
 constexpr std::size_t kBlockSymbols = std::size_t{1} << 16;
-// Distances a match can have: the pixel to the left (three bytes back) or the row above.
-constexpr int kLeftDistance = 3;
-constexpr std::uint32_t kMatch = 0x80000000u, kFromAbove = 0x40000000u;
+// A match symbol: the flag, where it copies from (PaletteDeflater's sources) and its length.
+constexpr std::uint32_t kMatch = 0x80000000u;
+constexpr int kSourceShift = 16;
+// The row above, straight up and shifted by up to three pixels either way (slanted lines):
+// the pixel it offers for pixel x of this row is x + kAboveShift[i].
+constexpr std::array<int, 7> kAboveShift = {0, -1, 1, -2, 2, -3, 3};
 
 struct LengthCode {
     std::uint16_t symbol = 0;
@@ -229,17 +232,19 @@ int RunOf(const std::uint8_t *a, std::uint8_t v, int n)
     return i;
 }
 
-// One block with codes of its own for the symbols, which are then cleared.
-void WriteBlock(std::vector<std::uint32_t> &symbols, int aboveDistance, bool last, BitWriter &bits)
+// One block with codes of its own for the symbols, which are then cleared. A match from
+// source i copies from sourceDistance[i] bytes back.
+void WriteBlock(std::vector<std::uint32_t> &symbols, const int *sourceDistance, bool last, BitWriter &bits)
 {
     const auto &lengthCodes = LengthCodes();
-    const int aboveCode = DistanceCode(aboveDistance);
-    const int leftCode = DistanceCode(kLeftDistance);
+    int codeOf[PaletteDeflater::kSources] = {};
+    for (int i = 0; i < PaletteDeflater::kSources; ++i)
+        codeOf[i] = DistanceCode(sourceDistance[i]);
     std::uint32_t literalCount[kLiteralCodes] = {}, distanceCount[kDistanceCodes] = {};
     for (std::uint32_t s : symbols) {
         if (s & kMatch) {
             ++literalCount[lengthCodes[s & 0x1FF].symbol];
-            ++distanceCount[(s & kFromAbove) ? aboveCode : leftCode];
+            ++distanceCount[codeOf[s >> kSourceShift & 0xF]];
         } else {
             ++literalCount[s];
         }
@@ -292,14 +297,13 @@ void WriteBlock(std::vector<std::uint32_t> &symbols, int aboveDistance, bool las
         bits.Put(literalCodes[l.symbol], lengths[l.symbol]);
         if (l.extraBits)
             bits.Put(l.extra, l.extraBits);
-        const bool fromAbove = (s & kFromAbove) != 0;
-        const int code = fromAbove ? aboveCode : leftCode;
+        const std::uint32_t source = s >> kSourceShift & 0xF;
+        const int code = codeOf[source];
         bits.Put(distanceCodes[code], distanceLengths[code]);
-        if (const int extraBits = kDistanceExtra[static_cast<std::size_t>(code)]) {
-            const int distance = fromAbove ? aboveDistance : kLeftDistance;
-            bits.Put(static_cast<std::uint32_t>(distance - kDistanceBase[static_cast<std::size_t>(code)]),
+        if (const int extraBits = kDistanceExtra[static_cast<std::size_t>(code)])
+            bits.Put(static_cast<std::uint32_t>(sourceDistance[source] -
+                                                kDistanceBase[static_cast<std::size_t>(code)]),
                      extraBits);
-        }
     }
     bits.Put(literalCodes[kEndOfBlock], lengths[kEndOfBlock]);
     symbols.clear();
@@ -308,24 +312,21 @@ void WriteBlock(std::vector<std::uint32_t> &symbols, int aboveDistance, bool las
 } // namespace
 
 PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap)
-    : b(bitmap), rows(bitmap), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3),
-      aboveInReach(rowBytes <= static_cast<std::size_t>(kMaxDistance)), rgb(rowBytes + 1)
+    : b(bitmap), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3)
 {
+    // Sources beyond the window stay unused (0): rows that wide only repeat the pixel to their left.
+    distance[0] = 3;
+    for (std::size_t i = 0; i < kAboveShift.size(); ++i) {
+        const std::size_t d = rowBytes - static_cast<std::size_t>(3 * kAboveShift[i]);
+        distance[i + 1] = d <= static_cast<std::size_t>(kMaxDistance) ? static_cast<int>(d) : 0;
+    }
     for (int i = 0; i < 256; ++i) {
         const RGBQUAD &c = b.pPalette[i];
         colours[i][0] = c.rgbRed;
         colours[i][1] = c.rgbGreen;
         colours[i][2] = c.rgbBlue;
-    }
-}
-
-void PaletteDeflater::Match(int pixels, bool fromAbove)
-{
-    for (int bytes = pixels * 3; bytes > 0;) {
-        // Whole pixels in every piece: 258 bytes are 86 of them.
-        const int piece = std::min(bytes, kMaxMatch);
-        symbols.push_back(kMatch | (fromAbove ? kFromAbove : 0) | static_cast<std::uint32_t>(piece));
-        bytes -= piece;
+        byteSum[i] = static_cast<std::uint32_t>(c.rgbRed) + c.rgbGreen + c.rgbBlue;
+        laterSum[i] = static_cast<std::uint32_t>(c.rgbGreen) + 2u * c.rgbBlue;
     }
 }
 
@@ -335,21 +336,56 @@ void PaletteDeflater::AddRow(L_INT y, bool first)
     const std::uint8_t *above = first ? nullptr : L_BitmapRow(&b, y - 1);
     const int width = b.Width;
     for (int x = 0; x < width;) {
+        // One match at a time, as long as deflate allows (258 bytes: 86 whole pixels), so that
+        // the row above is taken only where it reaches further than the pixel to the left: its
+        // distance costs 13 bits more on a page some thousands of pixels wide.
+        const int reach = std::min(width - x, kMaxMatch / 3);
         const int left = x > 0 ? now[x - 1] : above ? above[width - 1] : -1;
-        const int run = left < 0 ? 0 : RunOf(now + x, static_cast<std::uint8_t>(left), width - x);
-        const int up = above && aboveInReach ? Common(now + x, above + x, width - x) : 0;
-        if (run == 0 && up == 0) {
+        int best = left < 0 ? 0 : RunOf(now + x, static_cast<std::uint8_t>(left), reach), source = 0;
+        for (int i = 1; above && i < kSources && best < reach; ++i) {
+            const int from = x + kAboveShift[static_cast<std::size_t>(i - 1)];
+            const int n = std::min(reach, width - from); // within the row above
+            if (distance[i] == 0 || from < 0 || n <= best)
+                continue;
+            const int length = Common(now + x, above + from, n);
+            if (length > best) {
+                best = length;
+                source = i;
+            }
+        }
+        if (best == 0) {
             const std::uint8_t *c = colours[now[x]];
             symbols.insert(symbols.end(), {c[0], c[1], c[2]});
             ++x;
-        } else if (run >= up) { // the nearer distance codes in fewer bits
-            Match(run, false);
-            x += run;
-        } else {
-            Match(up, true);
-            x += up;
+            continue;
         }
+        symbols.push_back(kMatch | static_cast<std::uint32_t>(source) << kSourceShift |
+                          static_cast<std::uint32_t>(best * 3));
+        x += best;
     }
+}
+
+// Adler-32 sums every byte (a) and every running value of a (b). Of a row's n bytes, byte i
+// adds to a once and to b n - i times, so a run of one colour adds in closed form: pixel x's
+// three bytes add (n - 3x) R + (n - 3x - 1) G + (n - 3x - 2) B = (n - 3x)(R + G + B) - (G + 2B)
+// to b. Summed by runs, the row's colour bytes need never be made.
+std::uint32_t PaletteDeflater::RowAdler(L_INT y) const
+{
+    constexpr std::uint64_t kBase = 65521;
+    const std::uint8_t *row = L_BitmapRow(&b, y);
+    const std::uint64_t n = rowBytes;
+    std::uint64_t a = 1, sum = n % kBase; // b starts with the initial a (1) counted n times
+    for (std::uint64_t x = 0; x < static_cast<std::uint64_t>(b.Width);) {
+        const std::uint8_t p = row[x];
+        const std::uint64_t c = static_cast<std::uint64_t>(
+            RunOf(row + x, p, static_cast<int>(static_cast<std::uint64_t>(b.Width) - x)));
+        // The run's weights: c n - 3 (x + (x + 1) + ... + (x + c - 1)), each weight positive.
+        const std::uint64_t weights = c * n - 3 * (c * x + c * (c - 1) / 2);
+        a = (a + c % kBase * byteSum[p]) % kBase;
+        sum = (sum + weights % kBase * byteSum[p] + kBase * kBase - c % kBase * laterSum[p] % kBase) % kBase;
+        x += c;
+    }
+    return static_cast<std::uint32_t>(sum << 16 | a);
 }
 
 void PaletteDeflater::Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &out)
@@ -358,21 +394,14 @@ void PaletteDeflater::Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &ou
     out.insert(out.end(), header, header + 2);
     symbols.clear(); // what a failed stream left
     BitWriter bits(out);
-    // Rows too wide for the window only repeat the pixel to their left.
-    const int aboveDistance = static_cast<int>(std::min<std::size_t>(rowBytes, kMaxDistance));
-    std::uint32_t adler = 1, rowAdler = 1;
+    std::uint32_t adler = 1;
     for (L_INT y = first; y < end; ++y) {
-        // A row's own check value holds for the rows that repeat it.
-        if (y == first || !rows.SameAsAbove(y)) {
-            rows.Row(y, rgb.data());
-            rowAdler = Adler32(1, rgb.data(), rowBytes);
-        }
-        adler = Adler32Combine(adler, rowAdler, rowBytes);
+        adler = Adler32Combine(adler, RowAdler(y), rowBytes);
         AddRow(y, y == first);
         if (symbols.size() >= kBlockSymbols && y + 1 < end)
-            WriteBlock(symbols, aboveDistance, false, bits);
+            WriteBlock(symbols, distance, false, bits);
     }
-    WriteBlock(symbols, aboveDistance, true, bits);
+    WriteBlock(symbols, distance, true, bits);
     bits.Finish();
     const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler >> 24),
                                      static_cast<std::uint8_t>(adler >> 16),

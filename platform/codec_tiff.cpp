@@ -398,8 +398,8 @@ namespace {
 // Strips of drawings' rows deflate well without a predictor: a strip of several rows lets
 // deflate find each row's repeat in the row above, which is what line work is made of.
 // Palette pages (every comparison result) go through PaletteDeflater, which finds those
-// repeats in the indices: on 8500 x 8500 line work about a fifth of the time libdeflate
-// takes at level 3, and half the size zlib's default level gives (bench_imaging_save).
+// repeats in the indices: on 8500 x 8500 results about a fifth of the time libdeflate
+// takes at level 3, and files no larger than zlib's default level makes (bench_imaging_save).
 // Other pages keep libdeflate at this level, within a fifth of zlib's default size.
 constexpr int kDeflateLevel = 3;
 constexpr std::size_t kStripBytes = std::size_t{2} << 20;

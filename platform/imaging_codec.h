@@ -135,20 +135,21 @@ private:
 class PaletteDeflater
 {
 public:
+    // Where a match copies from: the pixel to the left, or one of the row above's pixels.
+    static constexpr int kSources = 8;
     explicit PaletteDeflater(const BITMAPHANDLE &bitmap);
     // Appends a whole zlib stream of rows first .. end - 1 to `out`.
     void Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &out);
 
 private:
     void AddRow(L_INT y, bool first);
-    void Match(int pixels, bool fromAbove);
+    std::uint32_t RowAdler(L_INT y) const;
 
     const BITMAPHANDLE &b;
-    const RgbRows rows;
     const std::size_t rowBytes;
-    const bool aboveInReach;
+    int distance[kSources] = {}; // in bytes; 0 for a source beyond deflate's window
     std::uint8_t colours[256][3] = {};
-    std::vector<std::uint8_t> rgb;
+    std::uint32_t byteSum[256] = {}, laterSum[256] = {}; // R + G + B and G + 2 B of each colour
     std::vector<std::uint32_t> symbols;
 };
 // Turns the complete raw deflate stream that starts at `from` in `stream` into one that

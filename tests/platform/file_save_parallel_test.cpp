@@ -237,8 +237,8 @@ TEST(DeflateJoin, WhatIsNotOneWholeStreamIsRefused)
 }
 
 // Palette rows with what a drawing holds and what it rarely does: runs, lines that go on
-// down the page, single marks, noise, and colours so unevenly used that the codes must be
-// kept short.
+// down the page, straight and slanted, single marks, noise, and colours so unevenly used
+// that the codes must be kept short.
 enum class Rows { Drawing, Noise, Skewed };
 
 void FillPalette(BITMAPHANDLE *b, int width, int height, Rows rows)
@@ -286,14 +286,16 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
         const char *name;
         int width, height;
         Rows rows;
+        bool sizedLikeZlib; // a drawing large enough for the codes' headers not to count
     } cases[] = {
-        {"one pixel", 1, 1, Rows::Drawing},
-        {"one column", 1, 500, Rows::Drawing},
-        {"drawing", 3001, 300, Rows::Drawing},
-        {"noise over several blocks", 400, 400, Rows::Noise},
-        {"skewed colours", 500, 93, Rows::Skewed},
-        {"widest rows the window reaches above", 10922, 6, Rows::Drawing},
-        {"rows beyond the window", 10923, 6, Rows::Drawing},
+        {"one pixel", 1, 1, Rows::Drawing, false},
+        {"one column", 1, 500, Rows::Drawing, false},
+        {"drawing", 3001, 300, Rows::Drawing, true},
+        {"noise over several blocks", 400, 400, Rows::Noise, false},
+        {"skewed colours", 500, 93, Rows::Skewed, false},
+        {"widest rows the window reaches above", 10922, 6, Rows::Drawing, false},
+        {"rows whose pixel straight above is beyond the window", 10923, 6, Rows::Drawing, false},
+        {"rows beyond the window", 10926, 6, Rows::Drawing, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +320,15 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
                 Z_OK);
             inflated.resize(size);
             EXPECT_TRUE(inflated == expected);
+            // Speed must not cost size: within a tenth of what zlib's default level makes.
+            if (c.sizedLikeZlib) {
+                uLongf zlibSize = compressBound(static_cast<uLong>(expected.size()));
+                std::vector<std::uint8_t> z(zlibSize);
+                ASSERT_EQ(
+                    compress2(z.data(), &zlibSize, expected.data(), static_cast<uLong>(expected.size()), 6),
+                    Z_OK);
+                EXPECT_LE(stream.size() - 1, zlibSize + zlibSize / 10);
+            }
         }
         L_FreeBitmap(&b);
     }
