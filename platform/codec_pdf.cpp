@@ -187,6 +187,48 @@ void Worker(Bands &bands, BITMAPHANDLE *b)
     }
 }
 
+// Poppler builds its process-wide colour-management state (the LittleCMS profiles and error
+// handler) lazily, unguarded, when it sets up the graphics state of a render: workers
+// rendering the process's first page side by side free each other's profiles. So before any
+// worker starts, one render of a blank page runs on the calling thread, once per process;
+// the flag is set only after it succeeded, so a failed attempt is made again next time.
+QByteArray BlankPdf()
+{
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << >> /Contents 4 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < 4; ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+void BuildSharedRenderStateOnce()
+{
+    static std::mutex lock;
+    static bool built = false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (built)
+        return;
+    try {
+        const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(BlankPdf());
+        const std::unique_ptr<Poppler::Page> page = doc && !doc->isLocked() ? doc->page(0) : nullptr;
+        built = page && !page->renderToImage(1.0, 1.0).isNull();
+    } catch (...) {
+    }
+}
+
 // Renders the bands not yet done into b, on the calling thread with its own page or on
 // several workers; the calling thread reports progress and hears a cancel between bands.
 Pass RenderPass(Bands &bands, Poppler::Page &page, BITMAPHANDLE *b, RowProgress &progress)
@@ -207,6 +249,7 @@ Pass RenderPass(Bands &bands, Poppler::Page &page, BITMAPHANDLE *b, RowProgress 
         }
         return Pass::Done;
     }
+    BuildSharedRenderStateOnce();
     bands.next = 0;
     bands.finished = 0;
     bands.stop = false;
