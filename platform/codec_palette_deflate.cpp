@@ -7,6 +7,7 @@
 #include "platform/imaging_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <queue>
 #include <utility>
@@ -200,32 +201,34 @@ std::vector<LengthSymbol> RunLengths(const std::uint8_t *lengths, int n)
     return out;
 }
 
-// Where the indices at a and b first differ, at most n.
-int Common(const std::uint8_t *a, const std::uint8_t *b, int n)
+// Where the elements at a and b first differ, at most n; a word at a time.
+template <typename T> int Common(const T *a, const T *b, int n)
 {
+    constexpr int kPerWord = 8 / sizeof(T);
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + kPerWord <= n; i += kPerWord) {
         std::uint64_t x, y;
         std::memcpy(&x, a + i, 8);
         std::memcpy(&y, b + i, 8);
         if (x != y)
-            return i + __builtin_ctzll(x ^ y) / 8;
+            return i + __builtin_ctzll(x ^ y) / (8 * static_cast<int>(sizeof(T)));
     }
     while (i < n && a[i] == b[i])
         ++i;
     return i;
 }
 
-// How many of the n indices at a equal v.
-int RunOf(const std::uint8_t *a, std::uint8_t v, int n)
+// How many of the n elements at a equal v.
+template <typename T> int RunOf(const T *a, T v, int n)
 {
-    const std::uint64_t all = 0x0101010101010101ull * v;
+    constexpr int kPerWord = 8 / sizeof(T);
+    const std::uint64_t all = ~std::uint64_t{0} / static_cast<T>(~T{0}) * v; // v in every element
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + kPerWord <= n; i += kPerWord) {
         std::uint64_t x;
         std::memcpy(&x, a + i, 8);
         if (x != all)
-            return i + __builtin_ctzll(x ^ all) / 8;
+            return i + __builtin_ctzll(x ^ all) / (8 * static_cast<int>(sizeof(T)));
     }
     while (i < n && a[i] == v)
         ++i;
@@ -311,13 +314,18 @@ void WriteBlock(std::vector<std::uint32_t> &symbols, const int *sourceDistance, 
 
 } // namespace
 
-PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap)
-    : b(bitmap), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3)
+PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap, Rows layout)
+    : b(bitmap), rows(layout), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3)
 {
+    if (rows == Rows::PngUp) {
+        keysNow.resize(static_cast<std::size_t>(b.Width));
+        keysAbove.resize(static_cast<std::size_t>(b.Width));
+    }
     // Sources beyond the window stay unused (0): rows that wide only repeat the pixel to their left.
     distance[0] = 3;
+    const std::size_t stride = rowBytes + (rows == Rows::PngUp ? 1 : 0); // the filter byte
     for (std::size_t i = 0; i < kAboveShift.size(); ++i) {
-        const std::size_t d = rowBytes - static_cast<std::size_t>(3 * kAboveShift[i]);
+        const std::size_t d = stride - static_cast<std::size_t>(3 * kAboveShift[i]);
         distance[i + 1] = d <= static_cast<std::size_t>(kMaxDistance) ? static_cast<int>(d) : 0;
     }
     for (int i = 0; i < 256; ++i) {
@@ -330,19 +338,26 @@ PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap)
     }
 }
 
-void PaletteDeflater::AddRow(L_INT y, bool first)
+namespace {
+
+// Matches for one row of elements (indices, or the keys of Up-filtered pixels) whose every
+// element stands for three bytes; literal(e) appends an element's bytes. leftOfFirst is the
+// element before the first (-1 for none); above is the row above or null.
+template <typename T, typename Literal>
+void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool zeroStaysLocal,
+                const int *distance, std::vector<std::uint32_t> &symbols, Literal literal)
 {
-    const std::uint8_t *now = L_BitmapRow(&b, y);
-    const std::uint8_t *above = first ? nullptr : L_BitmapRow(&b, y - 1);
-    const int width = b.Width;
     for (int x = 0; x < width;) {
         // One match at a time, as long as deflate allows (258 bytes: 86 whole pixels), so that
         // the row above is taken only where it reaches further than the pixel to the left: its
         // distance costs 13 bits more on a page some thousands of pixels wide.
         const int reach = std::min(width - x, kMaxMatch / 3);
-        const int left = x > 0 ? now[x - 1] : above ? above[width - 1] : -1;
-        int best = left < 0 ? 0 : RunOf(now + x, static_cast<std::uint8_t>(left), reach), source = 0;
-        for (int i = 1; above && i < kSources && best < reach; ++i) {
+        const int left = x > 0 ? now[x - 1] : leftOfFirst;
+        int best = left < 0 ? 0 : RunOf(now + x, static_cast<T>(left), reach), source = 0;
+        // A zero that starts a run costs three short literals, and the pixel to the left takes
+        // the rest of the run: cheaper than the row above's long distance.
+        const bool tryAbove = above && !(zeroStaysLocal && now[x] == 0);
+        for (int i = 1; tryAbove && i < PaletteDeflater::kSources && best < reach; ++i) {
             const int from = x + kAboveShift[static_cast<std::size_t>(i - 1)];
             const int n = std::min(reach, width - from); // within the row above
             if (distance[i] == 0 || from < 0 || n <= best)
@@ -354,8 +369,7 @@ void PaletteDeflater::AddRow(L_INT y, bool first)
             }
         }
         if (best == 0) {
-            const std::uint8_t *c = colours[now[x]];
-            symbols.insert(symbols.end(), {c[0], c[1], c[2]});
+            literal(now[x]);
             ++x;
             continue;
         }
@@ -366,43 +380,135 @@ void PaletteDeflater::AddRow(L_INT y, bool first)
 }
 
 // Adler-32 sums every byte (a) and every running value of a (b). Of a row's n bytes, byte i
-// adds to a once and to b n - i times, so a run of one colour adds in closed form: pixel x's
+// adds to a once and to b n - i times, so a run of one pixel adds in closed form: pixel x's
 // three bytes add (n - 3x) R + (n - 3x - 1) G + (n - 3x - 2) B = (n - 3x)(R + G + B) - (G + 2B)
-// to b. Summed by runs, the row's colour bytes need never be made.
-std::uint32_t PaletteDeflater::RowAdler(L_INT y) const
+// to b. Summed by runs, the row's bytes need never be made. sums(e) gives an element's
+// R + G + B and G + 2 B.
+template <typename T, typename Sums> std::uint32_t RowAdler(const T *row, int width, Sums sums)
 {
     constexpr std::uint64_t kBase = 65521;
-    const std::uint8_t *row = L_BitmapRow(&b, y);
-    const std::uint64_t n = rowBytes;
+    const std::uint64_t n = static_cast<std::uint64_t>(width) * 3;
     std::uint64_t a = 1, sum = n % kBase; // b starts with the initial a (1) counted n times
-    for (std::uint64_t x = 0; x < static_cast<std::uint64_t>(b.Width);) {
-        const std::uint8_t p = row[x];
+    for (std::uint64_t x = 0; x < static_cast<std::uint64_t>(width);) {
+        const T p = row[x];
         const std::uint64_t c = static_cast<std::uint64_t>(
-            RunOf(row + x, p, static_cast<int>(static_cast<std::uint64_t>(b.Width) - x)));
-        // The run's weights: c n - 3 (x + (x + 1) + ... + (x + c - 1)), each weight positive.
-        const std::uint64_t weights = c * n - 3 * (c * x + c * (c - 1) / 2);
-        a = (a + c % kBase * byteSum[p]) % kBase;
-        sum = (sum + weights % kBase * byteSum[p] + kBase * kBase - c % kBase * laterSum[p] % kBase) % kBase;
+            RunOf(row + x, p, static_cast<int>(static_cast<std::uint64_t>(width) - x)));
+        const std::uint64_t start = x;
         x += c;
+        const auto [byteSum, laterSum] = sums(p);
+        if (byteSum == 0)
+            continue; // zeros add nothing beyond the initial a
+        // The run's weights: c n - 3 (x + (x + 1) + ... + (x + c - 1)), each weight positive.
+        const std::uint64_t weights = c * n - 3 * (c * start + c * (c - 1) / 2);
+        a = (a + c % kBase * byteSum) % kBase;
+        sum = (sum + weights % kBase * byteSum + kBase * kBase - c % kBase * laterSum % kBase) % kBase;
     }
     return static_cast<std::uint32_t>(sum << 16 | a);
+}
+
+constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterUp = 2;
+
+// The Up filter turns a pixel into the difference of its colour and the colour above it: a
+// function of the two indices, which the key holds. Every pair of equal indices gives zeros
+// and shares key 0.
+void UpKeys(const std::uint8_t *now, const std::uint8_t *above, int width, std::uint16_t *keys)
+{
+    for (int x = 0; x < width; ++x)
+        keys[x] = now[x] == above[x] ? 0 : static_cast<std::uint16_t>(above[x] << 8 | now[x]);
+}
+
+} // namespace
+
+void PaletteDeflater::ColourRow(L_INT y, bool aboveKnown, std::uint32_t &adler)
+{
+    const std::uint8_t *now = L_BitmapRow(&b, y);
+    const std::uint8_t *above = aboveKnown ? L_BitmapRow(&b, y - 1) : nullptr;
+    adler = Adler32Combine(adler,
+                           RowAdler(now, b.Width,
+                                    [this](std::uint8_t p) {
+                                        return std::pair{byteSum[p], laterSum[p]};
+                                    }),
+                           rowBytes);
+    // The first pixel's left neighbour is the row above's last, unless a filter byte parts them.
+    const int leftOfFirst = above && rows == Rows::Colours ? above[b.Width - 1] : -1;
+    AddMatches(now, above, b.Width, leftOfFirst, false, distance, symbols, [this](std::uint8_t p) {
+        symbols.insert(symbols.end(), {colours[p][0], colours[p][1], colours[p][2]});
+    });
+}
+
+void PaletteDeflater::UpRow(L_INT y, bool aboveKnown, std::uint32_t &adler)
+{
+    UpKeys(L_BitmapRow(&b, y), L_BitmapRow(&b, y - 1), b.Width, keysNow.data());
+    // The row above's filtered bytes are keys too, unless it is the first row, sent unfiltered.
+    const std::uint16_t *above = nullptr;
+    if (aboveKnown && y >= 2) {
+        if (keysAboveRow != y - 1)
+            UpKeys(L_BitmapRow(&b, y - 1), L_BitmapRow(&b, y - 2), b.Width, keysAbove.data());
+        above = keysAbove.data();
+    }
+    // Each of the pixel's bytes is its colour's less the colour above it's, modulo 256.
+    auto bytes = [this](std::uint16_t key) {
+        const std::uint8_t *c = colours[key & 0xFF], *up = colours[key >> 8];
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(c[0] - up[0]),
+                                           static_cast<std::uint8_t>(c[1] - up[1]),
+                                           static_cast<std::uint8_t>(c[2] - up[2])};
+    };
+    adler = Adler32Combine(adler,
+                           RowAdler(keysNow.data(), b.Width,
+                                    [&](std::uint16_t key) {
+                                        const auto d = bytes(key);
+                                        return std::pair{static_cast<std::uint32_t>(d[0]) + d[1] + d[2],
+                                                         static_cast<std::uint32_t>(d[1]) + 2u * d[2]};
+                                    }),
+                           rowBytes);
+    AddMatches(keysNow.data(), above, b.Width, -1, true, distance, symbols, [&](std::uint16_t key) {
+        const auto d = bytes(key);
+        symbols.insert(symbols.end(), {d[0], d[1], d[2]});
+    });
+    keysNow.swap(keysAbove);
+    keysAboveRow = y;
+}
+
+std::uint32_t PaletteDeflater::Blocks(L_INT first, L_INT end, bool aboveFirst, bool last,
+                                      std::vector<std::uint8_t> &out)
+{
+    symbols.clear(); // what a failed stream left
+    BitWriter bits(out);
+    std::uint32_t adler = 1;
+    for (L_INT y = first; y < end; ++y) {
+        const bool aboveKnown = y > first || aboveFirst;
+        if (rows == Rows::PngUp) {
+            const std::uint8_t filter = y == 0 ? kFilterNone : kFilterUp;
+            symbols.push_back(filter);
+            adler = Adler32(adler, &filter, 1);
+        }
+        if (rows == Rows::PngUp && y > 0)
+            UpRow(y, aboveKnown, adler);
+        else
+            ColourRow(y, aboveKnown, adler);
+        if (symbols.size() >= kBlockSymbols && y + 1 < end)
+            WriteBlock(symbols, distance, false, bits);
+    }
+    WriteBlock(symbols, distance, last, bits);
+    if (!last)
+        bits.Put(0, 3); // an empty stored block, which ends on a byte boundary
+    bits.Finish();
+    if (!last)
+        out.insert(out.end(), {0x00, 0x00, 0xFF, 0xFF});
+    return adler;
+}
+
+std::uint32_t PaletteDeflater::Raw(L_INT first, L_INT end, bool last, std::vector<std::uint8_t> &out)
+{
+    return Blocks(first, end, first > 0, last, out);
 }
 
 void PaletteDeflater::Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &out)
 {
     static const std::uint8_t header[2] = {0x78, 0x5E};
     out.insert(out.end(), header, header + 2);
-    symbols.clear(); // what a failed stream left
-    BitWriter bits(out);
-    std::uint32_t adler = 1;
-    for (L_INT y = first; y < end; ++y) {
-        adler = Adler32Combine(adler, RowAdler(y), rowBytes);
-        AddRow(y, y == first);
-        if (symbols.size() >= kBlockSymbols && y + 1 < end)
-            WriteBlock(symbols, distance, false, bits);
-    }
-    WriteBlock(symbols, distance, true, bits);
-    bits.Finish();
+    const std::uint32_t adler = Blocks(first, end, false, true, out);
     const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler >> 24),
                                      static_cast<std::uint8_t>(adler >> 16),
                                      static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};

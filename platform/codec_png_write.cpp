@@ -1,6 +1,9 @@
 // PNG writing at 24 bits. Runs of rows are filtered and deflated on the layer's workers and
 // joined into the one zlib stream of the file's IDAT chunks: the first piece carries the
 // zlib header, the last the Adler-32 of the whole, combined from the pieces' own.
+// Palette pages (every comparison result) are deflated from their indices by
+// PaletteDeflater, unfiltered: it finds the row above in the indices, which is all the Up
+// filter would have won, at about a quarter of the time.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -47,6 +50,11 @@ struct Scratch {
     std::vector<std::uint8_t> above, rgb, filtered;
 };
 
+bool IsPalette(const BITMAPHANDLE &b)
+{
+    return b.BitsPerPixel == 8 && b.pPalette;
+}
+
 class Writer
 {
 public:
@@ -61,7 +69,11 @@ public:
     {
         if (!Header())
             return ERROR_FILE_WRITE;
-        scratch.resize(static_cast<std::size_t>(PieceWorkers(count)));
+        const auto workers = static_cast<std::size_t>(PieceWorkers(count));
+        if (IsPalette(b))
+            indexed.resize(workers);
+        else
+            scratch.resize(workers);
         const L_INT rc = EncodeInPieces(
             count, [this](int piece, int worker, Piece &out) { Encode(piece, worker, out); },
             [this](int piece, Piece &encoded) { return Write(piece, encoded); });
@@ -73,10 +85,17 @@ public:
 private:
     void Encode(int piece, int worker, Piece &out)
     {
+        const L_INT first = piece * piecesRows, end = std::min(b.Height, first + piecesRows);
+        if (!indexed.empty()) {
+            std::unique_ptr<PaletteDeflater> &d = indexed[static_cast<std::size_t>(worker)];
+            if (!d)
+                d = std::make_unique<PaletteDeflater>(b, PaletteDeflater::Rows::PngUp);
+            out.check = d->Raw(first, end, piece == count - 1, out.bytes);
+            return;
+        }
         std::unique_ptr<Scratch> &s = scratch[static_cast<std::size_t>(worker)];
         if (!s)
             s = std::make_unique<Scratch>(rowBytes);
-        const L_INT first = piece * piecesRows, end = std::min(b.Height, first + piecesRows);
         const std::size_t stride = rowBytes + 1;
         s->filtered.resize(static_cast<std::size_t>(end - first) * stride);
         if (first > 0)
@@ -166,6 +185,7 @@ private:
     const L_INT piecesRows;
     const int count;
     std::vector<std::unique_ptr<Scratch>> scratch;
+    std::vector<std::unique_ptr<PaletteDeflater>> indexed;
     std::uint32_t adler = 1;
 };
 

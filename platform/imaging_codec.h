@@ -137,20 +137,32 @@ class PaletteDeflater
 public:
     // Where a match copies from: the pixel to the left, or one of the row above's pixels.
     static constexpr int kSources = 8;
-    explicit PaletteDeflater(const BITMAPHANDLE &bitmap);
+    // What the stream holds: the rows' colours alone (TIFF strips), or PNG rows, each a
+    // filter-type byte and then the first row's colours or a later row's difference from
+    // the row above (the Up filter).
+    enum class Rows { Colours, PngUp };
+    explicit PaletteDeflater(const BITMAPHANDLE &bitmap, Rows layout = Rows::Colours);
     // Appends a whole zlib stream of rows first .. end - 1 to `out`.
     void Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &out);
+    // Appends the raw deflate stream of rows first .. end - 1 to `out`, joinable like
+    // Deflater::Raw's unless `last`, and returns the Adler-32 of the bytes it stands for.
+    // Matches may copy from row first - 1: the stream of the rows before must precede it.
+    std::uint32_t Raw(L_INT first, L_INT end, bool last, std::vector<std::uint8_t> &out);
 
 private:
-    void AddRow(L_INT y, bool first);
-    std::uint32_t RowAdler(L_INT y) const;
+    void ColourRow(L_INT y, bool aboveKnown, std::uint32_t &adler);
+    void UpRow(L_INT y, bool aboveKnown, std::uint32_t &adler);
+    std::uint32_t Blocks(L_INT first, L_INT end, bool aboveFirst, bool last, std::vector<std::uint8_t> &out);
 
     const BITMAPHANDLE &b;
+    const Rows rows;
     const std::size_t rowBytes;
     int distance[kSources] = {}; // in bytes; 0 for a source beyond deflate's window
     std::uint8_t colours[256][3] = {};
     std::uint32_t byteSum[256] = {}, laterSum[256] = {}; // R + G + B and G + 2 B of each colour
     std::vector<std::uint32_t> symbols;
+    std::vector<std::uint16_t> keysNow, keysAbove; // Up-filtered rows' keys
+    L_INT keysAboveRow = -1;                       // the row keysAbove holds
 };
 // Turns the complete raw deflate stream that starts at `from` in `stream` into one that
 // the next stream may follow (see Deflater::Raw). False when it is not a complete stream.

@@ -1,6 +1,7 @@
 // Files written in pieces on several threads: the pieces join into valid files whose pixels
 // are the bitmap's, the same on one thread and on four; joined deflate streams inflate to
-// the joined data; palette rows deflated from their indices inflate to the rows' colours.
+// the joined data; palette rows deflated from their indices inflate to the rows' colours, as
+// they are and as PNG rows.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 
@@ -26,7 +27,9 @@ struct Case {
 };
 const Case kCases[] = {
     {"one pixel", 1, 1, 8},
+    {"one column", 1, 300, 8},
     {"line work", 3001, 1401, 8},
+    {"rows too wide for the window to reach the row above", 10923, 200, 8},
     {"odd rows", 2999, 700, 8},
     {"bilevel", 2001, 1100, 1},
     {"sixteen colours", 777, 333, 4},
@@ -77,10 +80,40 @@ std::uint32_t Be32(const QByteArray &d, qsizetype at)
            static_cast<std::uint32_t>(p[2]) << 8 | p[3];
 }
 
-// Every chunk's CRC holds, and the IDAT chunks make one zlib stream whose Adler-32 holds and
-// which inflates to exactly height rows of filtered data.
-void ExpectWholePngStream(const QString &path, int width, int height)
+// The R, G, B rows that PNG rows of filtered data stand for (the writer uses None and Up);
+// empty where a row has another filter type.
+std::vector<std::uint8_t> Unfilter(const std::vector<std::uint8_t> &filtered, int width, int height)
 {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(height) * rowBytes);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        const std::uint8_t filter = filtered[y * (rowBytes + 1)];
+        if (filter != 0 && filter != 2)
+            return {};
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            rows[y * rowBytes + i] =
+                static_cast<std::uint8_t>(filtered[y * (rowBytes + 1) + 1 + i] +
+                                          (filter == 2 && y > 0 ? rows[(y - 1) * rowBytes + i] : 0));
+    }
+    return rows;
+}
+
+std::vector<std::uint8_t> RgbRows(const BITMAPHANDLE &b, int first, int end)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(b.Width) * 3;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(end - first) * rowBytes + 1);
+    for (int y = first; y < end; ++y)
+        codec::RowToRGB(b, y, rows.data() + static_cast<std::size_t>(y - first) * rowBytes);
+    rows.pop_back();
+    return rows;
+}
+
+// Every chunk's CRC holds, and the IDAT chunks make one zlib stream whose Adler-32 holds and
+// which inflates to exactly the bitmap's rows, filtered. A palette page's first row goes
+// unfiltered: its rows were deflated from their indices.
+void ExpectWholePngStream(const QString &path, const BITMAPHANDLE &src)
+{
+    const int width = src.Width, height = src.Height;
     const QByteArray file = ReadBytes(path);
     QByteArray idat;
     qsizetype at = 8;
@@ -105,7 +138,12 @@ void ExpectWholePngStream(const QString &path, int width, int height)
     ASSERT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef *>(idat.constData()),
                          static_cast<uLong>(idat.size())),
               Z_OK);
-    EXPECT_EQ(size, expected);
+    ASSERT_EQ(size, expected);
+    raw.pop_back();
+    EXPECT_TRUE(Unfilter(raw, width, height) == RgbRows(src, 0, height));
+    if (src.BitsPerPixel == 8) {
+        EXPECT_EQ(raw.front(), 0);
+    }
 }
 
 TEST(FileSavePiecesThreads, OneAndFourThreadsWriteTheBitmapsPixels)
@@ -125,7 +163,7 @@ TEST(FileSavePiecesThreads, OneAndFourThreadsWriteTheBitmapsPixels)
                                                       .arg(format == FILE_PNG ? "png" : "tif"));
                 ASSERT_EQ(SaveOn(threads, path, &src, format), SUCCESS);
                 if (format == FILE_PNG)
-                    ExpectWholePngStream(path, c.width, c.height);
+                    ExpectWholePngStream(path, src);
                 BITMAPHANDLE back{};
                 ASSERT_EQ(Load(path, 24, &back), SUCCESS);
                 ASSERT_EQ(back.Width, c.width);
@@ -306,10 +344,7 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
         // The whole page, and a run of rows from its middle as a strip of a file holds it.
         for (const auto &[first, end] : {std::pair{0, c.height}, std::pair{c.height / 3, c.height}}) {
             SCOPED_TRACE(first);
-            std::vector<std::uint8_t> expected(static_cast<std::size_t>(end - first) * rowBytes + 1);
-            for (int y = first; y < end; ++y)
-                codec::RowToRGB(b, y, expected.data() + static_cast<std::size_t>(y - first) * rowBytes);
-            expected.pop_back();
+            const std::vector<std::uint8_t> expected = RgbRows(b, first, end);
             std::vector<std::uint8_t> stream{0x55}; // appended after what the buffer holds
             deflater.Zlib(first, end, stream);
             ASSERT_EQ(stream.front(), 0x55);
@@ -330,6 +365,27 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
                 EXPECT_LE(stream.size() - 1, zlibSize + zlibSize / 10);
             }
         }
+        // As PNG rows, in pieces joined into one zlib stream as a file's IDAT chunks join them:
+        // the pieces after the first copy from the rows before them.
+        codec::PaletteDeflater png(b, codec::PaletteDeflater::Rows::PngUp);
+        std::vector<std::uint8_t> stream{0x78, 0x9C};
+        std::uint32_t adler = 1;
+        for (const auto &[first, end] : {std::pair{0, c.height / 3}, std::pair{c.height / 3, c.height}}) {
+            if (first == end)
+                continue;
+            const std::uint32_t check = png.Raw(first, end, end == c.height, stream);
+            adler =
+                codec::Adler32Combine(adler, check, static_cast<std::size_t>(end - first) * (rowBytes + 1));
+        }
+        for (int shift : {24, 16, 8, 0})
+            stream.push_back(static_cast<std::uint8_t>(adler >> shift));
+        const std::size_t filteredSize = static_cast<std::size_t>(c.height) * (rowBytes + 1);
+        std::vector<std::uint8_t> filtered(filteredSize + 16);
+        uLongf size = static_cast<uLongf>(filtered.size());
+        ASSERT_EQ(uncompress(filtered.data(), &size, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+        ASSERT_EQ(size, filteredSize);
+        filtered.resize(size);
+        EXPECT_TRUE(Unfilter(filtered, c.width, c.height) == RgbRows(b, 0, c.height));
         L_FreeBitmap(&b);
     }
 }
