@@ -337,12 +337,7 @@ bool TCompareEngine::PrepareComparison(TCompareSide &Original, TCompareSide &Rev
         return false;
     const bool sameRows = fChanges.BytesPerLine == shown.BytesPerLine && shown.pPalette;
     if (sameRows) {
-        std::memcpy(fChanges.pPalette, shown.pPalette, 256 * sizeof(RGBQUAD));
-        fChanges.XResolution = shown.XResolution;
-        fChanges.YResolution = shown.YResolution;
-        fChanges.ViewPerspective = shown.ViewPerspective;
-        fChanges.Order = shown.Order;
-        fChanges.nColors = shown.nColors;
+        CopyBitmapProperties(fChanges, shown);
     } else {
         L_FreeBitmap(&fChanges);
         if (imageError(L_CopyBitmap(&fChanges, &shown, sizeof(BITMAPHANDLE)), csCreateChanges))

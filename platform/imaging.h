@@ -174,6 +174,9 @@ L_INT L_CopyBitmap2(BITMAPHANDLE *dst, const BITMAPHANDLE *src, L_UINT structSiz
 // ERROR_INV_PARAMETER unless both have the same size, depth and row length and dst is not
 // accessed. Spares the allocation (and the first touch of fresh pages) of a new copy.
 L_INT L_CopyBitmapInto(BITMAPHANDLE *dst, const BITMAPHANDLE *src);
+// What a copy takes besides the pixels: the palette (when both have one), the resolution,
+// the view perspective, the byte order and the number of colours.
+void CopyBitmapProperties(BITMAPHANDLE &dst, const BITMAPHANDLE &src);
 L_INT L_FreeBitmap(BITMAPHANDLE *bitmap);
 
 // ---- colour ---------------------------------------------------------------

@@ -103,6 +103,17 @@ L_INT L_FreeBitmap(BITMAPHANDLE *bitmap)
     return SUCCESS;
 }
 
+void CopyBitmapProperties(BITMAPHANDLE &dst, const BITMAPHANDLE &src)
+{
+    if (src.pPalette && dst.pPalette)
+        std::memcpy(dst.pPalette, src.pPalette, 256 * sizeof(RGBQUAD));
+    dst.XResolution = src.XResolution;
+    dst.YResolution = src.YResolution;
+    dst.ViewPerspective = src.ViewPerspective;
+    dst.Order = src.Order;
+    dst.nColors = src.nColors;
+}
+
 namespace {
 
 // Copies src's pixels, palette and properties into dst, which has src's shape. A sheet is
@@ -120,13 +131,7 @@ L_INT copyBitmapContents(BITMAPHANDLE &dst, const BITMAPHANDLE &src)
         copyRows(0, src.Height);
     else if (const L_INT copied = imaging_detail::ParallelRows(src.Height, copyRows, -1, -1); copied != SUCCESS)
         return copied;
-    if (src.pPalette && dst.pPalette)
-        std::memcpy(dst.pPalette, src.pPalette, 256 * sizeof(RGBQUAD));
-    dst.XResolution = src.XResolution;
-    dst.YResolution = src.YResolution;
-    dst.ViewPerspective = src.ViewPerspective;
-    dst.Order = src.Order;
-    dst.nColors = src.nColors;
+    CopyBitmapProperties(dst, src);
     return SUCCESS;
 }
 
