@@ -355,15 +355,15 @@ void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool z
         const int left = x > 0 ? now[x - 1] : leftOfFirst;
         int best = left < 0 ? 0 : RunOf(now + x, static_cast<T>(left), reach), source = 0;
         // A zero that starts a run costs three short literals, and the pixel to the left takes
-        // the rest of the run: cheaper than the row above's long distance.
-        const bool tryAbove = above && !(zeroStaysLocal && now[x] == 0);
-        for (int i = 1; tryAbove && i < PaletteDeflater::kSources && best < reach; ++i) {
+        // the rest of the run: the row above's long distance pays only where it reaches beyond.
+        const int beat = zeroStaysLocal && best == 0 && now[x] == 0 ? RunOf(now + x, T{0}, reach) : best;
+        for (int i = 1; above && i < PaletteDeflater::kSources && beat < reach; ++i) {
             const int from = x + kAboveShift[static_cast<std::size_t>(i - 1)];
             const int n = std::min(reach, width - from); // within the row above
-            if (distance[i] == 0 || from < 0 || n <= best)
+            if (distance[i] == 0 || from < 0 || n <= std::max(best, beat))
                 continue;
             const int length = Common(now + x, above + from, n);
-            if (length > best) {
+            if (length > std::max(best, beat)) {
                 best = length;
                 source = i;
             }
