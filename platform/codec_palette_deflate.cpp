@@ -32,6 +32,9 @@ constexpr int kSourceShift = 16;
 // The row above, straight up and shifted by up to three pixels either way (slanted lines):
 // the pixel it offers for pixel x of this row is x + kAboveShift[i].
 constexpr std::array<int, 7> kAboveShift = {0, -1, 1, -2, 2, -3, 3};
+// The source that copies the byte before, over and over.
+constexpr int kByteBefore = 1 + static_cast<int>(kAboveShift.size());
+constexpr int kMinMatch = 3;
 
 struct LengthCode {
     std::uint16_t symbol = 0;
@@ -328,6 +331,8 @@ PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap, Rows layout)
         const std::size_t d = stride - static_cast<std::size_t>(3 * kAboveShift[i]);
         distance[i + 1] = d <= static_cast<std::size_t>(kMaxDistance) ? static_cast<int>(d) : 0;
     }
+    if (rows == Rows::PngUp)
+        distance[kByteBefore] = 1;
     for (int i = 0; i < 256; ++i) {
         const RGBQUAD &c = b.pPalette[i];
         colours[i][0] = c.rgbRed;
@@ -342,9 +347,10 @@ namespace {
 
 // Matches for one row of elements (indices, or the keys of Up-filtered pixels) whose every
 // element stands for three bytes; literal(e) appends an element's bytes. leftOfFirst is the
-// element before the first (-1 for none); above is the row above or null.
+// element before the first (-1 for none); above is the row above or null. zerosRepeat: element
+// 0 stands for three zero bytes, and distance[kByteBefore] is 1.
 template <typename T, typename Literal>
-void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool zeroStaysLocal,
+void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool zerosRepeat,
                 const int *distance, std::vector<std::uint32_t> &symbols, Literal literal)
 {
     for (int x = 0; x < width;) {
@@ -354,10 +360,10 @@ void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool z
         const int reach = std::min(width - x, kMaxMatch / 3);
         const int left = x > 0 ? now[x - 1] : leftOfFirst;
         int best = left < 0 ? 0 : RunOf(now + x, static_cast<T>(left), reach), source = 0;
-        // A zero that starts a run costs three short literals, and the pixel to the left takes
-        // the rest of the run: the row above's long distance pays only where it reaches beyond.
-        const int beat = zeroStaysLocal && best == 0 && now[x] == 0 ? RunOf(now + x, T{0}, reach) : best;
-        for (int i = 1; above && i < PaletteDeflater::kSources && beat < reach; ++i) {
+        // A run of zeros after other bytes is one zero and copies of the byte before it: the
+        // row above's long distance pays only where it reaches beyond the run.
+        const int beat = zerosRepeat && best == 0 && now[x] == 0 ? RunOf(now + x, T{0}, reach) : best;
+        for (int i = 1; above && i < kByteBefore && beat < reach; ++i) {
             const int from = x + kAboveShift[static_cast<std::size_t>(i - 1)];
             const int n = std::min(reach, width - from); // within the row above
             if (distance[i] == 0 || from < 0 || n <= std::max(best, beat))
@@ -367,6 +373,23 @@ void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool z
                 best = length;
                 source = i;
             }
+        }
+        if (best == 0 && beat > 0) {
+            const int run = RunOf(now + x, T{0}, width - x);
+            symbols.push_back(0);
+            // Whole matches as long as deflate allows, the last of at least its shortest.
+            for (int bytes = 3 * run - 1; bytes > 0;) {
+                const int length = bytes <= kMaxMatch ? bytes : std::min(kMaxMatch, bytes - kMinMatch);
+                if (length < kMinMatch) {
+                    symbols.insert(symbols.end(), static_cast<std::size_t>(length), 0);
+                } else {
+                    symbols.push_back(kMatch | static_cast<std::uint32_t>(kByteBefore) << kSourceShift |
+                                      static_cast<std::uint32_t>(length));
+                }
+                bytes -= length;
+            }
+            x += run;
+            continue;
         }
         if (best == 0) {
             literal(now[x]);

@@ -135,8 +135,9 @@ private:
 class PaletteDeflater
 {
 public:
-    // Where a match copies from: the pixel to the left, or one of the row above's pixels.
-    static constexpr int kSources = 8;
+    // Where a match copies from: the pixel to the left, one of the row above's pixels, or
+    // (in PNG rows) the byte before.
+    static constexpr int kSources = 9;
     // What the stream holds: the rows' colours alone (TIFF strips), or PNG rows, each a
     // filter-type byte and then the first row's colours or a later row's difference from
     // the row above (the Up filter).
