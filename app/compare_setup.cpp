@@ -6,15 +6,14 @@ TCompareSide CompareSideOf(TKVQLEADImage &Image, bool ShowsChanges)
 {
     TCompareSide side;
     side.Bitmap = &Image.BitmapHdl();
+    // Neither side is copied ahead: the shown side is only read until the result replaces its
+    // bitmap, and keeps the drawing it had as its backup then. A comparison that ends early
+    // leaves both drawings untouched and needs no backup.
+    side.CreateBackupBitmap = [&Image] { return Image.HasBitmap(); };
     if (ShowsChanges) {
-        // The side is only read until the result replaces its bitmap, so its backup is
-        // taken then, by keeping the drawing instead of copying it beforehand. A comparison
-        // that ends early leaves the drawing untouched and needs none.
-        side.CreateBackupBitmap = [&Image] { return Image.HasBitmap(); };
         side.RestoreFromBackupBitmap = [&Image] { return Image.RestoreFromBackupBitmap(); };
         side.ReplaceBitmap = [&Image](BITMAPHANDLE &Result) { Image.ReplaceBitmapKeepingBackup(Result); };
     } else {
-        side.CreateBackupBitmap = [&Image] { return Image.HasBitmap(); };
         side.RestoreFromBackupBitmap = [] { return true; };
     }
     return side;

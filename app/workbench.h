@@ -16,7 +16,6 @@
 #include <QStringList>
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,8 +170,6 @@ private:
     bool fResultShown = false;
     bool fCloseAfterCompare = false;
     int fGeneration = 0; // ties queued worker reports to their comparison
-    // Rows the workers finished that no report handled yet (one per comparison).
-    std::shared_ptr<std::atomic<int>> fRowsPending;
     TSide fResultSide = sdOriginal;
     TCompareResult fLastResult;
 

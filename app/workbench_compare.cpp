@@ -14,6 +14,8 @@
 #include <QMetaObject>
 #include <QSlider>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace tessary {
@@ -150,7 +152,6 @@ void TWorkbench::CompareTask(TdlgBusy *)
     // one report per row, and the end would wait for the last of them.
     const int generation = fGeneration;
     auto pending = std::make_shared<std::atomic<int>>(0);
-    fRowsPending = pending;
     engine.OnWorkerRow = [this, generation, pending](int) {
         if (pending->fetch_add(1) != 0)
             return;
@@ -162,9 +163,16 @@ void TWorkbench::CompareTask(TdlgBusy *)
             },
             Qt::QueuedConnection);
     };
-    engine.OnWorkerEnd = [this, generation](int) {
+    // A worker's last rows may ride on a report another worker queues after this end.
+    engine.OnWorkerEnd = [this, generation, pending](int) {
         QMetaObject::invokeMethod(
-            this, [this, generation] { if (generation == fGeneration) WorkerEnd(); },
+            this,
+            [this, generation, pending] {
+                if (generation != fGeneration)
+                    return;
+                WorkerRow(pending->exchange(0));
+                WorkerEnd();
+            },
             Qt::QueuedConnection);
     };
     engine.StartWorkers();
@@ -185,9 +193,6 @@ void TWorkbench::WorkerRow(int Rows)
 
 void TWorkbench::WorkerEnd()
 {
-    // A worker's last rows may ride on a report another worker queued after this end.
-    if (fRowsPending)
-        WorkerRow(fRowsPending->exchange(0));
     if (!fFinished && fEngine && fEngine->WorkerEnded())
         FinishComparison();
 }

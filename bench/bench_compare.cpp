@@ -5,6 +5,7 @@
 // in the same run, each as a child process.
 #include "app/compare_engine.h"
 #include "platform/imaging.h"
+#include "support.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -47,21 +48,7 @@ BITMAPHANDLE lineWork(unsigned seed)
 {
     BITMAPHANDLE b = greyBitmap(Size, Size);
     std::mt19937 rng(seed);
-    long long inked = 0;
-    const long long target = static_cast<long long>(Size) * Size / 10;
-    while (inked < target) {
-        const bool horizontal = rng() % 2;
-        const int len = 20 + static_cast<int>(rng() % 1500), thick = 1 + static_cast<int>(rng() % 4);
-        const int x0 = static_cast<int>(rng() % Size), y0 = static_cast<int>(rng() % Size);
-        for (int t = 0; t < thick; ++t)
-            for (int i = 0; i < len; ++i) {
-                const int x = horizontal ? x0 + i : x0 + t, y = horizontal ? y0 + t : y0 + i;
-                if (x < Size && y < Size && L_BitmapRow(&b, y)[x] != 0) {
-                    L_BitmapRow(&b, y)[x] = 0;
-                    ++inked;
-                }
-            }
-    }
+    bench::DrawLineWork(b, rng);
     return b;
 }
 
@@ -71,12 +58,7 @@ BITMAPHANDLE revise(const BITMAPHANDLE &src, unsigned seed)
     BITMAPHANDLE b{};
     L_CopyBitmap(&b, &src, sizeof b);
     std::mt19937 rng(seed);
-    for (long long done = 0; done < static_cast<long long>(Size) * Size / 100; done += 20) {
-        const int x0 = static_cast<int>(rng() % (Size - 5)), y0 = static_cast<int>(rng() % (Size - 4));
-        for (int y = y0; y < y0 + 4; ++y)
-            for (int x = x0; x < x0 + 5; ++x)
-                L_BitmapRow(&b, y)[x] = 255 - L_BitmapRow(&src, y)[x];
-    }
+    bench::ForEachBlobPixel(src, rng, [&](int x, int y) { L_BitmapRow(&b, y)[x] = 255 - L_BitmapRow(&src, y)[x]; });
     return b;
 }
 

@@ -6,6 +6,7 @@
 // comparison leaves it. Beside them, in the same run, the references: the same rows
 // written by libpng and libtiff at zlib's default level (6).
 #include "platform/imaging.h"
+#include "support.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -71,25 +72,11 @@ BITMAPHANDLE LineWorkResult()
     for (int y = 0; y < kSide; ++y)
         std::fill_n(L_BitmapRow(&b, y), kSide, std::uint8_t{253});
     std::mt19937 rng(1);
-    for (long long inked = 0; inked < static_cast<long long>(kSide) * kSide / 10;) {
-        const bool horizontal = rng() % 2;
-        const int len = 20 + static_cast<int>(rng() % 1500), thick = 1 + static_cast<int>(rng() % 4);
-        const int x0 = static_cast<int>(rng() % kSide), y0 = static_cast<int>(rng() % kSide);
-        for (int t = 0; t < thick; ++t)
-            for (int i = 0; i < len; ++i) {
-                const int x = horizontal ? x0 + i : x0 + t, y = horizontal ? y0 + t : y0 + i;
-                if (x < kSide && y < kSide && L_BitmapRow(&b, y)[x] != 0) {
-                    L_BitmapRow(&b, y)[x] = 0;
-                    ++inked;
-                }
-            }
-    }
-    for (long long done = 0; done < static_cast<long long>(kSide) * kSide / 100; done += 20) {
-        const int x0 = static_cast<int>(rng() % (kSide - 5)), y0 = static_cast<int>(rng() % (kSide - 4));
-        for (int y = y0; y < y0 + 4; ++y)
-            for (int x = x0; x < x0 + 5; ++x)
-                L_BitmapRow(&b, y)[x] = L_BitmapRow(&b, y)[x] == 0 ? 255 : 254;
-    }
+    bench::DrawLineWork(b, rng);
+    bench::ForEachBlobPixel(b, rng, [&](int x, int y) {
+        std::uint8_t &p = L_BitmapRow(&b, y)[x];
+        p = p == 0 ? 255 : 254;
+    });
     return b;
 }
 

@@ -165,7 +165,7 @@ L_INT L_CopyBitmapInto(BITMAPHANDLE *dst, const BITMAPHANDLE *src)
     if (!BitmapAllocated(*dst) || !BitmapAllocated(*src))
         return ERROR_NO_BITMAP;
     if (dst->Width != src->Width || dst->Height != src->Height || dst->BitsPerPixel != src->BitsPerPixel ||
-        dst->BytesPerLine != src->BytesPerLine || !dst->pPalette != !src->pPalette || dst->AccessCount != 0)
+        dst->BytesPerLine != src->BytesPerLine || dst->AccessCount != 0)
         return ERROR_INV_PARAMETER;
     return copyBitmapContents(*dst, *src);
 }
