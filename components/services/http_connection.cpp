@@ -195,7 +195,12 @@ private:
     {
         const int status = fParser->Status();
         const QByteArray location = fParser->Header("location");
-        if (IsRedirect(status) && !location.isEmpty()) {
+        // A redirect that leads nowhere (or any other 3xx) is not the file.
+        if (status >= 300 && status < 400 && (!IsRedirect(status) || location.isEmpty())) {
+            End(http_codes::RedirectRefused, true);
+            return false;
+        }
+        if (IsRedirect(status)) {
             const QUrl target = fHop.Url.resolved(QUrl::fromEncoded(location));
             if (++fRedirects > kMaxRedirects || !SameOrigin(target, fReq.Url)) {
                 End(http_codes::RedirectRefused, true);
@@ -216,10 +221,25 @@ private:
             StartHop();
             return false;
         }
+        const int64_t announced = fParser->AnnouncedLength();
+        if (status < 300) {
+            if (fReq.RequireProvenEnd && fParser->BodyEnd() == THttpResponseParser::TBodyEnd::Close) {
+                End(http_codes::EndUnproven, true);
+                return false;
+            }
+            // Known from the head alone: nothing of it is worth fetching.
+            if (fReq.Limit >= 0 && announced > fReq.Limit) {
+                End(http_codes::TooLarge, true);
+                return false;
+            }
+        }
         fStatus = status;
         std::lock_guard<std::mutex> guard(fState.Lock);
         fState.NotTheFile = status >= 400;
         fState.Status = status;
+        fState.HeadIn = true;
+        fState.Announced = announced;
+        fState.Wake();
         return true;
     }
 

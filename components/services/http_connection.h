@@ -24,6 +24,8 @@ struct TTransferRequest {
     QByteArray Password;
     int TimeoutMs = 30000; // the longest time without a byte
     int64_t Limit = -1;    // body bytes allowed; -1 none
+    // Refuse a body that only the connection's close would end (EndUnproven).
+    bool RequireProvenEnd = false;
 };
 
 // What the worker hands to the waiting caller, under Lock.
@@ -34,6 +36,8 @@ struct TTransferState {
     int Code = 0;            // the transfer's result once Finished (codes of kvq_http.h)
     bool NotTheFile = false; // the final response is an error page or a refused redirect
     int Status = 0;          // the final response's status once its head is in
+    bool HeadIn = false;     // the final response's head is in
+    int64_t Announced = -1;  // its Content-Length once HeadIn; -1 none
     // Called by the worker under Lock when there is something new for the caller.
     std::function<void()> Wake;
     std::atomic<bool> Abort{false};

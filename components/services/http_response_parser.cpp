@@ -113,7 +113,9 @@ bool THttpResponseParser::ChooseBody()
     const QByteArray encoding = Header("transfer-encoding").toLower();
     if (!encoding.isEmpty()) {
         const QList<QByteArray> codings = encoding.split(',');
-        fState = codings.last().trimmed() == "chunked" ? TState::ChunkSize : TState::UntilClose;
+        const bool chunked = codings.last().trimmed() == "chunked";
+        fState = chunked ? TState::ChunkSize : TState::UntilClose;
+        fBodyEnd = chunked ? TBodyEnd::Chunked : TBodyEnd::Close;
         return true;
     }
     bool haveLength = false;
@@ -126,6 +128,8 @@ bool THttpResponseParser::ChooseBody()
         fRemaining = length;
         haveLength = true;
     }
+    fLength = fRemaining;
+    fBodyEnd = haveLength ? TBodyEnd::Length : TBodyEnd::Close;
     if (!haveLength)
         fState = TState::UntilClose;
     else if (fRemaining == 0)
@@ -163,8 +167,12 @@ THttpResponseParser::TOutcome THttpResponseParser::Feed(const QByteArray &Bytes,
                 Fail(TOutcome::Invalid);
                 return fOutcome;
             }
-            if (fStatus < 200)
-                continue; // an interim response; the real one follows
+            if (fStatus < 200) {
+                // An interim response; the real one follows, unless the server only stalls.
+                if (++fInterim > kMaxInterimResponses)
+                    Fail(TOutcome::Invalid);
+                continue;
+            }
             if (!ChooseBody())
                 Fail(TOutcome::Invalid);
             break;
@@ -212,6 +220,8 @@ THttpResponseParser::TOutcome THttpResponseParser::Feed(const QByteArray &Bytes,
             } else if (fState == TState::Trailer) {
                 if (line.isEmpty())
                     Finish();
+                else if (++fTrailerLines > kMaxTrailerLines)
+                    Fail(TOutcome::Invalid);
             } else {
                 const qsizetype semicolon = line.indexOf(';');
                 if (!ParseHex((semicolon < 0 ? line : line.left(semicolon)).trimmed(), fRemaining))

@@ -1,7 +1,9 @@
 // Reads one HTTP/1.1 response as it comes off the connection: the status line, the header
 // lines and the body, whose end it knows from Content-Length, from the last chunk of a
 // chunked body, or from the connection closing. A body that stops short of its announced
-// end is reported as truncated, never as complete.
+// end is reported as truncated, never as complete. What a server may send around the body
+// is bounded: at most kMaxInterimResponses interim (1xx) responses before the final one and
+// kMaxTrailerLines trailer lines after a chunked body; more is not a valid response.
 #pragma once
 
 #include <QByteArray>
@@ -10,9 +12,19 @@
 
 namespace tessary {
 
+inline constexpr int kMaxInterimResponses = 8;
+inline constexpr int kMaxTrailerLines = 64;
+
 class THttpResponseParser
 {
 public:
+    // How the body's end is known, once the head is in.
+    enum class TBodyEnd {
+        None,    // no body (HEAD, 204, 304) or the head is not in yet
+        Length,  // Content-Length
+        Chunked, // the last chunk
+        Close,   // only the connection's close: a cut body looks the same
+    };
     enum class TOutcome {
         Reading,   // more bytes are needed
         Complete,  // the whole response is in
@@ -34,6 +46,9 @@ public:
     // Whether the final status line and headers are in (interim 1xx responses are skipped).
     bool HeadComplete() const { return fState != TState::Head; }
     int Status() const { return fStatus; }
+    TBodyEnd BodyEnd() const { return fBodyEnd; }
+    // The body length the head announces (Content-Length); -1 when it announces none.
+    qint64 AnnouncedLength() const { return fBodyEnd == TBodyEnd::Length ? fLength : -1; }
     // The value of the first header of that name (any case); empty when there is none.
     QByteArray Header(const QByteArray &Name) const;
 
@@ -53,6 +68,10 @@ private:
     int fStatus = 0;
     QList<QPair<QByteArray, QByteArray>> fHeaders;
     qint64 fRemaining = 0;
+    qint64 fLength = 0;
+    TBodyEnd fBodyEnd = TBodyEnd::None;
+    int fInterim = 0;
+    int fTrailerLines = 0;
 };
 
 } // namespace tessary

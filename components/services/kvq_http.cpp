@@ -3,7 +3,6 @@
 #include "components/services/busy_flag_guard.h"
 #include "components/services/http_connection.h"
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QThread>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -106,6 +106,14 @@ public:
         return fState.NotTheFile;
     }
 
+    // Whether the final response's head is in; if so, Bytes is its Content-Length or -1.
+    bool Announced(int64_t &Bytes)
+    {
+        std::lock_guard<std::mutex> guard(fState.Lock);
+        Bytes = fState.Announced;
+        return fState.HeadIn;
+    }
+
     // The result code of a finished transfer; while an error page still comes in, its status.
     int Result()
     {
@@ -151,21 +159,31 @@ QUrl MakeUrl(const QByteArray &Server, int Port, const QByteArray &Object)
     return url;
 }
 
-QDeadlineTimer Deadline(int Ms)
+// Time since a transfer started, against a limit that may change while it runs.
+class TElapsed
 {
-    return Ms > 0 ? QDeadlineTimer(Ms) : QDeadlineTimer(QDeadlineTimer::Forever);
-}
+public:
+    explicit TElapsed(TClock Clock) : fClock(std::move(Clock)), fStart(fClock()) {}
+    // Milliseconds left of LimitMs; -1 for no limit (LimitMs < 0).
+    int64_t Left(int64_t LimitMs) const
+    {
+        return LimitMs < 0 ? -1 : std::max<int64_t>(0, LimitMs - (fClock() - fStart));
+    }
+
+private:
+    TClock fClock;
+    int64_t fStart;
+};
 
 // One wait of a transfer's caller: -1 to go on, else the code that ends the transfer.
-int WaitStep(TTransfer &Transfer, const QDeadlineTimer &Until, const bool &CancelRequested,
-             const std::function<void()> &OnIdle)
+// LeftMs: the time left before the deadline, -1 for none.
+int WaitStep(TTransfer &Transfer, int64_t LeftMs, const bool &CancelRequested, const std::function<void()> &OnIdle)
 {
     if (CancelRequested)
         return http_codes::Cancelled;
-    if (Until.hasExpired())
+    if (LeftMs == 0)
         return http_codes::Timeout;
-    const qint64 left = Until.remainingTime();
-    const int slice = left < 0 ? kIdleSliceMs : static_cast<int>(std::min<qint64>(kIdleSliceMs, left));
+    const int slice = LeftMs < 0 ? kIdleSliceMs : static_cast<int>(std::min<int64_t>(kIdleSliceMs, LeftMs));
     if (!Transfer.Wait(slice))
         return http_codes::Cancelled;
     if (OnIdle)
@@ -201,6 +219,20 @@ void OpenOwnFile(QFile &File, const QString &FileName)
 
 } // namespace
 
+int64_t DownloadDeadlineMs(int64_t Bytes)
+{
+    const int64_t bytes = std::max<int64_t>(Bytes, 0);
+    // In two steps, so that no size overflows.
+    return kDownloadStartMs + bytes / kSlowLinkBytesPerSecond * 1000 +
+           bytes % kSlowLinkBytesPerSecond * 1000 / kSlowLinkBytesPerSecond;
+}
+
+int64_t SteadyClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void TKVQHTTPGet::Cancel()
 {
     fCancelRequested = true;
@@ -221,13 +253,13 @@ int TKVQHTTPGet::Post()
         TTransfer transfer({url, MakeUrl(Server, Port, "/"), "POST", Data, Agent, Header, UserName, Password,
                             TimeoutMs, kMaxPostReplyBytes});
         fInterrupt = [&transfer] { transfer.Interrupt(); };
-        const QDeadlineTimer until = Deadline(DeadlineMs);
+        const TElapsed elapsed(Clock);
         for (;;) {
             if (transfer.Take(fPostResult)) {
                 result = transfer.Result();
                 break;
             }
-            result = WaitStep(transfer, until, fCancelRequested, OnIdle);
+            result = WaitStep(transfer, elapsed.Left(DeadlineMs > 0 ? DeadlineMs : -1), fCancelRequested, OnIdle);
             if (result >= 0)
                 break;
         }
@@ -259,13 +291,23 @@ int TKVQHTTPGet::GetInetFile(const QByteArray &fileURL, const QString &FileName)
                         UserName,
                         Password,
                         TimeoutMs,
-                        MaxFileBytes});
+                        MaxFileBytes,
+                        RequireProvenEnd});
     fInterrupt = [&transfer] { transfer.Interrupt(); };
     struct TForget {
         std::function<void()> &Interrupt;
         ~TForget() { Interrupt = nullptr; }
     } forget{fInterrupt};
-    const QDeadlineTimer until = Deadline(DeadlineMs);
+    const TElapsed elapsed(Clock);
+    auto deadline = [&]() -> int64_t {
+        if (!DeadlineFollowsSize)
+            return DeadlineMs > 0 ? DeadlineMs : -1;
+        int64_t announced = -1;
+        if (!transfer.Announced(announced))
+            return DownloadDeadlineMs(0);
+        const int64_t size = announced >= 0 ? announced : MaxFileBytes;
+        return size < 0 ? -1 : DownloadDeadlineMs(size);
+    };
     QByteArray buffer;
     int blocks = 0;
     bool cancel = false;
@@ -298,7 +340,7 @@ int TKVQHTTPGet::GetInetFile(const QByteArray &fileURL, const QString &FileName)
         if (cancel)
             result = http_codes::Cancelled;
         else if (!done)
-            result = WaitStep(transfer, until, fCancelRequested, OnIdle);
+            result = WaitStep(transfer, elapsed.Left(deadline()), fCancelRequested, OnIdle);
     }
     if (notTheFile) {
         file.close();

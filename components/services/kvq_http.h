@@ -18,11 +18,13 @@
 // 3 cancelled (OnGetFileStatus, Cancel(), or the program quitting its event loops),
 // 400..599 the server's error status (an error page is never taken for the reply or the
 // file), and otherwise the classic Internet error numbers: 12002 time-out (no byte for
-// TimeoutMs, or DeadlineMs passed), 12004 any other failure, 12006 a scheme other than http
-// or https, 12007 host not found, 12029 no connection, 12030 connection broken off (a body
-// shorter than announced and a chunked body without its last chunk included), 12152 a
-// status line outside 100..599, 12156 a redirect elsewhere; and 12900 a reply larger than
-// the caller allows.
+// TimeoutMs, or the overall deadline passed), 12004 any other failure, 12006 a scheme other
+// than http or https, 12007 host not found, 12029 no connection, 12030 connection broken off
+// (a body shorter than announced and a chunked body without its last chunk included), 12152
+// a reply that is not valid HTTP (a status line outside 100..599, more interim 1xx replies
+// or trailer lines than http_response_parser.h allows), 12156 a redirect elsewhere, or one
+// without a Location; 12900 a reply larger than the caller allows, and 12901 a file whose end
+// the reply does not mark (RequireProvenEnd).
 #pragma once
 
 #include <QByteArray>
@@ -55,6 +57,7 @@ constexpr int ConnectionAborted = 12030;
 constexpr int InvalidResponse = 12152;
 constexpr int RedirectRefused = 12156;
 constexpr int TooLarge = 12900;
+constexpr int EndUnproven = 12901;
 } // namespace http_codes
 
 // The largest Post reply kept; a longer one is a failure (TooLarge).
@@ -63,6 +66,15 @@ inline constexpr qsizetype kMaxPostReplyBytes = 1024 * 1024;
 inline constexpr int kPostDeadlineMs = 60000;
 // The longest time without a byte before a transfer gives up.
 inline constexpr int kByteGapMs = 30000;
+// A download's overall deadline: a minute to start, then the rate of a slow modem
+// (56 kbit/s), so that any real link finishes and a trickling server does not hold the
+// caller for longer than its size can explain.
+inline constexpr int64_t kDownloadStartMs = 60000;
+inline constexpr int64_t kSlowLinkBytesPerSecond = 7000;
+int64_t DownloadDeadlineMs(int64_t Bytes);
+// Milliseconds of a monotonic clock.
+using TClock = std::function<int64_t()>;
+int64_t SteadyClockMs();
 
 class TKVQHTTPGet
 {
@@ -92,9 +104,20 @@ public:
     // A transfer still running this long after it started ends with the time-out code;
     // 0 sets no limit.
     int DeadlineMs = 0;
-    // GetInetFile: a body longer than this ends with TooLarge once this many bytes and one
-    // more have arrived; -1 sets no limit.
+    // GetInetFile: instead of DeadlineMs, the deadline is DownloadDeadlineMs of the size the
+    // reply announces (its Content-Length; MaxFileBytes for a chunked body; 0 until the
+    // head is in).
+    bool DeadlineFollowsSize = false;
+    // GetInetFile: a body longer than this ends with TooLarge, at once when its
+    // Content-Length says so, else once this many bytes and one more have arrived; -1 sets
+    // no limit.
     int64_t MaxFileBytes = -1;
+    // GetInetFile: only a body whose end is proven (its Content-Length, or the last chunk of
+    // a chunked body) is a success; one that the connection's close would end is refused
+    // before any of it is written (EndUnproven).
+    bool RequireProvenEnd = false;
+    // The time the deadlines are measured in.
+    TClock Clock = SteadyClockMs;
 
     const QByteArray &PostResult() const { return fPostResult; }
     uint32_t Error() const { return fError; }

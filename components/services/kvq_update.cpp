@@ -2,26 +2,27 @@
 
 #include "components/services/busy_flag_guard.h"
 #include "components/services/kvq_http.h"
+#include "components/services/kvq_update_reply.h"
 #include "components/services/maker_contact.h"
 #include "components/services/message_service.h"
 #include "components/services/private_folder.h"
-#include "components/services/text_routines.h"
 
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
-#include <cstdio>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -38,20 +39,6 @@ QString Contact()
     return QString::fromLatin1(kMakerContactText);
 }
 
-QByteArray Tag(const char *Name, const QByteArray &Text)
-{
-    QByteArray value;
-    GetXMLTagValue(Name, Text, value);
-    return value;
-}
-
-std::optional<int> ToInt(const QByteArray &Text)
-{
-    bool ok = false;
-    const int v = Text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
-
 // An installer name from the reply becomes a path in the temporary folder and part of a
 // URL: only a plain file name may do that.
 bool IsPlainFileName(const QString &Name)
@@ -64,6 +51,19 @@ bool IsPlainFileName(const QString &Name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32)
             return false;
     return true;
+}
+
+// The temporary name of an installer being written is its name followed by this.
+const QString kPartSuffix = QStringLiteral(".XXXXXX.part");
+
+// Whether the installer's name, and the temporary name it is written under, fit the folder's
+// file system: a longer one could not be written, nor looked at.
+bool NameFitsFolder(const QString &Folder, const QString &Name)
+{
+    long most = ::pathconf(QFile::encodeName(Folder).constData(), _PC_NAME_MAX);
+    if (most <= 0)
+        most = NAME_MAX;
+    return QFile::encodeName(Name).size() + kPartSuffix.size() <= most;
 }
 
 int DayNumber()
@@ -118,7 +118,7 @@ QString DefaultInstallerFolder()
 
 TKVQWebUpdate_V3::TKVQWebUpdate_V3()
     : InstallerFolder(DefaultInstallerFolder()), InquiryDeadlineMs(kPostDeadlineMs), ByteGapMs(kByteGapMs),
-      InstallerLauncher(OpenWithDesktop), Today(DayNumber)
+      InstallerLauncher(OpenWithDesktop), Today(DayNumber), Clock(SteadyClockMs)
 {
     const TMakerServer server = MakerWebServer();
     WebServer = server.Host;
@@ -208,6 +208,10 @@ void TKVQWebUpdate_V3::Offer()
     case 3:
     case 4:
     case 6:
+        if (UpdateFileName.isEmpty()) {
+            fResultCode = 30; // an update without an installer is nothing to offer
+            break;
+        }
         if (ShowMessageBox(kTitle,
                            "There is an update available for " + Application +
                                ". It will take approximately " + DownloadEstimate(UpdateFileSize) + tail,
@@ -247,26 +251,27 @@ int TKVQWebUpdate_V3::Inquiry()
     client.Agent = "Update Check ()";
     client.TimeoutMs = ByteGapMs;
     client.DeadlineMs = InquiryDeadlineMs;
+    client.Clock = Clock;
     client.Action = "/registrations/update_inquiry.php";
     client.Data = "update_inquiry=<UpdateInquire>\r\n</UpdateInquire>\r\n";
     const int r = client.Post();
     if (r != 0)
         return r;
     fXML = client.PostResult();
-    const QByteArray result = Tag("Result", fXML);
+    const QByteArray result = ReplyTag("Result", fXML);
     if (result == "Fail") {
         UpdateFileName.clear();
         UpdateFileSize = -1;
         MajorUpdateFileName.clear();
-        return ToInt(Tag("Code", fXML)).value_or(30);
+        return ReplyInt(ReplyTag("Code", fXML)).value_or(30);
     }
-    int code = ToInt(result).value_or(30);
+    int code = ReplyInt(result).value_or(30);
     static const int known[] = {0, 1, 2, 3, 4, 6, 10, 11, 12, 13, 14};
     if (std::find(std::begin(known), std::end(known), code) == std::end(known))
         code = 31;
-    MajorUpdateFileName = QString::fromLatin1(Tag("MajorUpdFileName", fXML));
-    UpdateFileName = QString::fromLatin1(Tag("UpdFileName", fXML));
-    UpdateFileSize = ToInt(Tag("UpdFileSize", fXML)).value_or(-1);
+    MajorUpdateFileName = QString::fromLatin1(ReplyTag("MajorUpdFileName", fXML));
+    UpdateFileName = QString::fromLatin1(ReplyTag("UpdFileName", fXML));
+    UpdateFileSize = ReplyInt(ReplyTag("UpdFileSize", fXML)).value_or(-1);
     if (!IsPlainFileName(MajorUpdateFileName) || !IsPlainFileName(UpdateFileName)) {
         MajorUpdateFileName.clear();
         UpdateFileName.clear();
@@ -292,67 +297,10 @@ int TKVQWebUpdate_V3::ReadVersionFile()
                 .toLatin1();
     else
         fXML = raw;
-    const auto s = ToInt(Tag("Result", fXML));
+    const auto s = ReplyInt(ReplyTag("Result", fXML));
     if (!s)
         return 22;
     return *s == 0 || *s == 10 ? *s : 21;
-}
-
-QString TKVQWebUpdate_V3::ExpandPath(const QByteArray &Path) const
-{
-    QString folder;
-    if (Path.startsWith("{app}"))
-        folder = fAppPath;
-    else if (Path.startsWith("{sys}"))
-        folder = QLibraryInfo::path(QLibraryInfo::LibrariesPath);
-    else
-        return {}; // a folder the reply does not anchor is not looked at
-    while (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    QString rest = QString::fromLatin1(Path.mid(5, 255));
-    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QString expanded = folder + rest;
-    if (!expanded.endsWith(QLatin1Char('/')))
-        expanded += QLatin1Char('/');
-    return expanded;
-}
-
-bool TKVQWebUpdate_V3::NeedsUpdate()
-{
-    QByteArray list = Tag("Files", fXML);
-    QByteArray entry = Tag("File", list);
-    TKVQGetVersionInfo version;
-    version.OnGetRevisionNumber = OnGetRevisionNumber;
-    while (!entry.isEmpty()) {
-        const QString name = QString::fromLatin1(Tag("Name", entry));
-        const int useRevision = ToInt(Tag("Use_Revision", entry)).value_or(0);
-        bool ok = false;
-        const uint32_t newVersion = static_cast<uint32_t>(Tag("Version", entry).trimmed().toULongLong(&ok));
-        const QString folder = ExpandPath(Tag("Path", entry));
-        version.SetFileName(folder.isEmpty() ? QString() : folder + name);
-        uint32_t current = 0;
-        try {
-            if (useRevision != 0) {
-                current = TKVQGetVersionInfo::StringToVersion(version.RevisionNumber());
-            } else {
-                version.Execute();
-                // A file whose version cannot be read is not taken for an old one.
-                if (!version.HasVersionInfo())
-                    throw eGetVerException("No version information: " + version.FileName().toStdString());
-                current = TKVQGetVersionInfo::StringToVersion(version.FileVerNum());
-            }
-        } catch (const std::exception &) {
-            fResultCode = 40;
-            return false;
-        }
-        if (ok && newVersion > current)
-            return true;
-        QByteArray rest;
-        GetTextAfterTag("File", list, rest);
-        list = rest;
-        entry = Tag("File", list);
-    }
-    return false;
 }
 
 void TKVQWebUpdate_V3::DownloadError(int Code)
@@ -365,15 +313,16 @@ void TKVQWebUpdate_V3::DownloadError(int Code)
 void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
 {
     const QString name = Major ? MajorUpdateFileName : UpdateFileName;
-    if (name.isEmpty() || !IsPlainFileName(name)) {
-        ShowMessageBox("Download Error", "The reply names no valid update file.", TMsgIcon::Error);
-        fResultCode = 31;
-        return;
-    }
-    if (!MakePrivateFolder(InstallerFolder)) {
+    const bool plain = !name.isEmpty() && IsPlainFileName(name);
+    if (plain && !MakePrivateFolder(InstallerFolder)) {
         ShowMessageBox("Download Error", "The update cannot be kept in " + InstallerFolder + ".",
                        TMsgIcon::Error);
         fResultCode = update_codes::InstallerNotWritten;
+        return;
+    }
+    if (!plain || !NameFitsFolder(InstallerFolder, name)) {
+        ShowMessageBox("Download Error", "The reply names no valid update file.", TMsgIcon::Error);
+        fResultCode = 31;
         return;
     }
     const QString target = QDir(InstallerFolder).filePath(name);
@@ -385,7 +334,7 @@ void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
     }
     // The installer is written under a name of its own and appears under its real name only
     // when complete; a refused one is deleted with this file.
-    QTemporaryFile part(target + QStringLiteral(".XXXXXX.part"));
+    QTemporaryFile part(target + kPartSuffix);
     if (!part.open()) {
         ShowMessageBox("Download Error", "The update cannot be written to " + InstallerFolder + ".",
                        TMsgIcon::Error);
@@ -432,6 +381,8 @@ bool TKVQWebUpdate_V3::Fetch(bool Major, const QString &Name, QFile &Part)
     } else {
         r = Download(Major, Part.fileName(), error);
     }
+    if (r == 0 && QFileInfo(Part.fileName()).size() <= 0)
+        r = update_codes::SizeNotAnnounced; // an empty file installs nothing
     if (r == 0)
         return true;
     Part.remove();
@@ -448,6 +399,9 @@ bool TKVQWebUpdate_V3::Fetch(bool Major, const QString &Name, QFile &Part)
 // with FileError when the file could not be written.
 int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileError)
 {
+    // An update of this version is taken only at the size the reply announced.
+    if (!Major && UpdateFileSize <= 0)
+        return update_codes::SizeNotAnnounced;
     std::unique_ptr<TUpdateProgress> progress = ProgressFactory ? ProgressFactory() : nullptr;
     if (!progress)
         progress = std::make_unique<TSilentProgress>();
@@ -464,11 +418,12 @@ int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileErr
     client.Server = WebServer;
     client.Port = WebPort;
     client.TimeoutMs = ByteGapMs;
+    client.Clock = Clock;
+    client.DeadlineFollowsSize = true;
+    client.RequireProvenEnd = true;
     // The reply gives the size of an update of this version (in KB), not of a new version.
-    const bool sized = !Major && UpdateFileSize >= 0;
     const int64_t expected = static_cast<int64_t>(UpdateFileSize) * 1024;
-    if (sized)
-        client.MaxFileBytes = expected + 1024;
+    client.MaxFileBytes = Major ? kMaxInstallerBytes : expected + 1024;
     client.OnGetFileStatus = [&progress](int BlockCount, bool &Cancel, TKVQHTTPGet *) {
         progress->SetProgress(BlockCount);
         Cancel = progress->Cancelled();
@@ -491,9 +446,9 @@ int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileErr
         }
     });
     progress.reset();
-    if (sized && r == http_codes::TooLarge)
+    if (!Major && r == http_codes::TooLarge)
         return update_codes::SizeNotAnnounced;
-    if (sized && r == 0 && QFileInfo(Part).size() < expected - 1024)
+    if (!Major && r == 0 && QFileInfo(Part).size() < expected - 1024)
         return update_codes::SizeNotAnnounced;
     return r;
 }

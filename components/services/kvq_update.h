@@ -8,10 +8,19 @@
 // Execute called while one runs returns at once and changes nothing.
 //
 // Installers land in a private folder of this user (0700, under the user's cache folder),
-// written under a temporary name and renamed into place only when complete; a download that
-// is cut off, or whose size is not the announced one, is deleted and never started. "Start"
-// means handing the file to the desktop's opener (a package goes to the software installer,
-// which asks for rights itself): no download is ever run as a program.
+// written under a temporary name and renamed into place only when complete. Only a download
+// whose end is proven is handed on: a Content-Length it matches, or a chunked body ended by
+// its last chunk; a body that only the connection's close ends could be cut anywhere. An
+// update of this version must also come at the size the reply announced (UpdFileSize, KB,
+// to within 1 KB), so a reply that gives none offers no download; a new version may be at
+// most kMaxInstallerBytes; an empty file is no installer. A download has an overall deadline
+// that follows its size (DownloadDeadlineMs, kvq_http.h). Any other download is deleted and
+// never started. "Start" means handing the file to the desktop's opener (a package goes to
+// the software installer, which asks for rights itself): no download is ever run as a
+// program.
+//
+// The list of program files in the reply is read at most kMaxListedFiles entries far; each
+// names a plain file in the folder of its Path ("{app}" or "{sys}" and sub-folders of them).
 //
 // The outcome is left in ResultCode:
 //   -1 an installer was downloaded (or copied) and handed on
@@ -19,11 +28,15 @@
 //   23 AppPath or Application empty, or LocalFile mode without VersionFile
 //   24 skipped today by the schedule                    25 the installer could not be started
 //   26 the installer could not be written to the private folder
-//   30 nothing to offer, or a "Fail" reply without an integer code
+//   30 nothing to offer (an update offer without an installer name included), or a "Fail"
+//      reply without an integer code
 //   31 a reply that is not understood, an installer name in it that is not a plain file name
-//      included (it would otherwise choose where the download is written)
-//   40 a listed local file's version could not be read
-//   41 the update's size is not the announced one (more than 1 KB off UpdFileSize KB)
+//      or is too long for the installer folder included (it would otherwise choose where the
+//      download is written)
+//   40 a listed local file's version could not be read, or the entry names no file of its
+//      folder
+//   41 the installer's size cannot be trusted: an update of this version without a positive
+//      UpdFileSize or more than 1 KB off it, or an empty file
 //   42 a file of the installer's name is there that is a link or not this user's
 //   400..599 the server's error status; 12000 and up an Internet error of the transfer
 //   a download's error code (3 when cancelled)
@@ -49,6 +62,11 @@ constexpr int InstallerNotWritten = 26;
 constexpr int SizeNotAnnounced = 41;
 constexpr int ForeignFile = 42;
 } // namespace update_codes
+
+// The longest list of program files looked at.
+inline constexpr int kMaxListedFiles = 4096;
+// The largest installer of a new version taken (the reply announces no size for it).
+inline constexpr int64_t kMaxInstallerBytes = int64_t(2) * 1024 * 1024 * 1024;
 
 enum class TKVQUpdateType { WWW, LocalFile };
 
@@ -116,6 +134,8 @@ public:
     std::function<bool(const QString &Installer)> InstallerLauncher;
     // The day number from 30 December 1899 that the schedule uses (today by default).
     std::function<int()> Today;
+    // The clock the transfers' deadlines are measured in (kvq_http.h).
+    std::function<int64_t()> Clock;
 
     // The texts of the download-time estimate ("1.5 minutes", "30 seconds").
     static QString DownloadEstimate(int SizeKB);
