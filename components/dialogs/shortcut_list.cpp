@@ -92,13 +92,14 @@ TShortcutChange TShortcutList::Change(int index, TShortCut shortCut, const TShor
         for (int i = 0; i < Count(); ++i)
             if (i != index && fEntries[static_cast<size_t>(i)].ShortCut == shortCut)
                 return TShortcutChange::Duplicate;
+    // A reserved key is named as such, also when a command the list leaves out has it.
+    const int used = std::clamp(reservedSize, 0, static_cast<int>(reserved.size()));
+    if (std::find(reserved.begin(), reserved.begin() + used, shortCut) != reserved.begin() + used)
+        return TShortcutChange::Reserved;
     // A command the list leaves out still fires on its key: two commands on one key
     // would make the key fire neither.
     if (shortCut != 0 && std::find(fUnlisted.begin(), fUnlisted.end(), shortCut) != fUnlisted.end())
         return TShortcutChange::Duplicate;
-    const int used = std::clamp(reservedSize, 0, static_cast<int>(reserved.size()));
-    if (std::find(reserved.begin(), reserved.begin() + used, shortCut) != reserved.begin() + used)
-        return TShortcutChange::Reserved;
     entry.ShortCut = shortCut;
     const qsizetype eq = entry.Line.indexOf(QLatin1Char('='));
     entry.Line = entry.Line.left(eq) + QLatin1Char('=') + ShortCutToText(shortCut);

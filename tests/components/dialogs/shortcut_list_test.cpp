@@ -41,9 +41,13 @@ TEST(ShortcutList, CleanCaptionTurnsCaptionsIntoNames)
     const struct {
         const char *caption, *name;
     } cases[] = {
-        {"&Save As...", "Save As"}, {"A&&B", "A&B"},      {"Open... more...", "Open"},
-        {"Start Takeoff", "Stop Takeoff"}, {"&Start Takeoff...", "Stop Takeoff"},
-        {"start Takeoff", "start Takeoff"}, {"File-Start Takeoff", "File-Start Takeoff"},
+        {"&Save As...", "Save As"},
+        {"A&&B", "A&B"},
+        {"Open... more...", "Open"},
+        {"Start Takeoff", "Stop Takeoff"},
+        {"&Start Takeoff...", "Stop Takeoff"},
+        {"start Takeoff", "start Takeoff"},
+        {"File-Start Takeoff", "File-Start Takeoff"},
         {"Plain", "Plain"},
     };
     for (const auto &c : cases)
@@ -61,8 +65,8 @@ TEST(ShortcutList, ActionsAreFilteredByTagAndVisibilityAndSortedWithoutCase)
     std::vector<TShortcutAction> actions = SomeActions();
     actions[1].Category.clear();
     list.LoadActions(actions, true, true);
-    EXPECT_EQ(list.Lines(), (QStringList{"Compare=F5", "File-Open=Ctrl+O", "Tools-align=",
-                                         "View-Main=Alt+M"}));
+    EXPECT_EQ(list.Lines(),
+              (QStringList{"Compare=F5", "File-Open=Ctrl+O", "Tools-align=", "View-Main=Alt+M"}));
 }
 
 TEST(ShortcutList, MenusKeepTheirOrderAndDescendOnlyWithRecurse)
@@ -70,7 +74,10 @@ TEST(ShortcutList, MenusKeepTheirOrderAndDescendOnlyWithRecurse)
     std::vector<TShortcutMenuItem> menu = {
         {QStringLiteral("&Zoom"), TextToShortCut(QStringLiteral("Ctrl+Z")), true, 0, {}},
         {QStringLiteral("-"), 0, true, 1, {}},
-        {QStringLiteral("&View"), 0, true, 2,
+        {QStringLiteral("&View"),
+         0,
+         true,
+         2,
          {{QStringLiteral("Tabs..."), TextToShortCut(QStringLiteral("F2")), true, 3, {}},
           {QStringLiteral("Gone"), 0, false, 4, {}}}},
         {QStringLiteral("Apply"), 0, true, 5, {}},
@@ -126,8 +133,7 @@ TEST(ShortcutList, AnAcceptedChangeSortsAgainAndReservedCountsAreBounded)
                                            {QStringLiteral("A"), 0, true, 1, {}}};
     list.LoadMenu(menu, false);
     EXPECT_EQ(list.Lines(), (QStringList{"b=", "A="}));
-    EXPECT_EQ(list.Change(0, TextToShortCut(QStringLiteral("F3")), reserved, 0),
-              TShortcutChange::Accepted);
+    EXPECT_EQ(list.Change(0, TextToShortCut(QStringLiteral("F3")), reserved, 0), TShortcutChange::Accepted);
     EXPECT_EQ(list.Lines(), (QStringList{"A=", "b=F3"}));
 }
 
@@ -171,5 +177,42 @@ TEST(ShortcutList, ShortcutsOfCommandsLeftOutAreTaken)
         if (c.expected != TShortcutChange::Accepted) {
             EXPECT_EQ(list.Lines(), before) << c.what;
         }
+    }
+}
+
+// The window keeps Alt+M, Alt+O and Ctrl+Alt+H for commands the editor does not list: the
+// user is told they are reserved, not that some command already has them.
+TEST(ShortcutList, ReservedKeysOfCommandsLeftOutAreRefusedAsReserved)
+{
+    const TShortCutArray reserved = WorkbenchReserved();
+    const auto key = [](const char *text) { return TextToShortCut(QString::fromLatin1(text)); };
+    std::vector<TShortcutAction> actions = {
+        {QStringLiteral("Compare"), QString(), key("F5"), 0, true, 0},
+        {QStringLiteral("Main"), QString(), key("Alt+M"), -1, true, 1},
+        {QStringLiteral("Options"), QString(), key("Alt+O"), -1, true, 2},
+        {QStringLiteral("Help"), QString(), key("Ctrl+Alt+H"), 0, false, 3},
+        {QStringLiteral("Hidden"), QString(), key("Alt+F"), 1000, true, 4},
+    };
+    const struct {
+        const char *key;
+        TShortcutChange expected;
+        const char *text;
+    } cases[] = {
+        {"Alt+M", TShortcutChange::Reserved,
+         "Alt+M is reserved for another use, please select a different shortcut"},
+        {"Alt+O", TShortcutChange::Reserved,
+         "Alt+O is reserved for another use, please select a different shortcut"},
+        {"Ctrl+Alt+H", TShortcutChange::Reserved,
+         "Ctrl+Alt+H is reserved for another use, please select a different shortcut"},
+        {"Alt+F", TShortcutChange::Duplicate, "Alt+F is already used, please select another shortcut"},
+    };
+    for (const auto &c : cases) {
+        TShortcutList list;
+        list.LoadActions(actions, false, false);
+        ASSERT_EQ(list.Lines(), QStringList{"Compare=F5"});
+        const TShortcutChange result = list.Change(0, key(c.key), reserved, 9);
+        EXPECT_EQ(result, c.expected) << c.key;
+        EXPECT_EQ(ShortcutRefusalText(result, key(c.key)), QString::fromLatin1(c.text)) << c.key;
+        EXPECT_EQ(list.Lines(), QStringList{"Compare=F5"}) << c.key;
     }
 }

@@ -1,6 +1,7 @@
 // These tests run a loopback server on a thread of its own, and the client's transfers run
 // inside Qt's network stack, whose own threads synchronise in code ThreadSanitizer cannot
 // see: under it they report only Qt's internals, so the suites are not named "Threads".
+#include "components/services/http_response_parser.h"
 #include "components/services/http_test_server.h"
 #include "components/services/kvq_http.h"
 
@@ -140,16 +141,6 @@ TEST(HttpClientLoopback, CancelOnTheFirstBlockLeavesThatBlockAndReturnsThree)
     EXPECT_EQ(QFile(target).size(), 1024);
 }
 
-QByteArray Chunked(const QByteArray &Body, bool LastChunk)
-{
-    QByteArray raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-    for (qsizetype at = 0; at < Body.size(); at += 1000) {
-        const QByteArray piece = Body.mid(at, 1000);
-        raw += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-    }
-    return LastChunk ? raw + "0\r\n\r\n" : raw;
-}
-
 // What a download ends with against every kind of reply: none that is incomplete, foreign or
 // malformed may be reported as success, and an error page must not be left behind where
 // the file was expected.
@@ -162,8 +153,8 @@ TEST(HttpClientLoopback, DownloadOutcomes)
     const QByteArray there = "http://127.0.0.1:" + QByteArray::number(elsewhere.Port());
     server.SetReply("/whole", THttpTestServer::Ok(body));
     server.SetReply("/short", THttpTestServer::Truncated(QByteArray(1500, 's'), 5000));
-    server.SetReply("/chunked", Chunked(body, true));
-    server.SetReply("/chunked-cut", Chunked(body, false));
+    server.SetReply("/chunked", THttpTestServer::Chunked(body, true));
+    server.SetReply("/chunked-cut", THttpTestServer::Chunked(body, false));
     server.SetReply("/same", THttpTestServer::Redirect(here + "/whole"));
     server.SetReply("/away", THttpTestServer::Redirect(there + "/whole"));
     elsewhere.SetReply("/whole", THttpTestServer::Ok(body));
@@ -173,7 +164,18 @@ TEST(HttpClientLoopback, DownloadOutcomes)
     server.SetReply("/odder", "HTTP/1.1 571100 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nodd!");
     server.SetReply("/big", THttpTestServer::Ok(QByteArray(64 * 1024, 'b')));
     server.SetSilent("/silent");
-    server.SetDrip("/drip", THttpTestServer::Ok(body), 300);
+    server.SetReply("/nowhere", "HTTP/1.1 302 Found\r\nContent-Length: 3000\r\n\r\n" + body);
+    server.SetReply("/until-close", THttpTestServer::CloseDelimited(body));
+    server.SetReply("/too-long", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body);
+    // The most interim replies and trailer lines a reply may carry, and one more.
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    server.SetReply("/interim", interim.repeated(kMaxInterimResponses) + THttpTestServer::Ok(body));
+    server.SetReply("/interim-flood", interim.repeated(kMaxInterimResponses + 1) + THttpTestServer::Ok(body));
+    QByteArray trailed = THttpTestServer::Chunked(body, true);
+    trailed.chop(2);
+    server.SetReply("/trailers", trailed + QByteArray("X-T: 1\r\n").repeated(kMaxTrailerLines) + "\r\n");
+    server.SetReply("/trailer-flood",
+                    trailed + QByteArray("X-T: 1\r\n").repeated(kMaxTrailerLines + 1) + "\r\n");
     const quint16 closed = tessary::test::ClosedLoopbackPort();
     struct Case {
         QByteArray Object;
@@ -181,6 +183,7 @@ TEST(HttpClientLoopback, DownloadOutcomes)
         qint64 FileSize; // -1: no file left; -2: whatever came
         int64_t MaxBytes = -1;
         bool ClosedPort = false;
+        bool Proven = false; // RequireProvenEnd
     };
     const Case cases[] = {
         {"whole", 0, 3000},
@@ -195,7 +198,16 @@ TEST(HttpClientLoopback, DownloadOutcomes)
         {"odder", http_codes::InvalidResponse, -1},
         {"big", http_codes::TooLarge, -2, 4096},
         {"silent", http_codes::Timeout, 0},
-        {"drip", http_codes::Timeout, -2},
+        {"nowhere", http_codes::RedirectRefused, -1},
+        {"until-close", 0, 3000},
+        {"until-close", http_codes::EndUnproven, -1, -1, false, true},
+        {"chunked", 0, 3000, -1, false, true},
+        {"whole", 0, 3000, 3000, false, true},
+        {"too-long", http_codes::TooLarge, -1, 4096},
+        {"interim", 0, 3000},
+        {"interim-flood", http_codes::InvalidResponse, -1},
+        {"trailers", 0, 3000},
+        {"trailer-flood", http_codes::InvalidResponse, -1},
         {"file:///etc/hostname", http_codes::UnknownScheme, -1},
         {"any", http_codes::CannotConnect, 0, -1, true},
     };
@@ -206,8 +218,8 @@ TEST(HttpClientLoopback, DownloadOutcomes)
         client.UserName = "user";
         client.Password = "secret";
         client.TimeoutMs = 2000;
-        client.DeadlineMs = 1000;
         client.MaxFileBytes = c.MaxBytes;
+        client.RequireProvenEnd = c.Proven;
         if (c.ClosedPort)
             client.Port = closed;
         const QString target = dir.filePath(QString::number(++n));
@@ -239,7 +251,8 @@ TEST(HttpClientLoopback, DownloadIntoAMissingFolderRaisesBeforeAnyEvent)
 }
 
 // A reply that never ends, comes a byte at a time, is too large or carries a nonsense status
-// ends the Post with a code; none of them keeps the caller longer than its deadline.
+// ends the Post with a code; none of them keeps the caller longer than the program's
+// deadline (the clock runs faster).
 TEST(HttpClientLoopback, PostOutcomes)
 {
     THttpTestServer server;
@@ -258,10 +271,11 @@ TEST(HttpClientLoopback, PostOutcomes)
         {"/huge", http_codes::TooLarge, 0},        {"/capped", 0, kMaxPostReplyBytes},
         {"/odd", http_codes::InvalidResponse, -1},
     };
+    const tessary::test::TSteppingClock clock{2000};
     for (const Case &c : cases) {
         TKVQHTTPGet client = ClientFor(server);
-        client.TimeoutMs = 2000;
-        client.DeadlineMs = 1000;
+        client.DeadlineMs = kPostDeadlineMs;
+        client.Clock = clock;
         client.Action = c.Action;
         EXPECT_EQ(client.Post(), c.Expected) << c.Action.constData();
         EXPECT_EQ(client.Error(), static_cast<uint32_t>(c.Expected));
@@ -312,4 +326,54 @@ TEST(HttpClientLoopback, DownloadNeverWritesThroughALinkOrIntoAnotherUsersFile)
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), "keep me");
     EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(HttpClient, DownloadDeadlineIsAMinuteAndTheSizeAtASlowModemsRate)
+{
+    const struct {
+        int64_t Bytes;
+        int64_t Ms;
+    } cases[] = {
+        {-1, 60000},
+        {0, 60000},
+        {3500, 60500},
+        {7000, 61000},
+        {7 * 1024, 61024},
+        {70000, 70000},
+        {int64_t(2) * 1024 * 1024 * 1024, 306843378},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DownloadDeadlineMs(c.Bytes), c.Ms) << c.Bytes;
+    // The largest size does not overflow into a short or negative deadline.
+    EXPECT_GT(DownloadDeadlineMs(INT64_MAX), DownloadDeadlineMs(int64_t(2) * 1024 * 1024 * 1024));
+}
+
+// A server that trickles a file is cut off at the deadline of the size its reply announces
+// (or, for a chunked body, of the most the caller takes): the readings of a clock that steps
+// 250 ms a wait show when.
+TEST(HttpClientLoopback, TricklingDownloadEndsAtTheDeadlineOfItsAnnouncedSize)
+{
+    THttpTestServer server;
+    const struct {
+        QByteArray Raw;
+        int64_t MaxBytes;
+        int64_t Deadline;
+    } cases[] = {
+        {THttpTestServer::Ok(QByteArray(7000, 't')), -1, DownloadDeadlineMs(7000)},
+        {THttpTestServer::Ok(QByteArray(35000, 't')), -1, DownloadDeadlineMs(35000)},
+        {THttpTestServer::Chunked(QByteArray(20000, 't'), true), 14000, DownloadDeadlineMs(14000)},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        server.SetDrip("/trickle", c.Raw, 2);
+        TKVQHTTPGet client = ClientFor(server);
+        const tessary::test::TSteppingClock clock{250};
+        client.Clock = clock;
+        client.DeadlineFollowsSize = true;
+        client.MaxFileBytes = c.MaxBytes;
+        EXPECT_EQ(client.GetInetFile("trickle", dir.filePath("f")), http_codes::Timeout) << c.Deadline;
+        const int64_t ran = clock.Readings->back() - clock.Readings->front();
+        EXPECT_GE(ran, c.Deadline);
+        EXPECT_LT(ran, c.Deadline + clock.Step);
+    }
 }

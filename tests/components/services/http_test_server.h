@@ -13,9 +13,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <vector>
 
 namespace tessary::test {
 
@@ -80,6 +82,23 @@ public:
     {
         return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                QByteArray::number(Announced) + "\r\nConnection: close\r\n\r\n" + Body;
+    }
+
+    // A body whose end only the connection's close marks.
+    static QByteArray CloseDelimited(const QByteArray &Body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+               Body;
+    }
+    // Body in chunks of 1000 bytes, with or without the last (empty) chunk.
+    static QByteArray Chunked(const QByteArray &Body, bool LastChunk)
+    {
+        QByteArray raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (qsizetype at = 0; at < Body.size(); at += 1000) {
+            const QByteArray piece = Body.mid(at, 1000);
+            raw += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        return LastChunk ? raw + "0\r\n\r\n" : raw;
     }
 
 private:
@@ -164,6 +183,18 @@ private:
     std::mutex fLock;
     QMap<QByteArray, TScript> fReplies;
     std::vector<TRecordedRequest> fRequests;
+};
+
+// A clock that moves on a fixed step at every reading, whatever the real time: a transfer
+// meets its own deadline after a known number of waits, and the readings show when.
+struct TSteppingClock {
+    int64_t Step;
+    std::shared_ptr<std::vector<int64_t>> Readings = std::make_shared<std::vector<int64_t>>();
+    int64_t operator()() const
+    {
+        Readings->push_back(static_cast<int64_t>(Readings->size()) * Step);
+        return Readings->back();
+    }
 };
 
 inline bool WriteTestFile(const QString &Path, const QByteArray &Bytes)
