@@ -1,6 +1,6 @@
 // The HTTP client's handling of whatever a server sends back: status line, headers, lengths
-// and body, for the form post and for the file download. A loopback server answers each
-// request with the input as its raw reply.
+// and body, for the form post and for the file download, plain and as an installer is
+// fetched. A loopback server answers each request with the input as its raw reply.
 #include "components/services/http_test_server.h"
 #include "components/services/kvq_http.h"
 #include "fuzz_support.h"
@@ -44,9 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const QString target = fuzz::Folder() + QStringLiteral("/download.bin");
     QFile::remove(target);
     TKVQHTTPGet get = Client();
+    // As an installer is fetched: its end proven, its size capped, its deadline its size's.
+    TKVQHTTPGet installer = Client();
+    installer.RequireProvenEnd = true;
+    installer.DeadlineFollowsSize = true;
+    installer.MaxFileBytes = 4096;
     try {
         if (get.GetInetFile("/file", target) == 0)
             fuzz::Check(QFile::exists(target), "a download that succeeded left no file");
+        QFile::remove(target);
+        if (installer.GetInetFile("/file", target) == 0)
+            fuzz::Check(QFile::exists(target) && QFile(target).size() <= installer.MaxFileBytes,
+                        "an installer download larger than its cap succeeded");
     } catch (const eKVQHTTPFileError &) {
         fuzz::Check(false, "the download's file in the fuzz folder could not be written");
     }
