@@ -7,6 +7,7 @@
 #include "components/services/kvq_http.h"
 #include "components/services/kvq_update.h"
 #include "components/services/message_service.h"
+#include "components/services/web_update_loopback.h"
 #include "platform/version_record.h"
 #include "suite_main.h"
 
@@ -58,10 +59,7 @@ void BM_UpdateCheckOfALongFileList(benchmark::State &state)
     TNoBoxes boxes;
     TMessageServiceScope scope(boxes);
     TKVQWebUpdate_V3 update;
-    update.Application = "Tessary";
-    update.SetAppPath(app.path());
-    update.WebServer = "127.0.0.1";
-    update.WebPort = server.Port();
+    test::AimAtLoopback(update, server.Port(), app.path());
     for (auto _ : state) {
         update.Execute();
         if (update.ResultCode() != 30) {

@@ -6,6 +6,7 @@
 #include "components/services/kvq_update.h"
 #include "components/services/maker_contact.h"
 #include "components/services/scripted_message_service.h"
+#include "components/services/web_update_loopback.h"
 #include "platform/version_record.h"
 
 #include <QFile>
@@ -55,10 +56,7 @@ protected:
         ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
         tool.write(QByteArray(300, 'x') + EncodeVersionRecord({"1.2.3.4", "1.2"}) + QByteArray(300, 'y'));
         tool.close();
-        fUpdate.Application = "Tessary";
-        fUpdate.SetAppPath(fApp.path());
-        fUpdate.WebServer = "127.0.0.1";
-        fUpdate.WebPort = fServer.Port();
+        AimAtLoopback(fUpdate, fServer.Port(), fApp.path());
         fUpdate.DownloadFolder = "/downloads/";
         fUpdate.InstallerFolder = Installers();
         fUpdate.ProgressFactory = [this] { return std::make_unique<TRecordingProgress>(fProgress); };

@@ -1,6 +1,7 @@
 #include "components/dialogs/update_progress.h"
 #include "components/services/http_test_server.h"
 #include "components/services/scripted_message_service.h"
+#include "components/services/web_update_loopback.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,10 +70,7 @@ TEST(WebUpdateProgress, CancelEndsADownloadFromASilentServer)
     TScriptedMessageService boxes;
     TMessageServiceScope scope(boxes);
     TKVQWebUpdate_V3 update;
-    update.Application = "Tessary";
-    update.SetAppPath(folder.path());
-    update.WebServer = "127.0.0.1";
-    update.WebPort = server.Port();
+    tessary::test::AimAtLoopback(update, server.Port(), folder.path());
     update.DownloadFolder = "/downloads/";
     update.InstallerFolder = folder.filePath("updates");
     update.ProgressFactory = Tfrm_UpdateProgress::Factory(nullptr);
