@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -177,7 +177,8 @@ private:
 
 // One wait of a transfer's caller: -1 to go on, else the code that ends the transfer.
 // LeftMs: the time left before the deadline, -1 for none.
-int WaitStep(TTransfer &Transfer, int64_t LeftMs, const bool &CancelRequested, const std::function<void()> &OnIdle)
+int WaitStep(TTransfer &Transfer, int64_t LeftMs, const bool &CancelRequested,
+             const std::function<void()> &OnIdle)
 {
     if (CancelRequested)
         return http_codes::Cancelled;
@@ -229,7 +230,8 @@ int64_t DownloadDeadlineMs(int64_t Bytes)
 
 int64_t SteadyClockMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -259,7 +261,8 @@ int TKVQHTTPGet::Post()
                 result = transfer.Result();
                 break;
             }
-            result = WaitStep(transfer, elapsed.Left(DeadlineMs > 0 ? DeadlineMs : -1), fCancelRequested, OnIdle);
+            result =
+                WaitStep(transfer, elapsed.Left(DeadlineMs > 0 ? DeadlineMs : -1), fCancelRequested, OnIdle);
             if (result >= 0)
                 break;
         }
