@@ -399,8 +399,10 @@ bool TKVQWebUpdate_V3::Fetch(bool Major, const QString &Name, QFile &Part)
 // with FileError when the file could not be written.
 int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileError)
 {
-    // An update of this version is taken only at the size the reply announced.
-    if (!Major && UpdateFileSize <= 0)
+    // An update of this version is taken only at the size the reply announced, and no larger
+    // than any installer.
+    const int64_t expected = static_cast<int64_t>(UpdateFileSize) * 1024;
+    if (!Major && (UpdateFileSize <= 0 || expected > kMaxInstallerBytes))
         return update_codes::SizeNotAnnounced;
     std::unique_ptr<TUpdateProgress> progress = ProgressFactory ? ProgressFactory() : nullptr;
     if (!progress)
@@ -422,7 +424,6 @@ int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileErr
     client.DeadlineFollowsSize = true;
     client.RequireProvenEnd = true;
     // The reply gives the size of an update of this version (in KB), not of a new version.
-    const int64_t expected = static_cast<int64_t>(UpdateFileSize) * 1024;
     client.MaxFileBytes = Major ? kMaxInstallerBytes : expected + 1024;
     client.OnGetFileStatus = [&progress](int BlockCount, bool &Cancel, TKVQHTTPGet *) {
         progress->SetProgress(BlockCount);

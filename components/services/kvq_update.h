@@ -12,8 +12,8 @@
 // whose end is proven is handed on: a Content-Length it matches, or a chunked body ended by
 // its last chunk; a body that only the connection's close ends could be cut anywhere. An
 // update of this version must also come at the size the reply announced (UpdFileSize, KB,
-// to within 1 KB), so a reply that gives none offers no download; a new version may be at
-// most kMaxInstallerBytes; an empty file is no installer. A download has an overall deadline
+// to within 1 KB), so a reply that gives none offers no download; no installer may be
+// larger than kMaxInstallerBytes; an empty file is no installer. A download has an overall deadline
 // that follows its size (DownloadDeadlineMs, kvq_http.h). Any other download is deleted and
 // never started. "Start" means handing the file to the desktop's opener (a package goes to
 // the software installer, which asks for rights itself): no download is ever run as a
@@ -36,7 +36,8 @@
 //   40 a listed local file's version could not be read, or the entry names no file of its
 //      folder
 //   41 the installer's size cannot be trusted: an update of this version without a positive
-//      UpdFileSize or more than 1 KB off it, or an empty file
+//      UpdFileSize, with one beyond kMaxInstallerBytes, or more than 1 KB off it; or an
+//      empty file
 //   42 a file of the installer's name is there that is a link or not this user's
 //   400..599 the server's error status; 12000 and up an Internet error of the transfer
 //   a download's error code (3 when cancelled)
@@ -65,7 +66,7 @@ constexpr int ForeignFile = 42;
 
 // The longest list of program files looked at.
 inline constexpr int kMaxListedFiles = 4096;
-// The largest installer of a new version taken (the reply announces no size for it).
+// The largest installer taken (the reply announces no size for a new version's).
 inline constexpr int64_t kMaxInstallerBytes = int64_t(2) * 1024 * 1024 * 1024;
 
 enum class TKVQUpdateType { WWW, LocalFile };

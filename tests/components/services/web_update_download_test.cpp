@@ -180,6 +180,7 @@ TEST_F(WebUpdateDownload, OnlyADownloadProvenCompleteIsStarted)
         {"size not a number", THttpTestServer::Ok(installer), "abc", sizeOff, {}, false, false},
         {"negative size", THttpTestServer::Ok(installer), "-5", sizeOff, {}, false, false},
         {"size zero", THttpTestServer::Ok(""), "0", sizeOff, {}, false, false},
+        {"size beyond any installer's", THttpTestServer::Ok(installer), "2097153", sizeOff, {}, false, false},
         {"empty body", THttpTestServer::Ok(""), "1", sizeOff},
         {"new version empty", THttpTestServer::Ok(""), absent, sizeOff, {}, true},
         {"shorter than its Content-Length", THttpTestServer::Truncated(installer.left(1536), 3072), "3",
