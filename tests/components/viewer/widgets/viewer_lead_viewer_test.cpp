@@ -270,12 +270,26 @@ TEST(ViewerLead, AFailedRotationLeavesTheRotationAsItWas)
 TEST(ViewerLead, TheViewersOwnErrorsAndConstants)
 {
     ViewerHost h(60, 30, 200, 200);
-    EXPECT_THROW(h.viewer.SetFileName("x"), eLEADViewerException);
-    EXPECT_THROW(h.viewer.SetScale(5), eLEADViewerException);
-    try {
-        h.viewer.SetPages(2);
-    } catch (const eLEADViewerException &e) {
-        EXPECT_STREQ(e.what(), "Should not do this");
+    QString text;
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        const char *message;
+    } refusals[] = {
+        {"SetFileName", [&] { h.viewer.SetFileName("x"); }, "Should not do this"},
+        {"SetPages", [&] { h.viewer.SetPages(2); }, "Should not do this"},
+        {"SetPageNo", [&] { h.viewer.SetPageNo(2); }, "Should not do this"},
+        {"SetScale", [&] { h.viewer.SetScale(5); }, "Function not yet imlimented"},
+        {"Error", [&] { h.viewer.Error(text); }, "Function not yet imlimented"},
+    };
+    for (const auto &r : refusals) {
+        std::string message = "(nothing thrown)";
+        try {
+            r.call();
+        } catch (const eLEADViewerException &e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, r.message) << r.name;
     }
     EXPECT_FALSE(h.viewer.GetSupportsZoomRectangle());
     EXPECT_EQ(h.viewer.GetPaletteSize(), 8);
