@@ -71,7 +71,7 @@ void Tfrm_Compare::SetUpViewers()
         TKVQDirtDrawEngineComp *engine =
             side == sdOriginal ? DrawEngineOriginal.get() : DrawEngineNew.get();
         viewer->SetTakeoffCursor(crDefault);
-        mouse->SetTakeOffCursor(crKVQZoomInMode);
+        mouse->SetTakeOffCursor(crKVQCrossHair);
         mouse->SetViewer(viewer);
         engine->PointUnitLength = dpi / 8;
         engine->Canvas = viewer->GetDrawCanvas();

@@ -33,14 +33,18 @@ void TWorkbench::DrawOverlay(TSide Side)
         engine.AlignPointAt(record.fAlignPoint2, false);
         engine.ResetCanvas();
     }
-    if (Side != sdOriginal || !F.actOptShowRegions->isChecked())
-        return;
-    // One rule for "set" everywhere: the overlay shows exactly the regions the
-    // comparison and the job file count.
-    if (RegionSet(F.fIncPt1))
-        engine.DrawRectangle(F.fIncPt1, F.fIncPt2, true);
-    if (RegionSet(F.fExcPt1))
-        engine.DrawRectangle(F.fExcPt1, F.fExcPt2, false);
+    if (Side == sdOriginal && F.actOptShowRegions->isChecked()) {
+        // One rule for "set" everywhere: the overlay shows exactly the regions the
+        // comparison and the job file count.
+        if (RegionSet(F.fIncPt1))
+            engine.DrawRectangle(F.fIncPt1, F.fIncPt2, true);
+        if (RegionSet(F.fExcPt1))
+            engine.DrawRectangle(F.fExcPt1, F.fExcPt2, false);
+    }
+    // The first point of a pair being picked stays in sight until its pair is picked or
+    // picking ends: the mark drawn when it was accepted goes with the next repaint.
+    if (record.fTakeoffMode != tm_None && record.fTakeoffState == 1)
+        engine.PointAt(record.fPointArray[0]);
 }
 
 void TWorkbench::ViewerStatusChange(TSide Side)

@@ -16,7 +16,7 @@ struct CursorImage {
 };
 
 constexpr CursorImage kCursors[] = {
-    {crKVQZoomInMode, ":/cursors/zoom_in_mode.xpm", {15, 15}},
+    {crKVQCrossHair, ":/cursors/cross_hair.xpm", {15, 15}},
     {crKVQZoomOutMode, ":/cursors/zoom_out_mode.xpm", {15, 15}},
     {crKVQPanMode, ":/cursors/pan_mode.xpm", {15, 15}},
     {crKVQSelectionMode, ":/cursors/selection_mode.xpm", {0, 0}},

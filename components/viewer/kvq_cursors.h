@@ -15,7 +15,8 @@ using TCursor = int;
 
 constexpr TCursor crDefault = 0;
 constexpr TCursor crNone = -1;
-constexpr TCursor crKVQZoomInMode = 1781;
+// Picking points: a cross hair, so that the pointer never promises a zoom where a click picks.
+constexpr TCursor crKVQCrossHair = 1781;
 constexpr TCursor crKVQZoomOutMode = 1782;
 constexpr TCursor crKVQPanMode = 1783;
 constexpr TCursor crKVQSelectionMode = 1784;

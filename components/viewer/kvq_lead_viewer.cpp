@@ -362,6 +362,7 @@ void TKVQLEADViewer::ZoomTo(int A, int B, int ScreenX, int ScreenY, double NewZo
         Round(fZoom * 100 * 100) == Round(NewZoom * 100) && !fResized)
         return;
     fResized = false;
+    fFitted = false;
     if (fPaintBox->PopupMenu())
         fPaintBox->SetAutoPopup(false);
     fZoom = NewZoom / 100;
@@ -425,6 +426,8 @@ void TKVQLEADViewer::ZoomCenterScreen(int CtrX, int CtrY, double Zoom)
 
 void TKVQLEADViewer::RestoreToFullSize()
 {
+    // Also a viewer without a size yet fits once it gets one.
+    fFitted = true;
     const int pbw = fPaintBox->width(), pbh = fPaintBox->height();
     if (!HasBitmap() || pbw <= 0 || pbh <= 0)
         return;
@@ -483,6 +486,7 @@ void TKVQLEADViewer::ScrollBarChange()
     const int cy = fScrollBarV->value() + fScrollBarV->pageStep() / 2;
     const int w = RoundPixel(fPaintBox->width() / fZoom), h = RoundPixel(fPaintBox->height() / fZoom);
     SetPictureRect(cx - w / 2, cy - h / 2, w, h);
+    fFitted = false;
     InvalidateBox();
     SizeChange();
 }
@@ -491,7 +495,26 @@ void TKVQLEADViewer::ImagePanelResize()
 {
     if (!fResized && OnResize)
         OnResize(this);
+    // Set before the view follows, so that its zoom is not skipped as a repeat, and again
+    // after it, so that OnResize still fires once between two zooms of the user's.
     fResized = true;
+    FollowResize();
+    fResized = true;
+}
+
+// A viewer that grows shows more of its drawing, one that shrinks less of it: the view
+// keeps its zoom and top-left (a fitted view fits again) instead of leaving the gained
+// area empty until the next zoom.
+void TKVQLEADViewer::FollowResize()
+{
+    if (!HasBitmap() || fPaintBox->width() <= 0 || fPaintBox->height() <= 0)
+        return;
+    if (fFitted) {
+        RestoreToFullSize();
+        return;
+    }
+    if (fZoom > 0.0)
+        ZoomTo(fPictureRect.Left, fPictureRect.Top, fDestRect.Left, fDestRect.Top, fZoom * 100);
 }
 
 // ---- painting ------------------------------------------------------------------------------

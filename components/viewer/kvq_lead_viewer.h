@@ -188,6 +188,7 @@ private:
     void ScrollBarChange();
     void PaintBoxPaint();
     void ImagePanelResize();
+    void FollowResize();
     void RotateExecute(TdlgBusy *Sender);
 
     void PaintBoxMouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int Y);
@@ -223,6 +224,8 @@ private:
     bool fIgnoreScrollBar = false;
     TRect fDestRect;
     bool fResized = false;
+    // The view is the fit (zoom -1 or 0) rather than a zoom the user chose.
+    bool fFitted = false;
     int fLastX = -1, fLastY = -1;
     QTimer *fTimPan = nullptr;
     // The satellite components belong to the application's form: held weakly.

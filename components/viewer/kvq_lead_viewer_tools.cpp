@@ -266,6 +266,7 @@ void TKVQLEADViewer::PanTo(int X, int Y, int X0, int Y0)
     if (fPanInProgress || (X == X0 && Y == Y0) || fZoom == 0.0)
         return;
     FlagGuard inProgress(fPanInProgress);
+    fFitted = false;
     if (WholePicture())
         MoveDestRect(X - X0, Y - Y0);
     else

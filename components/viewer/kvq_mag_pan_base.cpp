@@ -239,7 +239,7 @@ void TfrmLMagPan_Base::LayoutContent()
 void TfrmLMagPan_Base::UpdateScaleFromRects()
 {
     if (fDrawingRect.Height() != 0)
-        fScale = static_cast<double>(fPictureRect.Height()) / fDrawingRect.Height();
+        fScaleX = fScale = static_cast<double>(fPictureRect.Height()) / fDrawingRect.Height();
 }
 
 void TfrmLMagPan_Base::setDrawingRect(const TRect &Value)
@@ -278,28 +278,28 @@ void TfrmLMagPan_Base::TrackBar1Change()
 
 int TfrmLMagPan_Base::XToBox(double X) const
 {
-    return ClampRound((X - fPictureRect.Left) * fScale);
+    return ClampRound((X - fPictureRect.Left) * fScaleX + fBoxOrigin.x());
 }
 
 int TfrmLMagPan_Base::YToBox(double Y) const
 {
-    return ClampRound((Y - fPictureRect.Top) * fScale);
+    return ClampRound((Y - fPictureRect.Top) * fScale + fBoxOrigin.y());
 }
 
 // A paint box without height has no scale: every box point is the picture's corner
 // rather than a division by zero.
 int TfrmLMagPan_Base::XFromBox(int X) const
 {
-    if (!(fScale > 0))
+    if (!(fScaleX > 0))
         return fPictureRect.Left;
-    return ClampRound(X / fScale + fPictureRect.Left);
+    return ClampRound((X - fBoxOrigin.x()) / fScaleX + fPictureRect.Left);
 }
 
 int TfrmLMagPan_Base::YFromBox(int Y) const
 {
     if (!(fScale > 0))
         return fPictureRect.Top;
-    return ClampRound(Y / fScale + fPictureRect.Top);
+    return ClampRound((Y - fBoxOrigin.y()) / fScale + fPictureRect.Top);
 }
 
 void TfrmLMagPan_Base::PaintDrawing(const TRect &Src, const TRect &Dest)

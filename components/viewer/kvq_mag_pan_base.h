@@ -165,7 +165,8 @@ public:
     int Zoom() const;
     virtual void SetZoom(int Value);
 
-    // Drawing pixels to paint-box pixels and back.
+    // Drawing pixels to paint-box pixels and back (through the drawing's area in the box,
+    // which is the whole box unless a form places the drawing inside it).
     int XToBox(double X) const;
     int YToBox(double Y) const;
     int XFromBox(int X) const;
@@ -183,6 +184,9 @@ protected:
     TKVQLEADImage *fLEADImage = nullptr;
     TRect fPictureRect;
     double fScale = 0.0;
+    // Horizontal scale and the top-left of the drawing's area in the box.
+    double fScaleX = 0.0;
+    QPoint fBoxOrigin;
     bool fZoomChange = false;
 };
 

@@ -107,6 +107,30 @@ QRect TfrmLPan::AvailableArea() const
     return s ? s->availableGeometry() : QRect();
 }
 
+QRect TfrmLPan::DrawingArea() const
+{
+    const QSize box = ContentSize();
+    const double dw = fDrawingRect.Width(), dh = fDrawingRect.Height();
+    if (box.isEmpty() || !(dw > 0) || !(dh > 0))
+        return QRect(QPoint(0, 0), box);
+    const double s = std::min(box.width() / dw, box.height() / dh);
+    const int w = std::clamp(static_cast<int>(Round(dw * s)), 1, box.width());
+    const int h = std::clamp(static_cast<int>(Round(dh * s)), 1, box.height());
+    return QRect((box.width() - w) / 2, (box.height() - h) / 2, w, h);
+}
+
+// Each axis gets its own scale from the area's whole pixels, so that the area's far edges
+// are the drawing's far edges exactly.
+void TfrmLPan::MapDrawingArea()
+{
+    fArea = DrawingArea();
+    if (fDrawingRect.Width() == 0 || fDrawingRect.Height() == 0)
+        return;
+    fBoxOrigin = fArea.topLeft();
+    fScaleX = static_cast<double>(fArea.width()) / fDrawingRect.Width();
+    fScale = static_cast<double>(fArea.height()) / fDrawingRect.Height();
+}
+
 void TfrmLPan::FormResize()
 {
     if (fResizing)
@@ -122,7 +146,7 @@ void TfrmLPan::setDrawingRect(const TRect &Value)
     fPictureRect = Value;
     if (!FitToDrawing(true))
         return;
-    fScale = static_cast<double>(ContentSize().height()) / fDrawingRect.Height();
+    MapDrawingArea();
     fPanRectLeft = NoRect;
     PaintBox1->Invalidate();
     PaintBox1->update();
@@ -136,11 +160,16 @@ void TfrmLPan::setPanRectZoom(const TRect &NewPanRect, int NewZoom)
     DrawPanRect(); // erase
     fPanRect = NewPanRect;
     TrackBar1->setValue(NewZoom);
-    fScale = static_cast<double>(ContentSize().height()) / fDrawingRect.Height();
-    fPanRectLeft = XToBox(fPanRect.Left);
-    fPanRectTop = YToBox(fPanRect.Top);
-    fPanRectRight = XToBox(fPanRect.Right);
-    fPanRectBottom = YToBox(fPanRect.Bottom);
+    MapDrawingArea();
+    // A view wider or taller than the drawing (or panned past its edge) is shown as far as
+    // it covers the drawing, so that the rectangle never leaves the drawing.
+    const QRect &a = fArea;
+    const auto clampX = [&](int X) { return std::clamp(X, a.left(), a.left() + a.width()); };
+    const auto clampY = [&](int Y) { return std::clamp(Y, a.top(), a.top() + a.height()); };
+    fPanRectLeft = clampX(XToBox(fPanRect.Left));
+    fPanRectTop = clampY(YToBox(fPanRect.Top));
+    fPanRectRight = clampX(XToBox(fPanRect.Right));
+    fPanRectBottom = clampY(YToBox(fPanRect.Bottom));
     DrawPanRect();
 }
 
@@ -171,11 +200,12 @@ void TfrmLPan::MovePanRect(int X, int Y)
     const int w = fPanRectRight - fPanRectLeft;
     const int h = fPanRectBottom - fPanRectTop;
     DrawPanRect();
-    const QSize box = ContentSize();
-    fPanRectLeft = std::max(0, X - w / 2);
-    fPanRectTop = std::max(0, Y - h / 2);
-    fPanRectRight = std::min(fPanRectLeft + w, box.width());
-    fPanRectBottom = std::min(fPanRectTop + h, box.height());
+    // Kept on the drawing, not merely in the box around it.
+    const QRect &a = fArea;
+    fPanRectLeft = std::max(a.left(), X - w / 2);
+    fPanRectTop = std::max(a.top(), Y - h / 2);
+    fPanRectRight = std::min(fPanRectLeft + w, a.left() + a.width());
+    fPanRectBottom = std::min(fPanRectTop + h, a.top() + a.height());
     fPanRectLeft = fPanRectRight - w;
     fPanRectTop = fPanRectBottom - h;
     DrawPanRect();
@@ -188,8 +218,10 @@ void TfrmLPan::MovePanRect(int X, int Y)
 void TfrmLPan::PaintBoxPaint()
 {
     const long long area = static_cast<long long>(fDrawingRect.Width()) * fDrawingRect.Height();
-    if (OnPaintDrawing && isVisible() && area > 0)
-        PaintDrawing(fDrawingRect, TRect{0, 0, PaintBox1->width(), PaintBox1->height()});
+    if (OnPaintDrawing && isVisible() && area > 0) {
+        const QRect a = DrawingArea();
+        PaintDrawing(fDrawingRect, TRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
+    }
     DrawPanRect();
 }
 

@@ -22,6 +22,9 @@ public:
     // The rectangle as drawn in the paint box; empty while none is shown.
     bool RectShown() const { return fPanRectLeft != NoRect; }
     QRect BoxRect() const;
+    // Where the drawing is painted: the largest part of the paint box in the drawing's
+    // proportions, centred (the box itself cannot always take them).
+    QRect DrawingArea() const;
     bool Panning() const { return fPanning; }
 
 protected:
@@ -34,6 +37,8 @@ private:
     bool FitToDrawing(bool Always);
     QSize FitToScreen(QSize Target, QSize Box) const;
     void KeepOnScreen();
+    // Takes the drawing area of the box as it is now for the conversions and the drags.
+    void MapDrawingArea();
     QRect AvailableArea() const;
     void DrawPanRect();
     void MovePanRect(int X, int Y);
@@ -45,6 +50,7 @@ private:
     int fPanRectLeft = NoRect, fPanRectTop = 0, fPanRectRight = 0, fPanRectBottom = 0;
     bool fResizing = false;
     QSize fFitted;
+    QRect fArea;
 };
 
 class TKVQLPan : public TKVQLMagPan_Base

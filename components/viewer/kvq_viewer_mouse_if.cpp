@@ -183,7 +183,7 @@ void TKVQViewerMouseIF::SetZoomMode(TKVQZoomMode Value)
         SetWidgetCursor(fViewer, fSavedCursor);
     TCursor id = crDefault;
     switch (Value) {
-    case zm_In: id = crKVQZoomInMode; break;
+    case zm_In: id = crKVQCrossHair; break;
     case zm_Out: id = crKVQZoomOutMode; break;
     case zm_Pan: id = crKVQPanMode; break;
     case zm_Selection: id = crKVQSelectionMode; break;

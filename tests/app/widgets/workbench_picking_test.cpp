@@ -110,6 +110,28 @@ TEST_F(WorkbenchPickingTest, AMoveAfterTheConfirmationPicksNothing)
     EXPECT_FALSE(w.Record(sdOriginal).fAligned);
 }
 
+TEST_F(WorkbenchPickingTest, TheFirstAlignmentPointStaysShownUntilPickingEnds)
+{
+    Tfrm_Compare &w = OpenBoth();
+    TKVQPaintBox *box = Viewer(sdRevised)->PaintBox();
+    const TKVQRealPoint p1{200, 150}; // paper, away from every stroke
+    const auto shownAtP1 = [&] {
+        Viewer(sdRevised)->Invalidate();
+        box->PaintNow();
+        return box->Buffer().pixel(WB().MouseIF(sdRevised).PointDrawingToScreen(p1));
+    };
+    const QRgb paper = shownAtP1();
+    const QRgb mark = ToQColor(WB().DrawEngine(sdRevised).LineColor).rgb();
+    ASSERT_NE(paper, mark);
+    w.actAlignNew->trigger();
+    messages.Answer(TMsgResult::Yes);
+    ClickDrawing(sdRevised, p1);
+    ASSERT_EQ(w.Record(sdRevised).fTakeoffState, 1);
+    EXPECT_EQ(shownAtP1(), mark) << "a repaint while the second point is picked keeps it";
+    w.actAlignNew->trigger(); // picking ends without a pair
+    EXPECT_EQ(shownAtP1(), paper);
+}
+
 TEST_F(WorkbenchPickingTest, EachSideGetsBackItsOwnPopupMenu)
 {
     Tfrm_Compare &w = OpenBoth();

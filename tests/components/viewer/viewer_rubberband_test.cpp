@@ -48,6 +48,36 @@ TEST(ViewerRubberband, ShowThenOffLeavesTheCanvasAsItWas)
     EXPECT_EQ(f.band.Corner2(), (TKVQRealPoint{0, 0}));
 }
 
+TEST(ViewerRubberband, TheOutlineRunsThroughTheScaledCornersOnly)
+{
+    // Drawing corners; the canvas pixels are twice them. Each outline pixel is drawn once,
+    // so in not-xor every one of them changes and nothing else does.
+    const struct {
+        const char *name;
+        TKVQRealPoint a, b;
+        QRect outline; // canvas pixels, corners included
+    } cases[] = {
+        {"inside", {2, 3}, {20, 25}, QRect(QPoint(4, 6), QPoint(40, 50))},
+        {"corners swapped", {20, 25}, {2, 3}, QRect(QPoint(4, 6), QPoint(40, 50))},
+        {"the canvas's own edges", {0, 0}, {31.5, 31.5}, QRect(QPoint(0, 0), QPoint(63, 63))},
+        {"partly off the canvas", {10, 10}, {40, 12}, QRect(QPoint(20, 20), QPoint(80, 24))},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        const QImage before = f.image;
+        f.band.Rubberband(c.a, c.b, true);
+        const QRect &o = c.outline;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool onOutline =
+                    ((x == o.left() || x == o.right()) && y >= o.top() && y <= o.bottom()) ||
+                    ((y == o.top() || y == o.bottom()) && x >= o.left() && x <= o.right());
+                ASSERT_EQ(f.image.pixel(x, y) != before.pixel(x, y), onOutline)
+                    << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(ViewerRubberband, SameCornersTwiceDrawOnce)
 {
     Fixture f;

@@ -240,13 +240,28 @@ TEST_F(OpenDialog, FoldersThatDifferOnlyInCaseAreTwoEntries)
     EXPECT_EQ(dlg->ShellList()->Path(), root + "/plans");
 }
 
-TEST_F(OpenDialog, TravelIndexStaysWithinAListThatShrank)
+TEST_F(OpenDialog, TravelStartsFromTheNewestFolderAfterARestore)
 {
     dlg->AddRecentFolder(root + "/plans");
     dlg->AddRecentFolder(root + "/other");
+    dlg->AddRecentFolder(root + "/plans/sub");
     dlg->TravelClick(true);
-    EXPECT_EQ(dlg->FolderListIndex(), 1);
-    // A restore replaces the list with a shorter one: the index is brought back inside.
+    dlg->TravelClick(true);
+    ASSERT_EQ(dlg->FolderListIndex(), 2);
+    // The restored folder goes to the top of the list (which never shrinks): the index
+    // comes back to it, not to wherever it pointed before.
+    const QString ini = root + "/user.ini";
+    IniFile(ini).WriteString("Open Dialog", "Folder List Item 1", root + "/other");
+    dlg->SetINISection("Open Dialog");
+    dlg->SetINIFile(ini);
+    dlg->show();
+    ASSERT_EQ(dlg->RecentFolders(), (QStringList{root + "/other", root + "/plans/sub", root + "/plans"}));
+    EXPECT_EQ(dlg->FolderListIndex(), 0);
+    EXPECT_TRUE(dlg->TravelButton()->BackEnabled());
+    EXPECT_FALSE(dlg->TravelButton()->ForwardEnabled());
+    dlg->TravelClick(true);
+    EXPECT_EQ(dlg->ShellList()->Path(), root + "/plans/sub");
+    // Without any folder there is nowhere to travel.
     CountingDialog fresh;
     fresh.TravelClick(true); // no folders at all: nothing to show, no crash
     EXPECT_EQ(fresh.FolderListIndex(), 0);

@@ -141,7 +141,12 @@ TEST(MagPanPan, AVeryLongDrawingKeepsTheWindowOnTheScreen)
         const QSize box = form.ContentSize();
         EXPECT_EQ(form.PaintBox1->size(), box);
         EXPECT_NEAR(double(box.width()) / box.height(), double(c.drawing.width()) / c.drawing.height(), 0.02);
-        EXPECT_DOUBLE_EQ(form.Scale(), double(box.height()) / c.drawing.height());
+        // The drawing maps onto its area in the box, far corner to far corner.
+        const QRect drawn = form.DrawingArea();
+        EXPECT_TRUE(QRect(QPoint(0, 0), box).contains(drawn));
+        EXPECT_EQ(QPoint(form.XToBox(0), form.YToBox(0)), drawn.topLeft());
+        EXPECT_EQ(QPoint(form.XToBox(c.drawing.width()), form.YToBox(c.drawing.height())),
+                  drawn.bottomRight() + QPoint(1, 1));
     }
 }
 
@@ -162,6 +167,53 @@ TEST(MagPanPan, PaintBoxTakesTheDrawingsProportions)
         EXPECT_EQ(form.PaintBox1->size(), form.ContentSize());
         EXPECT_FALSE(form.RectShown());
         EXPECT_DOUBLE_EQ(form.Scale(), double(form.ContentSize().height()) / c.drawH);
+    }
+}
+
+TEST(MagPanViewer, DraggingToTheFarCornerReachesItAtEveryShape)
+{
+    // The window cannot always take the drawing's shape (the screen is 800 x 600 and the
+    // form has a minimum size): the drawing keeps its proportions inside the box anyway.
+    const struct {
+        const char *name;
+        int w, h;
+        double zoom;
+    } cases[] = {{"wide", 30000, 1000, 100},
+                 {"tall", 1000, 8000, 100},
+                 {"square", 1000, 1000, 100},
+                 {"tiny", 20, 10, 2000},
+                 // The view is wider than the drawing: its rectangle covers the drawing's width.
+                 {"narrower than the view", 100, 8000, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ViewerHost host(c.w, c.h, 200, 150);
+        TKVQLPan pan;
+        pan.SetOnPaintDrawing(PaintWhite);
+        pan.SetOnPan([&](QPoint Centre, QObject *) {
+            host.viewer.ZoomCenter(Centre.x(), Centre.y(), host.viewer.GetScale());
+        });
+        host.viewer.SetPanWindow(&pan);
+        host.viewer.ZoomAt(0, 0, c.zoom);
+        host.viewer.SetPanWindowVisible(true);
+        TfrmLPan &form = *pan.PanForm();
+        QApplication::processEvents();
+        ASSERT_TRUE(form.RectShown());
+        const QSize box = form.ContentSize();
+        QTest::mousePress(form.PaintBox1, Qt::LeftButton, {}, QPoint(box.width() - 1, box.height() - 1));
+        QTest::mouseRelease(form.PaintBox1, Qt::LeftButton, {}, QPoint(box.width() - 1, box.height() - 1));
+        EXPECT_EQ(pan.PanRect().Right, c.w);
+        EXPECT_EQ(pan.PanRect().Bottom, c.h);
+        const TRect view = host.viewer.GetPictureRect();
+        EXPECT_EQ(view.Right, c.w) << "the view lands at the far corner";
+        EXPECT_EQ(view.Bottom, c.h);
+        // The rectangle stays on the drawing, whose proportions hold inside the box.
+        const QRect area = form.DrawingArea();
+        EXPECT_NEAR(double(area.width()) / area.height(), double(c.w) / c.h, double(c.w) / c.h * 0.05);
+        const QRect r = form.BoxRect();
+        EXPECT_GE(r.left(), area.left());
+        EXPECT_GE(r.top(), area.top());
+        EXPECT_EQ(r.right(), area.left() + area.width());
+        EXPECT_EQ(r.bottom(), area.top() + area.height());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "components/viewer/kvq_cursors.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -22,6 +23,26 @@ TEST(ViewerCursors, EachNumberHasItsImageAndHotSpot)
         EXPECT_EQ(KVQCursorHotSpot(c.number), c.hot) << c.number;
         EXPECT_TRUE(KVQCursorIsCustom(c.number));
     }
+}
+
+TEST(ViewerCursors, PickingShowsACrossHairNotTheZoomInGlass)
+{
+    const QImage pick = KVQCursor(crKVQCrossHair).pixmap().toImage();
+    const QImage zoomIn = KVQCursor(crKVQZoomIn).pixmap().toImage();
+    EXPECT_NE(pick, zoomIn);
+    // Dark arms along the row and the column of the hot spot, the spot itself left open
+    // so that the picked pixel shows, nothing in the corners.
+    const QPoint hot = KVQCursorHotSpot(crKVQCrossHair);
+    const auto dark = [&](int x, int y) {
+        return qAlpha(pick.pixel(x, y)) == 255 && qGray(pick.pixel(x, y)) < 64;
+    };
+    for (int d : {-10, -5, 5, 10}) {
+        EXPECT_TRUE(dark(hot.x() + d, hot.y())) << d;
+        EXPECT_TRUE(dark(hot.x(), hot.y() + d)) << d;
+    }
+    EXPECT_EQ(qAlpha(pick.pixel(hot)), 0);
+    for (QPoint corner : {QPoint(2, 2), QPoint(29, 2), QPoint(2, 29), QPoint(29, 29)})
+        EXPECT_EQ(qAlpha(pick.pixel(corner)), 0);
 }
 
 TEST(ViewerCursors, ZeroIsTheArrowMinusOneNoneAndUnknownTheArrow)

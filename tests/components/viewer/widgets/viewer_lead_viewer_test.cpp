@@ -76,17 +76,57 @@ TEST(ViewerLead, TheSameZoomAtTheSamePlaceChangesNothingUnlessResized)
     h.viewer.ZoomAt(300, 300, 50.001);
     // ZoomAt still reports its size change once; the zoom itself did not run.
     EXPECT_EQ(h.statusChanges, changes + 1);
-    h.viewer.resize(210, 200);
-    h.viewer.layout()->activate();
     int resized = 0;
     h.viewer.OnResize = [&](QObject *) { ++resized; };
-    h.viewer.resize(220, 200);
-    h.viewer.layout()->activate();
-    h.viewer.resize(230, 200);
-    h.viewer.layout()->activate();
-    EXPECT_EQ(resized, 0) << "the mark was already set by the first resize";
+    for (int w : {210, 220, 230}) {
+        h.viewer.resize(w, 200);
+        h.viewer.layout()->activate();
+    }
+    EXPECT_EQ(resized, 1) << "once between two zooms";
+    const int afterResize = h.statusChanges;
     h.viewer.ZoomAt(300, 300, 50);
-    EXPECT_EQ(h.statusChanges, changes + 3) << "after a resize the same zoom runs again";
+    EXPECT_EQ(h.statusChanges, afterResize + 2) << "after a resize the same zoom runs again";
+}
+
+TEST(ViewerLead, AResizedViewerKeepsItsZoomAndTopLeftOrFitsAgain)
+{
+    const struct {
+        const char *name;
+        double zoom; // percent at (X, Y); 0 for the fit
+        int x, y;
+        QSize after;
+        TRect pic;
+        double scale;
+    } cases[] = {
+        {"grows", 50, 300, 300, {400, 300}, R(300, 300, 1100, 900), 50},
+        // Near the far corner the top-left gives way: the view stays on the drawing.
+        {"grows at the far corner", 50, 1500, 1500, {400, 300}, R(1200, 1400, 2000, 2000), 50},
+        {"shrinks", 50, 300, 300, {100, 150}, R(300, 300, 500, 600), 50},
+        {"fitted", 0, 0, 0, {400, 300}, R(0, 0, 2000, 2000), 15},
+    };
+    const QRgb paper = qRgb(200, 180, 230);
+    for (const auto &c : cases) {
+        ViewerHost h(2000, 2000, 200, 200);
+        h.image.BitmapHdl().pPalette[255] = RGBQUAD{230, 180, 200, 0};
+        if (c.zoom != 0)
+            h.viewer.ZoomAt(c.x, c.y, c.zoom);
+        h.viewer.resize(c.after);
+        h.viewer.layout()->activate();
+        ASSERT_EQ(h.Box()->size(), c.after) << c.name;
+        EXPECT_EQ(h.viewer.GetPictureRect(), c.pic) << c.name;
+        EXPECT_NEAR(h.viewer.GetScale(), c.scale, 1e-9) << c.name;
+        // The drawing covers exactly its destination: no part of the box is left empty
+        // while there is more drawing to show.
+        h.Box()->PaintNow();
+        const QImage &img = h.Box()->Buffer();
+        const QRect dest = h.viewer.DestRect().ToQRect();
+        EXPECT_EQ(dest.size(), c.zoom != 0 ? c.after : QSize(300, 300)) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                wrong += (img.pixel(x, y) == paper) != dest.contains(x, y);
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
 }
 
 TEST(ViewerLead, ScrollBarsUseTheClassicRangeArithmetic)
@@ -230,12 +270,26 @@ TEST(ViewerLead, AFailedRotationLeavesTheRotationAsItWas)
 TEST(ViewerLead, TheViewersOwnErrorsAndConstants)
 {
     ViewerHost h(60, 30, 200, 200);
-    EXPECT_THROW(h.viewer.SetFileName("x"), eLEADViewerException);
-    EXPECT_THROW(h.viewer.SetScale(5), eLEADViewerException);
-    try {
-        h.viewer.SetPages(2);
-    } catch (const eLEADViewerException &e) {
-        EXPECT_STREQ(e.what(), "Should not do this");
+    QString text;
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        const char *message;
+    } refusals[] = {
+        {"SetFileName", [&] { h.viewer.SetFileName("x"); }, "Should not do this"},
+        {"SetPages", [&] { h.viewer.SetPages(2); }, "Should not do this"},
+        {"SetPageNo", [&] { h.viewer.SetPageNo(2); }, "Should not do this"},
+        {"SetScale", [&] { h.viewer.SetScale(5); }, "Function not yet imlimented"},
+        {"Error", [&] { h.viewer.Error(text); }, "Function not yet imlimented"},
+    };
+    for (const auto &r : refusals) {
+        std::string message = "(nothing thrown)";
+        try {
+            r.call();
+        } catch (const eLEADViewerException &e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, r.message) << r.name;
     }
     EXPECT_FALSE(h.viewer.GetSupportsZoomRectangle());
     EXPECT_EQ(h.viewer.GetPaletteSize(), 8);

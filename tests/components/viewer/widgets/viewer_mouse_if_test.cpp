@@ -143,7 +143,7 @@ TEST(ViewerMouseIF, ZoomModesShowTheirCursorAndRestoreTheSavedOne)
     f.mif.SetZoomMode(zm_Pan);
     EXPECT_EQ(WidgetCursor(&f.viewer), crKVQPanMode);
     f.mif.SetZoomMode(zm_In);
-    EXPECT_EQ(WidgetCursor(&f.viewer), crKVQZoomInMode);
+    EXPECT_EQ(WidgetCursor(&f.viewer), crKVQCrossHair);
     f.mif.SetZoomMode(zm_None);
     EXPECT_EQ(WidgetCursor(&f.viewer), crDefault);
 }
@@ -153,13 +153,13 @@ TEST(ViewerMouseIF, EnablingSetsTheTakeoffCursorAndPopupAndTellsTheOwner)
     IF f;
     QList<bool> opened;
     f.mif.OnOpenChange = [&](bool open, TKVQViewerMouseIF *) { opened << open; };
-    f.mif.SetTakeOffCursor(crKVQZoomInMode);
+    f.mif.SetTakeOffCursor(crKVQCrossHair);
     f.mif.SetEnabled(true);
     f.mif.SetEnabled(true);
     EXPECT_EQ(f.mif.Old_X(), -1);
     // The viewer shows the takeoff cursor at its next tool update.
     f.viewer.UpdateToolCursor({});
-    EXPECT_EQ(f.viewer.GetTakeoffCursor(), crKVQZoomInMode);
+    EXPECT_EQ(f.viewer.GetTakeoffCursor(), crKVQCrossHair);
     f.mif.SetEnabled(false);
     f.viewer.UpdateToolCursor({});
     EXPECT_EQ(f.viewer.GetTakeoffCursor(), crDefault);

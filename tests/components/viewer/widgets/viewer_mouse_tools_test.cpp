@@ -144,7 +144,24 @@ TEST(ViewerMouseTools, AZoomRectangleZoomsToItAndAClickDoesNot)
     const QImage plain = t.Box()->Buffer();
     Move(t.Box(), QPoint(200, 175), Qt::LeftButton);
     EXPECT_TRUE(t.viewer.RectDrawn());
-    EXPECT_NE(t.Box()->Buffer(), plain);
+    // A dashed outline from the press to the mouse: every changed pixel lies on it, and
+    // each of its four sides shows.
+    const QImage &shown = t.Box()->Buffer();
+    int sides[4] = {};
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) == plain.pixel(x, y))
+                continue;
+            const bool across = x >= 100 && x <= 200, down = y >= 100 && y <= 175;
+            ASSERT_TRUE((across && (y == 100 || y == 175)) || (down && (x == 100 || x == 200)))
+                << x << "," << y;
+            sides[0] += across && y == 100 && x != 100 && x != 200;
+            sides[1] += across && y == 175 && x != 100 && x != 200;
+            sides[2] += down && x == 100 && y != 100 && y != 175;
+            sides[3] += down && x == 200 && y != 100 && y != 175;
+        }
+    for (int n : sides)
+        EXPECT_GT(n, 10);
     const TKVQRealPoint centre = t.At(QPoint(150, 137));
     QTest::mouseRelease(t.Box(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 175));
     EXPECT_FALSE(t.viewer.RectZooming());
