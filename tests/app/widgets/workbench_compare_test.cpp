@@ -291,7 +291,10 @@ TEST_F(WorkbenchCompareTest, OpeningADrawingResetsAShownComparison)
         Compare(1);
         ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
         ASSERT_TRUE(w.actSaveComparison->isEnabled());
+        ASSERT_TRUE(w.StatusPanel0->text().startsWith("Compare time: "))
+            << w.StatusPanel0->text().toStdString();
         Open(c.Opened, c.Opened == sdOriginal ? original : revised);
+        EXPECT_EQ(w.StatusPanel0->text(), "");
         const TSide kept = c.Opened == sdOriginal ? sdRevised : sdOriginal;
         EXPECT_TRUE(before.Same(WB(), kept)) << "the other side shows its own drawing again";
         EXPECT_FALSE(WB().ResultShown());
