@@ -28,12 +28,12 @@ using tessary::test::WhenModal;
 
 namespace {
 
-// What the user sees of area within w: w's parents' background included, which a grab of a
-// control that paints no background of its own would leave out.
+// What the user sees of area within w: grabbed from its window, so that what w's parents
+// paint behind it is there too, which a grab of a control that paints no background of its
+// own would leave out.
 QImage Painted(QWidget *w, QRect area)
 {
-    QWidget *parent = w->parentWidget();
-    return parent->grab(area.translated(w->pos())).toImage();
+    return w->window()->grab(area.translated(w->mapTo(w->window(), QPoint(0, 0)))).toImage();
 }
 
 // The strongest contrast a painted pixel has against the pixel at back: the text's own
