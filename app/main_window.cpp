@@ -4,10 +4,11 @@
 #include "app/ribbon.h"
 #include "app/shortcut_codes.h"
 #include "app/toolbar_icons.h"
+#include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
-#include "components/viewer/kvq_viewer_mouse_if.h"
 #include "components/services/message_service.h"
 #include "components/services/mru_file_list.h"
+#include "components/viewer/kvq_viewer_mouse_if.h"
 #include "platform/help_service.h"
 
 #include <QAction>
@@ -101,6 +102,7 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     BuildClient();
     SetUpViewers();
     CreateOpenDialogs();
+    fFormStyler = std::make_shared<TAdvFormStyler>();
     CreateShortcutEditor();
     BindHandlers();
     SetZoomSelection(sdOriginal);

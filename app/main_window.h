@@ -39,6 +39,7 @@ class TKVQSaver;
 class TMRUFileList;
 struct TJobData;
 class TKVQAdvRadioGroup;
+class TAdvFormStyler;
 class TAdvShortcutEditorDlg;
 class TKVQWebUpdate_V3;
 struct TActionDef;
@@ -95,6 +96,9 @@ public:
     const std::vector<QAction *> &Actions() const { return fActions; }
     QAction *ActionByName(const QString &name) const;
     TAdvShortcutEditorDlg *ShortcutEditor() const { return fShortcutEditor.get(); }
+    // Holds the theme's style for the dialogs the window runs (the about box, the shortcut
+    // editor); it styles no form itself.
+    TAdvFormStyler *FormStyler() const { return fFormStyler.get(); }
     static int ActionTag(const QAction *action);
     static int ActionHelpContext(const QAction *action);
 
@@ -355,6 +359,7 @@ private:
     std::shared_ptr<TFormPosSaver> PosSaver;
     std::shared_ptr<TKVQSaver> KVQSaver1, KVQSaver2, KVQSaver3;
     std::shared_ptr<TAdvShortcutEditorDlg> fShortcutEditor;
+    std::shared_ptr<TAdvFormStyler> fFormStyler;
 
     void PostStartupUpdateCheck();
     void RunStartupUpdateCheck();

@@ -5,6 +5,7 @@
 #include "components/services/mru_file_list.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -13,6 +14,16 @@ namespace tessary {
 namespace {
 const QString kOpenFilter = QStringLiteral("Brennix Compare Project|*.tsjb");
 const QString kSaveFilter = QStringLiteral("Brennix Compare Project |*.tsjb");
+
+// The folder a project dialog starts in. The default project folder is made the first
+// time a dialog needs it: a dialog pointed at a folder that does not exist starts
+// somewhere else, and a new user's first project would land there.
+QString ProjectDialogFolder(const QString &folder, const QString &defaultFolder)
+{
+    if (!defaultFolder.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder))
+        QDir().mkpath(defaultFolder);
+    return folder;
+}
 
 // Our file dialogs take Qt's filter form: "description (masks)".
 QString QtFilter(const QString &filter)
@@ -63,9 +74,10 @@ bool Tfrm_Compare::SaveProject()
 
 bool Tfrm_Compare::SaveProjectAs()
 {
-    const QString chosen = fChooser->SaveFileName(
-        this, QStringLiteral("Save Compare Project"), fOpenProjectFolder, fOpenProjectFileName,
-        QtFilter(kSaveFilter), QStringLiteral("tsjb"));
+    const QString chosen =
+        fChooser->SaveFileName(this, QStringLiteral("Save Compare Project"),
+                               ProjectDialogFolder(fOpenProjectFolder, fDefaultJobPath), fOpenProjectFileName,
+                               QtFilter(kSaveFilter), QStringLiteral("tsjb"));
     // A cancelled dialog keeps the job's name: nothing is written over a file the user
     // did not choose.
     if (chosen.isEmpty())
@@ -91,7 +103,8 @@ void Tfrm_Compare::OpenProject()
     if (!fJobFileName.isEmpty())
         fMRUFileList1->InsertItem(0, fJobFileName);
     const QString chosen = fChooser->OpenFileName(this, QStringLiteral("Open Compare Project"),
-                                                  fOpenProjectFolder, QtFilter(kOpenFilter));
+                                                  ProjectDialogFolder(fOpenProjectFolder, fDefaultJobPath),
+                                                  QtFilter(kOpenFilter));
     if (chosen.isEmpty()) {
         UpdateRecentMenu();
         return;

@@ -323,6 +323,7 @@ void Tfrm_Compare::BindHandlers()
         box.UserName = AccountFullName();
         box.AppName = QStringLiteral("Tessary");
         box.CopyRight = QStringLiteral("Tessary Software");
+        box.FormStyler = fFormStyler.get();
         box.execute();
     });
     connect(tbColorFilter, &QSlider::valueChanged, this, [this](int v) {
@@ -523,10 +524,12 @@ void Tfrm_Compare::ApplyThemeLook(int number)
     // The viewers paint the area around the drawing themselves, from their own colour.
     for (TKVQLEADViewer *viewer : {LEADViewerOriginal, LEADViewerNew})
         viewer->PaintBox()->SetBackground(fPageColor);
-    // The open dialogs follow the window's theme.
-    if (const TThemeDef *theme = FindTheme(number))
+    // The dialogs follow the window's theme.
+    if (const TThemeDef *theme = FindTheme(number)) {
         for (TSide side : {sdOriginal, sdRevised})
             OpenDialog(side)->SetStyle(theme->DialogStyle);
+        fFormStyler->SetStyle(theme->DialogStyle);
+    }
     UpdateColorButtons();
     update();
 }

@@ -44,6 +44,7 @@ void Tfrm_Compare::CreateShortcutEditor()
     editor.SetINISection(QStringLiteral("Shortcut Editor"));
     editor.SetUseRegistry(false);
     editor.SetFont(font());
+    editor.SetFormStyler(fFormStyler.get());
     editor.SetINIFile(fPaths.UserSettingsFile);
     editor.SetHelpFile(fPaths.HelpFolder + QStringLiteral("/help"));
     int index = 0;

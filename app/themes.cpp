@@ -2,9 +2,6 @@
 
 #include "components/viewer/kvq_base_const.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace tessary {
 
 namespace {
@@ -79,24 +76,6 @@ const TThemeDef *FindTheme(int number)
     return nullptr;
 }
 
-double ContrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor ReadableText(const QColor &back)
-{
-    return ContrastRatio(Qt::black, back) >= ContrastRatio(Qt::white, back) ? QColor(Qt::black)
-                                                                            : QColor(Qt::white);
-}
-
 std::vector<TThemeTextPair> ThemeTextPairs(const TThemeDef &theme)
 {
     // The style sheet below paints from these same colours.
@@ -111,6 +90,7 @@ std::vector<TThemeTextPair> ThemeTextPairs(const TThemeDef &theme)
         {"selected menu item", Qt::black, theme.Highlight},
         {"status bar", ReadableText(theme.Window), theme.Window},
         {"caption line", theme.Text, theme.Page},
+        {"help button", ReadableText(theme.Tab), theme.Tab},
         {"tab bar", ReadableText(theme.Tab), theme.Tab},
         {"selected tab bar item", theme.Text, theme.Page},
         {"selection", ReadableText(theme.ButtonEnd), theme.ButtonEnd},
@@ -147,6 +127,7 @@ QString ThemeStyleSheet(const TThemeDef &theme)
                           "#RibbonTabs::tab { background: %2; color: %9; padding: 4px 14px; border: none; }"
                           "#RibbonTabs::tab:selected { background: %1; color: %8;"
                           "  border: 1px solid %4; border-bottom: none; }"
+                          "#RibbonHelp { color: %9; }"
                           "#RibbonPages, #RibbonPage { background: %1; }"
                           "#RibbonGroup { background: %1; border-right: 1px solid %4; }"
                           "#RibbonGroupCaption { color: %6; background: %10; }"

@@ -2,6 +2,8 @@
 // menu captions and menu order, and the look of each on the Fusion style.
 #pragma once
 
+#include "components/dialogs/adv_form_styler.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -41,10 +43,6 @@ std::span<const TThemeDef> ThemeMenu();
 // The theme with that number, or nullptr for a number outside 0 to 12.
 const TThemeDef *FindTheme(int number);
 
-// The contrast ratio of two colours, 1 to 21, from their relative luminance (sRGB).
-double ContrastRatio(const QColor &a, const QColor &b);
-// Black or white, whichever reads better on the background.
-QColor ReadableText(const QColor &back);
 // The texts the theme paints: ribbon tabs, group and button captions, menus, status bar,
 // caption lines and the tab bar.
 std::vector<TThemeTextPair> ThemeTextPairs(const TThemeDef &theme);

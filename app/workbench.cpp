@@ -165,9 +165,11 @@ void TWorkbench::DrawingOpening(TSide)
     StopAllPicking();
     // A comparison of the drawing that goes would stay on the other side and could be
     // saved under the new drawing's caption. Reset now, while this side's backup still
-    // exists.
-    if (fResultShown || F.actReset->isEnabled())
+    // exists; the compare time in the status line goes with the comparison.
+    if (fResultShown || F.actReset->isEnabled()) {
         ResetExecute();
+        F.ShowStatus(QString());
+    }
 }
 
 void TWorkbench::NewProject()

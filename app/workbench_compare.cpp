@@ -15,10 +15,35 @@
 #include <QSlider>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace tessary {
+
+namespace {
+
+// Runs one step of the comparison on the main thread. A step that raises ends the
+// comparison and its message is shown once, under the comparison's own title: the busy
+// dialog, which would show it under the program's name, never sees it, and a step run from
+// a queued report cannot let it reach the event loop. The comparison's generation moves on
+// before the box shows, so that reports still queued (the box's own loop delivers them)
+// are ignored, and its workers are told to stop.
+void ReportedStep(TBusyDialog &Dialog, int &Generation, TCompareEngine *Engine,
+                  const std::function<void()> &Step)
+{
+    try {
+        Step();
+    } catch (const std::exception &e) {
+        ++Generation;
+        if (Engine)
+            Engine->RequestStop();
+        ShowMessageBox(QString::fromUtf8(csCompareTitle), QString::fromUtf8(e.what()), TMsgIcon::Error);
+        Dialog.CloseDialog();
+    }
+}
+
+} // namespace
 
 TCompareSettings TWorkbench::CurrentCompareSettings() const
 {
@@ -68,18 +93,10 @@ void TWorkbench::CompareExecute()
     dlg.SetCancelVisible(true);
     dlg.SetProgress(0);
     dlg.SetDialogCaption(QStringLiteral("Comparing drawings"));
-    dlg.OnExecute = [this](TdlgBusy *Sender) { CompareTask(Sender); };
-    try {
-        dlg.Execute();
-    } catch (const std::exception &e) {
-        ShowMessageBox(QStringLiteral("Drawing Comparison"), QString::fromUtf8(e.what()),
-                       TMsgIcon::Error);
-    }
-    if (dlg.Dialog()) {
-        const QString error = dlg.Dialog()->TakeTaskError();
-        if (!error.isEmpty())
-            ShowMessageBox(QStringLiteral("Drawing Comparison"), error, TMsgIcon::Error);
-    }
+    dlg.OnExecute = [this](TdlgBusy *Sender) {
+        ReportedStep(*fBusyDialog, fGeneration, fEngine.get(), [&] { CompareTask(Sender); });
+    };
+    dlg.Execute();
     EndComparison();
 }
 
@@ -159,7 +176,8 @@ void TWorkbench::CompareTask(TdlgBusy *)
             this,
             [this, generation, pending] {
                 if (generation == fGeneration)
-                    WorkerRow(pending->exchange(0));
+                    ReportedStep(*fBusyDialog, fGeneration, fEngine.get(),
+                                 [&] { WorkerRow(pending->exchange(0)); });
             },
             Qt::QueuedConnection);
     };
@@ -170,8 +188,10 @@ void TWorkbench::CompareTask(TdlgBusy *)
             [this, generation, pending] {
                 if (generation != fGeneration)
                     return;
-                WorkerRow(pending->exchange(0));
-                WorkerEnd();
+                ReportedStep(*fBusyDialog, fGeneration, fEngine.get(), [&] {
+                    WorkerRow(pending->exchange(0));
+                    WorkerEnd();
+                });
             },
             Qt::QueuedConnection);
     };

@@ -64,6 +64,8 @@ TdlgAdvShortcutEditor::TdlgAdvShortcutEditor(QWidget *parent) : TdlgAdvBase(pare
     setTabOrder(btnOK, btnCancel);
 
     dlg_ShortcutChange = new TdlgAdvShortcutChange(this);
+    // The capture dialog looks like the editor that opens it.
+    DialogFormStyler().OnStyleChange = [this](int style) { dlg_ShortcutChange->SetStyle(style); };
     PosSaver().SetDefaultWidth(367);
     PosSaver().SetDefaultHeight(263);
 }

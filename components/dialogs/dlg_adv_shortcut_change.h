@@ -3,6 +3,7 @@
 // clicking).
 #pragma once
 
+#include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/shortcut_text.h"
 
 #include <QDialog>
@@ -51,12 +52,18 @@ public:
     // Sets the hot key to the named key with the Ctrl and Alt keys of held.
     void ApplyKeyText(const QString &keyText, Qt::KeyboardModifiers held);
 
+    // The component style of the dialog's own styler.
+    int Style() const { return afsDialog.Style(); }
+    void SetStyle(int value) { afsDialog.SetStyle(value); }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void HotKeyChange();
+
+    TAdvFormStyler afsDialog{this, kvOffice2007Luna, true};
 };
 
 } // namespace tessary

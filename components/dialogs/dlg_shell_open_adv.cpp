@@ -2,14 +2,15 @@
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/kvq_cad_navigator.h"
 
+#include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/aero_wizard_button.h"
 #include "components/dialogs/busy_dialog.h"
+#include "components/dialogs/dialog_settings_store.h"
 #include "components/dialogs/jam_shell_link.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/kvq_jam_shell_combo.h"
 #include "components/dialogs/preview_pane.h"
-#include "components/dialogs/dialog_settings_store.h"
 #include "components/services/message_service.h"
 #include "components/viewer/kvq_base_draw.h"
 #include "platform/help_service.h"
@@ -59,21 +60,6 @@ QToolButton *PlaceButton(QWidget *parent, const QIcon &icon, const QString &capt
     b->setAutoRaise(true);
     b->setFixedSize(80, 53);
     return b;
-}
-
-// The panel colour of each style, in the order of the styles; the custom style keeps the
-// colour the panel has.
-TColor StyleToPanelColor(int style, TColor current)
-{
-    static constexpr TColor kPanels[] = {
-        RGBColor(0xDD, 0xEC, 0xFE), RGBColor(0xF4, 0xF7, 0xDE), RGBColor(0xF3, 0xF3, 0xF7),
-        RGBColor(0xF7, 0xF6, 0xF3), RGBColor(0xDB, 0xE7, 0xF5), RGBColor(0xD5, 0xD7, 0xDA),
-        RGBColor(0xF2, 0xF1, 0xE8), RGBColor(0xF0, 0xEE, 0xE6), 0,
-        RGBColor(0xEE, 0xF0, 0xF3), RGBColor(0xF5, 0xF7, 0xFA), RGBColor(0xF5, 0xF9, 0xFE),
-        RGBColor(0xC0, 0xC0, 0xC0), RGBColor(0xE4, 0xEC, 0xF7), RGBColor(0xF8, 0xF9, 0xFA),
-        RGBColor(0xCF, 0xCF, 0xCF), RGBColor(0xF7, 0xF7, 0xF7), RGBColor(0xFF, 0xFF, 0xFF),
-        RGBColor(0xF3, 0xF3, 0xF3), RGBColor(0xE6, 0xE6, 0xE6)};
-    return StyleTableColor(kPanels, style, current);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tessary {
 
@@ -121,12 +122,18 @@ void TdlgShellOpenAdv::FileNameEdChange()
         ShowFolder(text);
     if (!text.isEmpty() && fi.isFile()) {
         const QString wanted = QDir::cleanPath(fi.absoluteFilePath());
-        for (const TShellItem &item : JamShellList1->Items()) {
-            if (item.FullPath.compare(wanted, Qt::CaseInsensitive) == 0) {
-                JamShellList1->SetSelected(item.FullPath);
-                PostPreview();
-                break;
-            }
+        const std::vector<TShellItem> items = JamShellList1->Items();
+        // Exact first: two names that differ only in case are two files here, and the one
+        // typed is the one meant.
+        auto match = std::find_if(items.begin(), items.end(),
+                                  [&](const TShellItem &item) { return item.FullPath == wanted; });
+        if (match == items.end())
+            match = std::find_if(items.begin(), items.end(), [&](const TShellItem &item) {
+                return item.FullPath.compare(wanted, Qt::CaseInsensitive) == 0;
+            });
+        if (match != items.end()) {
+            JamShellList1->SetSelected(match->FullPath);
+            PostPreview();
         }
     }
     fBusy = false;

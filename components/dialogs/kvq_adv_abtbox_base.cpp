@@ -1,6 +1,7 @@
 #include "components/dialogs/kvq_adv_abtbox_base.h"
 
 #include "components/services/message_service.h"
+#include "components/viewer/kvq_base_draw.h"
 #include "platform/help_service.h"
 
 #include <QApplication>
@@ -57,6 +58,12 @@ TKVQAdvAbout_Base_Dlg::TKVQAdvAbout_Base_Dlg(QWidget *Parent)
     setWindowTitle(QStringLiteral("About"));
     setProperty("helpContext", kHelpContext);
     Panel1 = new QGroupBox(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    afsDialog.OnStyleChange = [this](int Style) {
+        Panel1->setStyleSheet(
+            QStringLiteral("#Panel1 { border: 1px solid %1; }")
+                .arg(OpaqueColor(StyleToBorderColor(Style, RGBColor(0x80, 0x80, 0x80))).name()));
+    };
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->installEventFilter(this);
     Label6 = new QLabel(QStringLiteral("Version:"), Panel1);
@@ -178,6 +185,7 @@ void TKVQAdvAboutBox_Base::setupDialog()
     form.ExeName = ExeName;
     form.XLAName = XLAName;
     form.lblCopyright->setText(kCopyrightPrefix + CopyRight);
+    form.DialogFormStyler().TakeStyleOf(FormStyler);
 }
 
 } // namespace tessary

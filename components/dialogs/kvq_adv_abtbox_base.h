@@ -5,6 +5,7 @@
 // missing, shows "no version information" rather than failing while the box opens.
 #pragma once
 
+#include "components/dialogs/adv_form_styler.h"
 #include "components/services/get_ver.h"
 
 #include <QDialog>
@@ -47,6 +48,8 @@ public:
     QLabel *Label6 = nullptr;
     QLabel *lblCopyright = nullptr;
     TKVQGetVersionInfo GetVersionInfo1;
+    // Off until the box's caller hands over a style of its own.
+    TAdvFormStyler &DialogFormStyler() { return afsDialog; }
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -57,6 +60,9 @@ protected:
     virtual void ProgramIconDblClick();
     // Places the rows under the program image.
     virtual void LayoutRows();
+
+private:
+    TAdvFormStyler afsDialog{this};
 };
 
 class TKVQAdvAboutBox_Base
@@ -79,6 +85,8 @@ public:
     QString XLAName;
     QString CopyRight;
     std::function<void(QObject *Sender)> OnDoubleClick;
+    // The caller's styler, whose style the box takes when it opens; not owned.
+    TAdvFormStyler *FormStyler = nullptr;
 
     // The form while it is shown, else null.
     TKVQAdvAbout_Base_Dlg *AboutBox() const { return fAboutBox; }

@@ -170,6 +170,7 @@ void TKVQAdvBaseDlg::PrepareDialog()
     fDialog->SetUseINI(!GetUseRegistry());
     if (fFont)
         fDialog->setFont(*fFont);
+    fDialog->DialogFormStyler().TakeStyleOf(fFormStyler);
 }
 
 } // namespace tessary

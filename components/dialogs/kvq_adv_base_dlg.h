@@ -4,6 +4,8 @@
 // saver, and F1 help.
 #pragma once
 
+#include "components/dialogs/adv_form_styler.h"
+
 #include <QDialog>
 #include <QFont>
 
@@ -24,6 +26,8 @@ public:
     ~TdlgAdvBase() override;
 
     TFormPosSaver &PosSaver() { return *fPosSaver; }
+    // Off, in Office 2007 Luna, until the dialog's caller hands over a style.
+    TAdvFormStyler &DialogFormStyler() { return afsDialog; }
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 
@@ -58,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<TFormPosSaver> fPosSaver;
+    TAdvFormStyler afsDialog{this};
     bool fInCloseEvent = false;
     int fHelpContext = 0;
     QString fHelpFile;
@@ -73,6 +78,10 @@ public:
     TKVQAdvBaseDlg &operator=(const TKVQAdvBaseDlg &) = delete;
 
     void SetFont(const QFont &font) { fFont = font; }
+    // The caller's styler, not owned: the caller keeps it alive while it uses the dialog.
+    // With one set, the dialog takes its style each time it runs.
+    TAdvFormStyler *FormStyler() const { return fFormStyler; }
+    void SetFormStyler(TAdvFormStyler *value) { fFormStyler = value; }
     bool ShowHints() const { return fShowHints; }
     void SetShowHints(bool value) { fShowHints = value; }
     int HelpContext() const { return fHelpCtx; }
@@ -102,6 +111,7 @@ protected:
 private:
     std::optional<QFont> fFont;
     bool fShowHints = false;
+    TAdvFormStyler *fFormStyler = nullptr;
     std::unique_ptr<TdlgAdvBase> fDialog;
     int fHelpCtx = 0;
     QString fHelpFile;

@@ -3,6 +3,7 @@
 #include "components/viewer/kvq_base_draw.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -37,9 +38,12 @@ bool TKVQAdvEdit::ValidateValue(const QString &text)
         OnValueValidate(this, text, valid);
     bool rangeFailed = false;
     if (valid && MinMaxEnable) {
-        // The C locale: a point is the decimal separator whatever the user's settings.
-        bool ok = false;
-        const double v = QLocale::c().toDouble(text.trimmed() == text ? text : QString(), &ok);
+        // A plain number: digits with a point as the decimal separator, whatever the user's
+        // settings. The C locale's conversion alone would also take group separators
+        // ("1,000") and exponents ("1e1").
+        static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+        bool ok = plain.match(text).hasMatch();
+        const double v = ok ? QLocale::c().toDouble(text, &ok) : 0.0;
         valid = ok && v >= MinValue && v <= MaxValue;
         rangeFailed = !valid;
     }

@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -211,6 +212,28 @@ TEST_F(MainWindowTest, AMissingRegionKeyResetsThatRegion)
     // The filter keys count only when present.
     EXPECT_EQ(w.tbColorFilter->value(), 15);
     EXPECT_EQ(w.tbPixelFilter->value(), 15);
+}
+
+// A new user's first project dialog starts in the default project folder, which is made
+// for it.
+TEST_F(MainWindowTest, ProjectDialogsMakeTheDefaultProjectFolderTheFirstTimeTheyNeedIt)
+{
+    struct Case {
+        const char *Command;
+        QAction *Tfrm_Compare::*Action;
+    } const cases[] = {{"Save Project As", &Tfrm_Compare::actSaveJobAs},
+                       {"Open Project", &Tfrm_Compare::actOpenJob}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Command);
+        ASSERT_TRUE(QDir(paths.DefaultJobPath).removeRecursively());
+        Tfrm_Compare &w = CreateShown();
+        ASSERT_FALSE(QFileInfo::exists(paths.DefaultJobPath));
+        chooser.Answers = {""};
+        (w.*c.Action)->trigger();
+        EXPECT_EQ(QDir::cleanPath(chooser.LastFolder), QDir::cleanPath(paths.DefaultJobPath));
+        EXPECT_TRUE(QFileInfo(paths.DefaultJobPath).isDir());
+        window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, OpenProjectAndRecentProjects)

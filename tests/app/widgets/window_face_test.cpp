@@ -1,5 +1,6 @@
 // The window's face as the user meets it: the viewers' right-click menus, what each theme
 // paints and whether its texts read, the ribbon at the design size, and the help pages.
+#include "app/main_window_actions.h"
 #include "app/ribbon.h"
 #include "app/themes.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
@@ -290,5 +291,45 @@ TEST_F(MainWindowTest, EveryHelpContextHasAShippedPageAndEveryLinkLeadsToOne)
         for (const auto &m : link.globalMatch(text))
             EXPECT_TRUE(folder.exists(m.captured(1)))
                 << page.toStdString() << " links to " << m.captured(1).toStdString();
+    }
+}
+
+// Every page says in prose what its command or dialog does; no page offers CMP files, which
+// the program can neither read nor write; the shortcut editor's page lists every default
+// shortcut of the command table.
+TEST(HelpPages, EveryPageExplainsItsTopicAndPromisesNothingTheProgramCannotDo)
+{
+    const QDir folder(TESSARY_HELP_DIR);
+    const QStringList pages = folder.entryList({"*.html"}, QDir::Files);
+    ASSERT_FALSE(pages.isEmpty());
+    const QRegularExpression head(QStringLiteral("<head>.*</head>"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    const QRegularExpression sentenceEnd(QStringLiteral("[.:;!?](\\s|$)"));
+    const QRegularExpression cmp(QStringLiteral("\\bCMP\\b"));
+    const QRegularExpression refusal(QStringLiteral("\\b(cannot|neither|not)\\b"));
+    for (const QString &page : pages) {
+        QFile f(folder.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll())
+                                 .remove(head)
+                                 .remove(tag)
+                                 .replace(QLatin1String("&amp;"), "&")
+                                 .simplified();
+        EXPECT_GE(text.size(), 400) << page.toStdString() << ": " << text.toStdString();
+        for (const QString &sentence : text.split(sentenceEnd)) {
+            if (sentence.contains(cmp)) {
+                EXPECT_TRUE(sentence.contains(refusal))
+                    << page.toStdString() << ": " << sentence.toStdString();
+            }
+        }
+        if (page != "1710.html")
+            continue;
+        for (const TActionDef &def : ActionTable()) {
+            if (*def.Shortcut) {
+                EXPECT_TRUE(text.contains(QString::fromLatin1(def.Shortcut)))
+                    << def.Name << " " << def.Shortcut;
+            }
+        }
     }
 }

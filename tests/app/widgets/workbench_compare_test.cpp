@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <optional>
+#include <stdexcept>
 
 using namespace tessary;
 using tessary::test::ColorAt;
@@ -290,13 +291,62 @@ TEST_F(WorkbenchCompareTest, OpeningADrawingResetsAShownComparison)
         Compare(1);
         ASSERT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
         ASSERT_TRUE(w.actSaveComparison->isEnabled());
+        ASSERT_TRUE(w.StatusPanel0->text().startsWith("Compare time: "))
+            << w.StatusPanel0->text().toStdString();
         Open(c.Opened, c.Opened == sdOriginal ? original : revised);
+        EXPECT_EQ(w.StatusPanel0->text(), "");
         const TSide kept = c.Opened == sdOriginal ? sdRevised : sdOriginal;
         EXPECT_TRUE(before.Same(WB(), kept)) << "the other side shows its own drawing again";
         EXPECT_FALSE(WB().ResultShown());
         EXPECT_FALSE(w.actSaveComparison->isEnabled());
         EXPECT_FALSE(w.actReset->isEnabled());
     }
+}
+
+// A comparison whose step raises, on one thread (in the busy dialog's task) and on four
+// (in a worker's queued row report): the message is shown once, under the comparison's
+// own title, the comparison ends without marks and the next one runs.
+class WorkbenchFailureThreads : public WorkbenchTest {};
+
+TEST_F(WorkbenchFailureThreads, AFailedComparisonIsReportedOnceUnderItsOwnTitle)
+{
+    Tfrm_Compare &w = OpenBoth();
+    w.actDefaultAlignment->trigger();
+    const TSnapshot before(WB());
+    struct Case {
+        const char *Name;
+        unsigned Processors;
+        bool FailInRow;
+    } const cases[] = {{"one thread, in the task", 1, false}, {"four threads, in a row report", 8, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::size_t boxes = messages.Shown().size();
+        WB().Processors = [c]() -> unsigned {
+            if (!c.FailInRow)
+                throw std::runtime_error("No processor count.");
+            return c.Processors;
+        };
+        WB().OnCompareRow = [c](int) {
+            if (c.FailInRow)
+                throw std::runtime_error("No processor count.");
+        };
+        QTest::mouseMove(w.StatusPanel0, QPoint(2, 2));
+        w.actCompare->trigger();
+        ASSERT_EQ(messages.Shown().size(), boxes + 1);
+        EXPECT_EQ(messages.Shown().back().Title, "Drawing Comparison");
+        EXPECT_EQ(messages.Shown().back().Text, "No processor count.");
+        EXPECT_EQ(messages.Shown().back().Icon, TMsgIcon::Error);
+        EXPECT_FALSE(WB().Comparing());
+        EXPECT_FALSE(WB().ResultShown());
+        EXPECT_TRUE(w.actReset->isEnabled());
+        EXPECT_FALSE(w.actSaveComparison->isEnabled());
+        w.actReset->trigger();
+        EXPECT_TRUE(before.Same(WB(), sdOriginal));
+        EXPECT_TRUE(before.Same(WB(), sdRevised));
+    }
+    WB().OnCompareRow = nullptr;
+    Compare(1);
+    EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
 }
 
 class WorkbenchCancelThreads : public WorkbenchTest {};

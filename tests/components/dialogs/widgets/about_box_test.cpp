@@ -4,11 +4,13 @@
 #include "components/dialogs/bw_adv_abtbox.h"
 #include "components/services/http_test_server.h"
 #include "components/services/scripted_message_service.h"
+#include "components/viewer/kvq_base_draw.h"
 #include "platform/help_service.h"
 #include "platform/version_record.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -83,6 +85,51 @@ TEST(AboutBox, ButtonsSitSideBySideAroundTheCentre)
     EXPECT_EQ(form.OKButton->x(), 349 / 2 - form.OKButton->width() - 4);
     EXPECT_EQ(form.btnMail->x(), form.OKButton->x() + form.OKButton->width() + 8);
     EXPECT_TRUE(form.btnMail->isDefault());
+}
+
+// The box takes the style of its caller's styler: the form's background, and the frame
+// around its content in the style's border colour. Without one it keeps its own look.
+TEST(AboutBox, TheCallersStylerStylesTheBox)
+{
+    TAboutFiles files;
+    TAdvFormStyler caller;
+    struct Case {
+        TAdvFormStyler *Styler;
+        int Style;
+    } const cases[] = {{nullptr, kvOffice2007Luna}, {&caller, kvOffice2007Obsidian}, {&caller, kvWindows7}};
+    for (const Case &c : cases) {
+        caller.SetStyle(c.Style);
+        TBWAdvAboutBox box;
+        box.ExeName = files.Tessary;
+        box.FormStyler = c.Styler;
+        struct {
+            bool Enabled = false;
+            int Style = -1;
+            QColor Back, Frame, Unstyled;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            TKVQAdvAbout_Base_Dlg *form = box.AboutBox();
+            if (!form)
+                return;
+            seen.Enabled = form->DialogFormStyler().Enabled();
+            seen.Style = form->DialogFormStyler().Style();
+            const QImage painted = form->grab().toImage();
+            seen.Back = painted.pixelColor(2, 2);
+            seen.Frame = painted.pixelColor(form->Panel1->x() + form->Panel1->width() / 2, form->Panel1->y());
+            seen.Unstyled = TBWAdvAbout_Dlg().palette().color(QPalette::Window);
+            form->accept();
+        });
+        box.execute();
+        SCOPED_TRACE(c.Style);
+        EXPECT_EQ(seen.Enabled, c.Styler != nullptr);
+        EXPECT_EQ(seen.Style, c.Style);
+        if (c.Styler) {
+            EXPECT_EQ(seen.Back, OpaqueColor(StyleToPanelColor(c.Style, 0)));
+            EXPECT_EQ(seen.Frame, OpaqueColor(StyleToBorderColor(c.Style, 0)));
+        } else {
+            EXPECT_EQ(seen.Back, seen.Unstyled);
+        }
+    }
 }
 
 // Names with "&", "<" or "+" reach the server as typed: escaped in the XML, and the XML

@@ -3,6 +3,7 @@
 #include "adv_base_modal_helper.h"
 #include "components/services/form_pos_saver.h"
 #include "components/services/scripted_message_service.h"
+#include "components/viewer/kvq_base_draw.h"
 #include "platform/help_service.h"
 
 #include <QFile>
@@ -114,6 +115,39 @@ TEST(AdvBaseDialog, SettingsAreCopiedIntoTheFormAndThePositionIsKept)
     EXPECT_TRUE(dlg.Execute());
     QSettings stored(ini, QSettings::IniFormat);
     EXPECT_EQ(stored.value(QStringLiteral("Shortcut Editor/Width")).toInt(), 300);
+}
+
+TEST(AdvBaseDialog, TheFormTakesTheCallersStyleEachTimeItRuns)
+{
+    QTemporaryDir dir;
+    TTestDlg dlg(true);
+    dlg.SetUseRegistry(false);
+    dlg.SetINIFile(dir.filePath(QStringLiteral("user.ini")));
+    TdlgAdvBase *form = dlg.Dialog();
+    const QColor unstyled = form->palette().color(QPalette::Window);
+    // Without a styler of the caller's the form keeps its own, switched off.
+    dlg.PrepareDialog();
+    EXPECT_FALSE(form->DialogFormStyler().Enabled());
+    EXPECT_EQ(form->DialogFormStyler().Style(), kvOffice2007Luna);
+    EXPECT_EQ(form->palette().color(QPalette::Window), unstyled);
+
+    // With one, every run takes its style as it is then: the form's background and text
+    // are the style's, and the text reads on the background.
+    TAdvFormStyler caller;
+    dlg.SetFormStyler(&caller);
+    for (int style : {kvOffice2007Obsidian, kvOffice2003Olive, kvWindows7}) {
+        caller.SetStyle(style);
+        QColor painted;
+        WhenModal([&painted](QWidget *w) {
+            painted = w->grab().toImage().pixelColor(2, w->height() - 3);
+            static_cast<TdlgAdvBase *>(w)->reject();
+        });
+        dlg.Execute();
+        EXPECT_TRUE(form->DialogFormStyler().Enabled());
+        EXPECT_EQ(form->DialogFormStyler().Style(), style);
+        EXPECT_EQ(painted, OpaqueColor(StyleToPanelColor(style, 0))) << style;
+        EXPECT_GE(ContrastRatio(form->palette().color(QPalette::WindowText), painted), 4.5) << style;
+    }
 }
 
 TEST(AdvBaseDialog, RegistryModeWithoutAKeyIsReportedWhenShown)

@@ -188,6 +188,31 @@ TEST_F(OpenDialog, TypedFolderBrowsesAndTypedFileIsSelectedAndPreviewed)
     EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/a.tif");
 }
 
+TEST_F(OpenDialog, TypedFileNameTakesTheFileOfExactlyThatCase)
+{
+    // Two files whose names differ only in case: each typed name selects, previews and
+    // opens its own file, whichever of the two the list shows first.
+    ASSERT_TRUE(WriteTiff(root + "/plans/plan.tif", {TiffPage{40, 30, 8, 300, 300, 0}}));
+    ASSERT_TRUE(WriteTiff(root + "/plans/Plan.tif", {TiffPage{50, 20, 8, 300, 300, 0}}));
+    for (const QString &name : {QStringLiteral("plan.tif"), QStringLiteral("Plan.tif")}) {
+        SCOPED_TRACE(name.toStdString());
+        dlg->setResult(0);
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        dlg->ShellList()->SetPath(root + "/other");
+        dlg->ShellList()->SetPath(root + "/plans");
+        dlg->FileNameEdit()->setFocus();
+        ASSERT_TRUE(dlg->FileNameEdit()->hasFocus());
+        dlg->FileNameEdit()->setText(root + "/plans/" + name);
+        EXPECT_EQ(dlg->ShellList()->Selected(), root + "/plans/" + name);
+        QCoreApplication::processEvents(); // the posted preview
+        EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/" + name);
+        dlg->OpenBtnClick(0);
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(dlg->FileName(), root + "/plans/" + name);
+    }
+}
+
 TEST_F(OpenDialog, TravelHistoryStepsBackAndForwardWithinTheList)
 {
     TAeroWizardButton *travel = dlg->TravelButton();

@@ -41,12 +41,19 @@ TEST(KVQAdvEdit, RangeCheckAcceptsOnlyWholeNumbersWithinTheLimits)
     const struct {
         const char *text;
         bool valid;
+        double max = 10;
     } cases[] = {{"1", true}, {"10", true}, {"5.5", true}, {"0.5", false}, {"10.01", false},
-                 {"abc", false}, {"5x", false}, {"", false}, {" 5", false}};
+                 {"abc", false}, {"5x", false}, {"", false}, {" 5", false},
+                 // Plain numbers only: no group separator, no exponent, even where the
+                 // value they would stand for lies within the range.
+                 {"1,000", false, 2000}, {"1000", true, 2000}, {"0,005", false}, {"1e1", false},
+                 {"+5", true}};
     for (const auto &c : cases) {
+        e.MaxValue = c.max;
         EXPECT_EQ(e.ValidateValue(c.text), c.valid) << c.text;
         EXPECT_EQ(e.ErrorMarkerLen(), c.valid ? 0 : static_cast<int>(strlen(c.text))) << c.text;
     }
+    e.MaxValue = 10;
     // The owner's event is asked first and may refuse a number in range.
     e.OnValueValidate = [](TKVQAdvEdit *, const QString &t, bool &ok) { ok = t != "7"; };
     EXPECT_FALSE(e.ValidateValue("7"));

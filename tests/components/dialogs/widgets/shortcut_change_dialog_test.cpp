@@ -1,7 +1,9 @@
 #include "components/dialogs/dlg_adv_shortcut_change.h"
 
 #include "adv_base_modal_helper.h"
+#include "components/viewer/kvq_base_draw.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -70,4 +72,19 @@ TEST(ShortcutChangeDialog, OkKeepsTheChoiceAndEscCancels)
 
     WhenModal([&](QWidget *) { QTest::keyClick(dlg.HotKey, Qt::Key_Escape); });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+}
+
+TEST(ShortcutChangeDialog, StyleColoursTheDialog)
+{
+    // Its own styler is on from the start, in Office 2007 Luna; Style reads and writes it.
+    TdlgAdvShortcutChange dlg;
+    for (int style : {kvOffice2007Luna, kvOffice2010Black, kvOffice2003Blue}) {
+        if (style != kvOffice2007Luna)
+            dlg.SetStyle(style);
+        EXPECT_EQ(dlg.Style(), style);
+        const QImage painted = dlg.grab().toImage();
+        EXPECT_EQ(painted.pixelColor(dlg.width() - 3, dlg.height() - 3),
+                  OpaqueColor(StyleToPanelColor(style, 0)))
+            << style;
+    }
 }
