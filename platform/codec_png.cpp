@@ -78,8 +78,7 @@ L_INT Resolution(png_structp png, png_infop info, bool x)
     int unit = 0;
     if (!png_get_pHYs(png, info, &rx, &ry, &unit) || unit != PNG_RESOLUTION_METER)
         return 0;
-    const double dpi = (x ? rx : ry) * 0.0254;
-    return dpi < 1 || dpi > 100000 ? 0 : static_cast<L_INT>(std::nearbyint(dpi));
+    return DpiFromPerMetre(x ? rx : ry);
 }
 
 void FillInfo(png_structp png, png_infop info, const Plan &plan, PageInfo *out)
@@ -186,7 +185,8 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
         return state->rc != SUCCESS ? state->rc : ERROR_FILE_FORMAT;
     }
     png_set_read_fn(png, source, ReadData);
-    png_set_user_limits(png, 0x7FFFFFF, 0x7FFFFFF);
+    // Every size PNG can hold is read, so that a page too large for the layer is named so.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     const Plan plan = SetUp(png, info);
     FillInfo(png, info, plan, out);
