@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -25,7 +26,7 @@ struct ErrorManager {
 
 // A page read in several scans (progressive, or one scan per component) keeps every
 // coefficient of the page in memory until the last scan: 128 bytes an 8 x 8 block.
-constexpr std::int64_t kCoefficientBudget = std::int64_t{1} << 30;
+constexpr std::int64_t kCoefficientBudget = std::min<std::int64_t>(std::int64_t{1} << 30, kMaxPagePixels * 4);
 // libjpeg's other buffers are a few rows of the page.
 constexpr long kLibraryMemory = static_cast<long>(kCoefficientBudget + (std::int64_t{256} << 20));
 // Writers use about ten scans; thousands of empty ones would each sweep the whole page.

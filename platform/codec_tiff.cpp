@@ -35,7 +35,7 @@ thread_local bool tlsPrematureEnd = false;
 
 // The most libtiff may allocate at once: its strip, tile and tag buffers follow what a
 // header announces, and no page under the page cap needs more in one piece.
-constexpr tmsize_t kMaxLibraryAllocation = tmsize_t{1} << 30;
+constexpr tmsize_t kMaxLibraryAllocation = std::min<tmsize_t>(tmsize_t{1} << 30, kMaxPagePixels * 4);
 // Tiles this small are taken whatever the page they cover.
 constexpr tmsize_t kSmallTile = tmsize_t{4} << 20;
 // The RGBA reader's band: 64 rows, fewer where the page is so wide that they would pass this.
