@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     for (const L_INT page : {1, 2})
         for (const L_INT bits : {0, 8})
             fuzz::CheckCodecPage(
-                path, [page](const QString &p, codec::PageInfo *info) { return codec::TiffInfo(p, page, info); },
+                path,
+                [page](const QString &p, codec::PageInfo *info) { return codec::TiffInfo(p, page, info); },
                 [page, bits](const QString &p, BITMAPHANDLE *b, codec::PageInfo *info) {
                     return codec::TiffLoad(p, page, bits, b, info);
                 });

@@ -114,7 +114,8 @@ L_INT CheckAnnouncedBlocks(j_decompress_ptr c, std::int64_t fileBytes)
     }
     if (!c->arith_code && coded > fileBytes * 8)
         return ERROR_FILE_FORMAT;
-    if (jpeg_has_multiple_scans(c) && buffered * static_cast<std::int64_t>(sizeof(JBLOCK)) > kCoefficientBudget)
+    if (jpeg_has_multiple_scans(c) &&
+        buffered * static_cast<std::int64_t>(sizeof(JBLOCK)) > kCoefficientBudget)
         return ERROR_IMAGE_TOO_LARGE;
     return SUCCESS;
 }

@@ -311,7 +311,8 @@ L_INT ReadRgba(TIFF *t, const Layout &l, BITMAPHANDLE *b)
         return ERROR_FILE_FORMAT;
     img.req_orientation = ORIENTATION_TOPLEFT;
     const std::size_t rowBytes = static_cast<std::size_t>(b->Width) * sizeof(uint32_t);
-    const L_INT band = static_cast<L_INT>(std::clamp<std::size_t>(kRgbaBandBytes / rowBytes, 1, std::min(64, b->Height)));
+    const L_INT band =
+        static_cast<L_INT>(std::clamp<std::size_t>(kRgbaBandBytes / rowBytes, 1, std::min(64, b->Height)));
     std::vector<uint32_t> raster(static_cast<size_t>(b->Width) * static_cast<size_t>(band));
     RowProgress progress(b->Height);
     L_INT rc = SUCCESS;
@@ -402,7 +403,8 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
     if (rc != SUCCESS)
         return rc;
     const Layout l = ReadLayout(t);
-    if ((rc = FillInfo(t, l, info)) != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS ||
+    if ((rc = FillInfo(t, l, info)) != SUCCESS ||
+        (rc = CheckPageSize(info->width, info->height)) != SUCCESS ||
         (rc = CheckBlocksInFile(t, l)) != SUCCESS)
         return rc;
     const bool bilevelAsGrey = wantBits == 8 && l.road == Layout::Indexed && !l.tiled && l.bps == 1 &&

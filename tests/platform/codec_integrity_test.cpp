@@ -53,7 +53,8 @@ QImage Noise(int w, int h)
 // A small real JPEG whose frame header says width x height.
 QByteArray JpegAnnouncing(bool progressive, int width, int height)
 {
-    QByteArray bytes = Jpeg(progressive ? Noise(16, 16) : QImage(8, 8, QImage::Format_Grayscale8), progressive);
+    QByteArray bytes =
+        Jpeg(progressive ? Noise(16, 16) : QImage(8, 8, QImage::Format_Grayscale8), progressive);
     const qsizetype sof = bytes.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
     EXPECT_GT(sof, 0);
     bytes[sof + 5] = static_cast<char>(height >> 8);
