@@ -4,9 +4,7 @@
 // or grey rows where the drawing was would show changes that are not there.
 #include "file_fixtures.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,46 +42,23 @@ QImage Drawing(QImage::Format format)
     return image.convertToFormat(format);
 }
 
-QByteArray Written(const QImage &image, const char *format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
-    return bytes;
-}
-
-void Put16(QByteArray &out, int v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(QByteArray &out, quint32 v)
-{
-    Put16(out, static_cast<int>(v & 0xFFFF));
-    Put16(out, static_cast<int>(v >> 16));
-}
-
 QByteArray BmpHeader(int bits, quint32 compression, quint32 dataOffset, quint32 dataSize, quint32 colours)
 {
     QByteArray h("BM");
-    Put32(h, dataOffset + dataSize);
-    Put32(h, 0);
-    Put32(h, dataOffset);
-    Put32(h, 40);
-    Put32(h, kWidth);
-    Put32(h, kHeight);
-    Put16(h, 1);
-    Put16(h, bits);
-    Put32(h, compression);
-    Put32(h, dataSize);
-    Put32(h, 3780);
-    Put32(h, 3780);
-    Put32(h, colours);
-    Put32(h, 0);
+    PutLe32(h, dataOffset + dataSize);
+    PutLe32(h, 0);
+    PutLe32(h, dataOffset);
+    PutLe32(h, 40);
+    PutLe32(h, kWidth);
+    PutLe32(h, kHeight);
+    PutLe16(h, 1);
+    PutLe16(h, bits);
+    PutLe32(h, compression);
+    PutLe32(h, dataSize);
+    PutLe32(h, 3780);
+    PutLe32(h, 3780);
+    PutLe32(h, colours);
+    PutLe32(h, 0);
     return h;
 }
 
@@ -92,13 +67,13 @@ QByteArray Bmp16()
 {
     const int stride = (kWidth * 2 + 3) / 4 * 4;
     QByteArray bmp = BmpHeader(16, 3, 54 + 12, static_cast<quint32>(stride * kHeight), 0);
-    Put32(bmp, 0xF800);
-    Put32(bmp, 0x07E0);
-    Put32(bmp, 0x001F);
+    PutLe32(bmp, 0xF800);
+    PutLe32(bmp, 0x07E0);
+    PutLe32(bmp, 0x001F);
     for (int y = kHeight - 1; y >= 0; --y) {
         for (int x = 0; x < kWidth; ++x) {
             const int g = Grey(x, y);
-            Put16(bmp, ((g >> 3) << 11) | ((g >> 2) << 5) | (g >> 3));
+            PutLe16(bmp, ((g >> 3) << 11) | ((g >> 2) << 5) | (g >> 3));
         }
         bmp += QByteArray(stride - kWidth * 2, '\0');
     }
@@ -124,7 +99,7 @@ QByteArray BmpRle8()
     data += QByteArray("\0\1", 2);
     QByteArray bmp = BmpHeader(8, 1, 54 + 256 * 4, static_cast<quint32>(data.size()), 256);
     for (int i = 0; i < 256; ++i)
-        Put32(bmp, static_cast<quint32>((i * 8 & 255) * 0x010101));
+        PutLe32(bmp, static_cast<quint32>((i * 8 & 255) * 0x010101));
     return bmp + data;
 }
 
@@ -153,7 +128,7 @@ QByteArray DirectoryFirst(const QByteArray &tiff)
         return offset >= ifd ? offset - ifd + 8 : offset + static_cast<quint32>(directory.size());
     };
     QByteArray out = tiff.left(4);
-    Put32(out, 8);
+    PutLe32(out, 8);
     out += directory + data;
     const int entries = static_cast<int>(Le(out, 8, 2));
     static const int typeSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
@@ -214,15 +189,15 @@ const QByteArray kPngEnd("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
 std::vector<CutFormat> Formats()
 {
     return {
-        {"JpegBaseline", [] { return Written(Drawing(QImage::Format_RGB32), "jpeg"); }, kJpegEnd},
-        {"JpegProgressive", [] { return Written(Drawing(QImage::Format_RGB32), "jpeg", true); }, kJpegEnd},
-        {"JpegGrey", [] { return Written(Drawing(QImage::Format_Grayscale8), "jpeg"); }, kJpegEnd},
-        {"Png", [] { return Written(Drawing(QImage::Format_RGB32), "png"); }, kPngEnd},
-        {"PngPalette", [] { return Written(Drawing(QImage::Format_Indexed8), "png"); }, kPngEnd},
-        {"Bmp1", [] { return Written(Drawing(QImage::Format_Mono), "bmp"); }, {}},
-        {"Bmp8", [] { return Written(Drawing(QImage::Format_Indexed8), "bmp"); }, {}},
+        {"JpegBaseline", [] { return Encoded(Drawing(QImage::Format_RGB32), "jpeg"); }, kJpegEnd},
+        {"JpegProgressive", [] { return Encoded(Drawing(QImage::Format_RGB32), "jpeg", true); }, kJpegEnd},
+        {"JpegGrey", [] { return Encoded(Drawing(QImage::Format_Grayscale8), "jpeg"); }, kJpegEnd},
+        {"Png", [] { return Encoded(Drawing(QImage::Format_RGB32), "png"); }, kPngEnd},
+        {"PngPalette", [] { return Encoded(Drawing(QImage::Format_Indexed8), "png"); }, kPngEnd},
+        {"Bmp1", [] { return Encoded(Drawing(QImage::Format_Mono), "bmp"); }, {}},
+        {"Bmp8", [] { return Encoded(Drawing(QImage::Format_Indexed8), "bmp"); }, {}},
         {"Bmp16", [] { return Bmp16(); }, {}},
-        {"Bmp24", [] { return Written(Drawing(QImage::Format_RGB888), "bmp"); }, {}},
+        {"Bmp24", [] { return Encoded(Drawing(QImage::Format_RGB888), "bmp"); }, {}},
         {"BmpRle8", [] { return BmpRle8(); }, {}},
         {"TiffUncompressed", [] { return Tiff(COMPRESSION_NONE, false); }, {}},
         {"TiffDeflate", [] { return Tiff(COMPRESSION_ADOBE_DEFLATE, false); }, {}},

@@ -4,9 +4,7 @@
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,17 +26,6 @@ long PeakResidentMiB()
     return usage.ru_maxrss / 1024;
 }
 
-QByteArray Jpeg(const QImage &image, bool progressive)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(image));
-    return bytes;
-}
-
 QImage Noise(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -51,28 +38,11 @@ QImage Noise(int w, int h)
 }
 
 // A small real JPEG whose frame header says width x height.
-QByteArray JpegAnnouncing(bool progressive, int width, int height)
+QByteArray SmallJpegAnnouncing(bool progressive, int width, int height)
 {
-    QByteArray bytes =
-        Jpeg(progressive ? Noise(16, 16) : QImage(8, 8, QImage::Format_Grayscale8), progressive);
-    const qsizetype sof = bytes.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
-    EXPECT_GT(sof, 0);
-    bytes[sof + 5] = static_cast<char>(height >> 8);
-    bytes[sof + 6] = static_cast<char>(height & 0xFF);
-    bytes[sof + 7] = static_cast<char>(width >> 8);
-    bytes[sof + 8] = static_cast<char>(width & 0xFF);
-    return bytes;
-}
-
-void Put16(QByteArray &out, int v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(QByteArray &out, quint32 v)
-{
-    Put16(out, static_cast<int>(v & 0xFFFF));
-    Put16(out, static_cast<int>(v >> 16));
+    return JpegAnnouncing(progressive ? Encoded(Noise(16, 16), "jpeg", true)
+                                      : Encoded(QImage(8, 8, QImage::Format_Grayscale8), "jpeg"),
+                          width, height);
 }
 
 // 1,482 bytes of a 16-bit BMP under colour masks whose header says 1048640 x 32.
@@ -80,67 +50,16 @@ QByteArray Bmp16Announcing()
 {
     QByteArray bmp("BM");
     for (const quint32 v : {1482u, 0u, 66u, 40u, 1048640u, 32u})
-        Put32(bmp, v);
-    Put16(bmp, 1);
-    Put16(bmp, 16);
+        PutLe32(bmp, v);
+    PutLe16(bmp, 1);
+    PutLe16(bmp, 16);
     for (const quint32 v : {3u, 0u, 2835u, 2835u, 0u, 0u, 0xF800u, 0x07E0u, 0x001Fu})
-        Put32(bmp, v);
+        PutLe32(bmp, v);
     return bmp + QByteArray(1482 - bmp.size(), '\x55');
 }
 
-QByteArray Written(const std::function<void(TIFF *)> &write)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("t.tif");
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    EXPECT_NE(t, nullptr);
-    write(t);
-    TIFFClose(t);
-    return ReadBytes(path);
-}
-
-void GreyTags(TIFF *t, std::uint32_t width, std::uint32_t height, int compression)
-{
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-}
-
-// A 16 x 16 page in one tile that says it is 65536 x 65536.
-QByteArray TiffHugeTile()
-{
-    return Written([](TIFF *t) {
-        GreyTags(t, 16, 16, COMPRESSION_ADOBE_DEFLATE);
-        TIFFSetField(t, TIFFTAG_TILEWIDTH, 65536);
-        TIFFSetField(t, TIFFTAG_TILELENGTH, 65536);
-        static const std::uint8_t empty[8] = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
-        TIFFWriteRawTile(t, 0, const_cast<std::uint8_t *>(empty), sizeof empty);
-    });
-}
-
-// An uncompressed page of 6000 x 6000 whose only strip holds one byte.
-QByteArray TiffShortStrip()
-{
-    return Written([](TIFF *t) {
-        GreyTags(t, 6000, 6000, COMPRESSION_NONE);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 6000);
-        std::uint8_t pixel = 0;
-        TIFFWriteRawStrip(t, 0, &pixel, 1);
-    });
-}
-
-QByteArray TiffAnnouncing(std::uint32_t width, std::uint32_t height)
-{
-    return Written([=](TIFF *t) {
-        GreyTags(t, width, height, COMPRESSION_ADOBE_DEFLATE);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-        static const std::uint8_t empty[8] = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
-        TIFFWriteRawStrip(t, 0, const_cast<std::uint8_t *>(empty), sizeof empty);
-    });
-}
+// An empty zlib stream.
+const QByteArray kNoPixels("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
 
 QByteArray PngChunk(const QByteArray &typeAndData)
 {
@@ -163,8 +82,8 @@ QByteArray PngAnnouncing(quint32 width, quint32 height)
         for (int s = 24; s >= 0; s -= 8)
             ihdr += static_cast<char>((v >> s) & 0xFF);
     ihdr += QByteArray("\x08\x02\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk(ihdr) +
-           PngChunk(QByteArray("IDAT\x78\x9C\x03\x00\x00\x00\x00\x01", 12)) + PngChunk("IEND");
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk(ihdr) + PngChunk("IDAT" + kNoPixels) +
+           PngChunk("IEND");
 }
 
 struct Announced {
@@ -202,17 +121,23 @@ TEST_P(AnnouncedSizes, AreRefusedBeforeAnythingIsAllocatedForThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, AnnouncedSizes,
-    ::testing::Values(Announced{"JpegBaseline30000", [] { return JpegAnnouncing(false, 30000, 30000); },
-                                SUCCESS, ERROR_FILE_FORMAT},
-                      Announced{"JpegProgressive30000", [] { return JpegAnnouncing(true, 30000, 30000); },
-                                SUCCESS, ERROR_FILE_FORMAT},
-                      Announced{"Bmp16BitFields1048640x32", Bmp16Announcing, SUCCESS, ERROR_FILE_FORMAT},
-                      Announced{"TiffTile65536On16x16", TiffHugeTile, SUCCESS, ERROR_FILE_FORMAT},
-                      Announced{"TiffStripOfOneByte", TiffShortStrip, SUCCESS, ERROR_FILE_FORMAT},
-                      Announced{"TiffWiderThan2To27", [] { return TiffAnnouncing((1u << 27) + 1, 1); },
-                                ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
-                      Announced{"Png2To31Squared", [] { return PngAnnouncing(0x7FFFFFFF, 0x7FFFFFFF); },
-                                ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE}),
+    ::testing::Values(
+        Announced{"JpegBaseline30000", [] { return SmallJpegAnnouncing(false, 30000, 30000); }, SUCCESS,
+                  ERROR_FILE_FORMAT},
+        Announced{"JpegProgressive30000", [] { return SmallJpegAnnouncing(true, 30000, 30000); }, SUCCESS,
+                  ERROR_FILE_FORMAT},
+        Announced{"Bmp16BitFields1048640x32", Bmp16Announcing, SUCCESS, ERROR_FILE_FORMAT},
+        Announced{"TiffTile65536On16x16",
+                  [] { return TiffAnnouncing(16, 16, COMPRESSION_ADOBE_DEFLATE, kNoPixels, 65536); }, SUCCESS,
+                  ERROR_FILE_FORMAT},
+        Announced{"TiffStripOfOneByte",
+                  [] { return TiffAnnouncing(6000, 6000, COMPRESSION_NONE, QByteArray(1, '\0')); }, SUCCESS,
+                  ERROR_FILE_FORMAT},
+        Announced{"TiffWiderThan2To27",
+                  [] { return TiffAnnouncing((1u << 27) + 1, 1, COMPRESSION_ADOBE_DEFLATE, kNoPixels); },
+                  ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        Announced{"Png2To31Squared", [] { return PngAnnouncing(0x7FFFFFFF, 0x7FFFFFFF); },
+                  ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE}),
     [](const ::testing::TestParamInfo<Announced> &row) { return std::string(row.param.name); });
 
 // A progressive file whose end marker follows a complete scan draws no warning from libjpeg;
@@ -220,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JpegScans, AProgressiveFileEndingBetweenScansIsRefused)
 {
     QTemporaryDir dir;
-    const QByteArray whole = Jpeg(Noise(96, 64), true);
+    const QByteArray whole = Encoded(Noise(96, 64), "jpeg", true);
     QList<qsizetype> scans;
     for (qsizetype at = whole.indexOf("\xFF\xDA"); at >= 0; at = whole.indexOf("\xFF\xDA", at + 2))
         scans.append(at);
