@@ -21,7 +21,17 @@ struct Source {
     std::FILE *file = nullptr;
     const QByteArray *memory = nullptr;
     std::size_t pos = 0;
+    std::int64_t size = 0; // of the whole file
 };
+
+// Deflate turns one bit into at most 258 bytes, so a file of n bytes holds at most 1032 n
+// bytes of rows: a header announcing more is refused before libpng allocates (and clears)
+// rows of the width it announces.
+bool RowsFit(png_structp png, png_infop info, std::int64_t fileSize)
+{
+    const double rows = static_cast<double>(png_get_rowbytes(png, info)) * png_get_image_height(png, info);
+    return rows <= 1032.0 * static_cast<double>(fileSize) + 1032.0;
+}
 
 void ReadData(png_structp png, png_bytep out, png_size_t length)
 {
@@ -193,6 +203,10 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
     if (!infoOnly) {
         if ((state->rc = CheckPageSize(out->width, out->height)) != SUCCESS)
             png_longjmp(png, 1);
+        if (!RowsFit(png, info, source->size)) {
+            state->rc = ERROR_FILE_FORMAT;
+            png_longjmp(png, 1);
+        }
         state->rc = NewBitmap(&state->b, out->width, out->height, plan.bits, out->xres, out->yres);
         if (state->rc != SUCCESS)
             png_longjmp(png, 1);
@@ -228,6 +242,9 @@ L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageI
     source.file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!source.file)
         return ERROR_FILE_READ;
+    if (std::fseek(source.file, 0, SEEK_END) == 0)
+        source.size = std::ftell(source.file);
+    std::rewind(source.file);
     const L_INT rc = DecodeInto(&source, infoOnly, bitmap, info);
     std::fclose(source.file);
     return rc;
@@ -249,6 +266,7 @@ L_INT PngLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info
 {
     Source source;
     source.memory = &data;
+    source.size = data.size();
     return DecodeInto(&source, false, bitmap, info);
 }
 

@@ -136,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         Announced{"TiffWiderThan2To27",
                   [] { return TiffAnnouncing((1u << 27) + 1, 1, COMPRESSION_ADOBE_DEFLATE, kNoPixels); },
                   ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        // libpng clears a row of the announced width before it reads one.
+        Announced{"PngSevenRows134MillionWide", [] { return PngAnnouncing((1u << 27) - 1, 7); }, SUCCESS,
+                  ERROR_FILE_FORMAT},
         Announced{"Png2To31Squared", [] { return PngAnnouncing(0x7FFFFFFF, 0x7FFFFFFF); },
                   ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE}),
     [](const ::testing::TestParamInfo<Announced> &row) { return std::string(row.param.name); });
