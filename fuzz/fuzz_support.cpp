@@ -67,7 +67,8 @@ void CheckCadDrawing(const TCadReadResult &Result)
         QImage preview(160, 120, QImage::Format_RGB32);
         preview.fill(Qt::white);
         QPainter painter(&preview);
-        RenderCadLayout(*Result.Drawing, int(i), painter, FitCadLayout(*Result.Drawing, int(i), preview.rect()));
+        RenderCadLayout(*Result.Drawing, int(i), painter,
+                        FitCadLayout(*Result.Drawing, int(i), preview.rect()));
     }
     CadDefaultLayout(*Result.Drawing);
 }

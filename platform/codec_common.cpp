@@ -1,6 +1,7 @@
 // Bitmap and row helpers shared by the codecs.
 #include "platform/imaging_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,22 @@ bool PointsToPixels(double points, double dpi, L_INT *pixels)
         return false;
     *pixels = v < 1 ? 1 : static_cast<L_INT>(v);
     return true;
+}
+
+L_INT DpiFromPerMetre(std::int64_t perMetre)
+{
+    if (perMetre <= 0)
+        return 0;
+    const double dpi = std::max(1.0, std::nearbyint(static_cast<double>(perMetre) * 0.0254));
+    return dpi > 100000 ? 0 : static_cast<L_INT>(dpi);
+}
+
+std::uint32_t PerMetreFromDpi(L_INT dpi)
+{
+    if (dpi <= 0)
+        return 0;
+    // PNG's numbers stop at 2^31 - 1.
+    return static_cast<std::uint32_t>(std::clamp(std::nearbyint(dpi / 0.0254), 1.0, 2147483647.0));
 }
 
 L_INT NewBitmap(BITMAPHANDLE *bitmap, L_INT width, L_INT height, L_INT bits, L_INT xres, L_INT yres)

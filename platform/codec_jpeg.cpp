@@ -1,9 +1,12 @@
 // JPEG through libjpeg-turbo, row by row, colour straight into B, G, R rows.
 // libjpeg reports errors by longjmp: state that must survive it lives in the caller.
+// Damaged data only draws warnings from libjpeg, which then goes on with grey or garbage
+// rows; the first warning refuses the page instead.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -19,8 +22,15 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    bool truncated;
 };
+
+// A page read in several scans (progressive, or one scan per component) keeps every
+// coefficient of the page in memory until the last scan: 128 bytes an 8 x 8 block.
+constexpr std::int64_t kCoefficientBudget = std::min<std::int64_t>(std::int64_t{1} << 30, kMaxPagePixels * 4);
+// libjpeg's other buffers are a few rows of the page.
+constexpr long kLibraryMemory = static_cast<long>(kCoefficientBudget + (std::int64_t{256} << 20));
+// Writers use about ten scans; thousands of empty ones would each sweep the whole page.
+constexpr int kMaxScans = 500;
 
 void OnError(j_common_ptr cinfo)
 {
@@ -29,18 +39,24 @@ void OnError(j_common_ptr cinfo)
 
 void OnMessage(j_common_ptr) {}
 
-// libjpeg fills a truncated file's missing rows with grey and only warns; we refuse it.
+// A file cut short, a marker inside a scan, a bad code: libjpeg warns and fills in.
 void OnEmit(j_common_ptr cinfo, int level)
 {
-    auto *e = reinterpret_cast<ErrorManager *>(cinfo->err);
-    if (level < 0 && e->pub.msg_code == JWRN_JPEG_EOF)
-        e->truncated = true;
+    if (level < 0)
+        OnError(cinfo);
+}
+
+void OnProgress(j_common_ptr cinfo)
+{
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        OnError(cinfo);
 }
 
 struct DecodeState {
     jpeg_decompress_struct cinfo;
     ErrorManager error;
     BITMAPHANDLE b{};
+    jpeg_progress_mgr progress{};
     JSAMPLE *cmyk = nullptr;
     L_INT rc = SUCCESS;
 };
@@ -82,7 +98,43 @@ void CmykRow(const JSAMPLE *src, L_INT width, bool inverted, std::uint8_t *bgr)
     }
 }
 
-L_INT Decode(std::FILE *file, bool infoOnly, DecodeState *s, PageInfo *info)
+// The entropy coder spends at least one bit on every block of every component, so a
+// complete file holds at most eight blocks a byte: a header announcing more belongs to a
+// file cut short or made up, refused before libjpeg allocates anything for its page.
+// Arithmetic coding has no such floor; there the coefficient budget alone holds.
+L_INT CheckAnnouncedBlocks(j_decompress_ptr c, std::int64_t fileBytes)
+{
+    std::int64_t coded = 0, buffered = 0;
+    for (int i = 0; i < c->num_components; ++i) {
+        const jpeg_component_info &k = c->comp_info[i];
+        const std::int64_t w = k.width_in_blocks, h = k.height_in_blocks;
+        coded += w * h;
+        buffered += (w + k.h_samp_factor - 1) / k.h_samp_factor * k.h_samp_factor *
+                    ((h + k.v_samp_factor - 1) / k.v_samp_factor * k.v_samp_factor);
+    }
+    if (!c->arith_code && coded > fileBytes * 8)
+        return ERROR_FILE_FORMAT;
+    if (jpeg_has_multiple_scans(c) &&
+        buffered * static_cast<std::int64_t>(sizeof(JBLOCK)) > kCoefficientBudget)
+        return ERROR_IMAGE_TOO_LARGE;
+    return SUCCESS;
+}
+
+// A progressive file that ends (with its end marker) between two scans draws no warning,
+// yet the coefficients of the missing scans are zero: every one must have reached its
+// last bit.
+bool ProgressionComplete(const jpeg_decompress_struct &c)
+{
+    if (!c.progressive_mode || !c.coef_bits)
+        return true;
+    for (int i = 0; i < c.num_components; ++i)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (c.coef_bits[i][k] != 0)
+                return false;
+    return true;
+}
+
+L_INT Decode(std::FILE *file, std::int64_t fileBytes, bool infoOnly, DecodeState *s, PageInfo *info)
 {
     jpeg_decompress_struct &c = s->cinfo;
     c.err = jpeg_std_error(&s->error.pub);
@@ -94,16 +146,23 @@ L_INT Decode(std::FILE *file, bool infoOnly, DecodeState *s, PageInfo *info)
         return s->rc != SUCCESS ? s->rc : ERROR_FILE_FORMAT;
     }
     jpeg_create_decompress(&c);
+    c.mem->max_memory_to_use = kLibraryMemory;
+    s->progress.progress_monitor = OnProgress;
+    c.progress = &s->progress;
     jpeg_stdio_src(&c, file);
     jpeg_read_header(&c, TRUE);
     FillInfo(c, info);
-    if (infoOnly || (s->rc = CheckPageSize(info->width, info->height)) != SUCCESS) {
+    if (infoOnly || (s->rc = CheckPageSize(info->width, info->height)) != SUCCESS ||
+        (s->rc = CheckAnnouncedBlocks(&c, fileBytes)) != SUCCESS) {
         jpeg_destroy_decompress(&c);
         return infoOnly ? SUCCESS : s->rc;
     }
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     c.out_color_space = c.num_components == 1 ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    // A file of several scans is read whole here, before its first row comes out.
     jpeg_start_decompress(&c);
+    if (!ProgressionComplete(c))
+        std::longjmp(s->error.jump, 1);
     s->rc = NewBitmap(&s->b, info->width, info->height, info->bits, info->xres, info->yres);
     if (s->rc != SUCCESS)
         std::longjmp(s->error.jump, 1);
@@ -126,8 +185,6 @@ L_INT Decode(std::FILE *file, bool infoOnly, DecodeState *s, PageInfo *info)
             std::longjmp(s->error.jump, 1);
         }
     }
-    if (s->error.truncated)
-        std::longjmp(s->error.jump, 1);
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
     return SUCCESS;
@@ -138,8 +195,12 @@ L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageI
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
         return ERROR_FILE_READ;
+    std::int64_t fileBytes = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        fileBytes = std::ftell(file);
+    std::rewind(file);
     auto *state = new DecodeState{};
-    const L_INT rc = Decode(file, infoOnly, state, info);
+    const L_INT rc = Decode(file, fileBytes, infoOnly, state, info);
     std::fclose(file);
     std::free(state->cmyk);
     if (rc != SUCCESS)

@@ -21,7 +21,17 @@ struct Source {
     std::FILE *file = nullptr;
     const QByteArray *memory = nullptr;
     std::size_t pos = 0;
+    std::int64_t size = 0; // of the whole file
 };
+
+// Deflate turns one bit into at most 258 bytes, so a file of n bytes holds at most 1032 n
+// bytes of rows: a header announcing more is refused before libpng allocates (and clears)
+// rows of the width it announces.
+bool RowsFit(png_structp png, png_infop info, std::int64_t fileSize)
+{
+    const double rows = static_cast<double>(png_get_rowbytes(png, info)) * png_get_image_height(png, info);
+    return rows <= 1032.0 * static_cast<double>(fileSize) + 1032.0;
+}
 
 void ReadData(png_structp png, png_bytep out, png_size_t length)
 {
@@ -78,8 +88,7 @@ L_INT Resolution(png_structp png, png_infop info, bool x)
     int unit = 0;
     if (!png_get_pHYs(png, info, &rx, &ry, &unit) || unit != PNG_RESOLUTION_METER)
         return 0;
-    const double dpi = (x ? rx : ry) * 0.0254;
-    return dpi < 1 || dpi > 100000 ? 0 : static_cast<L_INT>(std::nearbyint(dpi));
+    return DpiFromPerMetre(x ? rx : ry);
 }
 
 void FillInfo(png_structp png, png_infop info, const Plan &plan, PageInfo *out)
@@ -186,13 +195,18 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
         return state->rc != SUCCESS ? state->rc : ERROR_FILE_FORMAT;
     }
     png_set_read_fn(png, source, ReadData);
-    png_set_user_limits(png, 0x7FFFFFF, 0x7FFFFFF);
+    // Every size PNG can hold is read, so that a page too large for the layer is named so.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     const Plan plan = SetUp(png, info);
     FillInfo(png, info, plan, out);
     if (!infoOnly) {
         if ((state->rc = CheckPageSize(out->width, out->height)) != SUCCESS)
             png_longjmp(png, 1);
+        if (!RowsFit(png, info, source->size)) {
+            state->rc = ERROR_FILE_FORMAT;
+            png_longjmp(png, 1);
+        }
         state->rc = NewBitmap(&state->b, out->width, out->height, plan.bits, out->xres, out->yres);
         if (state->rc != SUCCESS)
             png_longjmp(png, 1);
@@ -228,6 +242,9 @@ L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageI
     source.file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!source.file)
         return ERROR_FILE_READ;
+    if (std::fseek(source.file, 0, SEEK_END) == 0)
+        source.size = std::ftell(source.file);
+    std::rewind(source.file);
     const L_INT rc = DecodeInto(&source, infoOnly, bitmap, info);
     std::fclose(source.file);
     return rc;
@@ -249,6 +266,7 @@ L_INT PngLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info
 {
     Source source;
     source.memory = &data;
+    source.size = data.size();
     return DecodeInto(&source, false, bitmap, info);
 }
 

@@ -153,8 +153,8 @@ private:
         ihdr[8] = 8; // bits per sample
         ihdr[9] = 2; // RGB; compression, filter method and interlace stay 0
         std::uint8_t phys[9] = {};
-        Put32(phys, static_cast<std::uint32_t>(std::nearbyint(b.XResolution / 0.0254)));
-        Put32(phys + 4, static_cast<std::uint32_t>(std::nearbyint(b.YResolution / 0.0254)));
+        Put32(phys, PerMetreFromDpi(b.XResolution));
+        Put32(phys + 4, PerMetreFromDpi(b.YResolution));
         phys[8] = 1; // per metre
         return Put(signature, 8) && Chunk("IHDR", ihdr, 13) && Chunk("pHYs", phys, 9);
     }

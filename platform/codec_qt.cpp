@@ -1,13 +1,16 @@
 // BMP. Uncompressed true-colour BMPs are read row by row here, because Qt's reader would
 // make a full 32-bit page of them; every other BMP (1, 4 or 8 bits, run-length encoded)
-// goes through QImageReader, which gives them 1 or 8 bits with a colour table.
+// goes through QImageReader, which gives them 1 or 8 bits with a colour table. Qt pads a
+// file whose pixel data ends early with blank rows, so every BMP's data is measured first.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,10 +35,9 @@ qint32 Le32(const QByteArray &h, int at)
     return static_cast<qint32>(v);
 }
 
-L_INT DpiOf(qint32 pixelsPerMetre)
+quint16 Le16(const QByteArray &h, int at)
 {
-    const double dpi = pixelsPerMetre * 0.0254;
-    return dpi < 1 || dpi > 100000 ? 0 : static_cast<L_INT>(std::nearbyint(dpi));
+    return static_cast<quint16>(static_cast<quint8>(h[at]) | (static_cast<quint8>(h[at + 1]) << 8));
 }
 
 bool ReadBmpHeader(QFile &file, BmpHeader *h)
@@ -55,8 +57,8 @@ bool ReadBmpHeader(QFile &file, BmpHeader *h)
     h->height = height == INT32_MIN ? 0 : std::abs(height);
     h->bits = static_cast<quint16>(Le32(head, 28) & 0xFFFF);
     h->compression = static_cast<quint32>(Le32(head, 30));
-    h->xres = DpiOf(Le32(head, 38));
-    h->yres = DpiOf(Le32(head, 42));
+    h->xres = DpiFromPerMetre(Le32(head, 38));
+    h->yres = DpiFromPerMetre(Le32(head, 42));
     h->standardMasks = head.size() >= 66 && static_cast<quint32>(Le32(head, 54)) == 0x00FF0000u &&
                        static_cast<quint32>(Le32(head, 58)) == 0x0000FF00u &&
                        static_cast<quint32>(Le32(head, 62)) == 0x000000FFu;
@@ -68,6 +70,77 @@ bool OwnRoad(const BmpHeader &h)
     constexpr quint32 kRgb = 0, kBitFields = 3;
     return (h.compression == kRgb && (h.bits == 24 || h.bits == 32)) ||
            (h.compression == kBitFields && h.bits == 32 && h.standardMasks);
+}
+
+// Walks the codes of a run-length BMP (without decoding them) up to its end-of-bitmap code;
+// False when the file ends first.
+bool ReachesEndOfBitmap(QFile &file, qint64 offset, bool fourBit)
+{
+    if (!file.seek(offset))
+        return false;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    qint64 have = 0, at = 0;
+    const auto next = [&]() -> int {
+        if (at == have) {
+            have = std::max<qint64>(0, file.read(buffer.data(), static_cast<qint64>(buffer.size())));
+            at = 0;
+            if (have == 0)
+                return -1;
+        }
+        return static_cast<quint8>(buffer[static_cast<std::size_t>(at++)]);
+    };
+    for (;;) {
+        const int count = next(), code = next();
+        if (code < 0)
+            return false;
+        if (count > 0 || code == 0) // a run, or the end of a line
+            continue;
+        if (code == 1)
+            return true;
+        // A move (two bytes), or `code` pixels stored as they are, padded to a 16-bit word.
+        int bytes = code == 2 ? 2 : fourBit ? (code + 1) / 2 : code;
+        if (code != 2)
+            bytes += bytes & 1;
+        for (int i = 0; i < bytes; ++i)
+            if (next() < 0)
+                return false;
+    }
+}
+
+// ERROR_FILE_FORMAT when the pixel data the header announces is not all in the file: an
+// uncompressed BMP shorter than its rows, a run-length one without its end-of-bitmap code.
+L_INT CheckBmpData(QFile &file)
+{
+    if (!file.seek(0))
+        return ERROR_FILE_READ;
+    const QByteArray head = file.read(54);
+    if (head.size() < 26 || !head.startsWith("BM"))
+        return SUCCESS; // Qt says what is wrong with it
+    const qint64 offset = static_cast<quint32>(Le32(head, 10));
+    const qint32 infoSize = Le32(head, 14);
+    qint64 width = 0, height = 0, bits = 0;
+    quint32 compression = 0;
+    if (infoSize == 12) { // the OS/2 header of 16-bit sizes
+        width = Le16(head, 18);
+        height = Le16(head, 20);
+        bits = Le16(head, 24);
+    } else if (infoSize >= 40 && head.size() >= 54) {
+        width = Le32(head, 18);
+        height = std::abs(static_cast<qint64>(Le32(head, 22)));
+        bits = Le16(head, 28);
+        compression = static_cast<quint32>(Le32(head, 30));
+    } else {
+        return SUCCESS;
+    }
+    constexpr quint32 kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression == kRle8 || compression == kRle4)
+        return ReachesEndOfBitmap(file, offset, compression == kRle4) ? SUCCESS : ERROR_FILE_FORMAT;
+    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+        return SUCCESS; // nothing Qt reads
+    const qint64 stride = (width * bits + 31) / 32 * 4, available = file.size() - offset;
+    return offset >= 0 && available >= 0 && stride >= 0 && (stride == 0 || height <= available / stride)
+               ? SUCCESS
+               : ERROR_FILE_FORMAT;
 }
 
 L_INT LoadTrueColourBmp(QFile &file, const BmpHeader &h, BITMAPHANDLE *bitmap)
@@ -211,12 +284,14 @@ L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageI
     L_INT rc = Describe(path, format, info, &bmp, &own);
     if (rc != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
         return rc;
-    if (!own)
-        return ReadWithQt(path, format, bitmap, info);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ERROR_FILE_READ;
-    return LoadTrueColourBmp(file, bmp, bitmap);
+    if (format == FILE_BMP) {
+        if (!file.open(QIODevice::ReadOnly))
+            return ERROR_FILE_READ;
+        if ((rc = CheckBmpData(file)) != SUCCESS)
+            return rc;
+    }
+    return own ? LoadTrueColourBmp(file, bmp, bitmap) : ReadWithQt(path, format, bitmap, info);
 }
 
 } // namespace tessary::codec

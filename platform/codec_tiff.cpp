@@ -33,6 +33,14 @@ int WatchWarnings(TIFF *, void *user, const char *, const char *fmt, va_list)
 
 thread_local bool tlsPrematureEnd = false;
 
+// The most libtiff may allocate at once: its strip, tile and tag buffers follow what a
+// header announces, and no page under the page cap needs more in one piece.
+constexpr tmsize_t kMaxLibraryAllocation = std::min<tmsize_t>(tmsize_t{1} << 30, kMaxPagePixels * 4);
+// Tiles this small are taken whatever the page they cover.
+constexpr tmsize_t kSmallTile = tmsize_t{4} << 20;
+// The RGBA reader's band: 64 rows, fewer where the page is so wide that they would pass this.
+constexpr std::size_t kRgbaBandBytes = std::size_t{64} << 20;
+
 struct TiffCloser {
     void operator()(TIFF *t) const { TIFFClose(t); }
 };
@@ -43,6 +51,7 @@ TIFFOpenOptions *QuietOptions()
     TIFFOpenOptions *o = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(o, Silent, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(o, WatchWarnings, &tlsPrematureEnd);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(o, kMaxLibraryAllocation);
     return o;
 }
 
@@ -145,8 +154,10 @@ Layout ReadLayout(TIFF *t)
 
 L_INT FillInfo(TIFF *t, const Layout &l, PageInfo *info)
 {
-    if (l.width == 0 || l.height == 0 || l.width > 0x7FFFFFF || l.height > 0x7FFFFFF)
+    if (l.width == 0 || l.height == 0)
         return ERROR_FILE_FORMAT;
+    if (l.width > 0x7FFFFFF || l.height > 0x7FFFFFF)
+        return ERROR_IMAGE_TOO_LARGE;
     info->format = l.compression == COMPRESSION_CCITTFAX4   ? FILE_TIF_CCITT_G4
                    : l.compression == COMPRESSION_CCITTFAX3 ? FILE_TIF_CCITT_G3
                                                             : FILE_TIF;
@@ -287,17 +298,22 @@ L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b)
 }
 
 // Any layout libtiff can turn into RGBA, in bands; alpha is laid over white.
-L_INT ReadRgba(TIFF *t, BITMAPHANDLE *b)
+L_INT ReadRgba(TIFF *t, const Layout &l, BITMAPHANDLE *b)
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(t, message))
         return ERROR_FORMAT_UNSUPPORTED;
+    // The reader decodes a whole strip or tile at a time.
+    if ((l.tiled ? TIFFTileSize64(t) : TIFFStripSize64(t)) > static_cast<uint64_t>(kMaxLibraryAllocation))
+        return ERROR_IMAGE_TOO_LARGE;
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, t, 0, message))
         return ERROR_FILE_FORMAT;
     img.req_orientation = ORIENTATION_TOPLEFT;
-    const L_INT band = 64;
-    std::vector<uint32_t> raster(static_cast<size_t>(b->Width) * band);
+    const std::size_t rowBytes = static_cast<std::size_t>(b->Width) * sizeof(uint32_t);
+    const L_INT band =
+        static_cast<L_INT>(std::clamp<std::size_t>(kRgbaBandBytes / rowBytes, 1, std::min(64, b->Height)));
+    std::vector<uint32_t> raster(static_cast<size_t>(b->Width) * static_cast<size_t>(band));
     RowProgress progress(b->Height);
     L_INT rc = SUCCESS;
     for (L_INT y0 = 0; y0 < b->Height && rc == SUCCESS; y0 += band) {
@@ -326,6 +342,60 @@ L_INT ReadRgba(TIFF *t, BITMAPHANDLE *b)
     return rc;
 }
 
+uint32_t RoundUp(uint32_t value, uint32_t step)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(value) + step - 1) / step * step);
+}
+
+// A tile is decoded whole into a buffer of the size the header gives it. Tiles come in
+// multiples of 16 pixels, so a page needs none larger than itself rounded up to that grid;
+// a larger one is taken only while it stays small.
+L_INT CheckTileSize(TIFF *t, const Layout &l)
+{
+    uint32_t width = 0, length = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &width);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &length);
+    const tmsize_t bytes = TIFFTileSize(t);
+    if (width == 0 || length == 0 || bytes <= 0)
+        return ERROR_FILE_FORMAT;
+    const bool beyondPage = width > RoundUp(l.width, 16) || length > RoundUp(l.height, 16);
+    return beyondPage && bytes > kSmallTile ? ERROR_FILE_FORMAT : SUCCESS;
+}
+
+// Bytes an uncompressed strip or tile must hold.
+uint64_t DecodedSize(TIFF *t, const Layout &l, uint32_t strile)
+{
+    if (l.tiled)
+        return static_cast<uint64_t>(TIFFTileSize64(t));
+    uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
+    const uint32_t stripsPerPlane = (l.height - 1) / rowsPerStrip + 1;
+    const uint32_t first = strile % stripsPerPlane * rowsPerStrip;
+    return TIFFVStripSize64(t, std::min(rowsPerStrip, l.height - first));
+}
+
+// Every strip or tile lies inside the file, and an uncompressed one holds all its rows: a
+// header announcing more belongs to a file cut short, refused before a buffer is made for
+// it. The tables that list them are in the file too, so the walk is as long as the file.
+L_INT CheckBlocksInFile(TIFF *t, const Layout &l)
+{
+    if (l.tiled && CheckTileSize(t, l) != SUCCESS)
+        return ERROR_FILE_FORMAT;
+    const uint64_t fileSize = static_cast<uint64_t>(TIFFGetSizeProc(t)(TIFFClientdata(t)));
+    const uint32_t count = TIFFNumberOfStrips(t);
+    for (uint32_t i = 0; i < count; ++i) {
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &failed);
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &failed);
+        if (failed || offset > fileSize || bytes > fileSize - offset)
+            return ERROR_FILE_FORMAT;
+        if (l.compression == COMPRESSION_NONE && bytes < DecodedSize(t, l, i))
+            return ERROR_FILE_FORMAT;
+    }
+    return SUCCESS;
+}
+
 L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info)
 {
     tlsPrematureEnd = false;
@@ -333,7 +403,9 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
     if (rc != SUCCESS)
         return rc;
     const Layout l = ReadLayout(t);
-    if ((rc = FillInfo(t, l, info)) != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
+    if ((rc = FillInfo(t, l, info)) != SUCCESS ||
+        (rc = CheckPageSize(info->width, info->height)) != SUCCESS ||
+        (rc = CheckBlocksInFile(t, l)) != SUCCESS)
         return rc;
     const bool bilevelAsGrey = wantBits == 8 && l.road == Layout::Indexed && !l.tiled && l.bps == 1 &&
                                l.photometric != PHOTOMETRIC_PALETTE;
@@ -349,7 +421,7 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
         rc = ReadRgb(t, l, &b);
         break;
     case Layout::Rgba:
-        rc = ReadRgba(t, &b);
+        rc = ReadRgba(t, l, &b);
         break;
     }
     if (rc == SUCCESS && tlsPrematureEnd)

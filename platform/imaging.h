@@ -92,7 +92,8 @@ constexpr L_INT MAX_FILENAME = 512;
 
 // The largest page the layer makes, in pixels: A0 at 800 dpi fits. Every codec refuses a
 // larger page with ERROR_IMAGE_TOO_LARGE before it allocates anything for it. The fuzz build
-// lowers it so that fuzzing's memory limit holds.
+// lowers it so that fuzzing's memory limit holds; the codecs' limits on their libraries'
+// buffers follow it.
 #ifndef TESSARY_MAX_PAGE_PIXELS
 #define TESSARY_MAX_PAGE_PIXELS 1000000000
 #endif

@@ -42,6 +42,11 @@ L_INT CheckPageSize(std::int64_t width, std::int64_t height);
 // Points at a resolution as whole pixels (halves to even, at least 1); False when the result
 // does not fit an int.
 bool PointsToPixels(double points, double dpi, L_INT *pixels);
+// Resolutions stored per metre (PNG, BMP) as dots per inch and back, rounded to the nearest
+// both ways so that every whole dpi survives a round trip; a positive value never becomes 0
+// (1 dpi is 39.37 per metre). DpiFromPerMetre gives 0 for none or an absurd value.
+L_INT DpiFromPerMetre(std::int64_t perMetre);
+std::uint32_t PerMetreFromDpi(L_INT dpi);
 // A fresh bitmap with the given resolution (kDefaultResolution where 0 or less).
 L_INT NewBitmap(BITMAPHANDLE *bitmap, L_INT width, L_INT height, L_INT bits, L_INT xres, L_INT yres);
 // Palette of `count` grey levels from black to white (white to black when inverted).

@@ -7,6 +7,9 @@
 #                       bounded, seeded stretch of mutations (FUZZ_RUNS, default 500, at most a minute each);
 #                       fails on any crash, leak or time-out. This is what CI runs.
 # FUZZ_TARGETS="fuzz_gif fuzz_load" limits either mode to some targets.
+# A single allocation above FUZZ_MALLOC_LIMIT_MB (default 300) is a finding: the fuzz build's
+# page cap (64 megapixels) makes no page larger than 256 MB, so anything beyond it was
+# allocated for what a header announced, not for a page the input could hold.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -15,7 +18,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$dir" --target fuzz_targets -j "${JOBS:-$(nproc)}"
 
 targets=${FUZZ_TARGETS:-$(cd "$here/fuzz" && ls fuzz_*.cpp | grep -v fuzz_support | sed 's/\.cpp$//')}
-options=(-rss_limit_mb=2048 -timeout=10)
+options=(-rss_limit_mb=2048 -malloc_limit_mb="${FUZZ_MALLOC_LIMIT_MB:-300}" -timeout=10)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -1,7 +1,9 @@
 #include "file_fixtures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryFile>
 
 #include <tiffio.h>
@@ -153,6 +155,33 @@ void WriteTiff(const QString &path, const TiffLayout &l,
     TIFFClose(t);
 }
 
+QByteArray TiffAnnouncing(std::uint32_t width, std::uint32_t height, int compression, const QByteArray &data,
+                          std::uint32_t tileSide)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tessary-announcing-XXXXXX.tif"));
+    file.open();
+    TIFF *t = TIFFOpen(QFile::encodeName(file.fileName()).constData(), "w");
+    if (!t)
+        throw std::runtime_error("TIFFOpen");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    QByteArray bytes = data;
+    if (tileSide) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, tileSide);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, tileSide);
+        TIFFWriteRawTile(t, 0, bytes.data(), bytes.size());
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFWriteRawStrip(t, 0, bytes.data(), bytes.size());
+    }
+    TIFFClose(t);
+    return ReadBytes(file.fileName());
+}
+
 namespace {
 
 // LZW codes of a fixed 9 bits: a clear code before the table would grow to 10 bits.
@@ -275,6 +304,45 @@ L_INT Info(const QString &path, FILEINFO *info, int page)
     o.PageNumber = page;
     const std::u16string name = U16(path);
     return L_FileInfo(name.c_str(), info, sizeof(FILEINFO), FILEINFO_TOTALPAGES, &o);
+}
+
+void PutLe16(QByteArray &out, int value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutLe32(QByteArray &out, quint32 value)
+{
+    PutLe16(out, static_cast<int>(value & 0xFFFF));
+    PutLe16(out, static_cast<int>(value >> 16));
+}
+
+QByteArray Encoded(const QImage &image, const char *format, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        throw std::runtime_error("QImageWriter");
+    return bytes;
+}
+
+QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height)
+{
+    qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    if (sof < 0)
+        sof = jpeg.indexOf("\xFF\xC2");
+    if (sof < 0)
+        throw std::runtime_error("no frame header");
+    jpeg[sof + 5] = static_cast<char>(height >> 8);
+    jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(width >> 8);
+    jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
 }
 
 } // namespace fixtures

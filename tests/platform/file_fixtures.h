@@ -4,6 +4,7 @@
 #include "platform/imaging.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -38,12 +39,24 @@ struct TiffLayout {
 void WriteTiff(const QString &path, const TiffLayout &layout,
                const std::function<void(int y, std::uint8_t *row)> &fillRow);
 
+// An 8-bit grey TIFF whose header says width x height, its data one strip (or, with a tile
+// side, one tile) of the given bytes.
+QByteArray TiffAnnouncing(std::uint32_t width, std::uint32_t height, int compression, const QByteArray &data,
+                          std::uint32_t tileSide = 0);
+
 // A GIF of up to 256 colours (palette as R, G, B).
 void WriteGif(const QString &path, int width, int height,
               const std::vector<std::array<std::uint8_t, 3>> &palette,
               const std::vector<std::uint8_t> &indices);
 
 void WriteBytes(const QString &path, const QByteArray &bytes);
+// Little-endian numbers appended to bytes, as BMP and TIFF headers hold them.
+void PutLe16(QByteArray &out, int value);
+void PutLe32(QByteArray &out, quint32 value);
+// An image as Qt's writer of `format` stores it (progressive where JPEG allows it).
+QByteArray Encoded(const QImage &image, const char *format, bool progressive = false);
+// A JPEG whose frame header is rewritten to announce width x height.
+QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height);
 QByteArray ReadBytes(const QString &path);
 
 // One pixel as 0xBBGGRR (red in the low byte), whatever the bitmap's depth.

@@ -2,7 +2,6 @@
 // allocated for them, in every codec; sizes that do not fit the file information are refused.
 #include "file_fixtures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -25,47 +24,15 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
-// A real JPEG whose frame header is rewritten to announce Width x Height.
-QByteArray JpegAnnouncing(int width, int height)
-{
-    QImage image(8, 8, QImage::Format_Grayscale8);
-    image.fill(200);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpg");
-    const qsizetype sof = bytes.indexOf("\xFF\xC0");
-    EXPECT_GT(sof, 0);
-    bytes[sof + 5] = static_cast<char>(height >> 8);
-    bytes[sof + 6] = static_cast<char>(height & 0xFF);
-    bytes[sof + 7] = static_cast<char>(width >> 8);
-    bytes[sof + 8] = static_cast<char>(width & 0xFF);
-    return bytes;
-}
-
-void WriteTiffAnnouncing(const QString &path, std::uint32_t width, std::uint32_t height)
-{
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
-    std::uint8_t pixel = 0;
-    TIFFWriteRawStrip(t, 0, &pixel, 1);
-    TIFFClose(t);
-}
-
 TEST(OversizedPages, RefusedBeforeTheirPageIsAllocated)
 {
     QTemporaryDir dir;
     const QString jpeg = dir.filePath("jpeg-65000.jpg"), tiff = dir.filePath("tiff-40000.tif"),
                   cals = dir.filePath("cals-65535.cal");
-    WriteBytes(jpeg, JpegAnnouncing(65000, 65000));
-    WriteTiffAnnouncing(tiff, 40000, 40000);
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(200);
+    WriteBytes(jpeg, JpegAnnouncing(Encoded(grey, "jpeg"), 65000, 65000));
+    WriteBytes(tiff, TiffAnnouncing(40000, 40000, COMPRESSION_NONE, QByteArray(1, '\0')));
     QByteArray calsHeader = QByteArray("rtype: 1").leftJustified(128, ' ') +
                             QByteArray("rpelcnt: 065535,065535").leftJustified(128, ' ') +
                             QByteArray("rdensty: 0300").leftJustified(128, ' ');
