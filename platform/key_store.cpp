@@ -214,7 +214,6 @@ std::optional<OpenHandle> Resolve(HKEY key)
     return it->second;
 }
 
-
 StoredValue *FindValue(StoredKey &key, const QString &name)
 {
     for (StoredValue &v : key.values)
