@@ -182,11 +182,12 @@ TEST_F(MRUFileListStore, LoadReadsEntriesByNumberUpToTheMaximum)
     list.SetAutoSave(false);
     EXPECT_FALSE(list.Load());
     list.SetAutoSaveName("Software\\Tessary");
+    int rebuilds = 0;
+    list.OnPopulateMenu = [&](TMRUFileList &) { ++rebuilds; };
     // Twelve entries stored: the list keeps the first Maximum of them, by number.
     for (int maximum : {255, 12, 5, 1, 0}) {
         list.SetMaximum(maximum);
-        int rebuilds = 0;
-        list.OnPopulateMenu = [&](TMRUFileList &) { ++rebuilds; };
+        rebuilds = 0;
         EXPECT_TRUE(list.Load());
         QStringList expected;
         for (int i = 0; i < std::min(maximum, 12); ++i)
