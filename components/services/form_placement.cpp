@@ -1,5 +1,7 @@
 #include "components/services/form_placement.h"
 
+#include "components/services/kvq_saver.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -78,6 +80,21 @@ TFormBounds ClampToDesktop(const TFormBounds &stored, const QRect &desktop, QSiz
     return TFormBounds{clamp(stored.Left, area.left() - w, area.left() + 2 * w),
                        clamp(stored.Top, area.top() - h, area.top() + 2 * h),
                        clamp(stored.Width, -2 * w, 2 * w), clamp(stored.Height, -2 * h, 2 * h)};
+}
+
+TFormBounds ReadStoredBounds(TKVQSaver &saver, const TFormBounds &defaults, const TFormBounds &current,
+                             const QRect &desktop, QSize screen)
+{
+    TFormBounds b;
+    b.Top = saver.restoreInteger(QStringLiteral("Top"), defaults.Top);
+    b.Left = saver.restoreInteger(QStringLiteral("Left"), defaults.Left);
+    b.Width = saver.restoreInteger(QStringLiteral("Width"), defaults.Width);
+    b.Height = saver.restoreInteger(QStringLiteral("Height"), defaults.Height);
+    if (b.Width <= 0)
+        b.Width = defaults.Width > 0 ? defaults.Width : current.Width;
+    if (b.Height <= 0)
+        b.Height = defaults.Height > 0 ? defaults.Height : current.Height;
+    return ClampToDesktop(b, desktop, screen);
 }
 
 TPlacementRect RectOfBounds(const TFormBounds &b)

@@ -10,6 +10,8 @@
 
 namespace tessary {
 
+class TKVQSaver;
+
 struct TPlacementPoint {
     int x = 0;
     int y = 0;
@@ -67,6 +69,14 @@ void FitToScreen(TFormBounds &form, QSize screen);
 // off whichever way it is counted, so the rules above decide as on the stored values,
 // and no sum of two values can overflow.
 TFormBounds ClampToDesktop(const TFormBounds &stored, const QRect &desktop, QSize screen);
+// The bounds a restore reads from the keys "Top", "Left", "Width" and "Height" of an open
+// saver, a missing key giving the default's value. A stored width or height of zero or less
+// would make the window vanish: it counts as missing, and so does such a default, in which
+// case the current one stays. Whatever the store holds, the bounds stay within reach of the
+// desktop (ClampToDesktop).
+TFormBounds ReadStoredBounds(TKVQSaver &saver, const TFormBounds &defaults, const TFormBounds &current,
+                             const QRect &desktop, QSize screen);
+
 // The rectangle of bounds (right = left + width) and back, each value within the range of int.
 TPlacementRect RectOfBounds(const TFormBounds &b);
 TFormBounds BoundsOfRect(const TPlacementRect &r);

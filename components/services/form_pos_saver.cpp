@@ -163,21 +163,9 @@ TFormBounds TFormPosSaver::CurrentBounds() const
     return TFormBounds{g.left(), g.top(), g.width(), g.height()};
 }
 
-// A stored width or height of zero or less would make the window vanish: it counts as
-// missing, and so does such a default, in which case the window keeps its size. Whatever
-// the file holds, the bounds stay within reach of the desktop.
 TFormBounds TFormPosSaver::ReadBounds(const TFormBounds &defaults, const TFormBounds &current)
 {
-    TFormBounds b;
-    b.Top = restoreInteger(QStringLiteral("Top"), defaults.Top);
-    b.Left = restoreInteger(QStringLiteral("Left"), defaults.Left);
-    b.Width = restoreInteger(QStringLiteral("Width"), defaults.Width);
-    b.Height = restoreInteger(QStringLiteral("Height"), defaults.Height);
-    if (b.Width <= 0)
-        b.Width = defaults.Width > 0 ? defaults.Width : current.Width;
-    if (b.Height <= 0)
-        b.Height = defaults.Height > 0 ? defaults.Height : current.Height;
-    return ClampToDesktop(b, TScreenService::Instance().VirtualDesktop(), Screen());
+    return ReadStoredBounds(*this, defaults, current, TScreenService::Instance().VirtualDesktop(), Screen());
 }
 
 void TFormPosSaver::SetPlacementFromBounds(const TFormBounds &b)
