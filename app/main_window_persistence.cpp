@@ -17,25 +17,6 @@ QString ShowLineBreaks(QString value)
     return value.replace(QLatin1Char('\n'), QStringLiteral(" \u23CE "));
 }
 
-// The workbench's settings code speaks to a saver through this.
-class TSaverSettingsIO final : public TSettingsIO {
-public:
-    explicit TSaverSettingsIO(TKVQSaver &saver) : fSaver(saver) {}
-    void setSection(const QString &section) override { fSaver.SetIniSection(section); }
-    QString restoreString(const QString &key, const QString &def) override
-    {
-        return fSaver.restoreString(key, def);
-    }
-    int restoreInteger(const QString &key, int def) override { return fSaver.restoreInteger(key, def); }
-    bool restoreBool(const QString &key, bool def) override { return fSaver.restoreBool(key, def); }
-    void saveString(const QString &key, const QString &value) override { fSaver.saveString(key, value); }
-    void saveInteger(const QString &key, int value) override { fSaver.saveInteger(key, value); }
-    void saveBool(const QString &key, bool value) override { fSaver.saveBool(key, value); }
-
-private:
-    TKVQSaver &fSaver;
-};
-
 } // namespace
 
 void Tfrm_Compare::CreateSavers()

@@ -7,12 +7,7 @@
 #include "components/services/message_service.h"
 #include "components/viewer/lead_image.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <filesystem>
 
 namespace tessary {
 
@@ -29,9 +24,9 @@ TSaveDrawingResult WriteFailure(const QString &FileName, const QString &Reason)
     return result;
 }
 
-// Writes beside the target and renames over it, so a failed save leaves nothing behind
-// and never spoils an older file. Every failure names the file the user chose.
-TSaveDrawingResult WriteThroughTemporary(BITMAPHANDLE &Bitmap, const QString &FileName)
+// The imaging layer writes beside the target and renames over it, so a failed save leaves
+// nothing behind and never spoils an older file. Every failure names the file the user chose.
+TSaveDrawingResult WriteDrawing(BITMAPHANDLE &Bitmap, const QString &FileName)
 {
     const QFileInfo target(FileName);
     const QString folder = target.absolutePath();
@@ -40,24 +35,7 @@ TSaveDrawingResult WriteThroughTemporary(BITMAPHANDLE &Bitmap, const QString &Fi
         return WriteFailure(FileName, QStringLiteral("The folder %1 does not exist.").arg(folder));
     if (!folderInfo.isDir())
         return WriteFailure(FileName, QStringLiteral("%1 is not a folder.").arg(folder));
-    QTemporaryFile temp(folder + QStringLiteral("/.") + target.completeBaseName() +
-                        QStringLiteral("-XXXXXX") + LowerFileExt(FileName));
-    if (!temp.open())
-        return WriteFailure(FileName, temp.errorString());
-    temp.close();
-    TSaveDrawingResult result = SaveDrawing(Bitmap, temp.fileName());
-    if (!result.Ok) {
-        // The user knows the name they chose, not the temporary one.
-        result.Text.replace(temp.fileName(), FileName);
-        return result;
-    }
-    // rename replaces an older file in one step.
-    std::error_code ec;
-    std::filesystem::rename(temp.fileName().toStdString(), FileName.toStdString(), ec);
-    if (ec)
-        return WriteFailure(FileName, QString::fromStdString(ec.message()));
-    temp.setAutoRemove(false);
-    return result;
+    return SaveDrawing(Bitmap, FileName);
 }
 
 } // namespace
@@ -106,7 +84,7 @@ void TWorkbench::SaveComparisonExecute()
     TSaveDrawingResult result;
     {
         THourglassCursor hourglass;
-        result = WriteThroughTemporary(Image(fResultSide).BitmapHdl(), name);
+        result = WriteDrawing(Image(fResultSide).BitmapHdl(), name);
     }
     if (!result.Ok)
         ShowMessageBox(result.Title, result.Text, TMsgIcon::Error);

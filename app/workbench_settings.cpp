@@ -1,5 +1,6 @@
 #include "app/workbench_settings.h"
 
+#include "components/services/kvq_saver.h"
 #include "components/services/mru_file_list.h"
 
 #include <QSet>
@@ -10,6 +11,41 @@ namespace tessary {
 
 namespace {
 const QString kShortcutSuffix = QStringLiteral(" Shortcut");
+}
+
+void TSaverSettingsIO::setSection(const QString &section)
+{
+    fSaver.SetIniSection(section);
+}
+
+QString TSaverSettingsIO::restoreString(const QString &key, const QString &def)
+{
+    return fSaver.restoreString(key, def);
+}
+
+int TSaverSettingsIO::restoreInteger(const QString &key, int def)
+{
+    return fSaver.restoreInteger(key, def);
+}
+
+bool TSaverSettingsIO::restoreBool(const QString &key, bool def)
+{
+    return fSaver.restoreBool(key, def);
+}
+
+void TSaverSettingsIO::saveString(const QString &key, const QString &value)
+{
+    fSaver.saveString(key, value);
+}
+
+void TSaverSettingsIO::saveInteger(const QString &key, int value)
+{
+    fSaver.saveInteger(key, value);
+}
+
+void TSaverSettingsIO::saveBool(const QString &key, bool value)
+{
+    fSaver.saveBool(key, value);
 }
 
 int SanitizeFilterPosition(int stored, int minimum, int maximum)

@@ -11,6 +11,7 @@
 
 namespace tessary {
 
+class TKVQSaver;
 class TMRUFileList;
 
 // What the settings savers offer: one section of one file, open for one restore or save.
@@ -24,6 +25,23 @@ public:
     virtual void saveString(const QString &key, const QString &value) = 0;
     virtual void saveInteger(const QString &key, int value) = 0;
     virtual void saveBool(const QString &key, bool value) = 0;
+};
+
+// The settings code speaking to a settings saver, inside its Restoring or Saving event.
+class TSaverSettingsIO final : public TSettingsIO
+{
+public:
+    explicit TSaverSettingsIO(TKVQSaver &saver) : fSaver(saver) {}
+    void setSection(const QString &section) override;
+    QString restoreString(const QString &key, const QString &def) override;
+    int restoreInteger(const QString &key, int def) override;
+    bool restoreBool(const QString &key, bool def) override;
+    void saveString(const QString &key, const QString &value) override;
+    void saveInteger(const QString &key, int value) override;
+    void saveBool(const QString &key, bool value) override;
+
+private:
+    TKVQSaver &fSaver;
 };
 
 constexpr int FilterMin = 1;

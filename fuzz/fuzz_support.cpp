@@ -45,6 +45,25 @@ QString Folder()
     return gFolder->path();
 }
 
+void RestoreIni(const QString &Path, const QString &Section, const std::function<void(TKVQSaver &)> &Body)
+{
+    TKVQSaver saver;
+    saver.SetIniName(Path);
+    saver.SetIniSection(Section);
+    saver.Restoring = Body;
+    saver.Restore();
+}
+
+void SaveIni(const QString &Path, const QString &Section, const std::function<void(TKVQSaver &)> &Body)
+{
+    QFile::remove(Path);
+    TKVQSaver saver;
+    saver.SetIniName(Path);
+    saver.SetIniSection(Section);
+    saver.Saving = Body;
+    saver.Save();
+}
+
 QString WriteInput(const QString &Name, const QByteArray &Bytes)
 {
     const QString path = gFolder->filePath(Name);

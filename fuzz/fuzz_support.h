@@ -2,6 +2,7 @@
 // failed check that libFuzzer reports as a crash with the input that caused it.
 #pragma once
 
+#include "components/services/kvq_saver.h"
 #include "platform/cad_drawing.h"
 #include "platform/imaging_codec.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace tessary::fuzz {
 
@@ -26,6 +28,11 @@ inline QByteArray Bytes(const std::uint8_t *Data, std::size_t Size)
 QString Folder();
 // Writes Bytes to Name in Folder() and returns its path.
 QString WriteInput(const QString &Name, const QByteArray &Bytes);
+
+// Runs Body inside a restore (or a save) of an INI settings saver on Path, starting in
+// Section, as the program's settings code runs.
+void RestoreIni(const QString &Path, const QString &Section, const std::function<void(TKVQSaver &)> &Body);
+void SaveIni(const QString &Path, const QString &Section, const std::function<void(TKVQSaver &)> &Body);
 
 // Aborts with What when Condition is false: a broken round trip is a finding.
 void Check(bool Condition, const char *What);

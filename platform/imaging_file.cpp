@@ -4,11 +4,11 @@
 #include "platform/imaging.h"
 #include "platform/imaging_codec.h"
 #include "platform/imaging_internal.h"
+#include "platform/replacing_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <cstdio>
 #include <cstring>
@@ -333,24 +333,15 @@ L_INT WriteFormat(const QString &path, L_INT format, const BITMAPHANDLE &bitmap)
 }
 
 // Writes beside the target and replaces it only when the whole file is written, so a
-// failed or cancelled save leaves an existing file as it was.
+// failed, cancelled or killed save leaves an existing file as it was.
 L_INT WriteReplacing(const QString &target, L_INT format, const BITMAPHANDLE &bitmap)
 {
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
+    TReplacingFile temp(target);
+    if (!temp.Open())
         return ERROR_FILE_WRITE;
-    const QString tempPath = temp.fileName();
-    temp.close();
-    L_INT rc = WriteFormat(tempPath, format, bitmap);
-    if (rc == SUCCESS) {
-        QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0)
-            rc = ERROR_FILE_WRITE;
-    }
-    if (rc != SUCCESS)
-        QFile::remove(tempPath);
+    L_INT rc = WriteFormat(temp.FileName(), format, bitmap);
+    if (rc == SUCCESS && !temp.Commit())
+        rc = ERROR_FILE_WRITE;
     return rc;
 }
 

@@ -52,6 +52,7 @@ std::map<HKEY, RootDoc> gRoots;
 std::map<HKEY, REGSAM> gRights;
 std::map<HKEY, OpenHandle> gHandles;
 HKEY gNextHandle = 1;
+std::function<void()> gBeforeCommit;
 
 bool IsRoot(HKEY key)
 {
@@ -213,13 +214,6 @@ std::optional<OpenHandle> Resolve(HKEY key)
     return it->second;
 }
 
-StoredKey *FindKey(const OpenHandle &h)
-{
-    RootDoc &doc = Doc(h.root);
-    const auto it = doc.keys.find(Fold(h.path));
-    return it == doc.keys.end() ? nullptr : &it->second;
-}
-
 StoredValue *FindValue(StoredKey &key, const QString &name)
 {
     for (StoredValue &v : key.values)
@@ -241,12 +235,17 @@ LSTATUS Access(HKEY key, REGSAM needed, OpenHandle *handle)
     return ERROR_SUCCESS;
 }
 
-// The key a value call works on: ERROR_FILE_NOT_FOUND when it was deleted while open.
-LSTATUS ValueKey(HKEY key, REGSAM needed, OpenHandle *handle, StoredKey **stored)
+// The document and key a value call works on: ERROR_FILE_NOT_FOUND when the key was
+// deleted while open. The call uses this one lookup to the end: a second one would reload
+// a file that another process rewrote meanwhile and free the key found here.
+LSTATUS ValueKey(HKEY key, REGSAM needed, RootDoc **doc, StoredKey **stored)
 {
-    if (const LSTATUS rc = Access(key, needed, handle); rc != ERROR_SUCCESS)
+    OpenHandle h;
+    if (const LSTATUS rc = Access(key, needed, &h); rc != ERROR_SUCCESS)
         return rc;
-    *stored = FindKey(*handle);
+    *doc = &Doc(h.root);
+    const auto it = (*doc)->keys.find(Fold(h.path));
+    *stored = it == (*doc)->keys.end() ? nullptr : &it->second;
     return *stored ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
@@ -338,6 +337,13 @@ void KeyStore::Reset()
     gRoots.clear();
     gRights.clear();
     gHandles.clear();
+    gBeforeCommit = nullptr;
+}
+
+void KeyStore::SetBeforeCommitHook(std::function<void()> hook)
+{
+    std::lock_guard lock(gMutex);
+    gBeforeCommit = std::move(hook);
 }
 
 LSTATUS KeyStore::CreateKey(HKEY key, const QString &subKey, REGSAM sam, HKEY *result)
@@ -390,9 +396,9 @@ LSTATUS KeyStore::DeleteTree(HKEY key, const QString &subKey)
 LSTATUS KeyStore::QueryValue(HKEY key, const QString &name, DWORD *type, QByteArray *data, DWORD *size)
 {
     std::lock_guard lock(gMutex);
-    OpenHandle h;
+    RootDoc *doc = nullptr;
     StoredKey *k = nullptr;
-    if (const LSTATUS rc = ValueKey(key, KEY_QUERY_VALUE, &h, &k); rc != ERROR_SUCCESS)
+    if (const LSTATUS rc = ValueKey(key, KEY_QUERY_VALUE, &doc, &k); rc != ERROR_SUCCESS)
         return rc;
     const StoredValue *v = FindValue(*k, name);
     if (!v)
@@ -417,11 +423,13 @@ LSTATUS KeyStore::QueryValue(HKEY key, const QString &name, DWORD *type, QByteAr
 LSTATUS KeyStore::SetValue(HKEY key, const QString &name, DWORD type, const QByteArray &data)
 {
     std::lock_guard lock(gMutex);
-    OpenHandle h;
+    RootDoc *doc = nullptr;
     StoredKey *k = nullptr;
-    if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &h, &k); rc != ERROR_SUCCESS)
+    if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &doc, &k); rc != ERROR_SUCCESS)
         return rc;
-    return Commit(Doc(h.root), *k, [&](StoredKey &changed) {
+    if (gBeforeCommit)
+        gBeforeCommit();
+    return Commit(*doc, *k, [&](StoredKey &changed) {
         if (StoredValue *v = FindValue(changed, name)) {
             v->type = type;
             v->data = data;
@@ -434,13 +442,15 @@ LSTATUS KeyStore::SetValue(HKEY key, const QString &name, DWORD type, const QByt
 LSTATUS KeyStore::DeleteValue(HKEY key, const QString &name)
 {
     std::lock_guard lock(gMutex);
-    OpenHandle h;
+    RootDoc *doc = nullptr;
     StoredKey *k = nullptr;
-    if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &h, &k); rc != ERROR_SUCCESS)
+    if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &doc, &k); rc != ERROR_SUCCESS)
         return rc;
     if (!FindValue(*k, name))
         return ERROR_FILE_NOT_FOUND;
-    return Commit(Doc(h.root), *k, [&](StoredKey &changed) {
+    if (gBeforeCommit)
+        gBeforeCommit();
+    return Commit(*doc, *k, [&](StoredKey &changed) {
         std::erase_if(changed.values,
                       [&](const StoredValue &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
     });
@@ -449,9 +459,9 @@ LSTATUS KeyStore::DeleteValue(HKEY key, const QString &name)
 LSTATUS KeyStore::EnumValues(HKEY key, QStringList *names)
 {
     std::lock_guard lock(gMutex);
-    OpenHandle h;
+    RootDoc *doc = nullptr;
     StoredKey *k = nullptr;
-    if (const LSTATUS rc = ValueKey(key, KEY_QUERY_VALUE, &h, &k); rc != ERROR_SUCCESS)
+    if (const LSTATUS rc = ValueKey(key, KEY_QUERY_VALUE, &doc, &k); rc != ERROR_SUCCESS)
         return rc;
     names->clear();
     for (const StoredValue &v : k->values)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 namespace tessary {
@@ -74,6 +75,9 @@ public:
     static REGSAM RootRights(HKEY root);
     // Forgets every cached root and open handle's rights override (tests).
     static void Reset();
+    // Runs inside SetValue and DeleteValue between finding the key and writing the root's
+    // file, with the store's lock held (tests let another writer in there); empty: none.
+    static void SetBeforeCommitHook(std::function<void()> hook);
 
     // Open or create subKey below key (a root or an open handle). An empty subKey opens
     // key itself again. Fails with ERROR_ACCESS_DENIED when the root does not grant sam.

@@ -10,6 +10,8 @@
 
 namespace tessary {
 
+class TKVQSaver;
+
 struct TPlacementPoint {
     int x = 0;
     int y = 0;
@@ -57,9 +59,27 @@ std::optional<int> StoredStateForShowCmd(std::uint32_t showCmd);
 std::optional<std::uint32_t> ShowCmdForStoredState(int state);
 
 // Centres a window of the given rectangle in the screen when any part of it lies outside,
-// shrinking it to the screen first.
+// shrinking it to the screen first. Any rectangle is taken, however far off.
 void FitToScreen(TPlacementRect &normal, QSize screen);
 void FitToScreen(TFormBounds &form, QSize screen);
+
+// Bounds read from a settings store brought within reach of the desktop (the virtual
+// desktop together with the screen placed on): a corner lies at most the desktop's own
+// size beyond its edges, a size is at most twice the desktop's. A window that far off is
+// off whichever way it is counted, so the rules above decide as on the stored values,
+// and no sum of two values can overflow.
+TFormBounds ClampToDesktop(const TFormBounds &stored, const QRect &desktop, QSize screen);
+// The bounds a restore reads from the keys "Top", "Left", "Width" and "Height" of an open
+// saver, a missing key giving the default's value. A stored width or height of zero or less
+// would make the window vanish: it counts as missing, and so does such a default, in which
+// case the current one stays. Whatever the store holds, the bounds stay within reach of the
+// desktop (ClampToDesktop).
+TFormBounds ReadStoredBounds(TKVQSaver &saver, const TFormBounds &defaults, const TFormBounds &current,
+                             const QRect &desktop, QSize screen);
+
+// The rectangle of bounds (right = left + width) and back, each value within the range of int.
+TPlacementRect RectOfBounds(const TFormBounds &b);
+TFormBounds BoundsOfRect(const TPlacementRect &r);
 
 // True when a restored rectangle's corner lies off the screen (the key store's own test).
 bool CornerOffScreen(int left, int top, QSize screen);
@@ -67,6 +87,7 @@ bool CornerOffScreen(int left, int top, QSize screen);
 // The default position of a window that is centred: in the main form when one is given
 // (mdiChild: relative to it, else in screen coordinates), else in the screen; then kept
 // inside the screen.
-TPlacementPoint CenteredDefault(int width, int height, QSize screen, std::optional<QRect> mainForm, bool mdiChild);
+TPlacementPoint CenteredDefault(int width, int height, QSize screen, std::optional<QRect> mainForm,
+                                bool mdiChild);
 
 } // namespace tessary

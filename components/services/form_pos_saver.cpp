@@ -113,11 +113,11 @@ void TFormPosSaver::Save()
     WithStore([this] {
         fWindowPlacement = ReadWindowPlacement();
         fWindowPlacement.length = kPlacementLength;
-        const TPlacementRect &r = fWindowPlacement.rcNormalPosition;
-        saveInteger(QStringLiteral("Top"), r.top);
-        saveInteger(QStringLiteral("Left"), r.left);
-        saveInteger(QStringLiteral("Width"), r.right - r.left);
-        saveInteger(QStringLiteral("Height"), r.bottom - r.top);
+        const TFormBounds b = BoundsOfRect(fWindowPlacement.rcNormalPosition);
+        saveInteger(QStringLiteral("Top"), b.Top);
+        saveInteger(QStringLiteral("Left"), b.Left);
+        saveInteger(QStringLiteral("Width"), b.Width);
+        saveInteger(QStringLiteral("Height"), b.Height);
         if (RegistryOpen())
             saveInteger(QStringLiteral("WindowState"), FormWindowState());
         else if (const auto state = StoredStateForShowCmd(fWindowPlacement.showCmd))
@@ -163,25 +163,14 @@ TFormBounds TFormPosSaver::CurrentBounds() const
     return TFormBounds{g.left(), g.top(), g.width(), g.height()};
 }
 
-// A stored width or height of zero or less would make the window vanish: it counts as
-// missing, and so does such a default, in which case the window keeps its size.
 TFormBounds TFormPosSaver::ReadBounds(const TFormBounds &defaults, const TFormBounds &current)
 {
-    TFormBounds b;
-    b.Top = restoreInteger(QStringLiteral("Top"), defaults.Top);
-    b.Left = restoreInteger(QStringLiteral("Left"), defaults.Left);
-    b.Width = restoreInteger(QStringLiteral("Width"), defaults.Width);
-    b.Height = restoreInteger(QStringLiteral("Height"), defaults.Height);
-    if (b.Width <= 0)
-        b.Width = defaults.Width > 0 ? defaults.Width : current.Width;
-    if (b.Height <= 0)
-        b.Height = defaults.Height > 0 ? defaults.Height : current.Height;
-    return b;
+    return ReadStoredBounds(*this, defaults, current, TScreenService::Instance().VirtualDesktop(), Screen());
 }
 
 void TFormPosSaver::SetPlacementFromBounds(const TFormBounds &b)
 {
-    fWindowPlacement.rcNormalPosition = TPlacementRect{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
+    fWindowPlacement.rcNormalPosition = RectOfBounds(b);
 }
 
 void TFormPosSaver::SetFormBounds(const TFormBounds &b)
@@ -194,8 +183,7 @@ void TFormPosSaver::RestoreFromRegistry()
 {
     const int state = restoreInteger(QStringLiteral("WindowState"), 0);
     fWindowState = (state >= 0 && state <= 2) ? static_cast<TWindowState>(state) : wsNormal;
-    const TPlacementRect r = fWindowPlacement.rcNormalPosition;
-    const TFormBounds current{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    const TFormBounds current = BoundsOfRect(fWindowPlacement.rcNormalPosition);
     TFormBounds defaults = Defaults();
     if (defaults.Width <= 0)
         defaults.Width = current.Width;
@@ -223,9 +211,8 @@ void TFormPosSaver::RestoreFromRegistry()
 
 void TFormPosSaver::RestoreFromIni()
 {
-    const TPlacementRect r = fWindowPlacement.rcNormalPosition;
     const TFormBounds current =
-        fUsePlacement ? TFormBounds{r.left, r.top, r.right - r.left, r.bottom - r.top} : CurrentBounds();
+        fUsePlacement ? BoundsOfRect(fWindowPlacement.rcNormalPosition) : CurrentBounds();
     if (SectionValueCount() == 0) {
         fWindowState = wsNormal;
         TFormBounds b = Defaults();
@@ -257,9 +244,9 @@ void TFormPosSaver::ApplyPlacement()
 {
     if (!fForm)
         return;
-    const TPlacementRect &r = fWindowPlacement.rcNormalPosition;
-    if (r.right > r.left && r.bottom > r.top)
-        fForm->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const TFormBounds b = BoundsOfRect(fWindowPlacement.rcNormalPosition);
+    if (b.Width > 0 && b.Height > 0)
+        fForm->setGeometry(b.Left, b.Top, b.Width, b.Height);
     Qt::WindowStates state = fForm->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (fWindowPlacement.showCmd == SW_SHOWMINIMIZED)
         state |= Qt::WindowMinimized;

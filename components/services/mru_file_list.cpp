@@ -171,6 +171,9 @@ bool TMRUFileList::Load()
         for (const auto &entry : entries)
             FMenuItems << entry.second;
     }
+    // A stored list longer than the maximum (written by hand, or by a list with a larger
+    // one) keeps its newest entries, as adding them one by one would.
+    Trim();
     PopulateMenu();
     return true;
 }

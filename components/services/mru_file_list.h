@@ -58,7 +58,8 @@ public:
     void RemoveItem(const QString &aFile);
 
     // Entries are the values "F0", "F1", ... of the key AutoSaveName\AutoSaveKey below
-    // HKEY_CURRENT_USER. False when a name is empty or the key store refuses.
+    // HKEY_CURRENT_USER; Load keeps the first Maximum of them. False when a name is empty
+    // or the key store refuses.
     bool Load();
     bool Save();
     // Call once after the list is set up: with AutoSave on, loads the entries.

@@ -19,6 +19,12 @@ QSize TScreenService::ScreenSize(const QWidget *window) const
     return screen ? screen->geometry().size() : QSize(0, 0);
 }
 
+QRect TScreenService::VirtualDesktop() const
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry() : QRect();
+}
+
 std::optional<QRect> TScreenService::MainFormRect() const
 {
     if (!gMainForm)

@@ -21,6 +21,8 @@ public:
     // Width and height of the screen the window is placed on (the primary screen when
     // the window has none yet).
     virtual QSize ScreenSize(const QWidget *window) const;
+    // The rectangle that all screens together cover (empty when there is none).
+    virtual QRect VirtualDesktop() const;
     // The main form's frame rectangle in screen coordinates, when there is a main form.
     virtual std::optional<QRect> MainFormRect() const;
 

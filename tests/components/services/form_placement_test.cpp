@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 using namespace tessary;
 
 namespace {
 
 const QSize kScreen(1920, 1080);
+using Wide = std::int64_t;
 
 TEST(FormPlacement, FitToScreenWithPlacement)
 {
@@ -26,6 +30,57 @@ TEST(FormPlacement, FitToScreenWithPlacement)
         FitToScreen(r, kScreen);
         EXPECT_EQ(r, c.out) << c.what;
     }
+}
+
+// Edges from anywhere in the range of int: 64-bit arithmetic, the result on the screen.
+TEST(FormPlacement, FitToScreenTakesAnyRectangle)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char *what;
+        TPlacementRect in, out;
+    } cases[] = {
+        {"every edge at an end of int", {kMin, kMin, kMax, kMax}, {0, 0, 1920, 1080}},
+        {"right and bottom at the top of int", {100, 100, kMax, kMax}, {0, 0, 1920, 1080}},
+        {"left and top at the bottom of int", {kMin, kMin, kMin + 800, kMin + 600}, {560, 240, 1360, 840}},
+    };
+    for (const auto &c : cases) {
+        TPlacementRect r = c.in;
+        FitToScreen(r, kScreen);
+        EXPECT_EQ(r, c.out) << c.what;
+    }
+    TFormBounds b{kMin, kMax, kMin, kMax};
+    FitToScreen(b, kScreen);
+    EXPECT_EQ(b, (TFormBounds{static_cast<int>((1920 - Wide{kMin}) / 2), 0, kMin, 1080}));
+}
+
+TEST(FormPlacement, StoredBoundsAreClampedToTheDesktopsReach)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const QRect twoScreens(-1920, 0, 3840, 1200); // a second screen left of the first
+    const struct {
+        const char *what;
+        QRect desktop;
+        TFormBounds in, out;
+    } cases[] = {
+        {"on the desktop stays", twoScreens, {-1800, 100, 800, 600}, {-1800, 100, 800, 600}},
+        {"the ends of int",
+         twoScreens,
+         {kMax, kMin, kMax, kMin},
+         {-1920 + 2 * 3840, -1200, 2 * 3840, -2 * 1200}},
+        {"the other ends",
+         twoScreens,
+         {kMin, kMax, kMin, kMax},
+         {-1920 - 3840, 2 * 1200, -2 * 3840, 2 * 1200}},
+        // The screen placed on counts when the desktop is unknown or smaller.
+        {"no desktop", QRect(), {kMax, kMax, kMax, kMax}, {2 * 1920, 2 * 1080, 2 * 1920, 2 * 1080}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClampToDesktop(c.in, c.desktop, kScreen), c.out) << c.what;
+    EXPECT_EQ(RectOfBounds({kMax, kMax, kMax, 10}), (TPlacementRect{kMax, kMax, kMax, kMax}));
+    EXPECT_EQ(BoundsOfRect({kMin, 0, kMax, 10}), (TFormBounds{kMin, 0, kMax, 10}));
 }
 
 TEST(FormPlacement, FitToScreenWithoutPlacement)

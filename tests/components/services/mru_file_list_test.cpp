@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -162,7 +164,7 @@ TEST_F(MRUFileListStore, SaveWritesNumberedValuesAfterErasingTheSection)
     KeyStore::CloseKey(key);
 }
 
-TEST_F(MRUFileListStore, LoadReadsEntriesByNumber)
+TEST_F(MRUFileListStore, LoadReadsEntriesByNumberUpToTheMaximum)
 {
     HKEY key = 0;
     ASSERT_EQ(KeyStore::CreateKey(HKEY_CURRENT_USER, "Software\\Tessary\\MRU Items", KEY_ALL_ACCESS, &key),
@@ -182,13 +184,17 @@ TEST_F(MRUFileListStore, LoadReadsEntriesByNumber)
     list.SetAutoSaveName("Software\\Tessary");
     int rebuilds = 0;
     list.OnPopulateMenu = [&](TMRUFileList &) { ++rebuilds; };
-    EXPECT_TRUE(list.Load());
-    QStringList expected;
-    for (int i = 0; i <= 11; ++i)
-        expected << QStringLiteral("file%1=x").arg(i);
-    // Loading neither trims to Maximum nor drops duplicates.
-    EXPECT_EQ(list.Items(), expected);
-    EXPECT_EQ(rebuilds, 1);
+    // Twelve entries stored: the list keeps the first Maximum of them, by number.
+    for (int maximum : {255, 12, 5, 1, 0}) {
+        list.SetMaximum(maximum);
+        rebuilds = 0;
+        EXPECT_TRUE(list.Load());
+        QStringList expected;
+        for (int i = 0; i < std::min(maximum, 12); ++i)
+            expected << QStringLiteral("file%1=x").arg(i);
+        EXPECT_EQ(list.Items(), expected) << maximum;
+        EXPECT_EQ(rebuilds, 1) << maximum;
+    }
 }
 
 TEST_F(MRUFileListStore, AutoSaveLoadsOnceAndSavesOnDestruction)

@@ -184,6 +184,71 @@ TEST_F(FormPosSaverTest, RestoreFromIniWithPlacement)
     }
 }
 
+// Hand-edited or damaged files: every value is taken as the store gives it (a number out of
+// the range of int or no number at all gives the default), without overflow, and the
+// window ends up on the screen.
+TEST_F(FormPosSaverTest, HostileStoredValuesPlaceTheWindowOnTheScreen)
+{
+    const struct {
+        const char *what;
+        QByteArray section;
+        TPlacementRect placed; // with placement
+        QRect geometry;        // without
+    } cases[] = {
+        {"left near the top of int plus a width",
+         "Top=100\nLeft=2147483000\nWidth=2000\nHeight=600\n",
+         {0, 240, 1920, 840},
+         QRect(0, 240, 1920, 600)},
+        {"every value the top of int",
+         "Top=2147483647\nLeft=2147483647\nWidth=2147483647\nHeight=2147483647\n",
+         {0, 0, 1920, 1080},
+         QRect(0, 0, 1920, 1080)},
+        {"corner at the bottom of int",
+         "Top=-2147483648\nLeft=-2147483648\nWidth=800\nHeight=600\n",
+         {560, 240, 1360, 840},
+         QRect(560, 240, 800, 600)},
+        {"sizes at the bottom of int count as missing",
+         "Top=0\nLeft=0\nWidth=-2147483648\nHeight=-2147483648\n",
+         {0, 0, 627, 486},
+         QRect(0, 0, 627, 486)},
+        {"far left with the widest width",
+         "Top=0\nLeft=-2147483000\nWidth=2147483647\nHeight=600\n",
+         {0, 240, 1920, 840},
+         QRect(0, 240, 1920, 600)},
+        {"on the screen but wider than int reaches",
+         "Top=10\nLeft=1900\nWidth=2147483647\nHeight=100\n",
+         {0, 490, 1920, 590},
+         QRect(0, 490, 1920, 100)},
+        {"hexadecimal ends of int",
+         "Top=0x80000000\nLeft=$7FFFFFFF\nWidth=0x7FFFFFFF\nHeight=0xFFFFFFFF\n",
+         {0, 297, 1920, 783},
+         QRect(0, 297, 1920, 486)},
+        {"numbers beyond int are no numbers",
+         "Top=50\nLeft=99999999999\nWidth=800\nHeight=-99999999999\n",
+         {10, 50, 810, 536},
+         QRect(10, 50, 800, 486)},
+        {"no numbers at all",
+         "Top=1e3\nLeft=abc\nWidth=12px\nHeight=\n",
+         {10, 20, 637, 506},
+         QRect(10, 20, 627, 486)},
+    };
+    for (const auto &c : cases) {
+        for (const bool placement : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (placement ? ", with placement" : ", without"));
+            WriteIni("[Main]\n" + c.section);
+            form.setGeometry(5, 5, 300, 200);
+            TFormPosSaver s(&form);
+            Configure(s);
+            s.SetUsePlacement(placement);
+            s.Restore();
+            if (placement)
+                EXPECT_EQ(s.WindowPlacement().rcNormalPosition, c.placed);
+            else
+                EXPECT_EQ(form.geometry(), c.geometry);
+        }
+    }
+}
+
 TEST_F(FormPosSaverTest, RestoreWithoutPlacementMovesTheForm)
 {
     const struct {
