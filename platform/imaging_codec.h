@@ -6,6 +6,7 @@
 #include "platform/imaging.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -177,8 +178,11 @@ L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info);
 // wantBits 8 reads a bilevel page straight into 8-bit grey rows; other values read the
 // page at its own depth.
 L_INT TiffLoad(const QString &path, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info);
-// A whole TIFF file held in memory, first page (the CALS body is wrapped in one).
-L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info);
+// The first page of the TIFF that `file` is once its first tags.size() bytes are replaced
+// by `tags` (a CALS image behind the tags that describe it). The file is mapped, not read
+// whole: the decoder touches only what it decodes. Any warning of the decoder refuses the
+// page.
+L_INT TiffLoadOverlaid(QFile &file, const QByteArray &tags, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap);
 
 L_INT CalsInfo(const QString &path, PageInfo *info);
