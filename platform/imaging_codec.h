@@ -226,11 +226,14 @@ L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFI
                      PageInfo *info);
 L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      BITMAPHANDLE *bitmap, PageInfo *info);
-// Runs a helper program with the layer's time limit; the status callback can stop it.
-// SUCCESS, ERROR_EXTERNAL_TOOL (missing, crashed or too slow), ERROR_USER_ABORT, or
-// kToolRefusedInput when it ran and ended with an error code; never seen by callers.
+// Runs a helper program with the layer's time limit; the status callback can stop it, and
+// it is killed when the program ends. SUCCESS, ERROR_EXTERNAL_TOOL (missing or crashed),
+// ERROR_TOOL_TIMEOUT, ERROR_USER_ABORT, or kToolRefusedInput when it ran and ended with an
+// error code; never seen by callers.
 constexpr L_INT kToolRefusedInput = -1024;
 L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output);
+// The time a helper program may run, 30 s; tests shorten it (0 or less puts it back).
+void SetToolTimeLimit(int milliseconds);
 
 L_INT WmfInfo(const QString &path, const LOADFILEOPTION &options, PageInfo *info);
 L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap, PageInfo *info);
