@@ -1,7 +1,7 @@
 // GIF: the first image of the file, decoded from its LZW codes straight into 8-bit rows
 // with the file's colour table (Qt's reader would make a full 32-bit page of it). The file
-// is read as the decoder needs it, never whole, and the page is made only once its codes
-// have decoded to a complete image.
+// is read as the decoder needs it, never whole, and the screen around the frame is painted
+// only once the frame's codes have decoded to a complete image.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -40,14 +40,6 @@ public:
     {
         while (n-- > 0 && ok)
             U8();
-    }
-    qint64 Pos() const { return device.pos() - (buffer.size() - at); }
-    bool Seek(qint64 pos)
-    {
-        buffer.clear();
-        at = 0;
-        ok = device.seek(pos);
-        return ok;
     }
     bool ok = true;
 
@@ -107,7 +99,6 @@ struct Frame {
     int transparent = -1;
     std::vector<RGBQUAD> colours;
     int minCodeSize = 0;
-    qint64 codesAt = 0; // where the image's data sub-blocks start
 };
 
 std::vector<RGBQUAD> ColourTable(Reader &r, int packed)
@@ -156,7 +147,6 @@ L_INT ReadFrame(Reader &r, Frame *f)
             if (flags & 0x80)
                 f->colours = ColourTable(r, flags);
             f->minCodeSize = r.U8();
-            f->codesAt = r.Pos();
             if (!r.ok || f->width <= 0 || f->height <= 0 || f->screenWidth <= 0 || f->screenHeight <= 0 ||
                 f->minCodeSize < 1 || f->minCodeSize > 11)
                 return ERROR_FILE_FORMAT;
@@ -185,23 +175,17 @@ std::vector<int> RowOrder(int height, bool interlaced)
     return order;
 }
 
-// Writes the frame's pixels in stored order; without a bitmap it only counts them.
+// Writes the frame's pixels in stored order.
 class PixelSink
 {
 public:
-    PixelSink(const Frame &f, BITMAPHANDLE *b) : frame(f), bitmap(b)
+    PixelSink(const Frame &f, BITMAPHANDLE *b) : frame(f), bitmap(b), rows(RowOrder(f.height, f.interlaced))
     {
-        if (bitmap)
-            rows = RowOrder(f.height, f.interlaced);
     }
     void Put(quint8 index)
     {
         if (done())
             return;
-        if (!bitmap) {
-            ++count;
-            return;
-        }
         const int x = frame.left + static_cast<int>(count % frame.width);
         const int y = frame.top + rows[static_cast<size_t>(count / frame.width)];
         if (x < bitmap->Width && y < bitmap->Height)
@@ -307,15 +291,32 @@ void Describe(const Frame &f, PageInfo *info)
     info->totalPages = 1;
 }
 
-// Decodes the image's codes from the start; the frame is complete when every pixel came
-// before the end code and its data sub-blocks end with their terminator.
+// The frame is complete when every pixel came before the end code and its data sub-blocks
+// end with their terminator.
 bool DecodeFrame(Reader &r, const Frame &f, BITMAPHANDLE *bitmap)
 {
-    if (!r.Seek(f.codesAt))
-        return false;
     SubBlockBytes codes(r);
     PixelSink sink(f, bitmap);
     return Decompress(f, codes, sink) && codes.Finish();
+}
+
+// Paints the screen outside the frame; only once the frame is known to be whole, so that a
+// broken frame on a large screen never costs the screen's memory.
+void FillAroundFrame(const Frame &f, quint8 background, BITMAPHANDLE *b)
+{
+    const L_INT left = std::min<L_INT>(f.left, b->Width);
+    const L_INT right = std::min<L_INT>(f.left + f.width, b->Width);
+    const L_INT top = std::min<L_INT>(f.top, b->Height);
+    const L_INT bottom = std::min<L_INT>(f.top + f.height, b->Height);
+    for (L_INT y = 0; y < b->Height; ++y) {
+        std::uint8_t *row = L_BitmapRow(b, y);
+        if (y < top || y >= bottom) {
+            std::memset(row, background, static_cast<size_t>(b->Width));
+            continue;
+        }
+        std::memset(row, background, static_cast<size_t>(left));
+        std::memset(row + right, background, static_cast<size_t>(b->Width - right));
+    }
 }
 
 } // namespace
@@ -346,21 +347,16 @@ L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
     Describe(f, info);
     if ((rc = CheckPageSize(f.screenWidth, f.screenHeight)) != SUCCESS)
         return rc;
-    // The codes are decoded once without a page, so that a broken or cut frame is refused
-    // before a page of the screen's size is made and filled.
-    if (!DecodeFrame(r, f, nullptr))
-        return ERROR_FILE_FORMAT;
     BITMAPHANDLE b{};
     if ((rc = NewBitmap(&b, f.screenWidth, f.screenHeight, 8, info->xres, info->yres)) != SUCCESS)
         return rc;
-    quint8 background = 0;
-    FillPalette(f, &b, &background);
-    if (f.left > 0 || f.top > 0 || f.left + f.width < f.screenWidth || f.top + f.height < f.screenHeight)
-        std::memset(b.pData, background, static_cast<size_t>(b.BytesPerLine) * static_cast<size_t>(b.Height));
     if (!DecodeFrame(r, f, &b)) {
         L_FreeBitmap(&b);
         return ERROR_FILE_FORMAT;
     }
+    quint8 background = 0;
+    FillPalette(f, &b, &background);
+    FillAroundFrame(f, background, &b);
     *bitmap = b;
     return SUCCESS;
 }
