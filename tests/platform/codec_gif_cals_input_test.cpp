@@ -2,6 +2,7 @@
 // with its trailer put back after the cut), CALS headers written with line breaks, and CALS
 // headers whose page differs from what the body or the decoder would make of it.
 #include "file_fixtures.h"
+#include "page_file_test.h"
 
 #include <QTemporaryDir>
 
@@ -44,15 +45,7 @@ QByteArray CalsHeader(const QList<QByteArray> &records, const QByteArray &end)
     return header.leftJustified(2048, ' ');
 }
 
-class GifCalsInput : public ::testing::Test
-{
-protected:
-    void TearDown() override { L_FreeBitmap(&b); }
-    QString Path(const char *name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    BITMAPHANDLE b{};
-};
+using GifCalsInput = PageFileTest;
 
 TEST_F(GifCalsInput, FilesCutShortAreRefused)
 {

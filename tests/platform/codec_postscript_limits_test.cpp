@@ -1,6 +1,7 @@
 // What a PostScript file cannot do to a load: run for ever, outlive the program, make its
 // page larger than the file information says, or claim more pages than it can hold.
 #include "file_fixtures.h"
+#include "page_file_test.h"
 #include "platform/imaging_codec.h"
 
 #include <QDir>
@@ -59,18 +60,14 @@ bool NoneLeft(const QString &text)
 
 const char *const kEndless = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n{} loop\n";
 
-class PostScriptLimits : public ::testing::Test
+class PostScriptLimits : public PageFileTest
 {
 protected:
     void TearDown() override
     {
-        L_FreeBitmap(&b);
+        PageFileTest::TearDown();
         codec::SetToolTimeLimit(0);
     }
-    QString Path(const char *name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    BITMAPHANDLE b{};
 };
 
 TEST_F(PostScriptLimits, AFileThatNeverFinishesIsStoppedAndSaysSo)
