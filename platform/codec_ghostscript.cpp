@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -82,13 +83,13 @@ L_INT PageCount(const QByteArray &text, qint64 fileSize)
 {
     static const QRegularExpression pages(QStringLiteral("%%Pages:\\s*(\\d+)"));
     const QRegularExpressionMatch m = pages.match(QString::fromLatin1(text));
-    const qint64 most = std::max<qint64>(1, fileSize / kShortestPage);
+    const qint64 most = std::clamp<qint64>(fileSize / kShortestPage, 1, std::numeric_limits<L_INT>::max());
     bool ok = false;
     const qint64 announced = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
     if (ok && announced > 0)
         return static_cast<L_INT>(std::min(announced, most));
-    const L_INT counted = static_cast<L_INT>(text.count("\n%%Page:"));
-    return counted > 0 ? counted : 1;
+    const qint64 counted = text.count("\n%%Page:");
+    return static_cast<L_INT>(std::clamp<qint64>(counted, 1, most));
 }
 
 L_INT Measure(const QByteArray &text, qint64 fileSize, L_INT format, const LOADFILEOPTION &options,
