@@ -1,6 +1,7 @@
 #include "app/job_file.h"
 
 #include "components/services/text_routines.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,10 +368,17 @@ TJobFileContents ParseJobFile(const QByteArray &Bytes)
 TJobFileContents ReadJobFile(const QString &FileName)
 {
     const QString shown = QDir::toNativeSeparators(FileName);
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString reason;
+    switch (OpenRegularFile(FileName, file, &reason)) {
+    case TRegularOpen::roOpened:
+        break;
+    case TRegularOpen::roNotRegular:
         throw EJobFileError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(shown, file.errorString()).toStdString());
+            QStringLiteral("Cannot read file \"%1\". It is not a regular file.").arg(shown).toStdString());
+    default:
+        throw EJobFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, reason).toStdString());
+    }
     if (file.size() > kMaxJobFileSize)
         throw EJobFileError(
             QStringLiteral("\"%1\" is not a project file: it is too large.").arg(shown).toStdString());

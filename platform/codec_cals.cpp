@@ -1,11 +1,13 @@
 // CALS type 1 raster: sixteen 128-byte text records ("rpelcnt: 002200,001700", ...)
-// followed by one CCITT G4 image. The body is wrapped in a minimal TIFF held in memory
-// so that libtiff's G4 decoder reads it.
+// followed by one CCITT G4 image. Some writers end each record with a line break instead of
+// padding it to 128 bytes; the header is 2048 bytes all the same. The body is put behind a
+// minimal TIFF directory so that libtiff's G4 decoder reads it where it lies in the file.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessary::codec {
@@ -14,15 +16,30 @@ namespace {
 
 constexpr int kHeaderSize = 2048;
 constexpr int kRecordSize = 128;
+constexpr int kMaxDensity = 100000;
 
 struct Header {
     L_INT width = 0, height = 0, dpi = 0, type = 0;
 };
 
-QByteArray Field(const QByteArray &head, const char *key)
+// The header's records: lines where it has line breaks, else its 128-byte blocks.
+QList<QByteArray> Records(const QByteArray &head)
 {
-    for (int at = 0; at + kRecordSize <= head.size(); at += kRecordSize) {
-        const QByteArray record = head.mid(at, kRecordSize);
+    QList<QByteArray> records;
+    if (head.contains('\n') || head.contains('\r')) {
+        QByteArray text = head;
+        text.replace('\r', '\n');
+        records = text.split('\n');
+    } else {
+        for (int at = 0; at + kRecordSize <= head.size(); at += kRecordSize)
+            records << head.mid(at, kRecordSize);
+    }
+    return records;
+}
+
+QByteArray Field(const QList<QByteArray> &records, const char *key)
+{
+    for (const QByteArray &record : records) {
         const int colon = record.indexOf(':');
         if (colon > 0 && record.left(colon).trimmed().toLower() == key)
             return record.mid(colon + 1).trimmed();
@@ -34,13 +51,14 @@ L_INT ParseHeader(const QByteArray &head, Header *h)
 {
     if (head.size() < kHeaderSize)
         return ERROR_FILE_FORMAT;
+    const QList<QByteArray> records = Records(head);
     bool ok = false;
-    h->type = Field(head, "rtype").toInt(&ok);
+    h->type = Field(records, "rtype").toInt(&ok);
     if (!ok)
         h->type = 1; // the type record may be left out; type 1 is the common one
     if (h->type != 1)
         return ERROR_FORMAT_UNSUPPORTED;
-    const QList<QByteArray> size = Field(head, "rpelcnt").split(',');
+    const QList<QByteArray> size = Field(records, "rpelcnt").split(',');
     if (size.size() != 2)
         return ERROR_FILE_FORMAT;
     bool okW = false, okH = false;
@@ -48,8 +66,10 @@ L_INT ParseHeader(const QByteArray &head, Header *h)
     h->height = size[1].trimmed().toInt(&okH);
     if (!okW || !okH || h->width <= 0 || h->height <= 0)
         return ERROR_FILE_FORMAT;
-    h->dpi = Field(head, "rdensty").toInt(&ok);
-    if (!ok || h->dpi <= 0)
+    // A density the TIFF decoder would not take reads as none, for the file information
+    // and the page alike.
+    h->dpi = Field(records, "rdensty").toInt(&ok);
+    if (!ok || h->dpi < 1 || h->dpi > kMaxDensity)
         h->dpi = kDefaultResolution;
     return SUCCESS;
 }
@@ -66,8 +86,8 @@ void Put32(QByteArray &b, int at, quint32 v)
         b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A little-endian TIFF with one strip: the G4 body as it is.
-QByteArray WrapInTiff(const Header &h, const QByteArray &body)
+// The tags of a little-endian TIFF with one strip, the G4 body, which follows them.
+QByteArray TiffTags(const Header &h, quint32 bodySize)
 {
     struct Entry {
         quint16 tag, type;
@@ -76,22 +96,23 @@ QByteArray WrapInTiff(const Header &h, const QByteArray &body)
     constexpr int kEntries = 12;
     constexpr int kIfd = 8;
     constexpr int kRational = kIfd + 2 + kEntries * 12 + 4;
-    constexpr int kData = kRational + 16;
+    constexpr int kTagsEnd = kRational + 16;
+    static_assert(kTagsEnd <= kHeaderSize);
     const Entry entries[kEntries] = {
         {256, 4, static_cast<quint32>(h.width)},
         {257, 4, static_cast<quint32>(h.height)},
         {258, 3, 1},
         {259, 3, 4},
         {262, 3, 0},
-        {273, 4, kData},
+        {273, 4, kHeaderSize},
         {277, 3, 1},
         {278, 4, static_cast<quint32>(h.height)},
-        {279, 4, static_cast<quint32>(body.size())},
+        {279, 4, bodySize},
         {282, 5, kRational},
         {283, 5, kRational + 8},
         {296, 3, 2},
     };
-    QByteArray tiff(kData, '\0');
+    QByteArray tiff(kTagsEnd, '\0');
     std::memcpy(tiff.data(), "II*\0", 4);
     Put32(tiff, 4, kIfd);
     Put16(tiff, kIfd, kEntries);
@@ -109,7 +130,6 @@ QByteArray WrapInTiff(const Header &h, const QByteArray &body)
         Put32(tiff, kRational + r * 8, static_cast<quint32>(h.dpi));
         Put32(tiff, kRational + r * 8 + 4, 1);
     }
-    tiff.append(body);
     return tiff;
 }
 
@@ -149,13 +169,17 @@ L_INT CalsLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
     L_INT rc = ReadHeader(file, &h);
     if (rc != SUCCESS || (rc = CheckPageSize(h.width, h.height)) != SUCCESS)
         return rc;
-    const QByteArray body = file.readAll();
-    if (body.isEmpty())
+    // The decoder stops reading once the page's rows are decoded, so a body longer than the
+    // strip length a TIFF can state is only cut where nothing of it is read.
+    const qint64 body = std::min<qint64>(file.size() - kHeaderSize, 0xFFFFFFFF);
+    if (body <= 0)
         return ERROR_FILE_FORMAT;
     PageInfo inner;
-    if ((rc = TiffLoadMemory(WrapInTiff(h, body), bitmap, &inner)) != SUCCESS)
+    if ((rc = TiffLoadOverlaid(file, TiffTags(h, static_cast<quint32>(body)), bitmap, &inner)) != SUCCESS)
         return rc;
     Describe(h, info);
+    // The page carries the header's resolution, as the file information does.
+    bitmap->XResolution = bitmap->YResolution = h.dpi;
     return SUCCESS;
 }
 

@@ -1,90 +1,153 @@
 // EPS and PS pages through the Ghostscript program, run as a separate process in safe
 // mode with a time limit; it writes the page as a PNG to its standard output. The page
-// count and size come from the file's document structuring comments.
+// count and size come from the file's document structuring comments, and the page is
+// rendered on media of exactly that size, which the file cannot change.
 #include "platform/imaging_codec.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <limits>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace tessary::codec {
 
 namespace {
 
-constexpr int kTimeLimitMs = 120000;
+constexpr int kTimeLimitMs = 30000;
 constexpr int kPollMs = 200;
+std::atomic<int> toolTimeLimitMs{kTimeLimitMs};
+
+// The page a file describes, in points: its bounding box (the high-resolution one where it
+// gives both, as Ghostscript crops an EPS page to it), or an A4 sheet.
+struct Box {
+    double llx = 0, lly = 0, urx = 595, ury = 842;
+};
 
 // The comments a DSC-conforming file carries at its start, or at its end for "(atend)".
-QByteArray CommentText(const QString &path)
+QByteArray CommentText(const QString &path, qint64 *size)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    *size = file.size();
     QByteArray text = file.read(256 * 1024);
     if (file.size() > text.size() && file.seek(std::max<qint64>(text.size(), file.size() - 64 * 1024)))
         text += "\n" + file.readAll();
     return text;
 }
 
-bool BoundingBox(const QByteArray &text, double box[4])
+bool BoxComment(const QString &text, const QRegularExpression &re, Box *box)
 {
-    static const QRegularExpression re(
-        QStringLiteral("%%BoundingBox:\\s*(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)"));
-    const QRegularExpressionMatch m = re.match(QString::fromLatin1(text));
+    const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return false;
-    for (int i = 0; i < 4; ++i)
-        box[i] = m.captured(i + 1).toDouble();
-    return box[2] > box[0] && box[3] > box[1];
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = m.captured(i + 1).toDouble(&ok);
+        if (!ok || !std::isfinite(v[i]))
+            return false;
+    }
+    if (!(v[2] > v[0] && v[3] > v[1]))
+        return false;
+    *box = Box{v[0], v[1], v[2], v[3]};
+    return true;
 }
 
-L_INT PageCount(const QByteArray &text)
+Box PageBox(const QByteArray &text)
+{
+    static const QRegularExpression hiRes(
+        QStringLiteral("%%HiResBoundingBox:\\s*(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)"));
+    static const QRegularExpression plain(
+        QStringLiteral("%%BoundingBox:\\s*(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)"));
+    const QString latin = QString::fromLatin1(text);
+    Box box;
+    if (!BoxComment(latin, hiRes, &box))
+        BoxComment(latin, plain, &box);
+    return box;
+}
+
+// Every page ends in a showpage of its own, so a file holds at most one page for each
+// kShortestPage bytes.
+constexpr qint64 kShortestPage = 8;
+
+L_INT PageCount(const QByteArray &text, qint64 fileSize)
 {
     static const QRegularExpression pages(QStringLiteral("%%Pages:\\s*(\\d+)"));
     const QRegularExpressionMatch m = pages.match(QString::fromLatin1(text));
-    if (m.hasMatch() && m.captured(1).toInt() > 0)
-        return m.captured(1).toInt();
-    const L_INT counted = static_cast<L_INT>(text.count("\n%%Page:"));
-    return counted > 0 ? counted : 1;
+    const qint64 most = std::clamp<qint64>(fileSize / kShortestPage, 1, std::numeric_limits<L_INT>::max());
+    bool ok = false;
+    const qint64 announced = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
+    if (ok && announced > 0)
+        return static_cast<L_INT>(std::min(announced, most));
+    const qint64 counted = text.count("\n%%Page:");
+    return static_cast<L_INT>(std::clamp<qint64>(counted, 1, most));
 }
 
-L_INT Measure(const QByteArray &text, L_INT format, const LOADFILEOPTION &options, PageInfo *info)
+L_INT Measure(const QByteArray &text, qint64 fileSize, L_INT format, const LOADFILEOPTION &options,
+              PageInfo *info, Box *box)
 {
     info->format = format;
     info->bits = 24;
     info->xres = RenderXRes(options);
     info->yres = RenderYRes(options);
-    info->totalPages = format == FILE_EPS ? 1 : PageCount(text);
-    double box[4] = {0, 0, 595, 842}; // a page without a box is taken as A4
-    BoundingBox(text, box);
-    if (!PointsToPixels(box[2] - box[0], info->xres, &info->width) ||
-        !PointsToPixels(box[3] - box[1], info->yres, &info->height))
+    info->totalPages = format == FILE_EPS ? 1 : PageCount(text, fileSize);
+    *box = PageBox(text);
+    if (!PointsToPixels(box->urx - box->llx, info->xres, &info->width) ||
+        !PointsToPixels(box->ury - box->lly, info->yres, &info->height))
         return ERROR_IMAGE_TOO_LARGE;
     return SUCCESS;
 }
 
 } // namespace
 
+namespace {
+
+// Runs in the child between fork and exec: the tool is killed when the program ends, in
+// whatever way it ends, so that no file that never finishes keeps running without us.
+void DieWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) // the program ended before the signal was asked for
+        ::_exit(127);
+}
+
+} // namespace
+
+void SetToolTimeLimit(int milliseconds)
+{
+    toolTimeLimitMs = milliseconds > 0 ? milliseconds : kTimeLimitMs;
+}
+
 L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output)
 {
     QProcess tool;
+    const pid_t parent = ::getpid();
+    tool.setChildProcessModifier([parent] { DieWithParent(parent); });
     tool.start(program, args);
     if (!tool.waitForStarted(10000))
         return ERROR_EXTERNAL_TOOL;
     tool.closeWriteChannel();
     // Output is collected while waiting so that a full pipe never stalls the tool.
     output->clear();
-    for (int waited = 0; !tool.waitForFinished(kPollMs); waited += kPollMs) {
+    const QDeadlineTimer deadline(toolTimeLimitMs.load());
+    while (!tool.waitForFinished(kPollMs)) {
         *output += tool.readAllStandardOutput();
+        if (tool.state() == QProcess::NotRunning)
+            break;
         const bool cancelled = L_ReportStatus(0) == ERROR_USER_ABORT;
-        if (cancelled || waited >= kTimeLimitMs || tool.state() == QProcess::NotRunning) {
-            if (tool.state() == QProcess::NotRunning)
-                break;
+        if (cancelled || deadline.hasExpired()) {
             tool.kill();
             tool.waitForFinished(5000);
-            return cancelled ? ERROR_USER_ABORT : ERROR_EXTERNAL_TOOL;
+            return cancelled ? ERROR_USER_ABORT : ERROR_TOOL_TIMEOUT;
         }
     }
     *output += tool.readAllStandardOutput();
@@ -93,20 +156,31 @@ L_INT RunTool(const QString &program, const QStringList &args, QByteArray *outpu
     return tool.exitCode() == 0 ? SUCCESS : kToolRefusedInput;
 }
 
-L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
-                     PageInfo *info)
+namespace {
+
+L_INT Describe(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options, PageInfo *info,
+               Box *box)
 {
-    const QByteArray text = CommentText(path);
+    qint64 size = 0;
+    const QByteArray text = CommentText(path, &size);
     if (text.isEmpty())
         return ERROR_FILE_READ;
-    if (const L_INT rc = Measure(text, format, options, info); rc != SUCCESS)
+    if (const L_INT rc = Measure(text, size, format, options, info, box); rc != SUCCESS)
         return rc;
     return page >= 1 && page <= info->totalPages ? SUCCESS : ERROR_PAGE_NOT_FOUND;
 }
 
-namespace {
+QString Number(double v)
+{
+    return QString::number(v, 'f', 4);
+}
 
-L_INT RunGhostscript(const QString &path, bool eps, L_INT page, L_INT xres, L_INT yres, QByteArray *png)
+// The page is rendered on fixed media of the size the file information gives, so that a
+// setpagedevice in the file cannot make it larger. An EPS page is moved onto it by
+// Ghostscript's own cropping; a PS page whose box does not start at the origin is moved at
+// the start of each page.
+L_INT RunGhostscript(const QString &path, bool eps, L_INT page, const PageInfo &info, const Box &box,
+                     QByteArray *png)
 {
     QStringList args = {QStringLiteral("-dSAFER"),
                         QStringLiteral("-dBATCH"),
@@ -114,12 +188,19 @@ L_INT RunGhostscript(const QString &path, bool eps, L_INT page, L_INT xres, L_IN
                         QStringLiteral("-q"),
                         QStringLiteral("-sstdout=%stderr"),
                         QStringLiteral("-sDEVICE=png16m"),
-                        QStringLiteral("-r%1x%2").arg(xres).arg(yres),
+                        QStringLiteral("-r%1x%2").arg(info.xres).arg(info.yres),
+                        QStringLiteral("-dFIXEDMEDIA"),
+                        QStringLiteral("-dDEVICEWIDTH=%1").arg(info.width),
+                        QStringLiteral("-dDEVICEHEIGHT=%1").arg(info.height),
                         QStringLiteral("-dFirstPage=%1").arg(page),
                         QStringLiteral("-dLastPage=%1").arg(page),
                         QStringLiteral("-sOutputFile=-")};
     if (eps)
         args << QStringLiteral("-dEPSCrop");
+    else if (box.llx != 0 || box.lly != 0)
+        args << QStringLiteral("-c")
+             << QStringLiteral("<< /BeginPage { pop %1 %2 translate } bind >> setpagedevice")
+                    .arg(Number(-box.llx), Number(-box.lly));
     args << QStringLiteral("-f") << path;
     const L_INT rc = RunTool(QStringLiteral("gs"), args, png);
     // Ghostscript ends with an error code on a file it cannot interpret.
@@ -130,14 +211,22 @@ L_INT RunGhostscript(const QString &path, bool eps, L_INT page, L_INT xres, L_IN
 
 } // namespace
 
+L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
+                     PageInfo *info)
+{
+    Box box;
+    return Describe(path, format, page, options, info, &box);
+}
+
 L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      BITMAPHANDLE *bitmap, PageInfo *info)
 {
-    L_INT rc = PostScriptInfo(path, format, page, options, info);
+    Box box;
+    L_INT rc = Describe(path, format, page, options, info, &box);
     if (rc != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
         return rc;
     QByteArray png;
-    if ((rc = RunGhostscript(path, format == FILE_EPS, page, info->xres, info->yres, &png)) != SUCCESS)
+    if ((rc = RunGhostscript(path, format == FILE_EPS, page, *info, box, &png)) != SUCCESS)
         return rc;
     PageInfo rendered;
     if ((rc = PngLoadMemory(png, bitmap, &rendered)) != SUCCESS)

@@ -1,5 +1,7 @@
 // GIF: the first image of the file, decoded from its LZW codes straight into 8-bit rows
-// with the file's colour table (Qt's reader would make a full 32-bit page of it).
+// with the file's colour table (Qt's reader would make a full 32-bit page of it). The file
+// is read as the decoder needs it, never whole, and the screen around the frame is painted
+// only once the frame's codes have decoded to a complete image.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -13,36 +15,81 @@ namespace tessary::codec {
 namespace {
 
 constexpr int kMaxCodes = 4096;
+constexpr qint64 kReadChunk = 64 * 1024;
 
+// Reads the file in small pieces: a header may announce anything, and only the bytes the
+// page needs are ever read.
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &d) : data(d) {}
-    bool Has(qsizetype n) const { return pos + n <= data.size(); }
-    quint8 U8() { return Has(1) ? static_cast<quint8>(data[pos++]) : (ok = false, 0); }
+    explicit Reader(QIODevice &d) : device(d) {}
+    quint8 U8()
+    {
+        if (at == buffer.size() && !Fill()) {
+            ok = false;
+            return 0;
+        }
+        return static_cast<quint8>(buffer[at++]);
+    }
     int U16()
     {
         const int lo = U8();
         return lo | (U8() << 8);
     }
-    void Skip(qsizetype n) { pos = Has(n) ? pos + n : (ok = false, data.size()); }
-    // The data sub-blocks that follow, joined.
-    QByteArray SubBlocks()
+    void Skip(int n)
     {
-        QByteArray out;
-        for (int n = U8(); ok && n > 0; n = U8()) {
-            if (!Has(n)) {
-                ok = false;
-                break;
-            }
-            out.append(data.constData() + pos, n);
-            pos += n;
-        }
-        return out;
+        while (n-- > 0 && ok)
+            U8();
     }
-    const QByteArray &data;
-    qsizetype pos = 0;
     bool ok = true;
+
+private:
+    bool Fill()
+    {
+        buffer = device.read(kReadChunk);
+        at = 0;
+        return !buffer.isEmpty();
+    }
+    QIODevice &device;
+    QByteArray buffer;
+    qsizetype at = 0;
+};
+
+// The bytes of a run of data sub-blocks, one at a time.
+class SubBlockBytes
+{
+public:
+    explicit SubBlockBytes(Reader &reader) : r(reader) {}
+    // The next byte, or -1 at the block terminator or where the file ends.
+    int Next()
+    {
+        while (left == 0) {
+            if (ended)
+                return -1;
+            left = r.U8();
+            if (!r.ok)
+                return -1;
+            ended = left == 0;
+        }
+        --left;
+        const int v = r.U8();
+        return r.ok ? v : -1;
+    }
+    // Reads past what is left up to the block terminator; false when the file ends first.
+    bool Finish()
+    {
+        while (r.ok && !ended) {
+            r.Skip(left);
+            left = r.U8();
+            ended = left == 0;
+        }
+        return r.ok;
+    }
+
+private:
+    Reader &r;
+    int left = 0;
+    bool ended = false;
 };
 
 struct Frame {
@@ -52,7 +99,6 @@ struct Frame {
     int transparent = -1;
     std::vector<RGBQUAD> colours;
     int minCodeSize = 0;
-    QByteArray codes;
 };
 
 std::vector<RGBQUAD> ColourTable(Reader &r, int packed)
@@ -67,10 +113,9 @@ std::vector<RGBQUAD> ColourTable(Reader &r, int packed)
     return table;
 }
 
-// Reads up to the first image; with withCodes false it stops at its descriptor.
-L_INT ReadFrame(const QByteArray &file, bool withCodes, Frame *f)
+// Reads up to the first image's descriptor and its code size; the codes follow.
+L_INT ReadFrame(Reader &r, Frame *f)
 {
-    Reader r(file);
     r.Skip(6);
     f->screenWidth = r.U16();
     f->screenHeight = r.U16();
@@ -82,9 +127,16 @@ L_INT ReadFrame(const QByteArray &file, bool withCodes, Frame *f)
         const int block = r.U8();
         if (block == 0x21) { // extension: only the transparent index matters here
             const int label = r.U8();
-            const QByteArray body = r.SubBlocks();
-            if (label == 0xF9 && body.size() >= 4 && (body[0] & 1))
-                f->transparent = static_cast<quint8>(body[3]);
+            SubBlockBytes body(r);
+            int control[4] = {};
+            int size = 0;
+            for (int v = body.Next(); v >= 0; v = body.Next())
+                if (size < 4)
+                    control[size++] = v;
+            if (!r.ok)
+                break;
+            if (label == 0xF9 && size >= 4 && (control[0] & 1))
+                f->transparent = control[3];
         } else if (block == 0x2C) {
             f->left = r.U16();
             f->top = r.U16();
@@ -94,13 +146,11 @@ L_INT ReadFrame(const QByteArray &file, bool withCodes, Frame *f)
             f->interlaced = (flags & 0x40) != 0;
             if (flags & 0x80)
                 f->colours = ColourTable(r, flags);
-            if (!r.ok || f->width <= 0 || f->height <= 0 || f->screenWidth <= 0 || f->screenHeight <= 0)
-                return ERROR_FILE_FORMAT;
-            if (!withCodes)
-                return SUCCESS;
             f->minCodeSize = r.U8();
-            f->codes = r.SubBlocks();
-            return r.ok && f->minCodeSize >= 1 && f->minCodeSize <= 11 ? SUCCESS : ERROR_FILE_FORMAT;
+            if (!r.ok || f->width <= 0 || f->height <= 0 || f->screenWidth <= 0 || f->screenHeight <= 0 ||
+                f->minCodeSize < 1 || f->minCodeSize > 11)
+                return ERROR_FILE_FORMAT;
+            return SUCCESS;
         } else {
             break; // the trailer, or anything else, before any image
         }
@@ -125,7 +175,7 @@ std::vector<int> RowOrder(int height, bool interlaced)
     return order;
 }
 
-// Writes the frame's pixels in stored order; false when the codes are broken or end early.
+// Writes the frame's pixels in stored order.
 class PixelSink
 {
 public:
@@ -151,7 +201,8 @@ private:
     qint64 count = 0;
 };
 
-bool Decompress(const Frame &f, PixelSink &sink)
+// False when the codes are broken or the data ends before the image.
+bool Decompress(const Frame &f, SubBlockBytes &codes, PixelSink &sink)
 {
     const int clear = 1 << f.minCodeSize, end = clear + 1;
     std::vector<quint16> prefix(kMaxCodes);
@@ -162,12 +213,9 @@ bool Decompress(const Frame &f, PixelSink &sink)
     quint8 first = 0;
     quint32 bits = 0;
     int bitCount = 0;
-    qsizetype at = 0;
     while (!sink.done()) {
-        while (bitCount < codeSize && at < f.codes.size()) {
-            bits |= static_cast<quint32>(static_cast<quint8>(f.codes[at++])) << bitCount;
-            bitCount += 8;
-        }
+        for (int byte = 0; bitCount < codeSize && (byte = codes.Next()) >= 0; bitCount += 8)
+            bits |= static_cast<quint32>(byte) << bitCount;
         if (bitCount < codeSize)
             return false; // the data ended before the image
         int code = static_cast<int>(bits & ((1u << codeSize) - 1));
@@ -243,23 +291,44 @@ void Describe(const Frame &f, PageInfo *info)
     info->totalPages = 1;
 }
 
-QByteArray ReadAll(const QString &path, bool *ok)
+// The frame is complete when every pixel came before the end code and its data sub-blocks
+// end with their terminator.
+bool DecodeFrame(Reader &r, const Frame &f, BITMAPHANDLE *bitmap)
 {
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.readAll() : QByteArray();
+    SubBlockBytes codes(r);
+    PixelSink sink(f, bitmap);
+    return Decompress(f, codes, sink) && codes.Finish();
+}
+
+// Paints the screen outside the frame; only once the frame is known to be whole, so that a
+// broken frame on a large screen never costs the screen's memory.
+void FillAroundFrame(const Frame &f, quint8 background, BITMAPHANDLE *b)
+{
+    const L_INT left = std::min<L_INT>(f.left, b->Width);
+    const L_INT right = std::min<L_INT>(f.left + f.width, b->Width);
+    const L_INT top = std::min<L_INT>(f.top, b->Height);
+    const L_INT bottom = std::min<L_INT>(f.top + f.height, b->Height);
+    for (L_INT y = 0; y < b->Height; ++y) {
+        std::uint8_t *row = L_BitmapRow(b, y);
+        if (y < top || y >= bottom) {
+            std::memset(row, background, static_cast<size_t>(b->Width));
+            continue;
+        }
+        std::memset(row, background, static_cast<size_t>(left));
+        std::memset(row + right, background, static_cast<size_t>(b->Width - right));
+    }
 }
 
 } // namespace
 
 L_INT GifInfo(const QString &path, PageInfo *info)
 {
-    bool ok = false;
-    const QByteArray file = ReadAll(path, &ok);
-    if (!ok)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return ERROR_FILE_READ;
+    Reader r(file);
     Frame f;
-    const L_INT rc = ReadFrame(file, false, &f);
+    const L_INT rc = ReadFrame(r, &f);
     if (rc == SUCCESS)
         Describe(f, info);
     return rc;
@@ -267,12 +336,12 @@ L_INT GifInfo(const QString &path, PageInfo *info)
 
 L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
 {
-    bool ok = false;
-    const QByteArray file = ReadAll(path, &ok);
-    if (!ok)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return ERROR_FILE_READ;
+    Reader r(file);
     Frame f;
-    L_INT rc = ReadFrame(file, true, &f);
+    L_INT rc = ReadFrame(r, &f);
     if (rc != SUCCESS)
         return rc;
     Describe(f, info);
@@ -281,15 +350,13 @@ L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info)
     BITMAPHANDLE b{};
     if ((rc = NewBitmap(&b, f.screenWidth, f.screenHeight, 8, info->xres, info->yres)) != SUCCESS)
         return rc;
-    quint8 background = 0;
-    FillPalette(f, &b, &background);
-    if (f.left > 0 || f.top > 0 || f.left + f.width < f.screenWidth || f.top + f.height < f.screenHeight)
-        std::memset(b.pData, background, static_cast<size_t>(b.BytesPerLine) * static_cast<size_t>(b.Height));
-    PixelSink sink(f, &b);
-    if (!Decompress(f, sink)) {
+    if (!DecodeFrame(r, f, &b)) {
         L_FreeBitmap(&b);
         return ERROR_FILE_FORMAT;
     }
+    quint8 background = 0;
+    FillPalette(f, &b, &background);
+    FillAroundFrame(f, background, &b);
     *bitmap = b;
     return SUCCESS;
 }

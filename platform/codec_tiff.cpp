@@ -63,48 +63,60 @@ TiffPtr OpenFile(const QString &path, const char *mode)
     return TiffPtr(t);
 }
 
-// A read-only TIFF held in memory.
-struct MemoryFile {
-    const QByteArray *data;
+// A TIFF in a private mapping of a file whose first bytes were overwritten with tags:
+// libtiff decodes a mapped strip where it lies, so only the pages the decoder reaches are
+// ever read, however long the file.
+struct OverlaidFile {
+    const uchar *base;
+    toff_t size;
     toff_t pos = 0;
 };
 
-tmsize_t MemRead(thandle_t h, void *buf, tmsize_t size)
+tmsize_t OverlaidRead(thandle_t h, void *buf, tmsize_t size)
 {
-    auto *m = static_cast<MemoryFile *>(h);
-    const auto total = static_cast<toff_t>(m->data->size());
-    if (m->pos >= total || size <= 0)
+    auto *f = static_cast<OverlaidFile *>(h);
+    if (f->pos >= f->size || size <= 0)
         return 0;
-    const toff_t n = std::min<toff_t>(static_cast<toff_t>(size), total - m->pos);
-    std::memcpy(buf, m->data->constData() + m->pos, n);
-    m->pos += n;
+    const toff_t n = std::min<toff_t>(static_cast<toff_t>(size), f->size - f->pos);
+    std::memcpy(buf, f->base + f->pos, n);
+    f->pos += n;
     return static_cast<tmsize_t>(n);
 }
-tmsize_t MemWrite(thandle_t, void *, tmsize_t)
+tmsize_t OverlaidWrite(thandle_t, void *, tmsize_t)
 {
     return -1;
 }
-toff_t MemSeek(thandle_t h, toff_t off, int whence)
+toff_t OverlaidSeek(thandle_t h, toff_t off, int whence)
 {
-    auto *m = static_cast<MemoryFile *>(h);
-    const auto total = static_cast<toff_t>(m->data->size());
-    toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : total;
-    m->pos = base + off;
-    return m->pos;
+    auto *f = static_cast<OverlaidFile *>(h);
+    const toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : f->size;
+    f->pos = base + off;
+    return f->pos;
 }
-int MemClose(thandle_t)
-{
-    return 0;
-}
-toff_t MemSize(thandle_t h)
-{
-    return static_cast<toff_t>(static_cast<MemoryFile *>(h)->data->size());
-}
-int MemMap(thandle_t, void **, toff_t *)
+int OverlaidClose(thandle_t)
 {
     return 0;
 }
-void MemUnmap(thandle_t, void *, toff_t) {}
+toff_t OverlaidSize(thandle_t h)
+{
+    return static_cast<OverlaidFile *>(h)->size;
+}
+int OverlaidMap(thandle_t h, void **base, toff_t *size)
+{
+    auto *f = static_cast<OverlaidFile *>(h);
+    *base = const_cast<uchar *>(f->base);
+    *size = f->size;
+    return 1;
+}
+void OverlaidUnmap(thandle_t, void *, toff_t) {}
+
+// In an overlaid image every warning is about its data (the tags are ours): a row that does
+// not fit the announced width, or data that ends early.
+int AnyWarning(TIFF *, void *user, const char *, const char *, va_list)
+{
+    *static_cast<bool *>(user) = true;
+    return 1;
+}
 
 L_INT Dpi(TIFF *t, ttag_t tag)
 {
@@ -453,16 +465,28 @@ L_INT TiffLoad(const QString &path, L_INT page, L_INT wantBits, BITMAPHANDLE *bi
     return LoadOpen(t.get(), page, wantBits, bitmap, info);
 }
 
-L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info)
+L_INT TiffLoadOverlaid(QFile &file, const QByteArray &tags, BITMAPHANDLE *bitmap, PageInfo *info)
 {
-    MemoryFile file{&data};
-    TIFFOpenOptions *o = QuietOptions();
-    TiffPtr t(TIFFClientOpenExt("memory", "rm", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
-                                MemUnmap, o));
-    TIFFOpenOptionsFree(o);
-    if (!t)
+    const qint64 size = file.size();
+    if (size < tags.size())
         return ERROR_FILE_FORMAT;
-    return LoadOpen(t.get(), 1, 0, bitmap, info);
+    uchar *base = file.map(0, size, QFileDevice::MapPrivateOption);
+    if (!base)
+        return ERROR_FILE_READ;
+    std::memcpy(base, tags.constData(), static_cast<size_t>(tags.size())); // copies only that page
+    OverlaidFile mapped{base, static_cast<toff_t>(size)};
+    L_INT rc = ERROR_FILE_FORMAT;
+    {
+        TIFFOpenOptions *o = QuietOptions();
+        TIFFOpenOptionsSetWarningHandlerExtR(o, AnyWarning, &tlsPrematureEnd);
+        TiffPtr t(TIFFClientOpenExt("overlaid", "r", &mapped, OverlaidRead, OverlaidWrite, OverlaidSeek,
+                                    OverlaidClose, OverlaidSize, OverlaidMap, OverlaidUnmap, o));
+        TIFFOpenOptionsFree(o);
+        if (t)
+            rc = LoadOpen(t.get(), 1, 0, bitmap, info);
+    }
+    file.unmap(base);
+    return rc;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/imaging.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -182,8 +183,11 @@ L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info);
 // wantBits 8 reads a bilevel page straight into 8-bit grey rows; other values read the
 // page at its own depth.
 L_INT TiffLoad(const QString &path, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info);
-// A whole TIFF file held in memory, first page (the CALS body is wrapped in one).
-L_INT TiffLoadMemory(const QByteArray &data, BITMAPHANDLE *bitmap, PageInfo *info);
+// The first page of the TIFF that `file` is once its first tags.size() bytes are replaced
+// by `tags` (a CALS image behind the tags that describe it). The file is mapped, not read
+// whole: the decoder touches only what it decodes. Any warning of the decoder refuses the
+// page.
+L_INT TiffLoadOverlaid(QFile &file, const QByteArray &tags, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap);
 
 L_INT CalsInfo(const QString &path, PageInfo *info);
@@ -227,11 +231,14 @@ L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFI
                      PageInfo *info);
 L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      BITMAPHANDLE *bitmap, PageInfo *info);
-// Runs a helper program with the layer's time limit; the status callback can stop it.
-// SUCCESS, ERROR_EXTERNAL_TOOL (missing, crashed or too slow), ERROR_USER_ABORT, or
-// kToolRefusedInput when it ran and ended with an error code; never seen by callers.
+// Runs a helper program with the layer's time limit; the status callback can stop it, and
+// it is killed when the program ends. SUCCESS, ERROR_EXTERNAL_TOOL (missing or crashed),
+// ERROR_TOOL_TIMEOUT, ERROR_USER_ABORT, or kToolRefusedInput when it ran and ended with an
+// error code; never seen by callers.
 constexpr L_INT kToolRefusedInput = -1024;
 L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output);
+// The time a helper program may run, 30 s; tests shorten it (0 or less puts it back).
+void SetToolTimeLimit(int milliseconds);
 
 L_INT WmfInfo(const QString &path, const LOADFILEOPTION &options, PageInfo *info);
 L_INT WmfLoad(const QString &path, const LOADFILEOPTION &options, BITMAPHANDLE *bitmap, PageInfo *info);

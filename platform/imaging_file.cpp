@@ -4,6 +4,7 @@
 #include "platform/imaging.h"
 #include "platform/imaging_codec.h"
 #include "platform/imaging_internal.h"
+#include "platform/regular_file.h"
 #include "platform/replacing_file.h"
 
 #include <QFile>
@@ -83,11 +84,15 @@ bool IsUnsupported(const QByteArray &h, const QString &path)
 
 L_INT Detect(const QString &path, L_INT *format)
 {
-    QFile file(path);
-    if (!file.exists())
+    QFile file;
+    switch (OpenRegularFile(path, file)) {
+    case TRegularOpen::roOpened:
+        break;
+    case TRegularOpen::roMissing:
         return ERROR_FILE_MISSING;
-    if (!file.open(QIODevice::ReadOnly))
-        return ERROR_FILE_READ;
+    default:
+        return ERROR_FILE_READ; // a FIFO, device or folder among them: no codec may wait on it
+    }
     const QByteArray h = file.read(4096);
     if (h.isEmpty())
         return ERROR_FILE_FORMAT;

@@ -1,4 +1,5 @@
 #include "components/viewer/lead_image.h"
+#include "components/viewer/lead_image_progress.h"
 
 #include <QPainter>
 #include <cstring>
@@ -20,33 +21,6 @@ void FreeIfPresent(BITMAPHANDLE &b)
         L_FreeBitmap(&b);
 }
 } // namespace
-
-// Installs the image's progress adapter for one long operation and puts the previous
-// callback back on every exit path.
-class TKVQLEADImage::ProgressBracket
-{
-public:
-    explicit ProgressBracket(TKVQLEADImage &image) : fImage(image)
-    {
-        if (fImage.OnProgress && fImage.EnableProgressEvent) {
-            L_SetStatusCallBack(&TKVQLEADImage::ProgressAdapter, &fImage, &fOldCallback, &fOldUserData);
-            fInstalled = true;
-        }
-    }
-    ~ProgressBracket()
-    {
-        if (fInstalled)
-            L_SetStatusCallBack(fOldCallback, fOldUserData, nullptr, nullptr);
-    }
-    ProgressBracket(const ProgressBracket &) = delete;
-    ProgressBracket &operator=(const ProgressBracket &) = delete;
-
-private:
-    TKVQLEADImage &fImage;
-    bool fInstalled = false;
-    STATUSCALLBACK fOldCallback = nullptr;
-    void *fOldUserData = nullptr;
-};
 
 L_INT TKVQLEADImage::ProgressAdapter(L_INT percent, void *userData)
 {

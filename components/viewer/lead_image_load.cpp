@@ -1,6 +1,7 @@
 // The loading calls of the raster image, apart from the rest so that code which only
 // paints and processes does not pull in the file readers.
 #include "components/viewer/lead_image.h"
+#include "components/viewer/lead_image_progress.h"
 
 #include <cstring>
 
@@ -41,6 +42,9 @@ bool TKVQLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
     fLoadOptions.PageNumber = iPage;
     ResetFileInfo();
     try {
+        // A load can take long (a document rendered by a helper program): the progress
+        // event hears it and can cancel it, as for the processing calls.
+        ProgressBracket progress(*this);
         fLastError = L_LoadBitmap(reinterpret_cast<const char16_t *>(sFileName.utf16()), &fhBitmap,
                                   sizeof(BITMAPHANDLE), iBitsPerPixel, ORDER_BGR, &fLoadOptions, &fFileInfo);
     } catch (...) {

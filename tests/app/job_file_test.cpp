@@ -1,4 +1,5 @@
 #include "app/job_file.h"
+#include "support/fifo_watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -330,6 +331,29 @@ TEST(JobFile, ReadJobFileNamesTheFileWhenItCannotBeReadOrIsRefused)
         EXPECT_NE(std::string(e.what()).find("refused.tsjb\" cannot be opened. The multiplier"),
                   std::string::npos)
             << e.what();
+    }
+}
+
+TEST(JobFile, ReadJobFileRefusesAFifoOrFolderWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("job.tsjb");
+    ASSERT_TRUE(fixtures::MakeFifo(fifo));
+    const QString folder = dir.filePath("folder.tsjb");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString &path : {fifo, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        std::string message;
+        const bool ended = fixtures::EndsWithoutWaiting(fifo, [&] {
+            try {
+                ReadJobFile(path);
+            } catch (const EJobFileError &e) {
+                message = e.what();
+            }
+        });
+        ASSERT_TRUE(ended) << "the reader waited on the name";
+        EXPECT_NE(message.find("Cannot read file"), std::string::npos) << message;
+        EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
     }
 }
 

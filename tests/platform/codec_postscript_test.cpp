@@ -1,5 +1,6 @@
 // EPS, PS and WMF pages, rendered through the Ghostscript and libwmf programs.
 #include "file_fixtures.h"
+#include "page_file_test.h"
 
 #include <QTemporaryDir>
 
@@ -83,15 +84,7 @@ QByteArray Wmf()
     return w + records;
 }
 
-class CodecPostScript : public ::testing::Test
-{
-protected:
-    void TearDown() override { L_FreeBitmap(&b); }
-    QString Path(const char *name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    BITMAPHANDLE b{};
-};
+using CodecPostScript = PageFileTest;
 
 TEST_F(CodecPostScript, PagesRenderAtTheAskedResolution)
 {

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 using namespace tessary;
 
@@ -251,6 +253,35 @@ TEST(LeadImage, ProgressEventCancelsRotationAndRestoresTheCallback)
     EXPECT_EQ(seen.back(), 100);
     ASSERT_TRUE(img.Sharpen(500));
     EXPECT_EQ(img.LastError(), -1);
+}
+
+// A load reports to the progress event too, which can cancel it (a document a helper
+// program renders can take long).
+TEST(LeadImage, ProgressEventCancelsALoadAndRestoresTheCallback)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("drawing.png");
+    QImage drawing(300, 200, QImage::Format_RGB888);
+    drawing.fill(Qt::white);
+    ASSERT_TRUE(drawing.save(file));
+    TKVQLEADImage img;
+    std::vector<int> seen;
+    img.OnProgress = [&](int Percent, bool &Cancel, void *) {
+        seen.push_back(Percent);
+        Cancel = true;
+    };
+    ASSERT_TRUE(img.LoadFile(file, 1)); // without EnableProgressEvent the event stays silent
+    EXPECT_TRUE(seen.empty());
+
+    img.EnableProgressEvent = true;
+    EXPECT_FALSE(img.LoadFile(file, 1));
+    EXPECT_EQ(img.LastError(), 100);
+    EXPECT_EQ(img.BitmapWidth(), 0);
+    EXPECT_FALSE(seen.empty());
+    STATUSCALLBACK current = nullptr;
+    void *data = nullptr;
+    L_SetStatusCallBack(nullptr, nullptr, &current, &data);
+    EXPECT_EQ(current, nullptr);
 }
 
 TEST(LeadImage, ThrowingProgressHandlerCancels)

@@ -1,0 +1,156 @@
+// What a PostScript file cannot do to a load: run for ever, outlive the program, make its
+// page larger than the file information says, or claim more pages than it can hold.
+#include "file_fixtures.h"
+#include "page_file_test.h"
+#include "platform/imaging_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+// Processes still alive (zombies aside) whose command line names `text`.
+std::vector<int> LiveProcessesNaming(const QString &text)
+{
+    std::vector<int> found;
+    const QByteArray wanted = QFile::encodeName(text);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid)),
+            stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray state = stat.readAll();
+        const qsizetype close = state.lastIndexOf(')');
+        const bool zombie = close > 0 && state.mid(close + 2, 1) == "Z";
+        if (!zombie && cmdline.readAll().contains(wanted))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Waits a little for helpers that are being killed to go; kills (by pid) and reports any
+// that stay, so that a failing test leaves nothing running.
+bool NoneLeft(const QString &text)
+{
+    for (int tries = 0; tries < 50 && !LiveProcessesNaming(text).empty(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<int> left = LiveProcessesNaming(text);
+    for (int pid : left)
+        ::kill(pid, SIGKILL);
+    return left.empty();
+}
+
+const char *const kEndless = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n{} loop\n";
+
+class PostScriptLimits : public PageFileTest
+{
+protected:
+    void TearDown() override
+    {
+        PageFileTest::TearDown();
+        codec::SetToolTimeLimit(0);
+    }
+};
+
+TEST_F(PostScriptLimits, AFileThatNeverFinishesIsStoppedAndSaysSo)
+{
+    WriteBytes(Path("endless.eps"), kEndless);
+    codec::SetToolTimeLimit(1500);
+    EXPECT_EQ(Load(Path("endless.eps"), 0, &b), ERROR_TOOL_TIMEOUT);
+    EXPECT_FALSE(BitmapAllocated(b));
+    EXPECT_NE(std::string(L_ErrorText(ERROR_TOOL_TIMEOUT)).find("did not finish"), std::string::npos);
+    EXPECT_STRNE(L_ErrorText(ERROR_TOOL_TIMEOUT), L_ErrorText(ERROR_EXTERNAL_TOOL));
+    EXPECT_TRUE(NoneLeft(Path("endless.eps")));
+}
+
+// The program is killed outright while the helper renders: the helper goes with it. The
+// program here is a copy of the test made by fork, which only loads.
+TEST_F(PostScriptLimits, TheHelperDiesWithTheProgram)
+{
+    const QString endless = Path("endless-killed.eps");
+    WriteBytes(endless, kEndless);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BITMAPHANDLE page{};
+        Load(endless, 0, &page);
+        ::_exit(0);
+    }
+    bool started = false;
+    for (int tries = 0; tries < 200 && !started; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        started = !LiveProcessesNaming(endless).empty();
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(started) << "the helper never started";
+    EXPECT_TRUE(NoneLeft(endless)) << "the helper outlived the program";
+}
+
+TEST_F(PostScriptLimits, PagesRenderAtTheSizeTheFileInformationGives)
+{
+    // A 100 x 100 point box whose program asks for a sheet a hundred times larger.
+    WriteBytes(Path("grow.ps"), "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 100\n%%Pages: 1\n%%EndComments\n"
+                                "<< /PageSize [10000 10000] >> setpagedevice\n%%Page: 1 1\n"
+                                "0 0 50 100 rectfill showpage\n%%EOF\n");
+    // A box away from the origin: its marks are what the page shows.
+    WriteBytes(Path("inset.ps"), "%!PS-Adobe-3.0\n%%BoundingBox: 72 72 144 108\n%%Pages: 1\n%%EndComments\n"
+                                 "%%Page: 1 1\n<< /PageSize [612 792] >> setpagedevice\n"
+                                 "72 72 36 36 rectfill showpage\n%%EOF\n");
+    // An EPS whose fine box is smaller than its whole-point one.
+    WriteBytes(Path("fine.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 111 61\n"
+                                 "%%HiResBoundingBox: 10.3 10.6 110.7 60.2\n%%EndComments\n"
+                                 "10 10 50 60 rectfill showpage\n%%EOF\n");
+    const struct {
+        const char *name;
+        L_INT width, height;
+    } cases[] = {{"grow.ps", 278, 278}, {"inset.ps", 200, 100}, {"fine.eps", 279, 138}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FILEINFO info{}, loaded{};
+        ASSERT_EQ(Info(Path(c.name), &info), SUCCESS);
+        EXPECT_EQ(info.Width, c.width);
+        EXPECT_EQ(info.Height, c.height);
+        ASSERT_EQ(Load(Path(c.name), 0, &b, 1, &loaded), SUCCESS);
+        EXPECT_EQ(b.Width, c.width);
+        EXPECT_EQ(b.Height, c.height);
+        EXPECT_EQ(loaded.Width, c.width);
+        EXPECT_EQ(loaded.Height, c.height);
+        // Every file draws its left half black.
+        EXPECT_EQ(RgbAt(b, c.width / 4, c.height / 2), 0x000000u);
+        EXPECT_EQ(RgbAt(b, c.width * 3 / 4, c.height / 2), 0xFFFFFFu);
+        L_FreeBitmap(&b);
+    }
+}
+
+TEST_F(PostScriptLimits, PageCountIsBoundedByWhatTheFileCanHold)
+{
+    const QByteArray ps = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10\n%%Pages: 2000000000\n%%EndComments\n"
+                          "%%Page: 1 1\nshowpage\n%%EOF\n";
+    WriteBytes(Path("claims.ps"), ps);
+    FILEINFO info{};
+    ASSERT_EQ(Info(Path("claims.ps"), &info), SUCCESS);
+    EXPECT_GE(info.TotalPages, 1);
+    EXPECT_LE(info.TotalPages, ps.size() / 8);
+    EXPECT_EQ(Info(Path("claims.ps"), &info, static_cast<int>(ps.size())), ERROR_PAGE_NOT_FOUND);
+}
+
+} // namespace
