@@ -28,7 +28,7 @@ struct TThemeDef {
     // Behind the group captions: dark where the caption text is light, so that it reads.
     QColor CaptionBand;
     bool Scenic;     // the ribbon's scenic look (Windows 7 and Office 2010)
-    int DialogStyle; // the component style (TAdvKVQStyle) the dialogs take
+    int DialogStyle; // the component style (TTMSStyle) the dialogs take
 };
 
 // One text of the window and what it is painted on, for every theme.

@@ -1,4 +1,4 @@
-// A form's colour style: one component style (the numbering of TAdvKVQStyle, as the
+// A form's colour style: one component style (a TTMSStyle, as the
 // window's themes hand it out) applied to a whole dialog form, and the colours a style
 // gives. A dialog owns one, switched off until its caller hands it the caller's style; a
 // window owns one that holds its theme's style for the dialogs it runs.
@@ -27,7 +27,7 @@ class TAdvFormStyler
 {
 public:
     // Form may be null: the styler then only holds a style for others to take.
-    explicit TAdvFormStyler(QWidget *Form = nullptr, int Style = kvOffice2007Luna, bool Enabled = false);
+    explicit TAdvFormStyler(QWidget *Form = nullptr, int Style = tsOffice2007Luna, bool Enabled = false);
     TAdvFormStyler(const TAdvFormStyler &) = delete;
     TAdvFormStyler &operator=(const TAdvFormStyler &) = delete;
 

@@ -63,7 +63,7 @@ protected:
 private:
     void HotKeyChange();
 
-    TAdvFormStyler afsDialog{this, kvOffice2007Luna, true};
+    TAdvFormStyler afsDialog{this, tsOffice2007Luna, true};
 };
 
 } // namespace tessary

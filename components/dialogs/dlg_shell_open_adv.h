@@ -302,7 +302,7 @@ private:
     bool fLoadAllFiles = false;
     TMRUFileList *mruFolder = nullptr; // newest first
     bool fStoreOpen = false;    // the settings store is open for reading
-    int fStyle = kvOffice2003Classic;
+    int fStyle = tsOffice2003Classic;
     TColor fTypeBorderColor = 0x808080;
     TColor fPlaceBarColor = RGBColor(0xE9, 0xF0, 0xFA);
 

@@ -75,4 +75,14 @@ enum TAdvKVQStyle {
     kvOffice2013LightGray, kvOffice2013Gray
 };
 
+// The style numbering the styled controls and dialogs take (form stylers, borders, panels).
+// It is TAdvKVQStyle's but for its second and third rows, which come the other way round.
+enum TTMSStyle {
+    tsOffice2003Blue, tsOffice2003Silver, tsOffice2003Olive, tsOffice2003Classic,
+    tsOffice2007Luna, tsOffice2007Obsidian, tsWindowsXP, tsWhidbey, tsCustom,
+    tsOffice2007Silver, tsWindowsVista, tsWindows7, tsTerminal, tsOffice2010Blue,
+    tsOffice2010Silver, tsOffice2010Black, tsWindows8, tsOffice2013White,
+    tsOffice2013LightGray, tsOffice2013Gray
+};
+
 } // namespace tessary

@@ -5,6 +5,7 @@
 
 #include "app/ribbon.h"
 #include "app/themes.h"
+#include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/adv_shortcut_editor.h"
 #include "components/dialogs/bw_adv_abtbox.h"
 #include "components/dialogs/dlg_adv_shortcut_change.h"
@@ -118,5 +119,28 @@ TEST_F(MainWindowTest, EveryThemeReachesTheDialogsAndEveryPaintedTextReads)
              {std::pair{"ribbon help button", s.HelpButton}, std::pair{"about box label", s.AboutLabel},
               std::pair{"capture dialog caption", s.CaptureCaption}})
             EXPECT_GE(ratio, 4.5) << role;
+    }
+}
+
+// The dialogs take a theme's look by its style number: the border and the panel colour it
+// gives must be those of the theme's own look, also for the two Office 2003 looks whose
+// numbers the component styles keep the other way round.
+TEST(ThemeStyles, EveryThemesDialogStyleGivesTheBorderAndPanelOfItsOwnLook)
+{
+    const std::map<std::string, QColor> borders = {
+        {"Office 2003 Blue", QColor(0, 45, 150)},
+        {"Office 2003 Olive", QColor(96, 128, 88)},
+        {"Office 2003 Silver", QColor(124, 124, 148)},
+        {"Office 2003 Classic", QColor(128, 128, 128)},
+        {"Office 2007 Obsidian", QColor(76, 83, 92)},
+    };
+    for (const TThemeDef &theme : ThemeMenu()) {
+        SCOPED_TRACE(theme.Caption);
+        // The dialogs' panels sit where the window shows its page colour.
+        EXPECT_EQ(OpaqueColor(StyleToPanelColor(theme.DialogStyle, 0)), theme.Page);
+        const auto border = borders.find(theme.Caption);
+        if (border != borders.end()) {
+            EXPECT_EQ(OpaqueColor(StyleToBorderColor(theme.DialogStyle, 0)), border->second);
+        }
     }
 }

@@ -96,7 +96,7 @@ TEST(AboutBox, TheCallersStylerStylesTheBox)
     struct Case {
         TAdvFormStyler *Styler;
         int Style;
-    } const cases[] = {{nullptr, kvOffice2007Luna}, {&caller, kvOffice2007Obsidian}, {&caller, kvWindows7}};
+    } const cases[] = {{nullptr, tsOffice2007Luna}, {&caller, tsOffice2007Obsidian}, {&caller, tsWindows7}};
     for (const Case &c : cases) {
         caller.SetStyle(c.Style);
         TBWAdvAboutBox box;

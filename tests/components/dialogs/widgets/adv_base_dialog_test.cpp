@@ -128,14 +128,14 @@ TEST(AdvBaseDialog, TheFormTakesTheCallersStyleEachTimeItRuns)
     // Without a styler of the caller's the form keeps its own, switched off.
     dlg.PrepareDialog();
     EXPECT_FALSE(form->DialogFormStyler().Enabled());
-    EXPECT_EQ(form->DialogFormStyler().Style(), kvOffice2007Luna);
+    EXPECT_EQ(form->DialogFormStyler().Style(), tsOffice2007Luna);
     EXPECT_EQ(form->palette().color(QPalette::Window), unstyled);
 
     // With one, every run takes its style as it is then: the form's background and text
     // are the style's, and the text reads on the background.
     TAdvFormStyler caller;
     dlg.SetFormStyler(&caller);
-    for (int style : {kvOffice2007Obsidian, kvOffice2003Olive, kvWindows7}) {
+    for (int style : {tsOffice2007Obsidian, tsOffice2003Olive, tsWindows7}) {
         caller.SetStyle(style);
         QColor painted;
         WhenModal([&painted](QWidget *w) {

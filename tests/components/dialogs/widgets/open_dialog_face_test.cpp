@@ -64,12 +64,12 @@ TEST(OpenDialogFace, TheStyleColoursThePlaceBarAndTheFileTypeBox)
         int Style;
         QColor PlaceBar;
     } const cases[] = {
-        {kvOffice2003Blue, QColor(0xDD, 0xEC, 0xFE)},
-        {kvOffice2003Olive, QColor(0xF4, 0xF7, 0xDE)},
-        {kvOffice2007Obsidian, QColor(0xD5, 0xD7, 0xDA)},
-        {kvWindows7, QColor(0xF5, 0xF9, 0xFE)},
-        {kvOffice2010Black, QColor(0xCF, 0xCF, 0xCF)},
-        {kvCustom, QColor(0xCF, 0xCF, 0xCF)}, // the custom style keeps the colour it found
+        {tsOffice2003Blue, QColor(0xDD, 0xEC, 0xFE)},
+        {tsOffice2003Olive, QColor(0xF4, 0xF7, 0xDE)},
+        {tsOffice2007Obsidian, QColor(0xD5, 0xD7, 0xDA)},
+        {tsWindows7, QColor(0xF5, 0xF9, 0xFE)},
+        {tsOffice2010Black, QColor(0xCF, 0xCF, 0xCF)},
+        {tsCustom, QColor(0xCF, 0xCF, 0xCF)}, // the custom style keeps the colour it found
     };
     // The window that owns the dialog has a style sheet of its own, as the main window has.
     QWidget owner;

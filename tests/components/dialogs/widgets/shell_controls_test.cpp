@@ -64,11 +64,11 @@ TEST(KVQAdvEdit, StyleGivesTheBorderColourAndTheCustomStyleKeepsIt)
 {
     TKVQAdvEdit e;
     e.SetBorderColor(0x808080);
-    e.SetStyle(kvOffice2007Luna);
-    EXPECT_EQ(e.BorderColor(), StyleToBorderColor(kvOffice2007Luna, 0x808080));
+    e.SetStyle(tsOffice2007Luna);
+    EXPECT_EQ(e.BorderColor(), StyleToBorderColor(tsOffice2007Luna, 0x808080));
     EXPECT_NE(e.BorderColor(), 0x808080u);
     const TColor luna = e.BorderColor();
-    e.SetStyle(kvCustom);
+    e.SetStyle(tsCustom);
     EXPECT_EQ(e.BorderColor(), luna);
     EXPECT_EQ(e.palette().color(QPalette::Base), QColor(Qt::white));
 }

@@ -78,8 +78,8 @@ TEST(ShortcutChangeDialog, StyleColoursTheDialog)
 {
     // Its own styler is on from the start, in Office 2007 Luna; Style reads and writes it.
     TdlgAdvShortcutChange dlg;
-    for (int style : {kvOffice2007Luna, kvOffice2010Black, kvOffice2003Blue}) {
-        if (style != kvOffice2007Luna)
+    for (int style : {tsOffice2007Luna, tsOffice2010Black, tsOffice2003Blue}) {
+        if (style != tsOffice2007Luna)
             dlg.SetStyle(style);
         EXPECT_EQ(dlg.Style(), style);
         const QImage painted = dlg.grab().toImage();
