@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 struct libdeflate_compressor;
@@ -199,6 +200,17 @@ inline L_INT AdoptRenderedPage(BITMAPHANDLE *bitmap, PageInfo *info)
     return SUCCESS;
 }
 L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
+// Takes one run of a zlib stream, in order: head (the zlib header, first run only), a piece
+// of the deflate data, and tail (the Adler-32 of the whole, last run only); head and tail
+// are empty elsewhere.
+using ZlibPieceWriter =
+    std::function<L_INT(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                        std::span<const std::uint8_t> tail)>;
+// The bitmap's rows at 24 bits as PNG rows (a filter-type byte, then the row's R, G, B
+// bytes, plain or as their difference from the row above) in one zlib stream, deflated in
+// pieces on the layer's workers (EncodeInPieces): what a PNG's IDAT chunks hold, and what a
+// PDF image with PNG predictors decodes. The status callback hears the progress and can stop it.
+L_INT DeflatePngRows(const BITMAPHANDLE &bitmap, const ZlibPieceWriter &write);
 
 L_INT JpegInfo(const QString &path, PageInfo *info);
 L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);

@@ -1,13 +1,13 @@
 // A one-page PDF holding the bitmap as one RGB image, Flate-compressed, so that every
-// colour survives exactly (a JPEG image would blur the mark colours). Rows are converted
-// and compressed one at a time; the page is as large as the bitmap at its resolution.
+// colour survives exactly (a JPEG image would blur the mark colours). The image's stream is
+// the one a PNG of the page holds (PNG rows, deflated in pieces on the layer's workers),
+// declared through the PNG predictors; the page is as large as the bitmap at its resolution.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
 
-#include <zlib.h>
-
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,40 +64,21 @@ std::string Number(double v)
     return text;
 }
 
-// Deflates the image rows into the file; returns the compressed length or -1.
+// Writes the image's zlib stream into the file; returns its length, or the (negative) error code.
 long WriteImageStream(PdfFile &pdf, const BITMAPHANDLE &b)
 {
-    z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
-        return -1;
-    std::vector<unsigned char> rgb(static_cast<size_t>(b.Width) * 3);
-    std::vector<unsigned char> out(1 << 16);
     long written = 0;
-    bool ok = true;
-    RowProgress progress(b.Height);
-    for (L_INT y = 0; y <= b.Height && ok; ++y) {
-        const bool last = y == b.Height;
-        if (!last) {
-            RowToRGB(b, y, rgb.data());
-            z.next_in = rgb.data();
-            z.avail_in = static_cast<uInt>(rgb.size());
-        }
-        int zrc = Z_OK;
-        do {
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            zrc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            const size_t produced = out.size() - z.avail_out;
-            ok = zrc != Z_STREAM_ERROR && pdf.Write(out.data(), produced);
-            written += static_cast<long>(produced);
-        } while (ok && (z.avail_out == 0 || (last && zrc != Z_STREAM_END)));
-        if (!last && (y & 255) == 0 && progress.Row(y) != SUCCESS) {
-            deflateEnd(&z);
-            return -2;
-        }
-    }
-    deflateEnd(&z);
-    return ok ? written : -1;
+    const L_INT rc =
+        DeflatePngRows(b, [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                              std::span<const std::uint8_t> tail) {
+            for (const std::span<const std::uint8_t> part : {head, body, tail}) {
+                if (!pdf.Write(part.data(), part.size()))
+                    return ERROR_FILE_WRITE;
+                written += static_cast<long>(part.size());
+            }
+            return SUCCESS;
+        });
+    return rc == SUCCESS ? written : rc;
 }
 
 L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
@@ -125,13 +106,12 @@ L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
     pdf.Begin(4);
     pdf.Write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(b.Width) + " /Height " +
               std::to_string(b.Height) +
-              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length 6 0 R >>\n"
-              "stream\n");
+              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15"
+              " /Colors 3 /BitsPerComponent 8 /Columns " +
+              std::to_string(b.Width) + " >> /Length 6 0 R >>\nstream\n");
     const long length = WriteImageStream(pdf, b);
-    if (length == -2)
-        return ERROR_USER_ABORT;
     if (length < 0)
-        return ERROR_FILE_WRITE;
+        return static_cast<L_INT>(length);
     pdf.Write("\nendstream\nendobj\n");
     pdf.Begin(5);
     pdf.Write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
@@ -145,6 +125,8 @@ L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
 
 L_INT PdfSave(const QString &path, const BITMAPHANDLE &bitmap)
 {
+    if (bitmap.Width <= 0 || bitmap.Height <= 0 || bitmap.Width > 0x7FFFFFF / 3)
+        return ERROR_INV_PARAMETER;
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!file)
         return ERROR_FILE_WRITE;

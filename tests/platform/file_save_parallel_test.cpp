@@ -1,10 +1,12 @@
 // Files written in pieces on several threads: the pieces join into valid files whose pixels
 // are the bitmap's, the same on one thread and on four; joined deflate streams inflate to
 // the joined data; palette rows deflated from their indices inflate to the rows' colours, as
-// they are and as PNG rows.
+// they are and as PNG rows; a PDF's image, the same stream, reads back in poppler.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,63 @@ TEST(FileSavePiecesThreads, OneAndFourThreadsWriteTheBitmapsPixels)
     }
 }
 
+// The top-left width x height pixels of the page pdftoppm renders at `dpi`, as R, G, B rows
+// (it rounds a page's size in pixels up: a fraction of a pixel makes one more).
+QByteArray PdftoppmPixels(const QString &path, int dpi, int width, int height)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftoppm"),
+              {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-W"), QString::number(width),
+               QStringLiteral("-H"), QString::number(height), path});
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return {};
+    const QByteArray ppm = run.readAllStandardOutput();
+    const QByteArray header =
+        "P6\n" + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n";
+    return ppm.startsWith(header) ? ppm.mid(header.size()) : QByteArray("wrong header");
+}
+
+// A PDF holds the PNG rows' stream under the PNG predictors: poppler, through the layer's
+// loader and as pdftoppm, reads back every pixel, written on one thread and on four.
+TEST(FileSavePiecesThreads, PdfImagesReadBackPixelForPixel)
+{
+    QTemporaryDir dir;
+    const bool havePdftoppm = !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        BITMAPHANDLE src{};
+        Fill(&src, c);
+        src.YResolution = src.XResolution; // one page pixel per bitmap pixel both ways
+        QByteArray expected;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const COLORREF rgb = RgbAt(src, x, y);
+                for (int shift : {0, 8, 16})
+                    expected.append(static_cast<char>(rgb >> shift & 0xFF));
+            }
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(threads);
+            const QString path = dir.filePath(QStringLiteral("%1-%2.pdf").arg(threads).arg(c.bits));
+            ASSERT_EQ(SaveOn(threads, path, &src, FILE_PDF), SUCCESS);
+            BITMAPHANDLE back{};
+            FILEINFO info{};
+            ASSERT_EQ(Load(path, 24, &back, 1, &info, src.XResolution), SUCCESS);
+            ASSERT_EQ(back.Width, c.width);
+            ASSERT_EQ(back.Height, c.height);
+            int wrong = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    wrong += RgbAt(back, x, y) != RgbAt(src, x, y);
+            EXPECT_EQ(wrong, 0);
+            L_FreeBitmap(&back);
+            if (havePdftoppm) {
+                EXPECT_TRUE(PdftoppmPixels(path, src.XResolution, c.width, c.height) == expected);
+            }
+        }
+        L_FreeBitmap(&src);
+    }
+}
+
 TEST(FileSavePiecesThreads, ACancelBetweenPiecesEndsEveryWorker)
 {
     QTemporaryDir dir;
@@ -193,7 +252,7 @@ TEST(FileSavePiecesThreads, ACancelBetweenPiecesEndsEveryWorker)
     Fill(&b, Case{"line work", 3001, 4000, 8});
     auto cancel = [](L_INT percent, void *) -> L_INT { return percent >= 30 ? ERROR_USER_ABORT : SUCCESS; };
     L_SetStatusCallBack(cancel, nullptr, nullptr, nullptr);
-    for (L_INT format : {FILE_PNG, FILE_TIF})
+    for (L_INT format : {FILE_PNG, FILE_TIF, FILE_PDF})
         EXPECT_EQ(SaveOn(4, dir.filePath(QStringLiteral("cancelled")), &b, format), ERROR_USER_ABORT);
     L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cancelled"))));
