@@ -32,6 +32,7 @@ constexpr qint64 kBandBytes = 8 * 1024 * 1024;
 L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Document> *doc,
                std::unique_ptr<Poppler::Page> *out, PageInfo *info)
 {
+    QuietPoppler();
     *doc = Poppler::Document::load(path);
     if (!*doc || (*doc)->isLocked())
         return ERROR_FILE_FORMAT;
@@ -51,8 +52,11 @@ L_INT Measure(const Poppler::Page &page, const LOADFILEOPTION &options, PageInfo
     info->yres = RenderYRes(options);
     const double w = points.width() * info->xres / 72.0;
     const double h = points.height() * info->yres / 72.0;
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1 || w > 1e6 || h > 1e6)
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1)
         return ERROR_FILE_FORMAT;
+    // A side no page of the layer can have is refused before it becomes an int.
+    if (w > 1e6 || h > 1e6)
+        return ERROR_IMAGE_TOO_LARGE;
     info->width = static_cast<L_INT>(std::ceil(w - 0.5));
     info->height = static_cast<L_INT>(std::ceil(h - 0.5));
     return SUCCESS;
@@ -221,6 +225,7 @@ void BuildSharedRenderStateOnce()
     std::lock_guard<std::mutex> hold(lock);
     if (built)
         return;
+    QuietPoppler();
     try {
         const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(BlankPdf());
         const std::unique_ptr<Poppler::Page> page = doc && !doc->isLocked() ? doc->page(0) : nullptr;
@@ -340,7 +345,15 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     }
 }
 
+void IgnorePopplerMessage(const QString &, const QVariant &) {}
+
 } // namespace
+
+void QuietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(&IgnorePopplerMessage, QVariant()); });
+}
 
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info)
 {

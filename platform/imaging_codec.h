@@ -222,6 +222,11 @@ L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT QtImageInfo(const QString &path, L_INT format, PageInfo *info);
 L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info);
 
+// Poppler reports what it finds wrong in a file on the standard error stream, line by line,
+// from any thread; the layer reports a file it cannot read through its own error codes, so
+// those messages are dropped. Call before poppler opens a document: it takes effect once,
+// before any worker can render.
+void QuietPoppler();
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);
 // greyAllowed: a page whose every pixel is grey comes as an 8-bit identity-grey bitmap
 // (else every page comes at 24 bits).

@@ -1,5 +1,7 @@
 #include "platform/pdf_automation.h"
 
+#include "platform/imaging_codec.h"
+
 #include <QImage>
 #include <algorithm>
 #include <cstring>
@@ -72,6 +74,7 @@ TAcroPDDoc::~TAcroPDDoc() = default;
 bool TAcroPDDoc::Open(const QString &fileName)
 {
     Close();
+    codec::QuietPoppler();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
     if (!doc || doc->isLocked())
         return false;

@@ -43,8 +43,9 @@ std::pair<int, long long> RunCompare(const QTemporaryDir &dir, const QStringList
 {
     QProcess run;
     run.start(QStringLiteral(TESSARY_BENCH_EXE),
-              QStringList{QStringLiteral("compare"), dir.filePath("original.png"), dir.filePath("revised.png"),
-                          dir.filePath("result.png"), QStringLiteral("--threads"), QStringLiteral("1")} +
+              QStringList{QStringLiteral("compare"), dir.filePath("original.png"),
+                          dir.filePath("revised.png"), dir.filePath("result.png"),
+                          QStringLiteral("--threads"), QStringLiteral("1")} +
                   options);
     if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit)
         return {-1, -1};
@@ -72,7 +73,9 @@ TEST(BenchCompare, RegionsDecideWhichMarksAreCounted)
     } cases[] = {
         {"include the left half", {"--include", "0,0,99,99"}, all / 2},
         {"exclude the left half", {"--exclude", "0,0,99,99"}, all / 2},
-        {"include both, exclude the right square", {"--include", "0,0,199,99", "--exclude", "120,20,180,80"}, all / 2},
+        {"include both, exclude the right square",
+         {"--include", "0,0,199,99", "--exclude", "120,20,180,80"},
+         all / 2},
         {"include a place without changes", {"--include", "0,0,20,20"}, 0},
         {"exclude the whole sheet", {"--exclude", "0,0,199,99"}, 0},
     };

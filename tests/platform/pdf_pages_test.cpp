@@ -1,0 +1,133 @@
+// PDF pages as the layer reads them: a page too large to hold is named as such, and what
+// poppler finds wrong in a damaged file reaches the caller as an error code, never as lines
+// on the standard error stream.
+#include "file_fixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+// A one-page PDF with an empty page of the given MediaBox.
+QByteArray PdfWithMediaBox(const QByteArray &box)
+{
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Resources << >> /Contents 4 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < 4; ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    return pdf + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+TEST(PdfPages, APageTooLargeToHoldSaysSo)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *box;
+        L_INT infoRc, loadRc;
+    } cases[] = {
+        {"0 0 10000000 10000000", ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        {"0 0 10000000 72", ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        {"0 0 72 10000000", ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        // Sides that fit an int, an area beyond the layer's cap: measured, then refused.
+        {"0 0 200000 200000", SUCCESS, ERROR_IMAGE_TOO_LARGE},
+        {"0 0 72 36", SUCCESS, SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString path = dir.filePath("page.pdf");
+        WriteBytes(path, PdfWithMediaBox(c.box));
+        FILEINFO info{};
+        EXPECT_EQ(Info(path, &info), c.infoRc);
+        BITMAPHANDLE b{};
+        EXPECT_EQ(Load(path, 0, &b), c.loadRc);
+        EXPECT_EQ(BitmapAllocated(b), c.loadRc == SUCCESS);
+        if (c.loadRc == SUCCESS) {
+            EXPECT_EQ(b.Width, 200); // at the default 200 dpi
+            EXPECT_EQ(b.Height, 100);
+            L_FreeBitmap(&b);
+        }
+    }
+}
+
+// Everything written to file descriptor 2 while it lives.
+class StandardErrorCapture
+{
+public:
+    explicit StandardErrorCapture(const QString &path)
+    {
+        std::fflush(stderr);
+        saved = dup(2);
+        std::FILE *f = std::fopen(QFile::encodeName(path).constData(), "w");
+        dup2(fileno(f), 2);
+        std::fclose(f);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+
+private:
+    int saved = -1;
+};
+
+TEST(PdfPages, PopplersMessagesStayOffTheStandardErrorStream)
+{
+    QTemporaryDir dir;
+    BITMAPHANDLE page{};
+    ASSERT_EQ(L_CreateBitmap(&page, sizeof page, 600, 500, 24), SUCCESS);
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width * 3; ++x)
+            L_BitmapRow(&page, y)[x] = static_cast<std::uint8_t>(x * y % 251);
+    page.XResolution = page.YResolution = 200;
+    const QString whole = dir.filePath("whole.pdf");
+    SAVEFILEOPTION o{};
+    L_GetDefaultSaveFileOption(&o, sizeof o);
+    ASSERT_EQ(L_SaveFile(U16(whole).c_str(), &page, FILE_PDF, 24, 0, 1, &o), SUCCESS);
+    L_FreeBitmap(&page);
+    const QByteArray bytes = ReadBytes(whole);
+    const qsizetype stream = bytes.indexOf("stream\n") + 7;
+    const QByteArray damaged[] = {
+        bytes.left(bytes.size() / 2),                                     // no cross-reference table
+        bytes.left(stream + 200) + bytes.mid(bytes.indexOf("endstream")), // the image's data cut short
+        "%PDF-1.4\n" + QByteArray(300, 'x'),
+    };
+    const QString errors = dir.filePath("stderr.txt");
+    {
+        StandardErrorCapture capture(errors);
+        for (const QByteArray &file : damaged) {
+            const QString path = dir.filePath("damaged.pdf");
+            WriteBytes(path, file);
+            FILEINFO info{};
+            Info(path, &info);
+            BITMAPHANDLE b{};
+            if (Load(path, 0, &b, 1, &info, 72) == SUCCESS)
+                L_FreeBitmap(&b);
+        }
+        FILEINFO info{};
+        Info(dir.filePath("missing.pdf"), &info);
+    }
+    EXPECT_EQ(ReadBytes(errors), QByteArray());
+}
+
+} // namespace
