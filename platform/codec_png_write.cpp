@@ -84,9 +84,13 @@ public:
             indexed.resize(workers);
         else
             scratch.resize(workers);
-        return EncodeInPieces(
+        return DeflateInPieces(
             count, [this](int piece, int worker, Piece &out) { Encode(piece, worker, out); },
-            [this, &write](int piece, Piece &encoded) { return Write(piece, encoded, write); });
+            [this](int piece) {
+                const L_INT first = piece * piecesRows, end = std::min(b.Height, first + piecesRows);
+                return static_cast<std::size_t>(end - first) * (rowBytes + 1);
+            },
+            write);
     }
 
 private:
@@ -124,19 +128,6 @@ private:
         s->deflater.Raw(s->filtered.data(), s->filtered.size(), piece == count - 1, out.bytes);
     }
 
-    L_INT Write(int piece, const Piece &encoded, const ZlibPieceWriter &write)
-    {
-        const L_INT first = piece * piecesRows, end = std::min(b.Height, first + piecesRows);
-        const std::size_t raw = static_cast<std::size_t>(end - first) * (rowBytes + 1);
-        adler = piece == 0 ? encoded.check : Adler32Combine(adler, encoded.check, raw);
-        static const std::uint8_t zlibHeader[2] = {0x78, 0x9C};
-        std::uint8_t trailer[4];
-        Put32(trailer, adler);
-        const std::span<const std::uint8_t> head(zlibHeader, piece == 0 ? 2 : 0);
-        const std::span<const std::uint8_t> tail(trailer, piece == count - 1 ? 4 : 0);
-        return write(head, encoded.bytes, tail);
-    }
-
     const BITMAPHANDLE &b;
     const RgbRows rows;
     const std::size_t rowBytes;
@@ -144,7 +135,6 @@ private:
     const int count;
     std::vector<std::unique_ptr<Scratch>> scratch;
     std::vector<std::unique_ptr<PaletteDeflater>> indexed;
-    std::uint32_t adler = 1;
 };
 
 class Writer

@@ -6,7 +6,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@
 namespace tessary::codec {
 
 namespace {
+
+// The indices a piece of a palette page's stream holds: enough for the matches to pay,
+// few enough for every worker to get several pieces.
+constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
 
 class PdfFile
 {
@@ -64,20 +70,71 @@ std::string Number(double v)
     return text;
 }
 
+bool IsPalette(const BITMAPHANDLE &b)
+{
+    return b.BitsPerPixel == 8 && b.pPalette;
+}
+
+// A palette page's rows of indices in one zlib stream, deflated in pieces on the workers.
+L_INT DeflateIndices(const BITMAPHANDLE &b, const ZlibPieceWriter &write)
+{
+    const auto width = static_cast<std::size_t>(b.Width);
+    const auto pieceRows = static_cast<L_INT>(std::max<std::size_t>(1, kPieceBytes / width));
+    const int count = static_cast<int>((b.Height + pieceRows - 1) / pieceRows);
+    const auto rows = [&](int piece) {
+        const L_INT first = piece * pieceRows;
+        return std::pair{first, std::min(b.Height, first + pieceRows)};
+    };
+    std::vector<std::unique_ptr<PaletteDeflater>> deflaters(static_cast<std::size_t>(PieceWorkers(count)));
+    return DeflateInPieces(
+        count,
+        [&](int piece, int worker, Piece &out) {
+            std::unique_ptr<PaletteDeflater> &d = deflaters[static_cast<std::size_t>(worker)];
+            if (!d)
+                d = std::make_unique<PaletteDeflater>(b, PaletteDeflater::Rows::Indices);
+            const auto [first, end] = rows(piece);
+            out.check = d->Raw(first, end, piece == count - 1, out.bytes);
+        },
+        [&](int piece) {
+            const auto [first, end] = rows(piece);
+            return static_cast<std::size_t>(end - first) * width;
+        },
+        write);
+}
+
+// The image's colour space and how its stream decodes: a palette page's indices under an
+// indexed colour space, any other page's R, G, B bytes as PNG rows under the PNG predictors.
+std::string ImageFormat(const BITMAPHANDLE &b)
+{
+    if (!IsPalette(b))
+        return "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor "
+               "15 "
+               "/Colors 3 /BitsPerComponent 8 /Columns " +
+               std::to_string(b.Width) + " >>";
+    std::string palette;
+    char hex[8];
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD &c = b.pPalette[i];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.rgbRed, c.rgbGreen, c.rgbBlue);
+        palette += hex;
+    }
+    return "/ColorSpace [/Indexed /DeviceRGB 255 <" + palette + ">] /BitsPerComponent 8 /Filter /FlateDecode";
+}
+
 // Writes the image's zlib stream into the file; returns its length, or the (negative) error code.
 long WriteImageStream(PdfFile &pdf, const BITMAPHANDLE &b)
 {
     long written = 0;
-    const L_INT rc =
-        DeflatePngRows(b, [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                              std::span<const std::uint8_t> tail) {
-            for (const std::span<const std::uint8_t> part : {head, body, tail}) {
-                if (!pdf.Write(part.data(), part.size()))
-                    return ERROR_FILE_WRITE;
-                written += static_cast<long>(part.size());
-            }
-            return SUCCESS;
-        });
+    const ZlibPieceWriter write = [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                                      std::span<const std::uint8_t> tail) {
+        for (const std::span<const std::uint8_t> part : {head, body, tail}) {
+            if (!pdf.Write(part.data(), part.size()))
+                return ERROR_FILE_WRITE;
+            written += static_cast<long>(part.size());
+        }
+        return SUCCESS;
+    };
+    const L_INT rc = IsPalette(b) ? DeflateIndices(b, write) : DeflatePngRows(b, write);
     return rc == SUCCESS ? written : rc;
 }
 
@@ -105,10 +162,7 @@ L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
               "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>\nendobj\n");
     pdf.Begin(4);
     pdf.Write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(b.Width) + " /Height " +
-              std::to_string(b.Height) +
-              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15"
-              " /Colors 3 /BitsPerComponent 8 /Columns " +
-              std::to_string(b.Width) + " >> /Length 6 0 R >>\nstream\n");
+              std::to_string(b.Height) + " " + ImageFormat(b) + " /Length 6 0 R >>\nstream\n");
     const long length = WriteImageStream(pdf, b);
     if (length < 0)
         return static_cast<L_INT>(length);

@@ -1,7 +1,7 @@
 // Files written in pieces on several threads: the pieces join into valid files whose pixels
 // are the bitmap's, the same on one thread and on four; joined deflate streams inflate to
 // the joined data; palette rows deflated from their indices inflate to the rows' colours, as
-// they are and as PNG rows; a PDF's image, the same stream, reads back in poppler.
+// they are and as PNG rows, and to the indices themselves; PDF images read back in poppler.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 
@@ -204,8 +204,9 @@ QByteArray PdftoppmPixels(const QString &path, int dpi, int width, int height)
     return ppm.startsWith(header) ? ppm.mid(header.size()) : QByteArray("wrong header");
 }
 
-// A PDF holds the PNG rows' stream under the PNG predictors: poppler, through the layer's
-// loader and as pdftoppm, reads back every pixel, written on one thread and on four.
+// A PDF holds a palette page's indices under an indexed colour space, any other page's PNG
+// rows under the PNG predictors: poppler, through the layer's loader and as pdftoppm, reads
+// back every pixel, written on one thread and on four.
 TEST(FileSavePiecesThreads, PdfImagesReadBackPixelForPixel)
 {
     QTemporaryDir dir;
@@ -393,6 +394,7 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
         {"widest rows the window reaches above", 10922, 6, Rows::Drawing, false},
         {"rows whose pixel straight above is beyond the window", 10923, 6, Rows::Drawing, false},
         {"rows beyond the window", 10926, 6, Rows::Drawing, false},
+        {"index rows beyond the window", 32769, 4, Rows::Drawing, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,6 +447,32 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
         ASSERT_EQ(size, filteredSize);
         filtered.resize(size);
         EXPECT_TRUE(Unfilter(filtered, c.width, c.height) == RgbRows(b, 0, c.height));
+        // As indices, a byte a pixel, whole and in joined pieces: what a PDF's indexed image holds.
+        std::vector<std::uint8_t> indices;
+        for (int y = 0; y < c.height; ++y)
+            indices.insert(indices.end(), L_BitmapRow(&b, y), L_BitmapRow(&b, y) + c.width);
+        codec::PaletteDeflater byIndex(b, codec::PaletteDeflater::Rows::Indices);
+        std::vector<std::uint8_t> whole;
+        byIndex.Zlib(0, c.height, whole);
+        std::vector<std::uint8_t> joined{0x78, 0x9C};
+        adler = 1;
+        for (const auto &[first, end] : {std::pair{0, c.height / 3}, std::pair{c.height / 3, c.height}}) {
+            if (first == end)
+                continue;
+            const std::uint32_t check = byIndex.Raw(first, end, end == c.height, joined);
+            adler = codec::Adler32Combine(adler, check, static_cast<std::size_t>(end - first) * c.width);
+        }
+        for (int shift : {24, 16, 8, 0})
+            joined.push_back(static_cast<std::uint8_t>(adler >> shift));
+        for (const std::vector<std::uint8_t> *indexStream : {&whole, &joined}) {
+            std::vector<std::uint8_t> inflated(indices.size() + 16);
+            size = static_cast<uLongf>(inflated.size());
+            ASSERT_EQ(uncompress(inflated.data(), &size, indexStream->data(),
+                                 static_cast<uLong>(indexStream->size())),
+                      Z_OK);
+            inflated.resize(size);
+            EXPECT_TRUE(inflated == indices);
+        }
         L_FreeBitmap(&b);
     }
 }
