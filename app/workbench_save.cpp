@@ -122,7 +122,6 @@ void TWorkbench::SaveComparisonExecute()
     TSaveDrawingResult result;
     TBusyDialog &dlg = *fBusyDialog;
     dlg.SetDialogCaption(QStringLiteral("Saving Comparison"));
-    dlg.SetStatusMessage(QFileInfo(name).fileName());
     dlg.SetProgressMax(100);
     dlg.SetProgress(0);
     dlg.SetProgressVisible(true);
@@ -138,6 +137,7 @@ void TWorkbench::SaveComparisonExecute()
                 Dialog.CloseDialog();
             }
         } finally{dlg};
+        dlg.SetStatusMessage(QFileInfo(name).fileName()); // the window clears it as it opens
         L_SetStatusCallBack(&SaveProgress, &dlg, &finally.OldCallback, &finally.OldUserData);
         THourglassCursor hourglass;
         // The side that holds the result, whichever option is checked by now.

@@ -138,6 +138,7 @@ TEST_F(WorkbenchSaveTest, TheSaveShowsItsProgressAndCanBeCancelled)
         files.Answers.push_back({file, 0});
         window->actSaveComparison->trigger();
         EXPECT_EQ(busy.DialogCaption(), "Saving Comparison");
+        EXPECT_EQ(busy.StatusMessage(), name);
         EXPECT_EQ(busy.ProgressMax(), 100);
         EXPECT_EQ(busy.Progress(), 100);
         ExpectFileShows(file, sdOriginal);
