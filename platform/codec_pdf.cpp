@@ -196,28 +196,6 @@ void Worker(Bands &bands, BITMAPHANDLE *b)
 // rendering the process's first page side by side free each other's profiles. So before any
 // worker starts, one render of a blank page runs on the calling thread, once per process;
 // the flag is set only after it succeeded, so a failed attempt is made again next time.
-QByteArray BlankPdf()
-{
-    const QByteArray objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << >> /Contents 4 0 R >>",
-        "<< /Length 0 >>\nstream\n\nendstream",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < 4; ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 void BuildSharedRenderStateOnce()
 {
     static std::mutex lock;
@@ -227,7 +205,7 @@ void BuildSharedRenderStateOnce()
         return;
     QuietPoppler();
     try {
-        const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(BlankPdf());
+        const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(BlankPdf(72, 72));
         const std::unique_ptr<Poppler::Page> page = doc && !doc->isLocked() ? doc->page(0) : nullptr;
         built = page && !page->renderToImage(1.0, 1.0).isNull();
     } catch (...) {
@@ -348,6 +326,29 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
 void IgnorePopplerMessage(const QString &, const QVariant &) {}
 
 } // namespace
+
+QByteArray BlankPdf(double width, double height)
+{
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width, 'f', 2) + ' ' +
+            QByteArray::number(height, 'f', 2) + "] /Resources << >> /Contents 4 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < 4; ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 void QuietPoppler()
 {

@@ -240,6 +240,8 @@ L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageI
 // those messages are dropped. Call before poppler opens a document: it takes effect once,
 // before any worker can render.
 void QuietPoppler();
+// A one-page PDF whose page of width x height points is empty.
+QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);
 // greyAllowed: a page whose every pixel is grey comes as an 8-bit identity-grey bitmap
 // (else every page comes at 24 bits).

@@ -2,6 +2,7 @@
 // poppler finds wrong in a damaged file reaches the caller as an error code, never as lines
 // on the standard error stream.
 #include "file_fixtures.h"
+#include "platform/imaging_codec.h"
 
 #include <QTemporaryDir>
 
@@ -15,46 +16,24 @@ using namespace fixtures;
 
 namespace {
 
-// A one-page PDF with an empty page of the given MediaBox.
-QByteArray PdfWithMediaBox(const QByteArray &box)
-{
-    const QByteArray objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Resources << >> /Contents 4 0 R >>",
-        "<< /Length 0 >>\nstream\n\nendstream",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < 4; ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    return pdf + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-}
-
 TEST(PdfPages, APageTooLargeToHoldSaysSo)
 {
     QTemporaryDir dir;
     const struct {
-        const char *box;
+        double width, height; // points
         L_INT infoRc, loadRc;
     } cases[] = {
-        {"0 0 10000000 10000000", ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
-        {"0 0 10000000 72", ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
-        {"0 0 72 10000000", ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        {1e7, 1e7, ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        {1e7, 72, ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        {72, 1e7, ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
         // Sides that fit an int, an area beyond the layer's cap: measured, then refused.
-        {"0 0 200000 200000", SUCCESS, ERROR_IMAGE_TOO_LARGE},
-        {"0 0 72 36", SUCCESS, SUCCESS},
+        {2e5, 2e5, SUCCESS, ERROR_IMAGE_TOO_LARGE},
+        {72, 36, SUCCESS, SUCCESS},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.box);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const QString path = dir.filePath("page.pdf");
-        WriteBytes(path, PdfWithMediaBox(c.box));
+        WriteBytes(path, codec::BlankPdf(c.width, c.height));
         FILEINFO info{};
         EXPECT_EQ(Info(path, &info), c.infoRc);
         BITMAPHANDLE b{};
