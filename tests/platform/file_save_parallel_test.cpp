@@ -204,30 +204,27 @@ QByteArray PdftoppmPixels(const QString &path, int dpi, int width, int height)
     return ppm.startsWith(header) ? ppm.mid(header.size()) : QByteArray("wrong header");
 }
 
+// A PDF of the case's bitmap at one page pixel per bitmap pixel, written on `threads`.
+void SavePdf(const Case &c, int threads, const QString &path, BITMAPHANDLE *src)
+{
+    Fill(src, c);
+    src->YResolution = src->XResolution;
+    ASSERT_EQ(SaveOn(threads, path, src, FILE_PDF), SUCCESS);
+}
+
 // A PDF holds a palette page's indices under an indexed colour space, any other page's PNG
-// rows under the PNG predictors: poppler, through the layer's loader and as pdftoppm, reads
-// back every pixel, written on one thread and on four.
+// rows under the PNG predictors: poppler reads back every pixel through the layer's loader,
+// written on one thread and on four.
 TEST(FileSavePiecesThreads, PdfImagesReadBackPixelForPixel)
 {
     QTemporaryDir dir;
-    const bool havePdftoppm = !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        BITMAPHANDLE src{};
-        Fill(&src, c);
-        src.YResolution = src.XResolution; // one page pixel per bitmap pixel both ways
-        QByteArray expected;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const COLORREF rgb = RgbAt(src, x, y);
-                for (int shift : {0, 8, 16})
-                    expected.append(static_cast<char>(rgb >> shift & 0xFF));
-            }
         for (int threads : {1, 4}) {
             SCOPED_TRACE(threads);
             const QString path = dir.filePath(QStringLiteral("%1-%2.pdf").arg(threads).arg(c.bits));
-            ASSERT_EQ(SaveOn(threads, path, &src, FILE_PDF), SUCCESS);
-            BITMAPHANDLE back{};
+            BITMAPHANDLE src{}, back{};
+            SavePdf(c, threads, path, &src);
             FILEINFO info{};
             ASSERT_EQ(Load(path, 24, &back, 1, &info, src.XResolution), SUCCESS);
             ASSERT_EQ(back.Width, c.width);
@@ -238,10 +235,32 @@ TEST(FileSavePiecesThreads, PdfImagesReadBackPixelForPixel)
                     wrong += RgbAt(back, x, y) != RgbAt(src, x, y);
             EXPECT_EQ(wrong, 0);
             L_FreeBitmap(&back);
-            if (havePdftoppm) {
-                EXPECT_TRUE(PdftoppmPixels(path, src.XResolution, c.width, c.height) == expected);
-            }
+            L_FreeBitmap(&src);
         }
+    }
+}
+
+// The same files read by another program: pdftoppm renders every pixel as it was. (Apart from
+// the threaded suites: the sanitizer for threads misreads the workers' locks once a process
+// has been started.)
+TEST(FileSavePdf, PdftoppmReadsEveryPixel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    QTemporaryDir dir;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(c.bits));
+        BITMAPHANDLE src{};
+        SavePdf(c, 4, path, &src);
+        QByteArray expected;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const COLORREF rgb = RgbAt(src, x, y);
+                for (int shift : {0, 8, 16})
+                    expected.append(static_cast<char>(rgb >> shift & 0xFF));
+            }
+        EXPECT_TRUE(PdftoppmPixels(path, src.XResolution, c.width, c.height) == expected);
         L_FreeBitmap(&src);
     }
 }
