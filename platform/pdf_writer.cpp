@@ -1,7 +1,10 @@
-// A one-page PDF holding the bitmap as one RGB image, Flate-compressed, so that every
-// colour survives exactly (a JPEG image would blur the mark colours). The image's stream is
-// the one a PNG of the page holds (PNG rows, deflated in pieces on the layer's workers),
-// declared through the PNG predictors; the page is as large as the bitmap at its resolution.
+// A one-page PDF holding the bitmap as one image, Flate-compressed, so that every colour
+// survives exactly (a JPEG image would blur the mark colours). A palette page (every
+// comparison result) is stored as its indices under an indexed colour space: a third of the
+// bytes a reader inflates, deflated straight from the indices (PaletteDeflater). Any other
+// page is stored as the stream a PNG of it holds (PNG rows under the PNG predictors). Both
+// are deflated in pieces on the layer's workers; the page is as large as the bitmap at its
+// resolution.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -107,9 +110,8 @@ L_INT DeflateIndices(const BITMAPHANDLE &b, const ZlibPieceWriter &write)
 std::string ImageFormat(const BITMAPHANDLE &b)
 {
     if (!IsPalette(b))
-        return "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor "
-               "15 "
-               "/Colors 3 /BitsPerComponent 8 /Columns " +
+        return "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+               "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
                std::to_string(b.Width) + " >>";
     std::string palette;
     char hex[8];
