@@ -74,6 +74,8 @@ TAcroPDDoc::~TAcroPDDoc() = default;
 bool TAcroPDDoc::Open(const QString &fileName)
 {
     Close();
+    if (codec::CheckPdfObjectNumbers(fileName) != SUCCESS)
+        return false;
     codec::QuietPoppler();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
     if (!doc || doc->isLocked())

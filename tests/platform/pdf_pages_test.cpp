@@ -1,14 +1,17 @@
-// PDF pages as the layer reads them: a page too large to hold is named as such, and what
-// poppler finds wrong in a damaged file reaches the caller as an error code, never as lines
-// on the standard error stream.
+// PDF pages as the layer reads them: a page too large to hold is named as such, a file that
+// names more objects than it could hold is refused before poppler allocates for them, and
+// what poppler finds wrong in a damaged file reaches the caller as an error code, never as
+// lines on the standard error stream.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
+#include "platform/pdf_automation.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -44,6 +47,59 @@ TEST(PdfPages, APageTooLargeToHoldSaysSo)
             EXPECT_EQ(b.Height, 100);
             L_FreeBitmap(&b);
         }
+    }
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Poppler would fill a table entry for every object number up to the largest a file names:
+// such files are refused before poppler sees them, whichever way they name the number.
+TEST(PdfPages, ObjectNumbersBeyondWhatTheFileHoldsAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray blank = codec::BlankPdf(72, 36);
+    const auto with = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray pdf = blank;
+        EXPECT_TRUE(pdf.contains(from));
+        return pdf.replace(from, to);
+    };
+    const struct {
+        const char *name;
+        QByteArray pdf;
+        L_INT rc;
+    } cases[] = {
+        {"trailer size", with("/Size 5", "/Size 20000000"), ERROR_FILE_FORMAT},
+        {"cross-reference subsection", with("xref\n0 5\n", "xref\n0 20000000\n"), ERROR_FILE_FORMAT},
+        {"later subsection", with("xref\n0 5\n", "xref\n0 1\n0000000000 65535 f \n1 20000000\n"),
+         ERROR_FILE_FORMAT},
+        {"object header found while repairing", with("4 0 obj", "20000000 0 obj"), ERROR_FILE_FORMAT},
+        {"cross-reference stream index",
+         with("%%EOF", "%%EOF\n5 0 obj\n<< /Type /XRef /Index [0 5 20000000 1] /W [1 2 1] >>\nendobj\n"),
+         ERROR_FILE_FORMAT},
+        // Numbers a small file may name: read as before.
+        {"object number within the allowance", with("4 0 obj", "60000 0 obj"), SUCCESS},
+        {"sampled function sizes", with("/Resources << >>", "/Resources << /X << /Size [20000000 3] >> >>"),
+         SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("objects.pdf");
+        WriteBytes(path, c.pdf);
+        const long before = PeakResidentKiB();
+        FILEINFO info{};
+        EXPECT_EQ(Info(path, &info), c.rc);
+        BITMAPHANDLE b{};
+        EXPECT_EQ(Load(path, 0, &b), c.rc);
+        if (BitmapAllocated(b))
+            L_FreeBitmap(&b);
+        TAcroPDDoc doc;
+        EXPECT_EQ(doc.Open(path), c.rc == SUCCESS);
+        EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
     }
 }
 
