@@ -1,8 +1,10 @@
 // Save Comparison: the drawing that holds the marks, written as PDF, PNG or TIFF through a
-// temporary file, so a failed save leaves nothing behind and never spoils an older file.
+// temporary file, so a failed or cancelled save leaves nothing behind and never spoils an
+// older file. The writing runs behind the busy window, with progress and Cancel.
 #include "app/workbench.h"
 
 #include "app/compare_save.h"
+#include "components/dialogs/busy_dialog.h"
 #include "components/services/hourglass_cursor.h"
 #include "components/services/message_service.h"
 #include "components/viewer/lead_image.h"
@@ -36,6 +38,19 @@ TSaveDrawingResult WriteDrawing(BITMAPHANDLE &Bitmap, const QString &FileName)
     if (!folderInfo.isDir())
         return WriteFailure(FileName, QStringLiteral("%1 is not a folder.").arg(folder));
     return SaveDrawing(Bitmap, FileName);
+}
+
+// The imaging layer's status callback during a save: the busy window's bar follows the
+// writer, and its Cancel stops it.
+L_INT SaveProgress(L_INT Percent, void *UserData)
+{
+    auto &dlg = *static_cast<TBusyDialog *>(UserData);
+    try {
+        dlg.SetProgress(Percent);
+    } catch (...) {
+        return ERROR_USER_ABORT; // the writer is not built to be unwound
+    }
+    return dlg.Cancelled() ? ERROR_USER_ABORT : SUCCESS;
 }
 
 } // namespace
@@ -80,13 +95,34 @@ void TWorkbench::SaveComparisonExecute()
                        TMsgIcon::Warning, TMsgButtons::YesNo) != TMsgResult::Yes)
         return;
 
-    // The side that holds the result, whichever option is checked by now.
+    // A large sheet takes a while as any kind: the busy window shows how far the writer is
+    // and lets the user stop it, which leaves no file behind and an older one as it was.
     TSaveDrawingResult result;
-    {
+    TBusyDialog &dlg = *fBusyDialog;
+    dlg.SetDialogCaption(QStringLiteral("Saving Comparison"));
+    dlg.SetProgressMax(100);
+    dlg.SetProgress(0);
+    dlg.SetProgressVisible(true);
+    dlg.SetCancelVisible(true);
+    dlg.OnExecute = [&](TdlgBusy *) {
+        struct Finally {
+            TBusyDialog &Dialog;
+            STATUSCALLBACK OldCallback = nullptr;
+            void *OldUserData = nullptr;
+            ~Finally()
+            {
+                L_SetStatusCallBack(OldCallback, OldUserData, nullptr, nullptr);
+                Dialog.CloseDialog();
+            }
+        } finally{dlg};
+        dlg.SetStatusMessage(QFileInfo(name).fileName()); // the window clears it as it opens
+        L_SetStatusCallBack(&SaveProgress, &dlg, &finally.OldCallback, &finally.OldUserData);
         THourglassCursor hourglass;
+        // The side that holds the result, whichever option is checked by now.
         result = WriteDrawing(Image(fResultSide).BitmapHdl(), name);
-    }
-    if (!result.Ok)
+    };
+    dlg.Execute();
+    if (!result.Ok && !dlg.Cancelled())
         ShowMessageBox(result.Title, result.Text, TMsgIcon::Error);
 }
 

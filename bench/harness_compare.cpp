@@ -1,8 +1,11 @@
 // tessary-bench compare ORIGINAL REVISED OUTPUT [--threads 1|4]
 //                       [--align x1,y1,x2,y2:X1,Y1,X2,Y2] [--filters C,P] [--revised]
+//                       [--include x1,y1,x2,y2] [--exclude x1,y1,x2,y2]
 // Loads both drawings as the program does, aligns them (to the corners without --align),
-// compares them in the default colours, saves the drawing that shows the changes and prints
-// "marks=N deleted=D added=A", then each stage's time and the peak memory.
+// compares them in the default colours, within the include region and outside the exclude
+// region where given (corners in the original drawing's pixels, as a job file stores them),
+// saves the drawing that shows the changes and prints "marks=N deleted=D added=A", then
+// each stage's time and the peak memory.
 #include "harness_common.h"
 
 #include "app/compare_engine.h"
@@ -10,13 +13,14 @@
 #include "app/compare_setup.h"
 #include "components/viewer/lead_image.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace tessary::bench {
 
 namespace {
 
-// "a,b,c,d" into Count doubles.
+// "a,b,c,d" into Count finite doubles.
 bool Numbers(const QString &text, int count, std::vector<double> &out)
 {
     out.clear();
@@ -26,9 +30,22 @@ bool Numbers(const QString &text, int count, std::vector<double> &out)
     for (const QString &p : parts) {
         bool ok = false;
         out.push_back(p.trimmed().toDouble(&ok));
-        if (!ok)
+        if (!ok || !std::isfinite(out.back()))
             return false;
     }
+    return true;
+}
+
+// "--name x1,y1,x2,y2" into a region's corners; an absent option leaves the region unset.
+bool Region(const QStringList &args, const QString &name, TKVQRealPoint &p1, TKVQRealPoint &p2)
+{
+    std::vector<double> v;
+    if (!args.contains(name))
+        return true;
+    if (!Numbers(Option(args, name, QString()), 4, v))
+        return false;
+    p1 = {v[0], v[1]};
+    p2 = {v[2], v[3]};
     return true;
 }
 
@@ -56,8 +73,10 @@ int RunCompare(const QStringList &words)
     const QStringList pairs = align.split(u':');
     const bool alignOk =
         align.isEmpty() || (pairs.size() == 2 && Numbers(pairs[0], 4, p) && Numbers(pairs[1], 4, q));
+    const bool regionsOk = Region(args, QStringLiteral("--include"), s.fIncPt1, s.fIncPt2) &&
+                           Region(args, QStringLiteral("--exclude"), s.fExcPt1, s.fExcPt2);
     if (output.isEmpty() || (threadsText != QLatin1String("1") && threadsText != QLatin1String("4")) ||
-        !alignOk || !Numbers(filters, 2, f) || f[0] < 1 || f[0] > 20 || f[1] < 1 || f[1] > 20) {
+        !alignOk || !regionsOk || !Numbers(filters, 2, f) || f[0] < 1 || f[0] > 20 || f[1] < 1 || f[1] > 20) {
         PrintUsage();
         return 2;
     }
@@ -123,7 +142,7 @@ int RunCompare(const QStringList &words)
 const Registration
     registration({"compare",
                   "compare ORIGINAL REVISED OUTPUT [--threads 1|4] [--align x1,y1,x2,y2:X1,Y1,X2,Y2] "
-                  "[--filters C,P] [--revised]",
+                  "[--filters C,P] [--revised] [--include x1,y1,x2,y2] [--exclude x1,y1,x2,y2]",
                   RunCompare});
 
 } // namespace

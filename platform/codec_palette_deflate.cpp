@@ -318,17 +318,18 @@ void WriteBlock(std::vector<std::uint32_t> &symbols, const int *sourceDistance, 
 } // namespace
 
 PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap, Rows layout)
-    : b(bitmap), rows(layout), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3)
+    : b(bitmap), rows(layout), unit(layout == Rows::Indices ? 1 : 3),
+      rowBytes(static_cast<std::size_t>(bitmap.Width) * static_cast<std::size_t>(unit))
 {
     if (rows == Rows::PngUp) {
         keysNow.resize(static_cast<std::size_t>(b.Width));
         keysAbove.resize(static_cast<std::size_t>(b.Width));
     }
     // Sources beyond the window stay unused (0): rows that wide only repeat the pixel to their left.
-    distance[0] = 3;
+    distance[0] = unit;
     const std::size_t stride = rowBytes + (rows == Rows::PngUp ? 1 : 0); // the filter byte
     for (std::size_t i = 0; i < kAboveShift.size(); ++i) {
-        const std::size_t d = stride - static_cast<std::size_t>(3 * kAboveShift[i]);
+        const std::size_t d = stride - static_cast<std::size_t>(unit * kAboveShift[i]);
         distance[i + 1] = d <= static_cast<std::size_t>(kMaxDistance) ? static_cast<int>(d) : 0;
     }
     if (rows == Rows::PngUp)
@@ -346,18 +347,18 @@ PaletteDeflater::PaletteDeflater(const BITMAPHANDLE &bitmap, Rows layout)
 namespace {
 
 // Matches for one row of elements (indices, or the keys of Up-filtered pixels) whose every
-// element stands for three bytes; literal(e) appends an element's bytes. leftOfFirst is the
-// element before the first (-1 for none); above is the row above or null. zerosRepeat: element
-// 0 stands for three zero bytes, and distance[kByteBefore] is 1.
+// element stands for `unit` bytes (1 or 3); literal(e) appends an element's bytes. leftOfFirst
+// is the element before the first (-1 for none); above is the row above or null. zerosRepeat:
+// element 0 stands for three zero bytes, and distance[kByteBefore] is 1.
 template <typename T, typename Literal>
-void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool zerosRepeat,
+void AddMatches(const T *now, const T *above, int width, int unit, int leftOfFirst, bool zerosRepeat,
                 const int *distance, std::vector<std::uint32_t> &symbols, Literal literal)
 {
     for (int x = 0; x < width;) {
         // One match at a time, as long as deflate allows (258 bytes: 86 whole pixels), so that
         // the row above is taken only where it reaches further than the pixel to the left: its
         // distance costs 13 bits more on a page some thousands of pixels wide.
-        const int reach = std::min(width - x, kMaxMatch / 3);
+        const int reach = std::min(width - x, kMaxMatch / unit);
         const int left = x > 0 ? now[x - 1] : leftOfFirst;
         int best = left < 0 ? 0 : RunOf(now + x, static_cast<T>(left), reach), source = 0;
         // A run of zeros after other bytes is one zero and copies of the byte before it: the
@@ -391,13 +392,13 @@ void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool z
             x += run;
             continue;
         }
-        if (best == 0) {
+        if (best * unit < kMinMatch) {
             literal(now[x]);
             ++x;
             continue;
         }
         symbols.push_back(kMatch | static_cast<std::uint32_t>(source) << kSourceShift |
-                          static_cast<std::uint32_t>(best * 3));
+                          static_cast<std::uint32_t>(best * unit));
         x += best;
     }
 }
@@ -406,11 +407,12 @@ void AddMatches(const T *now, const T *above, int width, int leftOfFirst, bool z
 // adds to a once and to b n - i times, so a run of one pixel adds in closed form: pixel x's
 // three bytes add (n - 3x) R + (n - 3x - 1) G + (n - 3x - 2) B = (n - 3x)(R + G + B) - (G + 2B)
 // to b. Summed by runs, the row's bytes need never be made. sums(e) gives an element's
-// R + G + B and G + 2 B.
-template <typename T, typename Sums> std::uint32_t RowAdler(const T *row, int width, Sums sums)
+// R + G + B and G + 2 B; where an element is one byte (unit 1), that byte and 0.
+template <typename T, typename Sums> std::uint32_t RowAdler(const T *row, int width, int unit, Sums sums)
 {
     constexpr std::uint64_t kBase = 65521;
-    const std::uint64_t n = static_cast<std::uint64_t>(width) * 3;
+    const auto bytes = static_cast<std::uint64_t>(unit);
+    const std::uint64_t n = static_cast<std::uint64_t>(width) * bytes;
     std::uint64_t a = 1, sum = n % kBase; // b starts with the initial a (1) counted n times
     for (std::uint64_t x = 0; x < static_cast<std::uint64_t>(width);) {
         const T p = row[x];
@@ -421,8 +423,8 @@ template <typename T, typename Sums> std::uint32_t RowAdler(const T *row, int wi
         const auto [byteSum, laterSum] = sums(p);
         if (byteSum == 0)
             continue; // zeros add nothing beyond the initial a
-        // The run's weights: c n - 3 (x + (x + 1) + ... + (x + c - 1)), each weight positive.
-        const std::uint64_t weights = c * n - 3 * (c * start + c * (c - 1) / 2);
+        // The run's weights: c n - unit (x + (x + 1) + ... + (x + c - 1)), each weight positive.
+        const std::uint64_t weights = c * n - bytes * (c * start + c * (c - 1) / 2);
         a = (a + c % kBase * byteSum) % kBase;
         sum = (sum + weights % kBase * byteSum + kBase * kBase - c % kBase * laterSum % kBase) % kBase;
     }
@@ -447,16 +449,21 @@ void PaletteDeflater::ColourRow(L_INT y, bool aboveKnown, std::uint32_t &adler)
 {
     const std::uint8_t *now = L_BitmapRow(&b, y);
     const std::uint8_t *above = aboveKnown ? L_BitmapRow(&b, y - 1) : nullptr;
+    const bool indices = rows == Rows::Indices;
     adler = Adler32Combine(adler,
-                           RowAdler(now, b.Width,
-                                    [this](std::uint8_t p) {
-                                        return std::pair{byteSum[p], laterSum[p]};
+                           RowAdler(now, b.Width, unit,
+                                    [&](std::uint8_t p) {
+                                        return indices ? std::pair{std::uint32_t{p}, std::uint32_t{0}}
+                                                       : std::pair{byteSum[p], laterSum[p]};
                                     }),
                            rowBytes);
     // The first pixel's left neighbour is the row above's last, unless a filter byte parts them.
-    const int leftOfFirst = above && rows == Rows::Colours ? above[b.Width - 1] : -1;
-    AddMatches(now, above, b.Width, leftOfFirst, false, distance, symbols, [this](std::uint8_t p) {
-        symbols.insert(symbols.end(), {colours[p][0], colours[p][1], colours[p][2]});
+    const int leftOfFirst = above && rows != Rows::PngUp ? above[b.Width - 1] : -1;
+    AddMatches(now, above, b.Width, unit, leftOfFirst, false, distance, symbols, [&](std::uint8_t p) {
+        if (indices)
+            symbols.push_back(p);
+        else
+            symbols.insert(symbols.end(), {colours[p][0], colours[p][1], colours[p][2]});
     });
 }
 
@@ -478,14 +485,14 @@ void PaletteDeflater::UpRow(L_INT y, bool aboveKnown, std::uint32_t &adler)
                                            static_cast<std::uint8_t>(c[2] - up[2])};
     };
     adler = Adler32Combine(adler,
-                           RowAdler(keysNow.data(), b.Width,
+                           RowAdler(keysNow.data(), b.Width, unit,
                                     [&](std::uint16_t key) {
                                         const auto d = bytes(key);
                                         return std::pair{static_cast<std::uint32_t>(d[0]) + d[1] + d[2],
                                                          static_cast<std::uint32_t>(d[1]) + 2u * d[2]};
                                     }),
                            rowBytes);
-    AddMatches(keysNow.data(), above, b.Width, -1, true, distance, symbols, [&](std::uint16_t key) {
+    AddMatches(keysNow.data(), above, b.Width, unit, -1, true, distance, symbols, [&](std::uint16_t key) {
         const auto d = bytes(key);
         symbols.insert(symbols.end(), {d[0], d[1], d[2]});
     });

@@ -144,6 +144,21 @@ L_INT EncodeInPieces(int count, const PieceEncoder &encode, const PieceWriter &w
     return rc;
 }
 
+L_INT DeflateInPieces(int count, const PieceEncoder &encode,
+                      const std::function<std::size_t(int piece)> &rawSize, const ZlibPieceWriter &write)
+{
+    std::uint32_t adler = 1;
+    return EncodeInPieces(count, encode, [&](int piece, Piece &encoded) {
+        adler = piece == 0 ? encoded.check : Adler32Combine(adler, encoded.check, rawSize(piece));
+        static const std::uint8_t zlibHeader[2] = {0x78, 0x9C};
+        const std::uint8_t trailer[4] = {
+            static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+            static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+        return write(std::span<const std::uint8_t>(zlibHeader, piece == 0 ? 2 : 0), encoded.bytes,
+                     std::span<const std::uint8_t>(trailer, piece == count - 1 ? 4 : 0));
+    });
+}
+
 Deflater::Deflater(int level) : compressor(libdeflate_alloc_compressor(level))
 {
     if (!compressor)

@@ -32,6 +32,7 @@ constexpr qint64 kBandBytes = 8 * 1024 * 1024;
 L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Document> *doc,
                std::unique_ptr<Poppler::Page> *out, PageInfo *info)
 {
+    QuietPoppler();
     *doc = Poppler::Document::load(path);
     if (!*doc || (*doc)->isLocked())
         return ERROR_FILE_FORMAT;
@@ -51,8 +52,11 @@ L_INT Measure(const Poppler::Page &page, const LOADFILEOPTION &options, PageInfo
     info->yres = RenderYRes(options);
     const double w = points.width() * info->xres / 72.0;
     const double h = points.height() * info->yres / 72.0;
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1 || w > 1e6 || h > 1e6)
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1)
         return ERROR_FILE_FORMAT;
+    // A side no page of the layer can have is refused before it becomes an int.
+    if (w > 1e6 || h > 1e6)
+        return ERROR_IMAGE_TOO_LARGE;
     info->width = static_cast<L_INT>(std::ceil(w - 0.5));
     info->height = static_cast<L_INT>(std::ceil(h - 0.5));
     return SUCCESS;
@@ -192,28 +196,6 @@ void Worker(Bands &bands, BITMAPHANDLE *b)
 // rendering the process's first page side by side free each other's profiles. So before any
 // worker starts, one render of a blank page runs on the calling thread, once per process;
 // the flag is set only after it succeeded, so a failed attempt is made again next time.
-QByteArray BlankPdf()
-{
-    const QByteArray objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << >> /Contents 4 0 R >>",
-        "<< /Length 0 >>\nstream\n\nendstream",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < 4; ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 void BuildSharedRenderStateOnce()
 {
     static std::mutex lock;
@@ -221,8 +203,9 @@ void BuildSharedRenderStateOnce()
     std::lock_guard<std::mutex> hold(lock);
     if (built)
         return;
+    QuietPoppler();
     try {
-        const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(BlankPdf());
+        const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(BlankPdf(72, 72));
         const std::unique_ptr<Poppler::Page> page = doc && !doc->isLocked() ? doc->page(0) : nullptr;
         built = page && !page->renderToImage(1.0, 1.0).isNull();
     } catch (...) {
@@ -340,13 +323,46 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     }
 }
 
+void IgnorePopplerMessage(const QString &, const QVariant &) {}
+
 } // namespace
+
+QByteArray BlankPdf(double width, double height)
+{
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width, 'f', 2) + ' ' +
+            QByteArray::number(height, 'f', 2) + "] /Resources << >> /Contents 4 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < 4; ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+void QuietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(&IgnorePopplerMessage, QVariant()); });
+}
 
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info)
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    const L_INT rc = OpenPage(path, page, &doc, &p, info);
+    L_INT rc = CheckPdfObjectNumbers(path);
+    if (rc == SUCCESS)
+        rc = OpenPage(path, page, &doc, &p, info);
     return rc != SUCCESS ? rc : Measure(*p, options, info);
 }
 
@@ -355,7 +371,9 @@ L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bo
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    L_INT rc = OpenPage(path, page, &doc, &p, info);
+    L_INT rc = CheckPdfObjectNumbers(path);
+    if (rc == SUCCESS)
+        rc = OpenPage(path, page, &doc, &p, info);
     if (rc != SUCCESS || (rc = Measure(*p, options, info)) != SUCCESS)
         return rc;
     BITMAPHANDLE b{};

@@ -1,6 +1,7 @@
 // PNG writing at 24 bits. Runs of rows are filtered and deflated on the layer's workers and
 // joined into the one zlib stream of the file's IDAT chunks: the first piece carries the
-// zlib header, the last the Adler-32 of the whole, combined from the pieces' own.
+// zlib header, the last the Adler-32 of the whole, combined from the pieces' own. The PDF
+// writer stores the same stream as its image (DeflatePngRows).
 // Palette pages (every comparison result) are deflated from their indices by
 // PaletteDeflater, unfiltered: it finds the row above in the indices, which is all the Up
 // filter would have won, at about a quarter of the time.
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace tessary::codec {
 
@@ -50,36 +52,45 @@ struct Scratch {
     std::vector<std::uint8_t> above, rgb, filtered;
 };
 
+void Put32(std::uint8_t *at, std::uint32_t v)
+{
+    at[0] = static_cast<std::uint8_t>(v >> 24);
+    at[1] = static_cast<std::uint8_t>(v >> 16);
+    at[2] = static_cast<std::uint8_t>(v >> 8);
+    at[3] = static_cast<std::uint8_t>(v);
+}
+
 bool IsPalette(const BITMAPHANDLE &b)
 {
     return b.BitsPerPixel == 8 && b.pPalette;
 }
 
-class Writer
+// The rows of a page as PNG rows, deflated in pieces on the layer's workers and handed on in
+// order as runs of one zlib stream.
+class RowStream
 {
 public:
-    Writer(std::FILE *f, const BITMAPHANDLE &bitmap)
-        : file(f), b(bitmap), rows(bitmap), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3),
+    explicit RowStream(const BITMAPHANDLE &bitmap)
+        : b(bitmap), rows(bitmap), rowBytes(static_cast<std::size_t>(bitmap.Width) * 3),
           piecesRows(static_cast<L_INT>(std::max<std::size_t>(1, kPieceBytes / (rowBytes + 1)))),
           count(static_cast<int>((b.Height + piecesRows - 1) / piecesRows))
     {
     }
 
-    L_INT Run()
+    L_INT Run(const ZlibPieceWriter &write)
     {
-        if (!Header())
-            return ERROR_FILE_WRITE;
         const auto workers = static_cast<std::size_t>(PieceWorkers(count));
         if (IsPalette(b))
             indexed.resize(workers);
         else
             scratch.resize(workers);
-        const L_INT rc = EncodeInPieces(
+        return DeflateInPieces(
             count, [this](int piece, int worker, Piece &out) { Encode(piece, worker, out); },
-            [this](int piece, Piece &encoded) { return Write(piece, encoded); });
-        if (rc != SUCCESS)
-            return rc;
-        return Chunk("IEND", nullptr, 0) ? SUCCESS : ERROR_FILE_WRITE;
+            [this](int piece) {
+                const L_INT first = piece * piecesRows, end = std::min(b.Height, first + piecesRows);
+                return static_cast<std::size_t>(end - first) * (rowBytes + 1);
+            },
+            write);
     }
 
 private:
@@ -117,31 +128,49 @@ private:
         s->deflater.Raw(s->filtered.data(), s->filtered.size(), piece == count - 1, out.bytes);
     }
 
-    L_INT Write(int piece, const Piece &encoded)
+    const BITMAPHANDLE &b;
+    const RgbRows rows;
+    const std::size_t rowBytes;
+    const L_INT piecesRows;
+    const int count;
+    std::vector<std::unique_ptr<Scratch>> scratch;
+    std::vector<std::unique_ptr<PaletteDeflater>> indexed;
+};
+
+class Writer
+{
+public:
+    Writer(std::FILE *f, const BITMAPHANDLE &bitmap) : file(f), b(bitmap) {}
+
+    L_INT Run()
     {
-        const L_INT first = piece * piecesRows, end = std::min(b.Height, first + piecesRows);
-        const std::size_t raw = static_cast<std::size_t>(end - first) * (rowBytes + 1);
-        adler = piece == 0 ? encoded.check : Adler32Combine(adler, encoded.check, raw);
-        static const std::uint8_t zlibHeader[2] = {0x78, 0x9C};
-        std::uint8_t trailer[4];
-        Put32(trailer, adler);
-        const bool firstPiece = piece == 0, lastPiece = piece == count - 1;
-        const std::size_t size = encoded.bytes.size() + (firstPiece ? 2 : 0) + (lastPiece ? 4 : 0);
+        if (!Header())
+            return ERROR_FILE_WRITE;
+        const L_INT rc =
+            DeflatePngRows(b, [this](std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                                     std::span<const std::uint8_t> tail) {
+                return Idat(head, body, tail) ? SUCCESS : ERROR_FILE_WRITE;
+            });
+        if (rc != SUCCESS)
+            return rc;
+        return Chunk("IEND", nullptr, 0) ? SUCCESS : ERROR_FILE_WRITE;
+    }
+
+private:
+    // One IDAT chunk of a run of the image's zlib stream.
+    bool Idat(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+              std::span<const std::uint8_t> tail)
+    {
         std::uint32_t crc = Crc32(0, "IDAT", 4);
-        if (firstPiece)
-            crc = Crc32(crc, zlibHeader, 2);
-        crc = Crc32(crc, encoded.bytes.data(), encoded.bytes.size());
-        if (lastPiece)
-            crc = Crc32(crc, trailer, 4);
-        std::uint8_t head[8];
-        Put32(head, static_cast<std::uint32_t>(size));
-        std::memcpy(head + 4, "IDAT", 4);
-        std::uint8_t tail[4];
-        Put32(tail, crc);
-        const bool ok = Put(head, 8) && (!firstPiece || Put(zlibHeader, 2)) &&
-                        Put(encoded.bytes.data(), encoded.bytes.size()) && (!lastPiece || Put(trailer, 4)) &&
-                        Put(tail, 4);
-        return ok ? SUCCESS : ERROR_FILE_WRITE;
+        for (const std::span<const std::uint8_t> part : {head, body, tail})
+            crc = Crc32(crc, part.data(), part.size());
+        std::uint8_t start[8];
+        Put32(start, static_cast<std::uint32_t>(head.size() + body.size() + tail.size()));
+        std::memcpy(start + 4, "IDAT", 4);
+        std::uint8_t end[4];
+        Put32(end, crc);
+        return Put(start, 8) && Put(head.data(), head.size()) && Put(body.data(), body.size()) &&
+               Put(tail.data(), tail.size()) && Put(end, 4);
     }
 
     bool Header()
@@ -165,31 +194,24 @@ private:
         Put32(head, static_cast<std::uint32_t>(size));
         std::memcpy(head + 4, type, 4);
         Put32(tail, Crc32(Crc32(0, type, 4), data, size));
-        return Put(head, 8) && (size == 0 || Put(data, size)) && Put(tail, 4);
+        return Put(head, 8) && Put(data, size) && Put(tail, 4);
     }
 
-    bool Put(const void *data, std::size_t size) { return std::fwrite(data, 1, size, file) == size; }
-
-    static void Put32(std::uint8_t *at, std::uint32_t v)
+    bool Put(const void *data, std::size_t size)
     {
-        at[0] = static_cast<std::uint8_t>(v >> 24);
-        at[1] = static_cast<std::uint8_t>(v >> 16);
-        at[2] = static_cast<std::uint8_t>(v >> 8);
-        at[3] = static_cast<std::uint8_t>(v);
+        return size == 0 || std::fwrite(data, 1, size, file) == size;
     }
 
     std::FILE *file;
     const BITMAPHANDLE &b;
-    const RgbRows rows;
-    const std::size_t rowBytes;
-    const L_INT piecesRows;
-    const int count;
-    std::vector<std::unique_ptr<Scratch>> scratch;
-    std::vector<std::unique_ptr<PaletteDeflater>> indexed;
-    std::uint32_t adler = 1;
 };
 
 } // namespace
+
+L_INT DeflatePngRows(const BITMAPHANDLE &bitmap, const ZlibPieceWriter &write)
+{
+    return RowStream(bitmap).Run(write);
+}
 
 L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap)
 {

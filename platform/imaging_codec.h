@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 struct libdeflate_compressor;
@@ -114,6 +115,17 @@ int PieceWorkers(int count);
 // calling thread, which reports the progress and hears a cancel. A few pieces at most wait
 // to be written, so memory stays bounded whatever the compression gains.
 L_INT EncodeInPieces(int count, const PieceEncoder &encode, const PieceWriter &write);
+// Takes one run of a zlib stream, in order: head (the zlib header, first run only), a piece
+// of the deflate data, and tail (the Adler-32 of the whole, last run only); head and tail
+// are empty elsewhere.
+using ZlibPieceWriter =
+    std::function<L_INT(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                        std::span<const std::uint8_t> tail)>;
+// One zlib stream made of `count` pieces encoded by EncodeInPieces: each piece is raw
+// deflate that the next can follow (Deflater::Raw, PaletteDeflater::Raw), its check the
+// Adler-32 of the rawSize(piece) bytes it stands for.
+L_INT DeflateInPieces(int count, const PieceEncoder &encode,
+                      const std::function<std::size_t(int piece)> &rawSize, const ZlibPieceWriter &write);
 
 // Deflate at one level, with its own memory: one per worker.
 class Deflater
@@ -134,8 +146,8 @@ private:
     libdeflate_compressor *compressor;
     std::vector<std::uint8_t> scratch;
 };
-// Deflate of an 8-bit palette bitmap's rows as the R, G, B bytes they stand for (RgbRows),
-// found by comparing the rows' indices with the pixel to the left and the row above: on
+// Deflate of an 8-bit palette bitmap's rows as the R, G, B bytes they stand for (RgbRows), or
+// as their indices, found by comparing the indices with the pixel to the left and the row above: on
 // drawings several times quicker than a general compressor, with files about as small.
 // One per worker; the bitmap is only read.
 class PaletteDeflater
@@ -144,10 +156,11 @@ public:
     // Where a match copies from: the pixel to the left, one of the row above's pixels, or
     // (in PNG rows) the byte before.
     static constexpr int kSources = 9;
-    // What the stream holds: the rows' colours alone (TIFF strips), or PNG rows, each a
+    // What the stream holds: the rows' colours alone (TIFF strips); PNG rows, each a
     // filter-type byte and then the first row's colours or a later row's difference from
-    // the row above (the Up filter).
-    enum class Rows { Colours, PngUp };
+    // the row above (the Up filter); or the rows' indices themselves, a byte a pixel (an
+    // image in an indexed colour space).
+    enum class Rows { Colours, PngUp, Indices };
     explicit PaletteDeflater(const BITMAPHANDLE &bitmap, Rows layout = Rows::Colours);
     // Appends a whole zlib stream of rows first .. end - 1 to `out`.
     void Zlib(L_INT first, L_INT end, std::vector<std::uint8_t> &out);
@@ -163,6 +176,7 @@ private:
 
     const BITMAPHANDLE &b;
     const Rows rows;
+    const int unit; // bytes a pixel stands for in the stream
     const std::size_t rowBytes;
     int distance[kSources] = {}; // in bytes; 0 for a source beyond deflate's window
     std::uint8_t colours[256][3] = {};
@@ -208,6 +222,17 @@ inline L_INT AdoptRenderedPage(BITMAPHANDLE *bitmap, PageInfo *info)
     return SUCCESS;
 }
 L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
+// Takes one run of a zlib stream, in order: head (the zlib header, first run only), a piece
+// of the deflate data, and tail (the Adler-32 of the whole, last run only); head and tail
+// are empty elsewhere.
+using ZlibPieceWriter =
+    std::function<L_INT(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                        std::span<const std::uint8_t> tail)>;
+// The bitmap's rows at 24 bits as PNG rows (a filter-type byte, then the row's R, G, B
+// bytes, plain or as their difference from the row above) in one zlib stream, deflated in
+// pieces on the layer's workers (EncodeInPieces): what a PNG's IDAT chunks hold, and what a
+// PDF image with PNG predictors decodes. The status callback hears the progress and can stop it.
+L_INT DeflatePngRows(const BITMAPHANDLE &bitmap, const ZlibPieceWriter &write);
 
 L_INT JpegInfo(const QString &path, PageInfo *info);
 L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
@@ -219,6 +244,17 @@ L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT QtImageInfo(const QString &path, L_INT format, PageInfo *info);
 L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info);
 
+// Poppler reports what it finds wrong in a file on the standard error stream, line by line,
+// from any thread; the layer reports a file it cannot read through its own error codes, so
+// those messages are dropped. Call before poppler opens a document: it takes effect once,
+// before any worker can render.
+void QuietPoppler();
+// ERROR_FILE_FORMAT when the PDF names an object number (in a /Size, a cross-reference
+// subsection, an /Index or an object header) beyond the objects the file could hold, for
+// which poppler would allocate its whole table; else SUCCESS. Reads the whole file.
+L_INT CheckPdfObjectNumbers(const QString &path);
+// A one-page PDF whose page of width x height points is empty.
+QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);
 // greyAllowed: a page whose every pixel is grey comes as an 8-bit identity-grey bitmap
 // (else every page comes at 24 bits).

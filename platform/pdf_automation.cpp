@@ -1,5 +1,7 @@
 #include "platform/pdf_automation.h"
 
+#include "platform/imaging_codec.h"
+
 #include <QImage>
 #include <algorithm>
 #include <cstring>
@@ -72,6 +74,9 @@ TAcroPDDoc::~TAcroPDDoc() = default;
 bool TAcroPDDoc::Open(const QString &fileName)
 {
     Close();
+    if (codec::CheckPdfObjectNumbers(fileName) != SUCCESS)
+        return false;
+    codec::QuietPoppler();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
     if (!doc || doc->isLocked())
         return false;

@@ -1,19 +1,28 @@
-// A one-page PDF holding the bitmap as one RGB image, Flate-compressed, so that every
-// colour survives exactly (a JPEG image would blur the mark colours). Rows are converted
-// and compressed one at a time; the page is as large as the bitmap at its resolution.
+// A one-page PDF holding the bitmap as one image, Flate-compressed, so that every colour
+// survives exactly (a JPEG image would blur the mark colours). A palette page (every
+// comparison result) is stored as its indices under an indexed colour space: a third of the
+// bytes a reader inflates, deflated straight from the indices (PaletteDeflater). Any other
+// page is stored as the stream a PNG of it holds (PNG rows under the PNG predictors). Both
+// are deflated in pieces on the layer's workers; the page is as large as the bitmap at its
+// resolution.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tessary::codec {
 
 namespace {
+
+// The indices a piece of a palette page's stream holds: enough for the matches to pay,
+// few enough for every worker to get several pieces.
+constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
 
 class PdfFile
 {
@@ -64,40 +73,71 @@ std::string Number(double v)
     return text;
 }
 
-// Deflates the image rows into the file; returns the compressed length or -1.
+bool IsPalette(const BITMAPHANDLE &b)
+{
+    return b.BitsPerPixel == 8 && b.pPalette;
+}
+
+// A palette page's rows of indices in one zlib stream, deflated in pieces on the workers.
+L_INT DeflateIndices(const BITMAPHANDLE &b, const ZlibPieceWriter &write)
+{
+    const auto width = static_cast<std::size_t>(b.Width);
+    const auto pieceRows = static_cast<L_INT>(std::max<std::size_t>(1, kPieceBytes / width));
+    const int count = static_cast<int>((b.Height + pieceRows - 1) / pieceRows);
+    const auto rows = [&](int piece) {
+        const L_INT first = piece * pieceRows;
+        return std::pair{first, std::min(b.Height, first + pieceRows)};
+    };
+    std::vector<std::unique_ptr<PaletteDeflater>> deflaters(static_cast<std::size_t>(PieceWorkers(count)));
+    return DeflateInPieces(
+        count,
+        [&](int piece, int worker, Piece &out) {
+            std::unique_ptr<PaletteDeflater> &d = deflaters[static_cast<std::size_t>(worker)];
+            if (!d)
+                d = std::make_unique<PaletteDeflater>(b, PaletteDeflater::Rows::Indices);
+            const auto [first, end] = rows(piece);
+            out.check = d->Raw(first, end, piece == count - 1, out.bytes);
+        },
+        [&](int piece) {
+            const auto [first, end] = rows(piece);
+            return static_cast<std::size_t>(end - first) * width;
+        },
+        write);
+}
+
+// The image's colour space and how its stream decodes: a palette page's indices under an
+// indexed colour space, any other page's R, G, B bytes as PNG rows under the PNG predictors.
+std::string ImageFormat(const BITMAPHANDLE &b)
+{
+    if (!IsPalette(b))
+        return "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+               "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
+               std::to_string(b.Width) + " >>";
+    std::string palette;
+    char hex[8];
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD &c = b.pPalette[i];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.rgbRed, c.rgbGreen, c.rgbBlue);
+        palette += hex;
+    }
+    return "/ColorSpace [/Indexed /DeviceRGB 255 <" + palette + ">] /BitsPerComponent 8 /Filter /FlateDecode";
+}
+
+// Writes the image's zlib stream into the file; returns its length, or the (negative) error code.
 long WriteImageStream(PdfFile &pdf, const BITMAPHANDLE &b)
 {
-    z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
-        return -1;
-    std::vector<unsigned char> rgb(static_cast<size_t>(b.Width) * 3);
-    std::vector<unsigned char> out(1 << 16);
     long written = 0;
-    bool ok = true;
-    RowProgress progress(b.Height);
-    for (L_INT y = 0; y <= b.Height && ok; ++y) {
-        const bool last = y == b.Height;
-        if (!last) {
-            RowToRGB(b, y, rgb.data());
-            z.next_in = rgb.data();
-            z.avail_in = static_cast<uInt>(rgb.size());
+    const ZlibPieceWriter write = [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                                      std::span<const std::uint8_t> tail) {
+        for (const std::span<const std::uint8_t> part : {head, body, tail}) {
+            if (!pdf.Write(part.data(), part.size()))
+                return ERROR_FILE_WRITE;
+            written += static_cast<long>(part.size());
         }
-        int zrc = Z_OK;
-        do {
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            zrc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            const size_t produced = out.size() - z.avail_out;
-            ok = zrc != Z_STREAM_ERROR && pdf.Write(out.data(), produced);
-            written += static_cast<long>(produced);
-        } while (ok && (z.avail_out == 0 || (last && zrc != Z_STREAM_END)));
-        if (!last && (y & 255) == 0 && progress.Row(y) != SUCCESS) {
-            deflateEnd(&z);
-            return -2;
-        }
-    }
-    deflateEnd(&z);
-    return ok ? written : -1;
+        return SUCCESS;
+    };
+    const L_INT rc = IsPalette(b) ? DeflateIndices(b, write) : DeflatePngRows(b, write);
+    return rc == SUCCESS ? written : rc;
 }
 
 L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
@@ -124,14 +164,10 @@ L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
               "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>\nendobj\n");
     pdf.Begin(4);
     pdf.Write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(b.Width) + " /Height " +
-              std::to_string(b.Height) +
-              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length 6 0 R >>\n"
-              "stream\n");
+              std::to_string(b.Height) + " " + ImageFormat(b) + " /Length 6 0 R >>\nstream\n");
     const long length = WriteImageStream(pdf, b);
-    if (length == -2)
-        return ERROR_USER_ABORT;
     if (length < 0)
-        return ERROR_FILE_WRITE;
+        return static_cast<L_INT>(length);
     pdf.Write("\nendstream\nendobj\n");
     pdf.Begin(5);
     pdf.Write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
@@ -145,6 +181,8 @@ L_INT WriteDocument(PdfFile &pdf, const BITMAPHANDLE &b)
 
 L_INT PdfSave(const QString &path, const BITMAPHANDLE &bitmap)
 {
+    if (bitmap.Width <= 0 || bitmap.Height <= 0 || bitmap.Width > 0x7FFFFFF / 3)
+        return ERROR_INV_PARAMETER;
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!file)
         return ERROR_FILE_WRITE;

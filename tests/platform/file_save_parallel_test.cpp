@@ -1,10 +1,12 @@
 // Files written in pieces on several threads: the pieces join into valid files whose pixels
 // are the bitmap's, the same on one thread and on four; joined deflate streams inflate to
 // the joined data; palette rows deflated from their indices inflate to the rows' colours, as
-// they are and as PNG rows.
+// they are and as PNG rows, and to the indices themselves; PDF images read back in poppler.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,83 @@ TEST(FileSavePiecesThreads, OneAndFourThreadsWriteTheBitmapsPixels)
     }
 }
 
+// The top-left width x height pixels of the page pdftoppm renders at `dpi`, as R, G, B rows
+// (it rounds a page's size in pixels up: a fraction of a pixel makes one more).
+QByteArray PdftoppmPixels(const QString &path, int dpi, int width, int height)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftoppm"),
+              {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-W"), QString::number(width),
+               QStringLiteral("-H"), QString::number(height), path});
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return {};
+    const QByteArray ppm = run.readAllStandardOutput();
+    const QByteArray header =
+        "P6\n" + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n";
+    return ppm.startsWith(header) ? ppm.mid(header.size()) : QByteArray("wrong header");
+}
+
+// A PDF of the case's bitmap at one page pixel per bitmap pixel, written on `threads`.
+void SavePdf(const Case &c, int threads, const QString &path, BITMAPHANDLE *src)
+{
+    Fill(src, c);
+    src->YResolution = src->XResolution;
+    ASSERT_EQ(SaveOn(threads, path, src, FILE_PDF), SUCCESS);
+}
+
+// A PDF holds a palette page's indices under an indexed colour space, any other page's PNG
+// rows under the PNG predictors: poppler reads back every pixel through the layer's loader,
+// written on one thread and on four.
+TEST(FileSavePiecesThreads, PdfImagesReadBackPixelForPixel)
+{
+    QTemporaryDir dir;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(threads);
+            const QString path = dir.filePath(QStringLiteral("%1-%2.pdf").arg(threads).arg(c.bits));
+            BITMAPHANDLE src{}, back{};
+            SavePdf(c, threads, path, &src);
+            FILEINFO info{};
+            ASSERT_EQ(Load(path, 24, &back, 1, &info, src.XResolution), SUCCESS);
+            ASSERT_EQ(back.Width, c.width);
+            ASSERT_EQ(back.Height, c.height);
+            int wrong = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    wrong += RgbAt(back, x, y) != RgbAt(src, x, y);
+            EXPECT_EQ(wrong, 0);
+            L_FreeBitmap(&back);
+            L_FreeBitmap(&src);
+        }
+    }
+}
+
+// The same files read by another program: pdftoppm renders every pixel as it was. (Apart from
+// the threaded suites: the sanitizer for threads misreads the workers' locks once a process
+// has been started.)
+TEST(FileSavePdf, PdftoppmReadsEveryPixel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    QTemporaryDir dir;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(c.bits));
+        BITMAPHANDLE src{};
+        SavePdf(c, 4, path, &src);
+        QByteArray expected;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const COLORREF rgb = RgbAt(src, x, y);
+                for (int shift : {0, 8, 16})
+                    expected.append(static_cast<char>(rgb >> shift & 0xFF));
+            }
+        EXPECT_TRUE(PdftoppmPixels(path, src.XResolution, c.width, c.height) == expected);
+        L_FreeBitmap(&src);
+    }
+}
+
 TEST(FileSavePiecesThreads, ACancelBetweenPiecesEndsEveryWorker)
 {
     QTemporaryDir dir;
@@ -193,7 +272,7 @@ TEST(FileSavePiecesThreads, ACancelBetweenPiecesEndsEveryWorker)
     Fill(&b, Case{"line work", 3001, 4000, 8});
     auto cancel = [](L_INT percent, void *) -> L_INT { return percent >= 30 ? ERROR_USER_ABORT : SUCCESS; };
     L_SetStatusCallBack(cancel, nullptr, nullptr, nullptr);
-    for (L_INT format : {FILE_PNG, FILE_TIF})
+    for (L_INT format : {FILE_PNG, FILE_TIF, FILE_PDF})
         EXPECT_EQ(SaveOn(4, dir.filePath(QStringLiteral("cancelled")), &b, format), ERROR_USER_ABORT);
     L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cancelled"))));
@@ -334,6 +413,7 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
         {"widest rows the window reaches above", 10922, 6, Rows::Drawing, false},
         {"rows whose pixel straight above is beyond the window", 10923, 6, Rows::Drawing, false},
         {"rows beyond the window", 10926, 6, Rows::Drawing, false},
+        {"index rows beyond the window", 32769, 4, Rows::Drawing, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,6 +466,32 @@ TEST(PaletteDeflate, StreamsInflateToTheRowsColours)
         ASSERT_EQ(size, filteredSize);
         filtered.resize(size);
         EXPECT_TRUE(Unfilter(filtered, c.width, c.height) == RgbRows(b, 0, c.height));
+        // As indices, a byte a pixel, whole and in joined pieces: what a PDF's indexed image holds.
+        std::vector<std::uint8_t> indices;
+        for (int y = 0; y < c.height; ++y)
+            indices.insert(indices.end(), L_BitmapRow(&b, y), L_BitmapRow(&b, y) + c.width);
+        codec::PaletteDeflater byIndex(b, codec::PaletteDeflater::Rows::Indices);
+        std::vector<std::uint8_t> whole;
+        byIndex.Zlib(0, c.height, whole);
+        std::vector<std::uint8_t> joined{0x78, 0x9C};
+        adler = 1;
+        for (const auto &[first, end] : {std::pair{0, c.height / 3}, std::pair{c.height / 3, c.height}}) {
+            if (first == end)
+                continue;
+            const std::uint32_t check = byIndex.Raw(first, end, end == c.height, joined);
+            adler = codec::Adler32Combine(adler, check, static_cast<std::size_t>(end - first) * c.width);
+        }
+        for (int shift : {24, 16, 8, 0})
+            joined.push_back(static_cast<std::uint8_t>(adler >> shift));
+        for (const std::vector<std::uint8_t> *indexStream : {&whole, &joined}) {
+            std::vector<std::uint8_t> inflated(indices.size() + 16);
+            size = static_cast<uLongf>(inflated.size());
+            ASSERT_EQ(uncompress(inflated.data(), &size, indexStream->data(),
+                                 static_cast<uLong>(indexStream->size())),
+                      Z_OK);
+            inflated.resize(size);
+            EXPECT_TRUE(inflated == indices);
+        }
         L_FreeBitmap(&b);
     }
 }

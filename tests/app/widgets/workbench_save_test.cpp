@@ -1,9 +1,11 @@
 // Save Comparison: each file kind written and read back, the side that holds the result,
-// the dialog's start entry and default extension, the PDF question, and no partial files.
+// the dialog's start entry and default extension, the PDF question, progress and Cancel, and
+// no partial files.
 #include "workbench_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <deque>
 
@@ -119,6 +121,46 @@ TEST_F(WorkbenchSaveTest, PdfAsksFirstAndNoWritesNothing)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5) == "%PDF-");
+}
+
+// Every kind is written behind the busy window, whose bar follows the writer to its end; a
+// Cancel pressed while it writes ends the save with no message, no file and an older file
+// kept.
+TEST_F(WorkbenchSaveTest, TheSaveShowsItsProgressAndCanBeCancelled)
+{
+    Compared(true);
+    TBusyDialog &busy = WB().BusyDialog();
+    for (const char *name : {"progress.pdf", "progress.png", "progress.tif"}) {
+        SCOPED_TRACE(name);
+        const QString file = dir.path() + "/" + name;
+        messages.Clear();
+        messages.Answer(TMsgResult::Yes); // the PDF question
+        files.Answers.push_back({file, 0});
+        window->actSaveComparison->trigger();
+        EXPECT_EQ(busy.DialogCaption(), "Saving Comparison");
+        EXPECT_EQ(busy.StatusMessage(), name);
+        EXPECT_EQ(busy.ProgressMax(), 100);
+        EXPECT_EQ(busy.Progress(), 100);
+        ExpectFileShows(file, sdOriginal);
+
+        QFile older(file);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older");
+        older.close();
+        const QStringList before = FolderEntries();
+        messages.Clear();
+        messages.Answer(TMsgResult::Yes);
+        files.Answers.push_back({file, 0});
+        QTimer::singleShot(0, window.get(), [&busy] { busy.SetCancelled(true); });
+        window->actSaveComparison->trigger();
+        EXPECT_LT(busy.Progress(), 100);
+        for (const TMessageRequest &box : messages.Shown())
+            EXPECT_EQ(box.Title, "Saving to PDF") << "no box for a cancel";
+        EXPECT_EQ(FolderEntries(), before) << "no temporary left";
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), "older");
+        older.close();
+    }
 }
 
 TEST_F(WorkbenchSaveTest, TheSideHoldingTheResultIsSavedWhateverIsCheckedNow)

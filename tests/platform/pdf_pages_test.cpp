@@ -1,0 +1,168 @@
+// PDF pages as the layer reads them: a page too large to hold is named as such, a file that
+// names more objects than it could hold is refused before poppler allocates for them, and
+// what poppler finds wrong in a damaged file reaches the caller as an error code, never as
+// lines on the standard error stream.
+#include "file_fixtures.h"
+#include "platform/imaging_codec.h"
+#include "platform/pdf_automation.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+TEST(PdfPages, APageTooLargeToHoldSaysSo)
+{
+    QTemporaryDir dir;
+    const struct {
+        double width, height; // points
+        L_INT infoRc, loadRc;
+    } cases[] = {
+        {1e7, 1e7, ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        {1e7, 72, ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        {72, 1e7, ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        // Sides that fit an int, an area beyond the layer's cap: measured, then refused.
+        {2e5, 2e5, SUCCESS, ERROR_IMAGE_TOO_LARGE},
+        {72, 36, SUCCESS, SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const QString path = dir.filePath("page.pdf");
+        WriteBytes(path, codec::BlankPdf(c.width, c.height));
+        FILEINFO info{};
+        EXPECT_EQ(Info(path, &info), c.infoRc);
+        BITMAPHANDLE b{};
+        EXPECT_EQ(Load(path, 0, &b), c.loadRc);
+        EXPECT_EQ(BitmapAllocated(b), c.loadRc == SUCCESS);
+        if (c.loadRc == SUCCESS) {
+            EXPECT_EQ(b.Width, 200); // at the default 200 dpi
+            EXPECT_EQ(b.Height, 100);
+            L_FreeBitmap(&b);
+        }
+    }
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Poppler would fill a table entry for every object number up to the largest a file names:
+// such files are refused before poppler sees them, whichever way they name the number.
+TEST(PdfPages, ObjectNumbersBeyondWhatTheFileHoldsAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray blank = codec::BlankPdf(72, 36);
+    const auto with = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray pdf = blank;
+        EXPECT_TRUE(pdf.contains(from));
+        return pdf.replace(from, to);
+    };
+    const struct {
+        const char *name;
+        QByteArray pdf;
+        L_INT rc;
+    } cases[] = {
+        {"trailer size", with("/Size 5", "/Size 20000000"), ERROR_FILE_FORMAT},
+        {"cross-reference subsection", with("xref\n0 5\n", "xref\n0 20000000\n"), ERROR_FILE_FORMAT},
+        {"later subsection", with("xref\n0 5\n", "xref\n0 1\n0000000000 65535 f \n1 20000000\n"),
+         ERROR_FILE_FORMAT},
+        {"object header found while repairing", with("4 0 obj", "20000000 0 obj"), ERROR_FILE_FORMAT},
+        {"cross-reference stream index",
+         with("%%EOF", "%%EOF\n5 0 obj\n<< /Type /XRef /Index [0 5 20000000 1] /W [1 2 1] >>\nendobj\n"),
+         ERROR_FILE_FORMAT},
+        // Numbers a small file may name: read as before.
+        {"object number within the allowance", with("4 0 obj", "60000 0 obj"), SUCCESS},
+        {"sampled function sizes", with("/Resources << >>", "/Resources << /X << /Size [20000000 3] >> >>"),
+         SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("objects.pdf");
+        WriteBytes(path, c.pdf);
+        const long before = PeakResidentKiB();
+        FILEINFO info{};
+        EXPECT_EQ(Info(path, &info), c.rc);
+        BITMAPHANDLE b{};
+        EXPECT_EQ(Load(path, 0, &b), c.rc);
+        if (BitmapAllocated(b))
+            L_FreeBitmap(&b);
+        TAcroPDDoc doc;
+        EXPECT_EQ(doc.Open(path), c.rc == SUCCESS);
+        EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
+    }
+}
+
+// Everything written to file descriptor 2 while it lives.
+class StandardErrorCapture
+{
+public:
+    explicit StandardErrorCapture(const QString &path)
+    {
+        std::fflush(stderr);
+        saved = dup(2);
+        std::FILE *f = std::fopen(QFile::encodeName(path).constData(), "w");
+        dup2(fileno(f), 2);
+        std::fclose(f);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+
+private:
+    int saved = -1;
+};
+
+TEST(PdfPages, PopplersMessagesStayOffTheStandardErrorStream)
+{
+    QTemporaryDir dir;
+    BITMAPHANDLE page{};
+    ASSERT_EQ(L_CreateBitmap(&page, sizeof page, 600, 500, 24), SUCCESS);
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width * 3; ++x)
+            L_BitmapRow(&page, y)[x] = static_cast<std::uint8_t>(x * y % 251);
+    page.XResolution = page.YResolution = 200;
+    const QString whole = dir.filePath("whole.pdf");
+    SAVEFILEOPTION o{};
+    L_GetDefaultSaveFileOption(&o, sizeof o);
+    ASSERT_EQ(L_SaveFile(U16(whole).c_str(), &page, FILE_PDF, 24, 0, 1, &o), SUCCESS);
+    L_FreeBitmap(&page);
+    const QByteArray bytes = ReadBytes(whole);
+    const qsizetype stream = bytes.indexOf("stream\n") + 7;
+    const QByteArray damaged[] = {
+        bytes.left(bytes.size() / 2),                                     // no cross-reference table
+        bytes.left(stream + 200) + bytes.mid(bytes.indexOf("endstream")), // the image's data cut short
+        "%PDF-1.4\n" + QByteArray(300, 'x'),
+    };
+    const QString errors = dir.filePath("stderr.txt");
+    {
+        StandardErrorCapture capture(errors);
+        for (const QByteArray &file : damaged) {
+            const QString path = dir.filePath("damaged.pdf");
+            WriteBytes(path, file);
+            FILEINFO info{};
+            Info(path, &info);
+            BITMAPHANDLE b{};
+            if (Load(path, 0, &b, 1, &info, 72) == SUCCESS)
+                L_FreeBitmap(&b);
+        }
+        FILEINFO info{};
+        Info(dir.filePath("missing.pdf"), &info);
+    }
+    EXPECT_EQ(ReadBytes(errors), QByteArray());
+}
+
+} // namespace
