@@ -360,7 +360,7 @@ L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, Pa
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    L_INT rc = CheckPdfObjectNumbers(path);
+    L_INT rc = CheckPdfFile(path);
     if (rc == SUCCESS)
         rc = OpenPage(path, page, &doc, &p, info);
     return rc != SUCCESS ? rc : Measure(*p, options, info);
@@ -371,7 +371,7 @@ L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bo
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    L_INT rc = CheckPdfObjectNumbers(path);
+    L_INT rc = CheckPdfFile(path);
     if (rc == SUCCESS)
         rc = OpenPage(path, page, &doc, &p, info);
     if (rc != SUCCESS || (rc = Measure(*p, options, info)) != SUCCESS)

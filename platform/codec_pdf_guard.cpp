@@ -1,3 +1,4 @@
+// A PDF is checked before poppler opens it. A file cut short must not pass for a whole one.
 // Poppler sizes its table of objects by the largest object number a file names (a trailer's
 // or cross-reference stream's /Size, a cross-reference subsection, /Index, or an object
 // header it finds while it repairs a damaged file) and fills every entry: a few hundred bytes
@@ -98,13 +99,29 @@ private:
     int pushed = -1;
 };
 
+// A complete file ends in its startxref and %%EOF, perhaps with a little trailing junk that
+// readers have always allowed. A copy cut short has lost them, and poppler would rebuild its
+// objects from what is left and draw the page with the rest missing.
+bool EndsAsACompleteFile(QFile &f)
+{
+    constexpr qint64 kTail = 1024;
+    if (!f.seek(std::max<qint64>(0, f.size() - kTail)))
+        return false;
+    const QByteArray tail = f.read(kTail);
+    const qsizetype eof = tail.lastIndexOf("%%EOF");
+    const bool ends = eof >= 0 && tail.lastIndexOf("startxref", eof) >= 0;
+    return f.seek(0) && ends;
+}
+
 } // namespace
 
-L_INT CheckPdfObjectNumbers(const QString &path)
+L_INT CheckPdfFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ERROR_FILE_READ;
+    if (!EndsAsACompleteFile(f))
+        return ERROR_FILE_FORMAT;
     const std::int64_t limit = std::max<std::int64_t>(f.size(), kObjectsAnyFileMayName);
     Tokens tokens(f);
     Kind kind = Kind::Other;

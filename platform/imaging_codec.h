@@ -249,10 +249,12 @@ L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageI
 // those messages are dropped. Call before poppler opens a document: it takes effect once,
 // before any worker can render.
 void QuietPoppler();
-// ERROR_FILE_FORMAT when the PDF names an object number (in a /Size, a cross-reference
-// subsection, an /Index or an object header) beyond the objects the file could hold, for
-// which poppler would allocate its whole table; else SUCCESS. Reads the whole file.
-L_INT CheckPdfObjectNumbers(const QString &path);
+// ERROR_FILE_FORMAT when the PDF does not end as a complete file does (a startxref and
+// %%EOF near its end: poppler would rebuild a cut file and pad what is missing), or names an
+// object number (in a /Size, a cross-reference subsection, an /Index or an object header)
+// beyond the objects the file could hold, for which poppler would allocate its whole table;
+// else SUCCESS. Reads the whole file.
+L_INT CheckPdfFile(const QString &path);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);

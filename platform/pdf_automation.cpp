@@ -74,7 +74,7 @@ TAcroPDDoc::~TAcroPDDoc() = default;
 bool TAcroPDDoc::Open(const QString &fileName)
 {
     Close();
-    if (codec::CheckPdfObjectNumbers(fileName) != SUCCESS)
+    if (codec::CheckPdfFile(fileName) != SUCCESS)
         return false;
     codec::QuietPoppler();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);

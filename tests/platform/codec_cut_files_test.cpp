@@ -1,8 +1,9 @@
 // Files cut short, as an interrupted copy or a half-written scan leaves them: every raster
-// format, cut at a quarter, a half, three quarters and all but the last bytes, and again with
+// format and PDF, cut at a quarter, a half, three quarters and all but the last bytes, and again with
 // the format's end marker put back after the cut. None may load as a page: a page with blank
 // or grey rows where the drawing was would show changes that are not there.
 #include "file_fixtures.h"
+#include "ops_fixtures.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -170,6 +173,82 @@ QByteArray TiffG4()
     return DirectoryFirst(ReadBytes(path));
 }
 
+QByteArray Gif()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.gif");
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 16), 40});
+    std::vector<std::uint8_t> indices(static_cast<size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            indices[static_cast<size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(Grey(x, y) / 16);
+    WriteGif(path, kWidth, kHeight, palette, indices);
+    return ReadBytes(path);
+}
+
+QByteArray Cals()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.cal");
+    WriteCals(path, kWidth * 2, kHeight * 2, 200, [](int x, int y) { return Grey(x, y) < 170; });
+    return ReadBytes(path);
+}
+
+// A scan as other programs write it into a PDF: the page and its contents first, then the
+// image, then the cross-reference table. Poppler rebuilds a file that lost its table.
+QByteArray PdfScan()
+{
+    QByteArray grey;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            grey += static_cast<char>(Grey(x, y));
+    const QByteArray image = qCompress(grey).mid(4); // a zlib stream without Qt's length prefix
+    const QByteArray content = "q 181 0 0 123 0 0 cm /Im0 Do Q";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 181 123] /Resources << /XObject << /Im0 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 181 /Height 123 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Filter /FlateDecode /Length " +
+            QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// A page as the program saves its results as PDF: the image object follows the page, so a
+// cut keeps the page and loses rows of the image.
+QByteArray PdfResult()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("result.pdf");
+    std::vector<COLORREF> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back(static_cast<COLORREF>(i * 16 * 0x010101));
+    BITMAPHANDLE b =
+        test::MakeIndexed(kWidth, kHeight, 8, palette, [](int y, int x) { return Grey(x, y) / 16; });
+    SAVEFILEOPTION o{};
+    L_GetDefaultSaveFileOption(&o, sizeof(o));
+    const std::u16string name = U16(path);
+    EXPECT_EQ(L_SaveFile(name.c_str(), &b, FILE_PDF, 24, 0, 1, &o), SUCCESS);
+    L_FreeBitmap(&b);
+    return ReadBytes(path);
+}
+
 // One row of the table: a complete file of a format, and the end marker a reader might
 // take for a proper end when it follows a cut (empty where the format has none).
 struct CutFormat {
@@ -204,6 +283,10 @@ std::vector<CutFormat> Formats()
         {"TiffLzw", [] { return Tiff(COMPRESSION_LZW, false); }, {}},
         {"TiffTiled", [] { return Tiff(COMPRESSION_ADOBE_DEFLATE, true); }, {}},
         {"TiffG4", [] { return TiffG4(); }, {}},
+        {"Gif", [] { return Gif(); }, ";"},
+        {"Cals", [] { return Cals(); }, {}},
+        {"PdfScan", [] { return PdfScan(); }, "\n%%EOF\n"},
+        {"PdfResult", [] { return PdfResult(); }, "\n%%EOF\n"},
     };
 }
 

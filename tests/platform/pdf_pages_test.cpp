@@ -1,7 +1,8 @@
-// PDF pages as the layer reads them: a page too large to hold is named as such, a file that
-// names more objects than it could hold is refused before poppler allocates for them, and
-// what poppler finds wrong in a damaged file reaches the caller as an error code, never as
-// lines on the standard error stream.
+// PDF pages as the layer reads them: a page too large to hold is named as such, a file cut
+// short is refused even where poppler would rebuild it, a file that names more objects than
+// it could hold is refused before poppler allocates for them, and what poppler finds wrong
+// in a damaged file reaches the caller as an error code, never as lines on the standard
+// error stream.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 #include "platform/pdf_automation.h"
@@ -47,6 +48,37 @@ TEST(PdfPages, APageTooLargeToHoldSaysSo)
             EXPECT_EQ(b.Height, 100);
             L_FreeBitmap(&b);
         }
+    }
+}
+
+// A PDF keeps its cross-reference table and trailer at its end: a file that lost its last
+// bytes did not arrive whole, even where poppler could rebuild it and draw its page.
+TEST(PdfPages, AFileThatDoesNotEndAsAWholeFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray blank = codec::BlankPdf(72, 36);
+    ASSERT_TRUE(blank.endsWith("%%EOF\n"));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        L_INT rc;
+    } cases[] = {
+        {"whole", blank, SUCCESS},
+        {"junk after the end", blank + QByteArray(600, '\0'), SUCCESS},
+        {"end marker cut off", blank.chopped(6), ERROR_FILE_FORMAT},
+        {"end marker cut in half", blank.chopped(3), ERROR_FILE_FORMAT},
+        {"no startxref before the end marker",
+         blank.left(blank.lastIndexOf("startxref")) + "%%EOF\n", ERROR_FILE_FORMAT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("page.pdf");
+        WriteBytes(path, c.bytes);
+        FILEINFO info{};
+        EXPECT_EQ(Info(path, &info), c.rc);
+        BITMAPHANDLE b{};
+        EXPECT_EQ(Load(path, 0, &b), c.rc);
+        L_FreeBitmap(&b);
     }
 }
 

@@ -1,6 +1,6 @@
-// GIF and CALS input that must not pass for a complete drawing: files cut short (GIF also
-// with its trailer put back after the cut), CALS headers written with line breaks, and CALS
-// headers whose page differs from what the body or the decoder would make of it.
+// CALS input that must not pass for a complete drawing: headers written with line breaks,
+// and headers whose page differs from what the body or the decoder would make of it. (Files
+// cut short, GIF and CALS among them, are in the table of cut files.)
 #include "file_fixtures.h"
 #include "page_file_test.h"
 
@@ -16,27 +16,6 @@ using namespace fixtures;
 
 namespace {
 
-// Line work with noise in it, so that the compressed data fills most of each file and
-// every cut below lands inside the image data.
-bool Ink(int x, int y)
-{
-    return x == y || (x * 7 + y * 13) % 11 == 0 || ((x ^ y) * 2654435761u) % 5 == 0;
-}
-
-QByteArray GifBytes(const QString &scratch)
-{
-    const int w = 96, h = 64;
-    std::vector<std::array<std::uint8_t, 3>> palette;
-    for (int i = 0; i < 16; ++i)
-        palette.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 16), 40});
-    std::vector<std::uint8_t> indices(static_cast<size_t>(w * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            indices[static_cast<size_t>(y * w + x)] = static_cast<std::uint8_t>(Ink(x, y) ? (x + y) % 16 : 0);
-    WriteGif(scratch, w, h, palette, indices);
-    return ReadBytes(scratch);
-}
-
 QByteArray CalsHeader(const QList<QByteArray> &records, const QByteArray &end)
 {
     QByteArray header;
@@ -45,34 +24,9 @@ QByteArray CalsHeader(const QList<QByteArray> &records, const QByteArray &end)
     return header.leftJustified(2048, ' ');
 }
 
-using GifCalsInput = PageFileTest;
+using CalsInput = PageFileTest;
 
-TEST_F(GifCalsInput, FilesCutShortAreRefused)
-{
-    const QByteArray gif = GifBytes(Path("scratch.gif"));
-    WriteCals(Path("scratch.cal"), 300, 200, 200, Ink);
-    const QByteArray cals = ReadBytes(Path("scratch.cal"));
-    ASSERT_GT(cals.size(), 2 * 2048) << "the body should hold most of the file";
-    const struct {
-        const char *name;
-        QByteArray whole;
-        QByteArray end; // appended after the cut
-    } files[] = {{"gif", gif, {}}, {"gif-with-trailer", gif, ";"}, {"cals", cals, {}}};
-    for (const auto &f : files) {
-        WriteBytes(Path("whole"), f.whole);
-        ASSERT_EQ(Load(Path("whole"), 0, &b), SUCCESS) << f.name;
-        L_FreeBitmap(&b);
-        for (int percent : {25, 50, 75, 99}) {
-            SCOPED_TRACE(testing::Message() << f.name << " cut at " << percent << " %");
-            WriteBytes(Path("cut"), f.whole.left(f.whole.size() * percent / 100) + f.end);
-            EXPECT_EQ(Load(Path("cut"), 0, &b), ERROR_FILE_FORMAT);
-            EXPECT_FALSE(BitmapAllocated(b));
-            L_FreeBitmap(&b);
-        }
-    }
-}
-
-TEST_F(GifCalsInput, CalsHeaderWithLineBreaksIsRead)
+TEST_F(CalsInput, CalsHeaderWithLineBreaksIsRead)
 {
     auto ink = [](int x, int y) { return x < 10 || y == 5; };
     const QByteArray body = G4Body(40, 30, ink);
@@ -95,7 +49,7 @@ TEST_F(GifCalsInput, CalsHeaderWithLineBreaksIsRead)
 }
 
 // What the file information says of a CALS page is what the loaded page is.
-TEST_F(GifCalsInput, CalsInformationAndPageAgree)
+TEST_F(CalsInput, CalsInformationAndPageAgree)
 {
     auto ink = [](int x, int y) { return x == y; };
     const QByteArray body = G4Body(40, 30, ink);
