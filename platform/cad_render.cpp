@@ -60,7 +60,7 @@ public:
             return;
         if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1))
             return Fill(Path, color);
-        double width = WeightPixels(R.Weight);
+        double width = CadWeightPixels(R.Weight);
         if (Path.Width > 0)
             width = std::max(width, Path.Width * LengthFactor(full));
         if (fPoints.size() == 1 || (box.width() < 1 && box.height() < 1)) {
@@ -101,7 +101,7 @@ public:
         const Letters &font = letters ? Sized(heightPx * 100 / fBase.Cap) : fBase;
         const QStringList lines = T.Text.contains('\n') ? T.Text.split('\n') : QStringList{T.Text};
         const double k = T.Height / font.Cap; // drawing units per font unit
-        const double lineStep = 1.667 * font.Cap;
+        const double lineStep = kCadLineSpacing * font.Cap;
         const double n = double(lines.size() - 1);
         const double dy = T.VAlign == 1   ? -n * lineStep
                           : T.VAlign == 2 ? -(n * lineStep - font.Cap) / 2
@@ -256,18 +256,12 @@ private:
         fP.setBrush(Qt::NoBrush);
     }
 
-    QColor Color(const TCadResolved &R) const
+    static QColor Color(const TCadResolved &R)
     {
-        // Colour 7 is white on a dark screen and black on paper; the preview is paper.
-        if ((R.Color & 0xFFFFFF) == 0xFFFFFF)
+        // The preview is paper: what is white on a dark screen is black on it.
+        if (R.Color == kCadForeground)
             return Qt::black;
         return QColor::fromRgb(R.Color);
-    }
-
-    double WeightPixels(int Weight) const
-    {
-        const double px = Weight / 100.0 * fD.UnitsPerMm * fV.Scale;
-        return std::isfinite(px) ? std::clamp(px, 1.0, 200.0) : 1.0;
     }
 
     struct Letters {

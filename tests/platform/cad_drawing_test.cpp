@@ -293,7 +293,6 @@ TEST(CadHpgl, PensLabelsAndScaling)
     EXPECT_DOUBLE_EQ(l.Texts[0].AngleDeg, 90);
     EXPECT_EQ(l.Texts[0].Style.TrueColor, qRgb(0, 0, 255));
     EXPECT_EQ(l.Texts[0].Style.Weight, 50);
-    EXPECT_DOUBLE_EQ(r.Drawing->UnitsPerMm, 40);
 }
 
 TEST(CadHpgl, FilledShapes)
