@@ -206,8 +206,8 @@ inline constexpr double kCadSmallestLetters = 4;
 inline constexpr std::uint64_t kCadLetterBudget = 100'000;
 
 // Line weights are widths on paper, not in the drawing: the preview draws them in pixels
-// whatever its scale, the default weight one pixel wide and heavier ones in proportion, up
-// to this many pixels.
+// whatever its scale, the default weight one pixel wide and heavier ones in proportion
+// (rounded to whole pixels), up to this many pixels.
 inline constexpr double kCadMaxWeightPixels = 8;
 double CadWeightPixels(int Weight);
 

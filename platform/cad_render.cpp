@@ -113,10 +113,11 @@ public:
         place.rotate(T.AngleDeg);
         place.scale(T.WidthFactor * k, -k);
         const QTransform toScreen = place * full;
+        QTransform painterBase;
         if (letters) {
             Flush();
             fP.save();
-            fP.setTransform(toScreen, true);
+            painterBase = fP.worldTransform();
             fP.setFont(font.Font);
             fP.setPen(Color(R));
         }
@@ -126,13 +127,18 @@ public:
             fLetters += std::uint64_t(line.size());
             if (!Spend(std::uint64_t(line.size()) / 8))
                 break;
-            // Counting letters is enough for a line that stands in for them.
-            const double w =
-                letters ? font.Metrics.horizontalAdvance(line) : font.Advance * double(line.size());
+            // Counting letters is enough for a line that stands in for them. Letters take the
+            // width they were measured with: a small font's hinted letters are wider or
+            // narrower, which would cut a text at the drawing's edge or miss its fitted length.
+            const double w = letters ? CadTextAdvance(line) * font.Cap : font.Advance * double(line.size());
             const double x = T.HAlign == 1 ? -w / 2 : T.HAlign == 2 ? -w : 0;
             const double y = dy + double(i) * lineStep;
             if (letters) {
-                fP.drawText(QPointF(x, y), line);
+                const double drawn = font.Metrics.horizontalAdvance(line);
+                const double stretch = drawn > 0 ? w / drawn : 1;
+                fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) * toScreen *
+                                painterBase);
+                fP.drawText(QPointF(0, 0), line);
                 continue;
             }
             UseLinePen(Color(R).rgb(), 1);

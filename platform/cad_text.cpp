@@ -45,6 +45,22 @@ double CadTextAdvance(const QString &Line)
     return 0.9 * double(line.size());
 }
 
+namespace {
+
+// From where a line's letters begin to where they end, in heights: the advance, widened
+// where a letter reaches out of it (a j below the line before it starts, an italic end).
+std::pair<double, double> InkSpan(const QString &Line)
+{
+    const double advance = CadTextAdvance(Line);
+    const TFontMeasure *m = Measure();
+    if (!m)
+        return {0, advance};
+    const QRectF ink = m->Metrics.boundingRect(Line.left(kMeasuredLetters));
+    return {std::min(0.0, ink.left() / m->Cap), std::max(advance, ink.right() / m->Cap)};
+}
+
+} // namespace
+
 double CadTextDescent()
 {
     if (const TFontMeasure *m = Measure())
@@ -84,11 +100,15 @@ QString CadWrapText(const QString &Text, double Width)
 QRectF CadTextBox(const TCadText &T)
 {
     const QStringList lines = T.Text.split('\n');
-    double longest = 0;
-    for (const QString &l : lines)
-        longest = std::max(longest, CadTextAdvance(l));
+    // Each line placed by its advance as the renderer places it, its ink where it reaches.
+    double left = 0, right = 0;
+    for (const QString &l : lines) {
+        const auto [from, to] = InkSpan(l);
+        const double advance = CadTextAdvance(l);
+        const double shift = T.HAlign == 1 ? -advance / 2 : T.HAlign == 2 ? -advance : 0;
+        left = std::min(left, shift + from), right = std::max(right, shift + to);
+    }
     const double n = double(lines.size() - 1);
-    const double w = T.Height * T.WidthFactor * longest;
     const double below = T.Height * CadTextDescent();
     // From the top of the first line's capitals to the lowest letter of the last line, as
     // the renderer places the lines for each vertical alignment.
@@ -97,16 +117,18 @@ QRectF CadTextBox(const TCadText &T)
                       : T.VAlign == 3 ? -1
                                       : 0;
     const double top = T.Height * (dy + 1), bottom = T.Height * (dy - n * kCadLineSpacing) - below;
-    const double x = T.HAlign == 1 ? -w / 2 : T.HAlign == 2 ? -w : 0;
+    const double k = T.Height * T.WidthFactor;
     QTransform m;
     m.translate(T.Pos.x(), T.Pos.y());
     m.rotate(T.AngleDeg);
-    return m.mapRect(QRectF(QPointF(x, bottom), QPointF(x + std::max(w, 1e-9), std::max(top, bottom + 1e-9))));
+    return m.mapRect(
+        QRectF(QPointF(k * left, bottom), QPointF(std::max(k * right, k * left + 1e-9), std::max(top, bottom + 1e-9))));
 }
 
 double CadWeightPixels(int Weight)
 {
-    const double px = double(std::max(Weight, 0)) / kCadDefaultWeight;
+    // Whole pixels: a line of one and a half pixels is only a blurred one.
+    const double px = std::nearbyint(double(std::max(Weight, 0)) / kCadDefaultWeight);
     return std::clamp(px, 1.0, kCadMaxWeightPixels);
 }
 

@@ -92,24 +92,41 @@ TEST(CadColors, TheStandardTable)
         EXPECT_EQ(CadIndexColor(c.index), c.color) << c.index;
 }
 
-TEST(CadWeights, HeavierLinesAndWidePolylinesDrawWider)
+TEST(CadWeights, WeightsArePixelsWhateverTheScaleAndWidthsAreGeometry)
 {
-    // At two pixels a millimetre, 2 mm is four pixels wide and a width of 3 units six.
-    const QByteArray entities = Frame() + Line(10, 20, 90, 20, "8\n0\n370\n200\n") + Line(10, 40, 90, 40) +
+    // A line of the default weight, one of 2 mm and a polyline 3 units wide, drawn at two and
+    // at four pixels a unit: the weights keep their pixels, the polyline's width grows.
+    const QByteArray entities = Frame() + Line(10, 20, 90, 20) + Line(10, 40, 90, 40, "8\n0\n370\n200\n") +
                                 "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n43\n3\n10\n10\n20\n60\n10\n90\n20\n60\n" +
                                 Line(10, 80, 90, 80, "8\nTHICK\n");
-    const QByteArray layers = "0\nLAYER\n2\nTHICK\n70\n0\n62\n7\n370\n200\n";
-    const QImage img = Rendered(Read(Dxf({}, entities, layers)), QSize(208, 208));
+    const QByteArray layers = "0\nLAYER\n2\nTHICK\n70\n0\n62\n7\n370\n50\n";
+    const TCadDrawing d = Read(Dxf({}, entities, layers));
     struct Case {
         double y;
-        int offset; // pixels above the line's centre
-        bool ink;
-    } cases[] = {{20, 0, true}, {20, 2, true},  {40, 0, true}, {40, 2, false},
-                 {60, 2, true}, {60, 4, false}, {80, 2, true}};
-    for (const Case &c : cases) {
-        const QPoint p = Px(50, c.y) - QPoint(0, c.offset);
-        EXPECT_EQ(qGray(img.pixel(p)) < 160, c.ink) << "y " << c.y << " offset " << c.offset;
+        int pixels2, pixels4; // dark pixels across the line at each scale
+    } cases[] = {{20, 1, 1}, {40, 8, 8}, {60, 6, 12}, {80, 2, 2}};
+    for (int scale : {2, 4}) {
+        const int side = 8 + 100 * scale;
+        const QImage img = Rendered(d, QSize(side, side));
+        for (const Case &c : cases) {
+            const int centre = int(4 + scale * (100 - c.y));
+            int dark = 0;
+            for (int y = centre - 12; y <= centre + 12; ++y)
+                dark += qGray(img.pixel(4 + 50 * scale, y)) < 160;
+            EXPECT_NEAR(dark, scale == 2 ? c.pixels2 : c.pixels4, 1) << "y " << c.y << " at " << scale;
+        }
     }
+}
+
+TEST(CadWeights, ASmallUnitlessDrawingIsNotFilledByItsLines)
+{
+    // A 4 x 3 rectangle with a heavy weight, fitted to 400 x 300: its lines stay thin.
+    const QByteArray weight = "8\n0\n370\n100\n";
+    const TCadDrawing d = Read(Dxf({}, Line(0, 0, 4, 0, weight) + Line(4, 0, 4, 3, weight) +
+                                           Line(4, 3, 0, 3, weight) + Line(0, 3, 0, 0, weight)));
+    const QImage img = Rendered(d, QSize(400, 300));
+    EXPECT_LT(InkPixels(img), 4 * (400 + 300) * 5);
+    EXPECT_EQ(qGray(img.pixel(200, 150)), 255);
 }
 
 TEST(CadText, PlacedTurnedAndAligned)
