@@ -1,6 +1,6 @@
 // HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
 // rectangles and wedges (edged and filled), polygons (PM, FP, EP) with solid and hatched
-// fills (FT), labels (LB, SI, DI), pens (NP, SP, PW, WU, PC), line types (LT), user scaling
+// fills (FT), labels (LB, SI, DI), pens (NP, SP, PW, WU, PC, TR), line types (LT), user scaling
 // (IN, DF, IP, SC) and the plot's rotation (RO). Unknown instructions are skipped, as a
 // plotter does, quoted strings with them; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
@@ -68,6 +68,7 @@ public:
         fFillSpacing = 0;
         fFillAngle = 0;
         fPolygonMode = false;
+        fTransparent = true;
     }
 
     TCadReadResult Read()
@@ -194,7 +195,7 @@ private:
     {
         const Pen &p = fPens[std::size_t(fPenNumber)];
         TCadStyle s;
-        // Pen 0 is white, and paints white: fills of pen 0 cover what lies below.
+        // White paints white where it is drawn at all (TR0): it covers what lies below.
         s.TrueColor = 0xFF000000u | p.Color;
         // A width in millimetres is a line weight; one relative to the plot is its geometry.
         s.Weight = fRelativeWidths ? kCadDefaultWeight : int(std::clamp(p.Width * 100, 0.0, 1000.0));
@@ -253,8 +254,14 @@ private:
         fLineTypes.push_back(std::move(t));
     }
 
+    // In transparency mode (TR1, as the plotter starts) white changes nothing it is drawn
+    // over: a white pen draws nothing.
+    bool Invisible() const { return fTransparent && (fPens[std::size_t(fPenNumber)].Color & 0xFFFFFF) == 0xFFFFFF; }
+
     void AddPath(TCadPath P)
     {
+        if (Invisible())
+            return;
         P.Style = PenStyle();
         P.Width = PenGeometryWidth();
         ++fEntities;
@@ -442,7 +449,7 @@ private:
         text.remove('\r');
         text.replace('\n', ' ');
         EndPath();
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty() || Invisible())
             return;
         TCadText t;
         t.Text = text;
@@ -627,6 +634,9 @@ private:
             fFillType = v.empty() ? 1 : int(std::clamp(v[0], 0.0, 100.0));
             fFillSpacing = v.size() > 1 && (fFillType == 3 || fFillType == 4) ? std::fabs(v[1]) : 0;
             fFillAngle = v.size() > 2 && (fFillType == 3 || fFillType == 4) ? v[2] : 0;
+        } else if (is("TR")) {
+            EndPath();
+            fTransparent = v.empty() || v[0] != 0;
         } else if (is("PM")) {
             PolygonMode(v.empty() ? 0 : int(v[0]));
         } else if ((is("FP") || is("EP")) && fPolygon.Points.size() >= 2 && Count(fPolygon.Points.size())) {
@@ -699,6 +709,7 @@ private:
     double fUserScale = 1; // plotter units per user unit
     int fFillType = 1;
     double fFillSpacing = 0, fFillAngle = 0;
+    bool fTransparent = true; // TR
     char fLabelTerminator = 0x03;
     double fCharHeight = kDefaultCharHeight; // centimetres
     double fDirectionDeg = 0;

@@ -72,6 +72,7 @@ TEST(CadHpglPlots, WhatIsDrawnWhere)
 
 TEST(CadHpglPlots, PensWrapRoundThePalette)
 {
+    // White is drawn here (TR0): in the plotter's transparency mode it changes nothing.
     struct Case {
         const char *what;
         QByteArray pens;
@@ -84,20 +85,34 @@ TEST(CadHpglPlots, PensWrapRoundThePalette)
         {"pen 13 is pen 5", "SP13;", qRgb(0, 0, 255)},
         {"four pens: pen 6 is pen 2", "NP4;SP6;", qRgb(255, 0, 0)},
         {"a colour given to pen 9 is pen 1's", "PC9,0,128,0;SP1;", qRgb(0, 128, 0)},
-        {"IN gives the pens their colours back", "PC1,0,128,0;IN;SP1;", qRgb(0, 0, 0)},
+        {"IN gives the pens their colours back", "PC1,0,128,0;IN;TR0;SP1;", qRgb(0, 0, 0)},
     };
     for (const Case &c : cases) {
-        const TCadReadResult r = ReadHpgl("IN;" + c.pens + "PA0,0;PM;PD10,0,10,10;PM2;FP;");
+        const TCadReadResult r = ReadHpgl("IN;TR0;" + c.pens + "PA0,0;PM;PD10,0,10,10;PM2;FP;");
         ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
         ASSERT_EQ(r.Drawing->Layouts[0].Paths.size(), 1u) << c.what;
         EXPECT_EQ(r.Drawing->Layouts[0].Paths[0].Style.TrueColor & 0xFFFFFF, c.color & 0xFFFFFF) << c.what;
     }
-    // A white fill paints white over what lies below it.
-    const TCadReadResult r = ReadHpgl("IN;SP1;PA0,0;RA1000,1000;SP8;PA250,250;RA750,750;");
-    ASSERT_TRUE(r.Drawing);
-    const QImage img = Rendered(*r.Drawing, QSize(208, 208));
-    EXPECT_EQ(qGray(img.pixel(104, 104)), 255);
-    EXPECT_LT(qGray(img.pixel(20, 20)), 64);
+}
+
+TEST(CadHpglPlots, WhiteCoversOnlyWhenNotTransparent)
+{
+    // A black square, then a white one inside it: pen 8 is the white pen 0.
+    struct Case {
+        const char *what;
+        const char *mode;
+        int centre; // grey level in the middle
+    } cases[] = {{"transparent, as the plotter starts", "", 0},
+                 {"TR1", "TR1;", 0},
+                 {"opaque", "TR0;", 255},
+                 {"IN makes it transparent again", "TR0;IN;SP1;", 0}};
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadHpgl(QByteArray("IN;") + c.mode + "SP1;PA0,0;RA1000,1000;SP8;PA250,250;RA750,750;");
+        ASSERT_TRUE(r.Drawing) << c.what;
+        const QImage img = Rendered(*r.Drawing, QSize(208, 208));
+        EXPECT_NEAR(qGray(img.pixel(104, 104)), c.centre, 8) << c.what;
+        EXPECT_LT(qGray(img.pixel(20, 20)), 64) << c.what;
+    }
 }
 
 TEST(CadHpglPlots, LabelSizesFollowSIAndIN)

@@ -154,8 +154,8 @@ TEST(CadHpgl, PenMovesBecomePaths)
         {"IN;SP1;PU0,0;PD100,0,100,100;PU;", {{{0, 0}, {100, 0}, {100, 100}}}},
         {"IN;SP1;PA10,10;PD;PR5,0,0,5;PU;", {{{10, 10}, {15, 10}, {15, 15}}}},
         {"IN;SP1;PU0,0;PD10,0;PU20,0;PD30,0;", {{{0, 0}, {10, 0}}, {{20, 0}, {30, 0}}}},
-        // Pen 0 draws (in white); a label's text is skipped, even with letters in it.
-        {"IN;SP0;PU0,0;PD10,0;SP1;LBPD99,99\x03PU1,1 PD 2 2", {{{0, 0}, {10, 0}}, {{1, 1}, {2, 2}}}},
+        // Pen 0 draws nothing; a label's text is skipped, even with letters in it.
+        {"IN;SP0;PU0,0;PD10,0;SP1;LBPD99,99\x03PU1,1 PD 2 2", {{{1, 1}, {2, 2}}}},
         // PCL wrapper around the plot.
         {"\x1b%-1BIN;SP1;PD5,5;\x1b%0A", {{{0, 0}, {5, 5}}}},
     };
