@@ -196,7 +196,7 @@ void Reader::Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
         }
         TCadPath pattern;
         pattern.Style = S;
-        if (!lines.empty() && CadHatchLines(path, lines, pattern)) {
+        if (!lines.empty() && CadHatchLines(path, lines, pattern, fPatternBudget)) {
             if (!pattern.Points.empty())
                 AddPath(std::move(pattern), Mirrored);
             return;

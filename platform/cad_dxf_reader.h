@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/cad_drawing.h"
+#include "platform/cad_geometry.h"
 
 #include <cstdint>
 #include <map>
@@ -111,6 +112,7 @@ private:
     std::vector<PolyVertex> fVertices;
     double fDefaultStartWidth = 0, fDefaultEndWidth = 0; // of the open POLYLINE
     int fTileMode = 1;
+    std::size_t fPatternBudget = kCadPatternBudget; // pieces the hatch patterns may still make
 };
 
 bool Finite(std::initializer_list<double> Values);

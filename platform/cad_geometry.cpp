@@ -40,18 +40,44 @@ std::vector<double> Crossings(const TCadPath &Area, QPointF Origin, QPointF Dir)
 
 } // namespace
 
-bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines, TCadPath &Out)
+bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines, TCadPath &Out,
+                   std::size_t &Budget)
 {
     if (Area.Points.size() < 3)
         return true;
+    // What the pattern would make, estimated before anything is made: lines across the
+    // area times the dashes along each.
+    double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    for (const QPointF &p : Area.Points)
+        left = std::min(left, p.x()), right = std::max(right, p.x()), top = std::min(top, p.y()),
+        bottom = std::max(bottom, p.y());
+    const double size = std::hypot(right - left, bottom - top);
+    double estimate = 0;
+    for (const TCadHatchLine &line : Lines) {
+        const double a = line.AngleDeg * kDeg;
+        const double spacing = std::fabs(-std::sin(a) * line.Offset.x() + std::cos(a) * line.Offset.y());
+        double period = 0;
+        for (double d : line.Dashes)
+            period += std::fabs(d);
+        const double dashes = period > 0 ? size / period * double(line.Dashes.size()) + 1 : 1;
+        estimate += (spacing > 0 ? size / spacing + 1 : 1) * dashes;
+    }
+    const std::size_t allowed = std::min(Budget, kMaxPatternSegments);
+    if (!(estimate <= double(allowed)))
+        return false;
     std::size_t pieces = 0, steps = 0;
+    // What was made is spent, whether the pattern is kept or not.
+    struct Spend {
+        std::size_t &Budget, &Pieces;
+        ~Spend() { Budget -= std::min(Budget, Pieces); }
+    } spend{Budget, pieces};
     double work = 0; // boundary edges met by the pattern's lines
     auto piece = [&](QPointF A, QPointF B) {
         if (!Out.Points.empty())
             Out.Breaks.push_back(std::uint32_t(Out.Points.size()));
         Out.Points.push_back(A);
         Out.Points.push_back(B);
-        return ++pieces <= kMaxPatternSegments;
+        return ++pieces <= allowed;
     };
     for (const TCadHatchLine &line : Lines) {
         const double a = line.AngleDeg * kDeg;
@@ -90,7 +116,7 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
                         if (d >= 0 && to > from && !piece(origin + dir * from, origin + dir * to))
                             return false;
                         at += d == 0 ? 0 : len;
-                        if (++steps > 4 * kMaxPatternSegments)
+                        if (++steps > 4 * allowed)
                             return false;
                     }
                 }

@@ -36,8 +36,12 @@ struct TCadHatchLine {
 };
 
 // Adds the pattern's lines inside the loops of Area (even-odd) to Out, each piece a loop of
-// two points; false when the pattern is finer than a preview draws.
-bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines, TCadPath &Out);
+// two points; false when the pattern is finer than a preview draws or would make more
+// pieces than Budget allows (a drawing's patterns share one budget, spent as they are made).
+bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines, TCadPath &Out,
+                   std::size_t &Budget);
+// The pieces all patterns of one drawing may make.
+inline constexpr std::size_t kCadPatternBudget = 2'000'000;
 
 // Sweep from A1 to A2 in degrees counter-clockwise, in (0, 360].
 double CadCcwSweep(double A1, double A2);

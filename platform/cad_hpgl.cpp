@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -20,6 +21,9 @@ constexpr double kUnitsPerMm = 40; // plotter units
 constexpr double kDefaultPenMm = 0.35;
 constexpr double kDefaultPenRelative = 0.1; // per cent of the P1-P2 diagonal
 constexpr double kDefaultCharHeight = 0.269; // centimetres
+// The most points a plot may hold: more than any preview shows, and refused before the
+// points of a hostile file fill memory.
+constexpr std::size_t kMaxPlotPoints = 4'000'000;
 // What one instruction's numbers are read in: pen moves go on in pieces of this many.
 constexpr std::size_t kNumbersAtOnce = 1'000'000;
 
@@ -141,9 +145,11 @@ private:
         while (fPos < fData.size() &&
                (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.'))
             ++fPos;
-        bool ok = false;
-        const double v = fData.mid(start, fPos - start).toDouble(&ok);
-        if (!ok || !std::isfinite(v) || std::fabs(v) > 1e12) {
+        const char *first = fData.constData() + start + (fData[start] == '+' ? 1 : 0);
+        const char *last = fData.constData() + fPos;
+        double v = 0;
+        const auto [end, ec] = std::from_chars(first, last, v);
+        if (first == last || ec != std::errc() || end != last || !std::isfinite(v) || std::fabs(v) > 1e12) {
             fPos = start;
             return false;
         }
@@ -187,7 +193,7 @@ private:
     bool Count(std::size_t N)
     {
         fPointCount += N;
-        fTooLarge = fTooLarge || fPointCount > kCadExpansionBudget;
+        fTooLarge = fTooLarge || fPointCount > kMaxPlotPoints;
         return !fTooLarge;
     }
 
@@ -357,7 +363,7 @@ private:
                              QPointF(-std::sin(a), std::cos(a)) * spacing, {}});
         }
         TCadPath hatch;
-        if (!CadHatchLines(Area, lines, hatch) || !Count(hatch.Points.size())) {
+        if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
             Area.Filled = true; // finer than the preview shows: it looks filled
             return AddPath(std::move(Area));
         }
@@ -710,6 +716,7 @@ private:
     int fFillType = 1;
     double fFillSpacing = 0, fFillAngle = 0;
     bool fTransparent = true; // TR
+    std::size_t fPatternBudget = kCadPatternBudget; // pieces hatched fills may still make
     char fLabelTerminator = 0x03;
     double fCharHeight = kDefaultCharHeight; // centimetres
     double fDirectionDeg = 0;

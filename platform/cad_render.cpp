@@ -58,8 +58,14 @@ public:
         const QRectF box(QPointF(l, t), QPointF(r, b));
         if (fPoints.empty() || !box.adjusted(-1, -1, 1, 1).intersects(fClip))
             return;
-        if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1))
+        if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1)) {
+            // A fill costs by the pixels it covers: thousands of fills of the whole picture
+            // take as long as millions of lines.
+            const QRectF shown = box.intersected(fClip);
+            if (!Spend(std::uint64_t(shown.width() * shown.height() / 512)))
+                return;
             return Fill(Path, color);
+        }
         double width = CadWeightPixels(R.Weight);
         if (Path.Width > 0)
             width = std::max(width, Path.Width * LengthFactor(full));
