@@ -431,7 +431,10 @@ void Reader::Dispatch(std::string_view Type, std::span<const Pair> E)
     else if (Type == "MTEXT")
         MText(E, s);
     else if (Type == "INSERT" || Type == "DIMENSION" || Type == "ACAD_TABLE")
-        Insert(E, s, Type == "INSERT" ? Reference::Insert : Type == "DIMENSION" ? Reference::Dimension : Reference::Table,
+        Insert(E, s,
+               Type == "INSERT"      ? Reference::Insert
+               : Type == "DIMENSION" ? Reference::Dimension
+                                     : Reference::Table,
                mirrored);
     else if (Type == "LEADER")
         Leader(E, s);
@@ -553,15 +556,17 @@ TCadReadResult ReadDxf(const QByteArray &Data)
         return {std::nullopt, QStringLiteral("The drawing is too large to preview.")};
     }
     if (drawing.Entities == 0)
-        return {std::nullopt, endedEarly ? QStringLiteral("The DXF drawing ends early, before anything this "
-                                                          "program can draw.")
-                                         : QStringLiteral("The DXF drawing holds nothing this program can draw.")};
+        return {std::nullopt, endedEarly
+                                  ? QStringLiteral("The DXF drawing ends early, before anything this "
+                                                   "program can draw.")
+                                  : QStringLiteral("The DXF drawing holds nothing this program can draw.")};
     const QString error = FinishCadDrawing(drawing);
     if (!error.isEmpty())
         return {std::nullopt, error};
     return {std::move(drawing), QString(),
-            endedEarly ? QStringLiteral("The file ends early: the preview shows what was read before its end.")
-                       : QString()};
+            endedEarly
+                ? QStringLiteral("The file ends early: the preview shows what was read before its end.")
+                : QString()};
 }
 
 } // namespace tessary

@@ -143,7 +143,8 @@ void Reader::Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, b
     t.Pos = (h == 0 || h == 3 || h == 5) && v == 0 ? first : hasSecond ? second : first;
     if (!(t.WidthFactor > 0))
         t.WidthFactor = 1;
-    if (t.Text.isEmpty() || !(t.Height > 0) || !Finite({x1, y1, t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg, t.WidthFactor}))
+    if (t.Text.isEmpty() || !(t.Height > 0) ||
+        !Finite({x1, y1, t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg, t.WidthFactor}))
         return;
     const QPointF span = second - first;
     if ((h == 3 || h == 5) && hasSecond && Finite({span.x(), span.y()}) && (span.x() != 0 || span.y() != 0)) {
@@ -194,7 +195,8 @@ void Reader::MText(std::span<const Pair> E, const TCadStyle &S)
     const int a = std::isfinite(attach) ? int(std::clamp(attach, 1.0, 9.0)) : 1;
     t.HAlign = (a - 1) % 3;
     t.VAlign = 3 - (a - 1) / 3; // top, middle, bottom rows
-    if (t.Text.trimmed().isEmpty() || !(t.Height > 0) || !Finite({t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg}))
+    if (t.Text.trimmed().isEmpty() || !(t.Height > 0) ||
+        !Finite({t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg}))
         return;
     // The reference rectangle's width is where the words wrap.
     if (Finite({width}) && width > 0)

@@ -22,11 +22,13 @@ std::vector<double> Crossings(const TCadPath &Area, QPointF Origin, QPointF Dir)
     std::vector<double> out;
     std::size_t from = 0;
     for (std::size_t b = 0; b <= Area.Breaks.size(); ++b) {
-        const std::size_t to = b < Area.Breaks.size() ? std::min<std::size_t>(Area.Breaks[b], Area.Points.size())
-                                                      : Area.Points.size();
+        const std::size_t to = b < Area.Breaks.size()
+                                   ? std::min<std::size_t>(Area.Breaks[b], Area.Points.size())
+                                   : Area.Points.size();
         for (std::size_t i = from; i < to; ++i) {
             const QPointF p = Area.Points[i], q = Area.Points[i + 1 < to ? i + 1 : from];
-            const double hp = QPointF::dotProduct(p - Origin, normal), hq = QPointF::dotProduct(q - Origin, normal);
+            const double hp = QPointF::dotProduct(p - Origin, normal),
+                         hq = QPointF::dotProduct(q - Origin, normal);
             if ((hp > 0) == (hq > 0))
                 continue;
             const QPointF at = p + (q - p) * (hp / (hp - hq));
@@ -126,7 +128,6 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
     return true;
 }
 
-
 void CadArcPoints(std::vector<QPointF> &Out, QPointF C, double Rx, double Ry, double Rot, double A1,
                   double A2)
 {
@@ -198,8 +199,8 @@ void Flatten(std::vector<QPointF> &Out, const F &Curve, double T0, QPointF P0, d
     const QPointF chord = P1 - P0;
     const double len = std::hypot(chord.x(), chord.y());
     const QPointF off = pm - (P0 + P1) / 2;
-    const double dist = len > 0 ? std::fabs(off.x() * chord.y() - off.y() * chord.x()) / len
-                                : std::hypot(off.x(), off.y());
+    const double dist =
+        len > 0 ? std::fabs(off.x() * chord.y() - off.y() * chord.x()) / len : std::hypot(off.x(), off.y());
     // Two halvings at least: a curve can cross its chord in the middle of a span.
     if (Depth >= MaxDepth || (Depth >= 2 && !(dist > Tolerance))) {
         Out.push_back(P1);
@@ -279,8 +280,8 @@ void CadFitPoints(std::vector<QPointF> &Out, const std::vector<QPointF> &Fit, bo
     const int depth = MaxDepth(segments);
     Out.push_back(Fit[0]);
     for (std::size_t s = 0; s < segments; ++s) {
-        const QPointF p0 = at(std::ptrdiff_t(s) - 1), p1 = at(std::ptrdiff_t(s)), p2 = at(std::ptrdiff_t(s) + 1),
-                      p3 = at(std::ptrdiff_t(s) + 2);
+        const QPointF p0 = at(std::ptrdiff_t(s) - 1), p1 = at(std::ptrdiff_t(s)),
+                      p2 = at(std::ptrdiff_t(s) + 1), p3 = at(std::ptrdiff_t(s) + 2);
         // Catmull-Rom through the fit points.
         auto curve = [&](double t) {
             const double t2 = t * t, t3 = t2 * t;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kUnitsPerMm = 40; // plotter units
 constexpr double kDefaultPenMm = 0.35;
-constexpr double kDefaultPenRelative = 0.1; // per cent of the P1-P2 diagonal
+constexpr double kDefaultPenRelative = 0.1;  // per cent of the P1-P2 diagonal
 constexpr double kDefaultCharHeight = 0.269; // centimetres
 // The most points a plot may hold: more than any preview shows, and refused before the
 // points of a hostile file fill memory.
@@ -262,7 +262,10 @@ private:
 
     // In transparency mode (TR1, as the plotter starts) white changes nothing it is drawn
     // over: a white pen draws nothing.
-    bool Invisible() const { return fTransparent && (fPens[std::size_t(fPenNumber)].Color & 0xFFFFFF) == 0xFFFFFF; }
+    bool Invisible() const
+    {
+        return fTransparent && (fPens[std::size_t(fPenNumber)].Color & 0xFFFFFF) == 0xFFFFFF;
+    }
 
     void AddPath(TCadPath P)
     {
@@ -359,8 +362,10 @@ private:
         std::vector<TCadHatchLine> lines;
         for (int i = 0; i < (fFillType == 4 ? 2 : 1); ++i) {
             const double a = (fFillAngle + fRotationDeg + 90 * i) * std::numbers::pi / 180;
-            lines.push_back({(fFillAngle + fRotationDeg + 90 * i), QPointF(),
-                             QPointF(-std::sin(a), std::cos(a)) * spacing, {}});
+            lines.push_back({(fFillAngle + fRotationDeg + 90 * i),
+                             QPointF(),
+                             QPointF(-std::sin(a), std::cos(a)) * spacing,
+                             {}});
         }
         TCadPath hatch;
         if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
@@ -594,9 +599,9 @@ private:
                     p.Width = w;
         } else if (is("PC") && v.size() >= 4) {
             EndPath();
-            fPens[std::size_t(PenIndex(v[0]))].Color = qRgb(int(std::clamp(v[1], 0.0, 255.0)),
-                                                            int(std::clamp(v[2], 0.0, 255.0)),
-                                                            int(std::clamp(v[3], 0.0, 255.0)));
+            fPens[std::size_t(PenIndex(v[0]))].Color =
+                qRgb(int(std::clamp(v[1], 0.0, 255.0)), int(std::clamp(v[2], 0.0, 255.0)),
+                     int(std::clamp(v[3], 0.0, 255.0)));
         } else if (is("IP")) {
             if (v.size() >= 4)
                 fP1 = QPointF(v[0], v[1]), fP2 = QPointF(v[2], v[3]);
@@ -715,7 +720,7 @@ private:
     double fUserScale = 1; // plotter units per user unit
     int fFillType = 1;
     double fFillSpacing = 0, fFillAngle = 0;
-    bool fTransparent = true; // TR
+    bool fTransparent = true;                       // TR
     std::size_t fPatternBudget = kCadPatternBudget; // pieces hatched fills may still make
     char fLabelTerminator = 0x03;
     double fCharHeight = kDefaultCharHeight; // centimetres

@@ -142,8 +142,8 @@ public:
             if (letters) {
                 const double drawn = font.Metrics.horizontalAdvance(line);
                 const double stretch = drawn > 0 ? w / drawn : 1;
-                fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) * toScreen *
-                                painterBase);
+                fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) *
+                                toScreen * painterBase);
                 fP.drawText(QPointF(0, 0), line);
                 continue;
             }

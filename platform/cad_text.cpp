@@ -121,8 +121,8 @@ QRectF CadTextBox(const TCadText &T)
     QTransform m;
     m.translate(T.Pos.x(), T.Pos.y());
     m.rotate(T.AngleDeg);
-    return m.mapRect(
-        QRectF(QPointF(k * left, bottom), QPointF(std::max(k * right, k * left + 1e-9), std::max(top, bottom + 1e-9))));
+    return m.mapRect(QRectF(QPointF(k * left, bottom),
+                            QPointF(std::max(k * right, k * left + 1e-9), std::max(top, bottom + 1e-9))));
 }
 
 double CadWeightPixels(int Weight)

@@ -88,7 +88,8 @@ void TKVQCadNavigator::paintEvent(QPaintEvent *)
         return;
     }
     if (!RenderCadLayout(*fDrawing, fLayout, p, View()))
-        DrawNote(p, QStringLiteral("The preview stops here: the drawing holds more than it can show quickly."));
+        DrawNote(p,
+                 QStringLiteral("The preview stops here: the drawing holds more than it can show quickly."));
     else if (!fWarning.isEmpty())
         DrawNote(p, fWarning);
 }

@@ -35,7 +35,8 @@ TEST(CadHpglPlots, WhatIsDrawnWhere)
     } cases[] = {
         {"a polygon of two points", "IN;SP1;PA0,0;PM;PD1000,0;PU;PM2;EP;", {{{0, 0}, {1000, 0}}}},
         {"a filled polygon of two points", "IN;SP1;PA0,0;PM;PD1000,0;PU;PM2;FP;", {{{0, 0}, {1000, 0}}}},
-        {"PD without numbers in a polygon", "IN;SP1;PA0,0;PM;PD;PD100,0,100,100;PU;PM2;EP;",
+        {"PD without numbers in a polygon",
+         "IN;SP1;PA0,0;PM;PD;PD100,0,100,100;PU;PM2;EP;",
          {{{0, 0}, {100, 0}, {100, 100}}}},
         {"PD without numbers outside one", "IN;SP1;PA5,5;PD;PU;", {{{5, 5}}}},
         {"a comment's text", "IN;SP1;CO\"PD0,0,4000,3000\";PU10,10;PD20,20;", {{{10, 10}, {20, 20}}}},
@@ -44,15 +45,22 @@ TEST(CadHpglPlots, WhatIsDrawnWhere)
         {"a symbol letter", "IN;SP1;SMA;PU10,10;PD20,20;", {{{10, 10}, {20, 20}}}},
         // 1000 plotter units to 100 user units either way: 10 a unit, the 1000 units of width
         // left over shared half and half, none on the left, all on the left.
-        {"isotropic scaling", "IN;IP0,0,2000,1000;SC0,100,0,100,1;SP1;PU0,0;PD100,100;", {{{500, 0}, {1500, 1000}}}},
-        {"isotropic from the left", "IN;IP0,0,2000,1000;SC0,100,0,100,1,0,0;SP1;PU0,0;PD100,100;",
+        {"isotropic scaling",
+         "IN;IP0,0,2000,1000;SC0,100,0,100,1;SP1;PU0,0;PD100,100;",
+         {{{500, 0}, {1500, 1000}}}},
+        {"isotropic from the left",
+         "IN;IP0,0,2000,1000;SC0,100,0,100,1,0,0;SP1;PU0,0;PD100,100;",
          {{{0, 0}, {1000, 1000}}}},
-        {"isotropic from the right", "IN;IP0,0,2000,1000;SC0,100,0,100,1,100,0;SP1;PU0,0;PD100,100;",
+        {"isotropic from the right",
+         "IN;IP0,0,2000,1000;SC0,100,0,100,1,100,0;SP1;PU0,0;PD100,100;",
          {{{1000, 0}, {2000, 1000}}}},
-        {"isotropic turned upside down", "IN;IP0,0,1000,1000;SC0,100,100,0,1;SP1;PU0,0;PD100,100;",
+        {"isotropic turned upside down",
+         "IN;IP0,0,1000,1000;SC0,100,100,0,1;SP1;PU0,0;PD100,100;",
          {{{0, 1000}, {1000, 0}}}},
         {"the plot turned a quarter", "IN;RO90;SP1;PU0,0;PD100,0;", {{{0, 0}, {0, 100}}}},
-        {"IN forgets P1, P2 and scaling", "IN;IP0,0,100,100;SC0,1,0,1;IN;SP1;PU0,0;PD10,0;", {{{0, 0}, {10, 0}}}},
+        {"IN forgets P1, P2 and scaling",
+         "IN;IP0,0,100,100;SC0,1,0,1;IN;SP1;PU0,0;PD10,0;",
+         {{{0, 0}, {10, 0}}}},
         {"IN forgets the rotation", "IN;RO180;IN;SP1;PU0,0;PD10,0;", {{{0, 0}, {10, 0}}}},
     };
     for (const Case &c : cases) {
@@ -107,7 +115,8 @@ TEST(CadHpglPlots, WhiteCoversOnlyWhenNotTransparent)
                  {"opaque", "TR0;", 255},
                  {"IN makes it transparent again", "TR0;IN;SP1;", 0}};
     for (const Case &c : cases) {
-        const TCadReadResult r = ReadHpgl(QByteArray("IN;") + c.mode + "SP1;PA0,0;RA1000,1000;SP8;PA250,250;RA750,750;");
+        const TCadReadResult r =
+            ReadHpgl(QByteArray("IN;") + c.mode + "SP1;PA0,0;RA1000,1000;SP8;PA250,250;RA750,750;");
         ASSERT_TRUE(r.Drawing) << c.what;
         const QImage img = Rendered(*r.Drawing, QSize(208, 208));
         EXPECT_NEAR(qGray(img.pixel(104, 104)), c.centre, 8) << c.what;
@@ -165,7 +174,8 @@ TEST(CadHpglPlots, HatchedFillsAreLinesInsideTheArea)
         int horizontal = 0, vertical = 0;
         for (std::size_t i = 0; i + 1 < paths[0].Points.size(); i += 2) {
             const QPointF a = paths[0].Points[i], b = paths[0].Points[i + 1];
-            horizontal += std::fabs(a.y() - b.y()) < 1e-6 && std::fabs(std::fabs(a.x() - b.x()) - 1000) < 1e-6;
+            horizontal +=
+                std::fabs(a.y() - b.y()) < 1e-6 && std::fabs(std::fabs(a.x() - b.x()) - 1000) < 1e-6;
             vertical += std::fabs(a.x() - b.x()) < 1e-6 && std::fabs(std::fabs(a.y() - b.y()) - 1000) < 1e-6;
         }
         EXPECT_EQ(horizontal, c.horizontal) << c.what;

@@ -35,8 +35,8 @@ bool Ink(const QImage &Img, double X, double Y)
 QByteArray PatternHatch(const QByteArray &Lines)
 {
     auto loop = [](double a, double b) {
-        return "92\n3\n72\n0\n73\n1\n93\n4\n10\n" + N(a) + "\n20\n" + N(a) + "\n10\n" + N(b) + "\n20\n" + N(a) +
-               "\n10\n" + N(b) + "\n20\n" + N(b) + "\n10\n" + N(a) + "\n20\n" + N(b) + "\n97\n0\n";
+        return "92\n3\n72\n0\n73\n1\n93\n4\n10\n" + N(a) + "\n20\n" + N(a) + "\n10\n" + N(b) + "\n20\n" +
+               N(a) + "\n10\n" + N(b) + "\n20\n" + N(b) + "\n10\n" + N(a) + "\n20\n" + N(b) + "\n97\n0\n";
     };
     return "0\nHATCH\n8\n0\n2\nUSER\n70\n0\n71\n0\n91\n2\n" + loop(20, 80) + loop(40, 60) +
            "75\n0\n76\n1\n52\n0\n41\n1\n77\n0\n" + Lines + "98\n0\n";
@@ -59,10 +59,14 @@ TEST(CadHatchPattern, LinesOfThePatternInsideTheBoundary)
     } cases[] = {
         {"lines",
          solidLines,
-         {{{30, 25}, true}, {{70, 75}, true}, {{30, 30}, false}, // between the lines
-          {{10, 25}, false}, {{90, 25}, false},                   // outside the boundary
-          {{50, 45}, false},                                      // in the hole
-          {{30, 45}, true}, {{20, 50}, false}}},                  // no boundary drawn
+         {{{30, 25}, true},
+          {{70, 75}, true},
+          {{30, 30}, false}, // between the lines
+          {{10, 25}, false},
+          {{90, 25}, false}, // outside the boundary
+          {{50, 45}, false}, // in the hole
+          {{30, 45}, true},
+          {{20, 50}, false}}}, // no boundary drawn
         {"dashes", dashed, {{{21, 25}, true}, {{25, 25}, false}, {{31, 25}, true}, {{35, 25}, false}}},
         {"crossed", crossed, {{{25, 30}, true}, {{25, 32}, true}, {{27, 32}, false}, {{50, 45}, false}}},
         // A pattern without lines: the boundary stands for it.
@@ -95,8 +99,8 @@ TEST(CadPolylines, TaperedSegmentsTaper)
     struct Case {
         QPointF at;
         bool ink;
-    } cases[] = {{{12, 58}, true},  {{12, 42}, true},  {{50, 54}, true},  {{50, 56}, false},
-                 {{80, 53}, false}, {{88, 50}, true},  {{91.5, 65}, true}, {{93, 65}, false},
+    } cases[] = {{{12, 58}, true},  {{12, 42}, true}, {{50, 54}, true},   {{50, 56}, false},
+                 {{80, 53}, false}, {{88, 50}, true}, {{91.5, 65}, true}, {{93, 65}, false},
                  {{30, 60}, false}, {{70, 50}, true}};
     for (const Case &c : cases)
         EXPECT_EQ(Ink(img, c.at.x(), c.at.y()), c.ink) << c.at.x() << "," << c.at.y();
@@ -107,8 +111,9 @@ TEST(CadSplines, FlattenedWithinATolerance)
     // One quadratic span from (0, 0) over (50, 100) to (100, 0): y = x (100 - x) / 50. Every
     // piece of the flattened curve stays close to the curve (eight points a span left the
     // middle of a piece 0.78 below it).
-    const TCadDrawing d = Read(Dxf({}, "0\nSPLINE\n8\n0\n70\n8\n71\n2\n72\n6\n73\n3\n40\n0\n40\n0\n40\n0\n"
-                                       "40\n1\n40\n1\n40\n1\n10\n0\n20\n0\n10\n50\n20\n100\n10\n100\n20\n0\n"));
+    const TCadDrawing d =
+        Read(Dxf({}, "0\nSPLINE\n8\n0\n70\n8\n71\n2\n72\n6\n73\n3\n40\n0\n40\n0\n40\n0\n"
+                     "40\n1\n40\n1\n40\n1\n10\n0\n20\n0\n10\n50\n20\n100\n10\n100\n20\n0\n"));
     const auto paths = Flattened(d);
     ASSERT_EQ(paths.size(), 1u);
     const std::vector<QPointF> &p = paths[0];
@@ -125,8 +130,9 @@ TEST(CadTables, ATableIsDrawnThroughItsBlockAtItsCorner)
 {
     // The table's own data after its reference reuse the codes of placing and arraying.
     const QByteArray blocks = Block("*T1", Line(0, 0, 10, 0) + Line(0, 0, 0, -5));
-    const QByteArray table = "0\nACAD_TABLE\n8\n0\n2\n*T1\n10\n100\n20\n50\n30\n0\n280\n0\n11\n1\n21\n0\n"
-                             "90\n22\n91\n2\n92\n2\n141\n5\n142\n10\n171\n1\n70\n40\n71\n40\n10\n7\n20\n7\n41\n9\n";
+    const QByteArray table =
+        "0\nACAD_TABLE\n8\n0\n2\n*T1\n10\n100\n20\n50\n30\n0\n280\n0\n11\n1\n21\n0\n"
+        "90\n22\n91\n2\n92\n2\n141\n5\n142\n10\n171\n1\n70\n40\n71\n40\n10\n7\n20\n7\n41\n9\n";
     const TCadDrawing d = Read(Dxf(blocks, table));
     const auto paths = Flattened(d);
     ASSERT_EQ(paths.size(), 2u);

@@ -95,8 +95,8 @@ TEST(CadTextBox, AlignedAndFittedTextsRunBetweenTheirPoints)
         bool keepsHeight;
     } cases[] = {{"aligned", 3, false}, {"fit", 5, true}};
     for (const Case &c : cases) {
-        const QByteArray text = "0\nTEXT\n8\n0\n10\n10\n20\n50\n11\n90\n21\n50\n40\n4\n72\n" + N(c.justification) +
-                                "\n1\nHELLO WORLD\n";
+        const QByteArray text = "0\nTEXT\n8\n0\n10\n10\n20\n50\n11\n90\n21\n50\n40\n4\n72\n" +
+                                N(c.justification) + "\n1\nHELLO WORLD\n";
         const TCadDrawing d = Read(Dxf({}, Line(0, 0, 0, 100) + Line(100, 0, 100, 100) + text));
         ASSERT_EQ(d.Layouts[0].Texts.size(), 1u) << c.what;
         const TCadText &t = d.Layouts[0].Texts[0];
@@ -116,6 +116,7 @@ TEST(CadTextBox, AlignedAndFittedTextsRunBetweenTheirPoints)
         EXPECT_LE(ink.bottom(), 204 - 2 * 50 + 1) << c.what;
     }
     // Turned: from (10, 10) up to (10, 90).
-    const TCadDrawing d = Read(Dxf({}, "0\nTEXT\n8\n0\n10\n10\n20\n10\n11\n10\n21\n90\n40\n4\n72\n5\n1\nHI\n"));
+    const TCadDrawing d =
+        Read(Dxf({}, "0\nTEXT\n8\n0\n10\n10\n20\n10\n11\n10\n21\n90\n40\n4\n72\n5\n1\nHI\n"));
     EXPECT_DOUBLE_EQ(d.Layouts[0].Texts.at(0).AngleDeg, 90);
 }

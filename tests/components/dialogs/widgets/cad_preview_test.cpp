@@ -176,14 +176,16 @@ TEST_F(CadPreview, ADrawingSavedAgainIsReadAgain)
         bool rewrite;
         std::size_t lines;
         bool read;
-    } cases[] = {{"unchanged", false, 1, false}, {"saved again", true, 2, true}, {"unchanged since", false, 2, false}};
+    } cases[] = {
+        {"unchanged", false, 1, false}, {"saved again", true, 2, true}, {"unchanged since", false, 2, false}};
     for (const Case &c : cases) {
         // Shown again, the dialog previews the file it holds once more.
         dlg->reject();
         dlg->show();
         if (c.rewrite) {
-            Write(root + "/plan.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
-                                      "0\nLINE\n8\n0\n10\n0\n20\n50\n11\n100\n21\n0\n0\nENDSEC\n0\nEOF\n");
+            Write(root + "/plan.dxf",
+                  "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                  "0\nLINE\n8\n0\n10\n0\n20\n50\n11\n100\n21\n0\n0\nENDSEC\n0\nEOF\n");
             // Later than the first write by more than any file system's clock step.
             QFile f(root + "/plan.dxf");
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
