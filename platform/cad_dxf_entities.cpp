@@ -209,26 +209,18 @@ void Reader::Insert(std::span<const Pair> E, const TCadStyle &S, Reference Kind,
     TCadInsert i;
     i.Style = S;
     QString name;
+    // A table's own data follow its reference part and reuse its codes: the first of each
+    // counts. A dimension's block is drawn where it was made.
+    bool haveName = false, haveX = false, haveY = false;
     double x = 0, y = 0;
-    if (Kind == Reference::Table) {
-        // The table's own data follow its reference part and reuse its codes: the first of each counts.
-        bool haveName = false, haveX = false, haveY = false;
-        for (const Pair &p : E) {
-            if (p.Code == 2 && !haveName)
-                name = String(p), haveName = true;
-            else if (p.Code == 10 && !haveX)
-                x = Real(p), haveX = true;
-            else if (p.Code == 20 && !haveY)
-                y = Real(p), haveY = true;
-        }
-        i.Pos = QPointF(x, y);
-    }
     for (const Pair &p : E) {
-        if (Kind != Reference::Insert)
-            break;
-        if (p.Code == 2)
-            name = String(p);
-        if (p.Code != 70 && p.Code != 71)
+        if (p.Code == 2 && (Kind != Reference::Table || !haveName))
+            name = String(p), haveName = true;
+        else if (p.Code == 10 && Kind == Reference::Table && !haveX)
+            x = Real(p), haveX = true;
+        else if (p.Code == 20 && Kind == Reference::Table && !haveY)
+            y = Real(p), haveY = true;
+        if (Kind != Reference::Insert || (p.Code != 70 && p.Code != 71))
             continue;
         const long long n = Integer(p);
         if (n > kMaxArray)
@@ -237,11 +229,7 @@ void Reader::Insert(std::span<const Pair> E, const TCadStyle &S, Reference Kind,
                           std::to_string(fLine) + ").");
         (p.Code == 70 ? i.Columns : i.Rows) = int(std::max(1LL, n));
     }
-    if (Kind == Reference::Dimension)
-        for (const Pair &p : E)
-            if (p.Code == 2)
-                name = String(p);
-    if (Kind == Reference::Insert) {
+    if (Kind == Reference::Insert)
         Reals(E, {{10, &x},
                   {20, &y},
                   {41, &i.Sx},
@@ -249,8 +237,7 @@ void Reader::Insert(std::span<const Pair> E, const TCadStyle &S, Reference Kind,
                   {50, &i.AngleDeg},
                   {44, &i.ColumnSpacing},
                   {45, &i.RowSpacing}});
-        i.Pos = QPointF(x, y);
-    }
+    i.Pos = QPointF(x, y);
     if (name.isEmpty() ||
         !Finite({i.Pos.x(), i.Pos.y(), i.Sx, i.Sy, i.AngleDeg, i.ColumnSpacing, i.RowSpacing}))
         return;
