@@ -12,13 +12,6 @@ using namespace tessary::test;
 
 namespace {
 
-TCadDrawing Read(const QByteArray &Data)
-{
-    TCadReadResult r = ReadDxf(Data);
-    EXPECT_TRUE(r.Drawing) << r.Error.toStdString();
-    return r.Drawing ? std::move(*r.Drawing) : TCadDrawing{};
-}
-
 // Drawn at 208 x 208 a frame of 100 maps x to 4 + 2x and y to 204 - 2y.
 QByteArray Frame()
 {
@@ -73,7 +66,7 @@ TEST(CadHatchPattern, LinesOfThePatternInsideTheBoundary)
         {"no lines", "78\n0\n", {{{20, 50}, true}, {{30, 25}, false}}},
     };
     for (const Case &c : cases) {
-        const QImage img = Rendered(Read(Dxf({}, Frame() + PatternHatch(c.lines))), QSize(208, 208));
+        const QImage img = Rendered(ReadDrawing(Dxf({}, Frame() + PatternHatch(c.lines))), QSize(208, 208));
         for (const auto &[at, ink] : c.pixels)
             EXPECT_EQ(Ink(img, at.x(), at.y()), ink) << c.what << " at " << at.x() << "," << at.y();
     }
@@ -82,8 +75,8 @@ TEST(CadHatchPattern, LinesOfThePatternInsideTheBoundary)
 TEST(CadHatchPattern, APatternFinerThanThePreviewFallsBackToTheBoundary)
 {
     // Lines a millionth apart: more than a preview can draw, and grey at any size it shows.
-    const TCadDrawing d =
-        Read(Dxf({}, Frame() + PatternHatch("78\n1\n53\n0\n43\n0\n44\n0\n45\n0\n46\n0.000001\n79\n0\n")));
+    const TCadDrawing d = ReadDrawing(
+        Dxf({}, Frame() + PatternHatch("78\n1\n53\n0\n43\n0\n44\n0\n45\n0\n46\n0.000001\n79\n0\n")));
     const QImage img = Rendered(d, QSize(208, 208));
     EXPECT_TRUE(Ink(img, 20, 50));
     EXPECT_FALSE(Ink(img, 30, 30));
@@ -95,7 +88,7 @@ TEST(CadPolylines, TaperedSegmentsTaper)
     // segment of even width 4 on to (90, 80).
     const QByteArray lw = "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n10\n10\n20\n50\n40\n20\n41\n0\n"
                           "10\n90\n20\n50\n40\n4\n41\n4\n10\n90\n20\n80\n";
-    const QImage img = Rendered(Read(Dxf({}, Frame() + lw)), QSize(208, 208));
+    const QImage img = Rendered(ReadDrawing(Dxf({}, Frame() + lw)), QSize(208, 208));
     struct Case {
         QPointF at;
         bool ink;
@@ -112,8 +105,8 @@ TEST(CadSplines, FlattenedWithinATolerance)
     // piece of the flattened curve stays close to the curve (eight points a span left the
     // middle of a piece 0.78 below it).
     const TCadDrawing d =
-        Read(Dxf({}, "0\nSPLINE\n8\n0\n70\n8\n71\n2\n72\n6\n73\n3\n40\n0\n40\n0\n40\n0\n"
-                     "40\n1\n40\n1\n40\n1\n10\n0\n20\n0\n10\n50\n20\n100\n10\n100\n20\n0\n"));
+        ReadDrawing(Dxf({}, "0\nSPLINE\n8\n0\n70\n8\n71\n2\n72\n6\n73\n3\n40\n0\n40\n0\n40\n0\n"
+                            "40\n1\n40\n1\n40\n1\n10\n0\n20\n0\n10\n50\n20\n100\n10\n100\n20\n0\n"));
     const auto paths = Flattened(d);
     ASSERT_EQ(paths.size(), 1u);
     const std::vector<QPointF> &p = paths[0];
@@ -133,7 +126,7 @@ TEST(CadTables, ATableIsDrawnThroughItsBlockAtItsCorner)
     const QByteArray table =
         "0\nACAD_TABLE\n8\n0\n2\n*T1\n10\n100\n20\n50\n30\n0\n280\n0\n11\n1\n21\n0\n"
         "90\n22\n91\n2\n92\n2\n141\n5\n142\n10\n171\n1\n70\n40\n71\n40\n10\n7\n20\n7\n41\n9\n";
-    const TCadDrawing d = Read(Dxf(blocks, table));
+    const TCadDrawing d = ReadDrawing(Dxf(blocks, table));
     const auto paths = Flattened(d);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0], (std::vector<QPointF>{{100, 50}, {110, 50}}));

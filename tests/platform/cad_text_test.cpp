@@ -12,13 +12,6 @@ using namespace tessary::test;
 
 namespace {
 
-TCadDrawing Read(const QByteArray &Data)
-{
-    TCadReadResult r = ReadDxf(Data);
-    EXPECT_TRUE(r.Drawing) << r.Error.toStdString();
-    return r.Drawing ? std::move(*r.Drawing) : TCadDrawing{};
-}
-
 // The columns and rows that hold ink: left, top, right, bottom (an empty box: none).
 QRect InkBox(const QImage &Img)
 {
@@ -47,7 +40,7 @@ TEST(CadTextBox, TextAloneIsFittedWhole)
         {"TEXT with descenders", "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n10\n1\njpqgy\n"},
     };
     for (const Case &c : cases) {
-        const QImage img = Rendered(Read(Dxf({}, c.entity)), QSize(400, 300));
+        const QImage img = Rendered(ReadDrawing(Dxf({}, c.entity)), QSize(400, 300));
         const QRect ink = InkBox(img);
         ASSERT_FALSE(ink.isEmpty()) << c.what;
         // Inside the fit's margin on every side, and filling the width or the height.
@@ -76,8 +69,8 @@ TEST(CadTextBox, MultiLineTextWrapsAtItsReferenceWidth)
     };
     for (const Case &c : cases) {
         const QByteArray width = c.width > 0 ? "41\n" + N(c.width * 10) + "\n" : QByteArray();
-        const TCadDrawing d =
-            Read(Dxf({}, "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n10\n" + width + "71\n1\n1\nBBBB BBBB BBBB\n"));
+        const TCadDrawing d = ReadDrawing(
+            Dxf({}, "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n10\n" + width + "71\n1\n1\nBBBB BBBB BBBB\n"));
         ASSERT_EQ(d.Layouts[0].Texts.size(), 1u) << c.what;
         const QString text = d.Layouts[0].Texts[0].Text;
         EXPECT_EQ(text.count('\n') + 1, c.lines) << c.what << ": " << text.toStdString();
@@ -97,7 +90,7 @@ TEST(CadTextBox, AlignedAndFittedTextsRunBetweenTheirPoints)
     for (const Case &c : cases) {
         const QByteArray text = "0\nTEXT\n8\n0\n10\n10\n20\n50\n11\n90\n21\n50\n40\n4\n72\n" +
                                 N(c.justification) + "\n1\nHELLO WORLD\n";
-        const TCadDrawing d = Read(Dxf({}, Line(0, 0, 0, 100) + Line(100, 0, 100, 100) + text));
+        const TCadDrawing d = ReadDrawing(Dxf({}, Line(0, 0, 0, 100) + Line(100, 0, 100, 100) + text));
         ASSERT_EQ(d.Layouts[0].Texts.size(), 1u) << c.what;
         const TCadText &t = d.Layouts[0].Texts[0];
         EXPECT_NEAR(CadTextAdvance(t.Text) * t.Height * t.WidthFactor, 80, 1e-6) << c.what;
@@ -117,6 +110,6 @@ TEST(CadTextBox, AlignedAndFittedTextsRunBetweenTheirPoints)
     }
     // Turned: from (10, 10) up to (10, 90).
     const TCadDrawing d =
-        Read(Dxf({}, "0\nTEXT\n8\n0\n10\n10\n20\n10\n11\n10\n21\n90\n40\n4\n72\n5\n1\nHI\n"));
+        ReadDrawing(Dxf({}, "0\nTEXT\n8\n0\n10\n10\n20\n10\n11\n10\n21\n90\n40\n4\n72\n5\n1\nHI\n"));
     EXPECT_DOUBLE_EQ(d.Layouts[0].Texts.at(0).AngleDeg, 90);
 }

@@ -22,6 +22,16 @@ using namespace tessary;
 
 namespace {
 
+// Dark pixels of Img within Area.
+int InkIn(const QImage &Img, const QRect &Area)
+{
+    int ink = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            ink += qGray(Img.pixel(x, y)) < 128;
+    return ink;
+}
+
 void Write(const QString &Path, const QByteArray &Data)
 {
     QFile f(Path);
@@ -102,11 +112,7 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
             QImage img(nav->size().expandedTo(QSize(50, 50)), QImage::Format_RGB32);
             nav->resize(img.size());
             nav->render(&img);
-            int ink = 0;
-            for (int y = 0; y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x)
-                    ink += qGray(img.pixel(x, y)) < 128;
-            EXPECT_GT(ink, 20) << c.name;
+            EXPECT_GT(InkIn(img, img.rect()), 20) << c.name;
         } else {
             EXPECT_TRUE(dlg->LoadErrorLabel()->toolTip().contains(QString::fromUtf8(c.reason))) << c.name;
         }
@@ -145,11 +151,7 @@ TEST_F(CadPreview, ALayoutWithNothingToDrawSaysSo)
     nav->resize(300, 200);
     QImage img(nav->size(), QImage::Format_RGB32);
     nav->render(&img);
-    int ink = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            ink += qGray(img.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 50); // the words
+    EXPECT_GT(InkIn(img, img.rect()), 50); // the words
     Preview("plan.dxf");
     EXPECT_TRUE(nav->NothingToDrawText().isEmpty());
 }
@@ -213,11 +215,7 @@ TEST_F(CadPreview, ADrawingThatEndsEarlyIsShownWithANote)
     nav->resize(300, 200);
     QImage img(nav->size(), QImage::Format_RGB32);
     nav->render(&img);
-    int ink = 0;
-    for (int y = 170; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            ink += qGray(img.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 50);
+    EXPECT_GT(InkIn(img, QRect(0, 170, img.width(), img.height() - 170)), 50);
     Preview("plan.dxf");
     EXPECT_TRUE(nav->Warning().isEmpty());
 }
