@@ -145,7 +145,7 @@ private:
         while (fPos < fData.size() &&
                (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.'))
             ++fPos;
-        const char *first = fData.constData() + start + (fData[start] == '+' ? 1 : 0);
+        const char *first = fData.constData() + start + (start < fPos && fData[start] == '+' ? 1 : 0);
         const char *last = fData.constData() + fPos;
         double v = 0;
         const auto [end, ec] = std::from_chars(first, last, v);
@@ -649,7 +649,7 @@ private:
             EndPath();
             fTransparent = v.empty() || v[0] != 0;
         } else if (is("PM")) {
-            PolygonMode(v.empty() ? 0 : int(v[0]));
+            PolygonMode(v.empty() ? 0 : int(std::clamp(v[0], -1.0, 3.0)));
         } else if ((is("FP") || is("EP")) && fPolygon.Points.size() >= 2 && Count(fPolygon.Points.size())) {
             // Two points make a polygon too: plot writers edge every polyline this way.
             EndPath();

@@ -62,6 +62,7 @@ TEST(CadHpglPlots, WhatIsDrawnWhere)
          "IN;IP0,0,100,100;SC0,1,0,1;IN;SP1;PU0,0;PD10,0;",
          {{{0, 0}, {10, 0}}}},
         {"IN forgets the rotation", "IN;RO180;IN;SP1;PU0,0;PD10,0;", {{{0, 0}, {10, 0}}}},
+        {"a polygon mode beyond any", "IN;SP1;PA0,0;PM0777777777777;PD10,0;PU;", {{{0, 0}, {10, 0}}}},
     };
     for (const Case &c : cases) {
         const TCadReadResult r = ReadHpgl(c.plot);
