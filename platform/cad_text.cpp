@@ -9,19 +9,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 namespace tessary {
 
 namespace {
 
-struct TFontMeasure {
-    TFontMeasure() : Font(QStringLiteral("Sans Serif")), Metrics((Font.setPixelSize(100), Font))
+// One letter's advance and side bearings in units of the font's capital height.
+struct TGlyph {
+    double Advance = 0, Left = 0, Right = 0;
+};
+
+// Letters are measured once each and lines summed from them: measuring every line of a
+// drawing of ninety thousand texts through the font would take a second.
+class TFontMeasure
+{
+public:
+    TFontMeasure() : fFont(QStringLiteral("Sans Serif")), fMetrics((fFont.setPixelSize(100), fFont))
     {
-        Cap = std::max(1.0, Metrics.capHeight());
+        fCap = std::max(1.0, fMetrics.capHeight());
+        fDescent = fMetrics.descent() / fCap;
     }
-    QFont Font;
-    QFontMetricsF Metrics;
-    double Cap = 1;
+
+    TGlyph Glyph(QChar C) const
+    {
+        const std::lock_guard lock(fMutex);
+        auto it = fGlyphs.find(C.unicode());
+        if (it == fGlyphs.end())
+            it = fGlyphs
+                     .emplace(C.unicode(),
+                              TGlyph{fMetrics.horizontalAdvance(C) / fCap, fMetrics.leftBearing(C) / fCap,
+                                     fMetrics.rightBearing(C) / fCap})
+                     .first;
+        return it->second;
+    }
+    double Descent() const { return fDescent; }
+
+private:
+    QFont fFont;
+    QFontMetricsF fMetrics;
+    double fCap = 1, fDescent = 0.3;
+    mutable std::mutex fMutex;
+    mutable std::unordered_map<char16_t, TGlyph> fGlyphs;
 };
 
 const TFontMeasure *Measure()
@@ -39,10 +69,14 @@ constexpr qsizetype kMeasuredLetters = 2000;
 
 double CadTextAdvance(const QString &Line)
 {
-    const QString line = Line.left(kMeasuredLetters);
-    if (const TFontMeasure *m = Measure())
-        return m->Metrics.horizontalAdvance(line) / m->Cap;
-    return 0.9 * double(line.size());
+    const qsizetype n = std::min(Line.size(), kMeasuredLetters);
+    const TFontMeasure *m = Measure();
+    if (!m)
+        return 0.9 * double(n);
+    double advance = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        advance += m->Glyph(Line[i]).Advance;
+    return advance;
 }
 
 namespace {
@@ -53,19 +87,18 @@ std::pair<double, double> InkSpan(const QString &Line)
 {
     const double advance = CadTextAdvance(Line);
     const TFontMeasure *m = Measure();
-    if (!m)
+    if (!m || Line.isEmpty())
         return {0, advance};
-    const QRectF ink = m->Metrics.boundingRect(Line.left(kMeasuredLetters));
-    return {std::min(0.0, ink.left() / m->Cap), std::max(advance, ink.right() / m->Cap)};
+    const qsizetype last = std::min(Line.size(), kMeasuredLetters) - 1;
+    return {std::min(0.0, m->Glyph(Line[0]).Left), std::max(advance, advance - m->Glyph(Line[last]).Right)};
 }
 
 } // namespace
 
 double CadTextDescent()
 {
-    if (const TFontMeasure *m = Measure())
-        return m->Metrics.descent() / m->Cap;
-    return 0.3;
+    const TFontMeasure *m = Measure();
+    return m ? m->Descent() : 0.3;
 }
 
 QString CadWrapText(const QString &Text, double Width)
