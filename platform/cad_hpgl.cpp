@@ -42,6 +42,7 @@ public:
     // and the defaults of DF.
     void Initialize()
     {
+        EndPath(); // in the pen it was drawn with
         const QRgb colors[8] = {qRgb(255, 255, 255), qRgb(0, 0, 0),   qRgb(255, 0, 0),   qRgb(0, 255, 0),
                                 qRgb(255, 255, 0),   qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255)};
         for (std::size_t i = 0; i < fPens.size(); ++i)

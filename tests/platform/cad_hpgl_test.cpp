@@ -102,6 +102,10 @@ TEST(CadHpglPlots, PensWrapRoundThePalette)
         ASSERT_EQ(r.Drawing->Layouts[0].Paths.size(), 1u) << c.what;
         EXPECT_EQ(r.Drawing->Layouts[0].Paths[0].Style.TrueColor & 0xFFFFFF, c.color & 0xFFFFFF) << c.what;
     }
+    // A line still open when IN comes keeps the pen it was drawn with.
+    const TCadReadResult r = ReadHpgl("IN;PC1,0,128,0;SP1;PU0,0;PD10,0;IN;");
+    ASSERT_TRUE(r.Drawing);
+    EXPECT_EQ(r.Drawing->Layouts[0].Paths.at(0).Style.TrueColor & 0xFFFFFF, qRgb(0, 128, 0) & 0xFFFFFF);
 }
 
 TEST(CadHpglPlots, WhiteCoversOnlyWhenNotTransparent)
