@@ -5,11 +5,11 @@
 // plotter does, quoted strings with them; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
+#include "platform/cad_hpgl_parts.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -17,7 +17,6 @@ namespace tessary {
 
 namespace {
 
-constexpr double kUnitsPerMm = 40; // plotter units
 constexpr double kDefaultPenMm = 0.35;
 constexpr double kDefaultPenRelative = 0.1;  // per cent of the P1-P2 diagonal
 constexpr double kDefaultCharHeight = 0.269; // centimetres
@@ -120,43 +119,9 @@ private:
         double Width; // millimetres, or per cent of the P1-P2 diagonal (WU1)
     };
 
-    // PCL escape sequences end at their first capital; ESC%nB enters HP-GL/2, ESC%nA leaves it.
-    void Escape()
-    {
-        ++fPos;
-        const bool percent = fPos < fData.size() && fData[fPos] == '%';
-        while (fPos < fData.size()) {
-            const unsigned char c = static_cast<unsigned char>(fData[fPos++]);
-            if (c >= 'A' && c <= 'Z') {
-                if (percent && (c == 'A' || c == 'B'))
-                    fInPcl = c == 'A';
-                break;
-            }
-        }
-    }
+    void Escape() { hpgl::SkipEscape(fData, fPos, fInPcl); }
 
-    bool Number(double &V)
-    {
-        while (fPos < fData.size() && (fData[fPos] == ' ' || fData[fPos] == ',' || fData[fPos] == '\r' ||
-                                       fData[fPos] == '\n' || fData[fPos] == '\t'))
-            ++fPos;
-        const qsizetype start = fPos;
-        if (fPos < fData.size() && (fData[fPos] == '-' || fData[fPos] == '+'))
-            ++fPos;
-        while (fPos < fData.size() &&
-               (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.'))
-            ++fPos;
-        const char *first = fData.constData() + start + (start < fPos && fData[start] == '+' ? 1 : 0);
-        const char *last = fData.constData() + fPos;
-        double v = 0;
-        const auto [end, ec] = std::from_chars(first, last, v);
-        if (first == last || ec != std::errc() || end != last || !std::isfinite(v) || std::fabs(v) > 1e12) {
-            fPos = start;
-            return false;
-        }
-        V = v;
-        return true;
-    }
+    bool Number(double &V) { return hpgl::ReadNumber(fData, fPos, V); }
 
     std::vector<double> Numbers()
     {
@@ -167,18 +132,7 @@ private:
         return v;
     }
 
-    // Past the rest of an instruction's parameters, quoted strings whole: what a string says
-    // is never an instruction.
-    void SkipToTerminator()
-    {
-        while (fPos < fData.size() && fData[fPos] != ';' && fData[fPos] != 0x1B &&
-               !std::isalpha(static_cast<unsigned char>(fData[fPos]))) {
-            if (fData[fPos++] != '"')
-                continue;
-            const qsizetype end = fData.indexOf('"', fPos);
-            fPos = end < 0 ? fData.size() : end + 1;
-        }
-    }
+    void SkipToTerminator() { hpgl::SkipParameters(fData, fPos); }
 
     // Text up to the label terminator (LB, and the texts of WD and BL that are not drawn).
     QString TerminatedText()
@@ -215,7 +169,7 @@ private:
     {
         if (!fRelativeWidths)
             return 0;
-        return fPens[std::size_t(fPenNumber)].Width / 100 * std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y());
+        return fPens[std::size_t(fPenNumber)].Width / 100 * Diagonal();
     }
 
     // Pen numbers past the palette wrap round it, as the plotter's own do.
@@ -226,31 +180,15 @@ private:
         return int(std::fmod(std::floor(N), double(fPenCount)));
     }
 
-    // LT type[,length[,mode]]: the plotter's fixed patterns, in per cent of the pattern's
-    // length (by default 4 % of the P1-P2 diagonal; mode 1 gives it in millimetres).
     void LineType(const std::vector<double> &V)
     {
         EndPath();
-        static const std::vector<double> kPatterns[9] = {{0, -100},
-                                                         {0, -100},
-                                                         {50, -50},
-                                                         {70, -30},
-                                                         {80, -10, 0, -10},
-                                                         {70, -10, 10, -10},
-                                                         {50, -10, 10, -10, 10, -10},
-                                                         {70, -10, 0, -10, 0, -10},
-                                                         {50, -10, 0, -10, 10, -10, 0, -10}};
         if (V.empty()) {
             fLineType = kCadContinuous;
             return;
         }
-        const int type = int(std::clamp(std::fabs(V[0]), 0.0, 8.0));
-        const double diagonal = std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y());
-        const double length = V.size() > 1 && V[1] > 0 ? std::min(V[1], 1e6) : 4;
-        const double units = V.size() > 2 && V[2] == 1 ? length * kUnitsPerMm : length / 100 * diagonal;
-        TCadLineType t{QStringLiteral("LT%1").arg(type), {}};
-        for (double percent : kPatterns[type])
-            t.Pattern.push_back(percent / 100 * units);
+        TCadLineType t{QStringLiteral("LT%1").arg(int(std::clamp(std::fabs(V[0]), 0.0, 8.0))),
+                       hpgl::LineTypePattern(V, Diagonal())};
         // Plots switch among a few patterns: keep each once.
         for (std::size_t i = 1; i < fLineTypes.size(); ++i)
             if (fLineTypes[i].Pattern == t.Pattern) {
@@ -260,6 +198,8 @@ private:
         fLineType = int(fLineTypes.size());
         fLineTypes.push_back(std::move(t));
     }
+
+    double Diagonal() const { return std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y()); }
 
     // In transparency mode (TR1, as the plotter starts) white changes nothing it is drawn
     // over: a white pen draws nothing.
@@ -358,16 +298,9 @@ private:
             Area.Filled = true;
             return AddPath(std::move(Area));
         }
-        const double diagonal = std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y());
-        const double spacing = fFillSpacing > 0 ? fFillSpacing * fUserScale : diagonal / 100;
-        std::vector<TCadHatchLine> lines;
-        for (int i = 0; i < (fFillType == 4 ? 2 : 1); ++i) {
-            const double a = (fFillAngle + fRotationDeg + 90 * i) * std::numbers::pi / 180;
-            lines.push_back({(fFillAngle + fRotationDeg + 90 * i),
-                             QPointF(),
-                             QPointF(-std::sin(a), std::cos(a)) * spacing,
-                             {}});
-        }
+        const double spacing = fFillSpacing > 0 ? fFillSpacing * fUserScale : Diagonal() / 100;
+        const std::vector<TCadHatchLine> lines =
+            hpgl::FillLines(fFillType, spacing, fFillAngle + fRotationDeg);
         TCadPath hatch;
         if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
             Area.Filled = true; // finer than the preview shows: it looks filled
@@ -377,38 +310,7 @@ private:
             AddPath(std::move(hatch));
     }
 
-    // One number of an encoded polyline: base-64 or base-32 digits, least significant first,
-    // the last one marked; the sign is the lowest bit.
-    bool Encoded(double &V)
-    {
-        std::uint64_t value = 0, scale = 1;
-        for (int digits = 0; fPos < fData.size() && digits < 11;) {
-            const int c = static_cast<unsigned char>(fData[fPos]);
-            int digit = -1;
-            bool last = false;
-            if (fBase32 && c >= 63 && c <= 126)
-                digit = (c - 63) % 32, last = c >= 95;
-            else if (!fBase32 && c >= 63 && c <= 126)
-                digit = c - 63;
-            else if (!fBase32 && c >= 191 && c <= 254)
-                digit = c - 191, last = true;
-            else if (c < 32) {
-                ++fPos; // line breaks inside the data
-                continue;
-            } else
-                return false;
-            ++fPos;
-            ++digits;
-            value += std::uint64_t(digit) * scale;
-            scale *= fBase32 ? 32 : 64;
-            if (last) {
-                const double magnitude = double(value >> 1);
-                V = (value & 1 ? -magnitude : magnitude) / double(1ULL << fFractionBits);
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Encoded(double &V) { return hpgl::EncodedNumber(fData, fPos, fBase32, fFractionBits, V); }
 
     void EncodedPolyline()
     {
@@ -466,7 +368,7 @@ private:
         TCadText t;
         t.Text = text;
         t.Pos = Plot(fPen);
-        t.Height = fCharHeight * kUnitsPerMm * 10; // centimetres
+        t.Height = fCharHeight * hpgl::kUnitsPerMm * 10; // centimetres
         t.AngleDeg = fDirectionDeg + fRotationDeg;
         t.Style = PenStyle();
         ++fEntities;
@@ -477,33 +379,7 @@ private:
     {
         fUserToPlot = QTransform();
         fUserScale = 1;
-        if (V.size() < 4)
-            return;
-        const double type = V.size() > 4 ? V[4] : 0;
-        const double px = fP2.x() - fP1.x(), py = fP2.y() - fP1.y();
-        double sx = 1, sy = 1, dx = 0, dy = 0;
-        if (type == 2) { // point factor: xmin, xfactor, ymin, yfactor
-            sx = V[1], sy = V[3];
-        } else {
-            if (V[1] == V[0] || V[3] == V[2])
-                return;
-            sx = px / (V[1] - V[0]), sy = py / (V[3] - V[2]);
-            if (type == 1) {
-                // Isotropic: one scale, the room left over shared by left and bottom
-                // (per cent of it, by default half on each side).
-                const double s = std::min(std::fabs(sx), std::fabs(sy));
-                const double left = V.size() > 5 ? std::clamp(V[5], 0.0, 100.0) : 50;
-                const double bottom = V.size() > 6 ? std::clamp(V[6], 0.0, 100.0) : 50;
-                sx = std::copysign(s, sx), sy = std::copysign(s, sy);
-                dx = (px - sx * (V[1] - V[0])) * left / 100;
-                dy = (py - sy * (V[3] - V[2])) * bottom / 100;
-            }
-        }
-        if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0 || !std::isfinite(dx + dy))
-            return;
-        const double xmin = V[0], ymin = V[2];
-        fUserToPlot = QTransform(sx, 0, 0, sy, fP1.x() + dx - xmin * sx, fP1.y() + dy - ymin * sy);
-        fUserScale = std::sqrt(std::fabs(sx * sy));
+        hpgl::Scaling(V, fP1, fP2, fUserToPlot, fUserScale);
     }
 
     // RO: the plot turned a quarter, half or three quarters counter-clockwise.
