@@ -68,11 +68,12 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
     if (!(estimate <= double(allowed)))
         return false;
     std::size_t pieces = 0, steps = 0;
-    // What was made is spent, whether the pattern is kept or not.
+    // What was made is spent, whether the pattern is kept or not, and so are dashes that
+    // fell in gaps.
     struct Spend {
-        std::size_t &Budget, &Pieces;
-        ~Spend() { Budget -= std::min(Budget, Pieces); }
-    } spend{Budget, pieces};
+        std::size_t &Budget, &Pieces, &Steps;
+        ~Spend() { Budget -= std::min(Budget, std::max(Pieces, Steps / 4)); }
+    } spend{Budget, pieces, steps};
     double work = 0; // boundary edges met by the pattern's lines
     auto piece = [&](QPointF A, QPointF B) {
         if (!Out.Points.empty())
@@ -95,7 +96,9 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
             low = std::min(low, h), high = std::max(high, h);
         }
         work += (high - low + 1) * double(Area.Points.size());
-        if (high - low > double(kMaxPatternLines) || work > kMaxPatternWork)
+        // Far from the pattern's base, counting lines one by one would not move the count.
+        if (!(high - low <= double(kMaxPatternLines)) || work > kMaxPatternWork || std::fabs(low) > 1e12 ||
+            std::fabs(high) > 1e12)
             return false;
         double period = 0;
         for (double d : line.Dashes)

@@ -188,6 +188,16 @@ TEST(CadHpglPlots, HatchedFillsAreLinesInsideTheArea)
     }
 }
 
+TEST(CadHpglPlots, HatchLinesTooFarFromTheirOriginToCountAreAFill)
+{
+    // Lines a hundred-thousandth apart 10^12 away from where they start: counted one by one, the
+    // count would never move on.
+    const TCadReadResult r = ReadHpgl("IN;SP1;FT3,0.00001,0;PA0,1000000000000;RR0.00001,0.00001;");
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    ASSERT_EQ(r.Drawing->Layouts[0].Paths.size(), 1u);
+    EXPECT_TRUE(r.Drawing->Layouts[0].Paths[0].Filled);
+}
+
 TEST(CadHpglPlots, PenWidthsInMillimetresAreWeightsRelativeOnesGeometry)
 {
     // The default P1-P2 diagonal is 12500 units: 1 % of it is 125.
