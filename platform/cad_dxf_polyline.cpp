@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tessary::dxf {
 
@@ -87,13 +88,20 @@ void Reader::AddPolyline(const std::vector<PolyVertex> &V, bool Closed, const TC
 void Reader::LwPolyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
 {
     std::vector<PolyVertex> v;
+    // What the entity holds is bounded as what it announces is, and reserved once.
+    const auto held = std::count_if(E.begin(), E.end(), [](const Pair &p) { return p.Code == 10; });
+    if (held > kCadMaxAnnounced)
+        throw Refused("The drawing cannot be previewed: a polyline holds more than " +
+                      std::to_string(kCadMaxAnnounced / 1'000'000) + " million vertices (near line " +
+                      std::to_string(fLine) + ").");
+    v.reserve(std::size_t(held));
     bool closed = false;
     double constant = 0;
     for (std::size_t k = 0; k < E.size(); ++k) {
         const Pair &p = E[k];
         switch (p.Code) {
         case 90:
-            v.reserve(Announced(p, E.subspan(k + 1), 2, "polyline vertices"));
+            Announced(p, E.subspan(k + 1), 2, "polyline vertices");
             break;
         case 70:
             closed = Integer(p) & 1;
