@@ -87,6 +87,8 @@ int RunCad(const QStringList &args)
         PrintPeakMemory();
         return 1;
     }
+    if (!r.Warning.isEmpty())
+        std::printf("warning: %s\n", qPrintable(r.Warning));
     const TCadDrawing &d = *r.Drawing;
     const QRectF e = d.Layouts[std::size_t(std::max(0, CadDefaultLayout(d)))].Extents();
     std::printf("entities=%zu extents=%g,%g,%g,%g layouts=%zu\n", d.Entities, e.left(), e.top(), e.right(),

@@ -85,22 +85,6 @@ QRectF PointsBox(const std::vector<QPointF> &Points)
     return QRectF(QPointF(l, t), QPointF(std::max(r, l + 1e-9), std::max(b, t + 1e-9)));
 }
 
-QRectF TextBox(const TCadText &T)
-{
-    const QStringList lines = T.Text.split('\n');
-    qsizetype longest = 1;
-    for (const QString &l : lines)
-        longest = std::max(longest, l.size());
-    const double w = 0.6 * T.Height * T.WidthFactor * double(longest);
-    const double h = T.Height * (1 + 1.667 * double(lines.size() - 1));
-    const double x = T.HAlign == 1 ? -w / 2 : T.HAlign == 2 ? -w : 0;
-    const double y = T.VAlign == 3 ? -h : T.VAlign == 2 ? -h / 2 : 0;
-    QTransform m;
-    m.translate(T.Pos.x(), T.Pos.y());
-    m.rotate(T.AngleDeg);
-    return m.mapRect(QRectF(x, y, std::max(w, 1e-9), std::max(h, 1e-9)));
-}
-
 // The box of every copy of an array reference, in the holder's coordinates.
 QRectF InsertBox(const TCadInsert &I, const TCadBlock &B)
 {
@@ -133,7 +117,7 @@ void Measure(const TCadItems &Items, const std::vector<TCadBlock> &Blocks,
         Cost = SaturatingAdd(Cost, std::max<std::size_t>(p.Points.size(), 1));
     }
     for (const TCadText &t : Items.Texts) {
-        Box = Unite(Box, TextBox(t));
+        Box = Unite(Box, CadTextBox(t));
         Cost = SaturatingAdd(Cost, 1);
     }
     for (const TCadInsert &i : Items.Inserts) {
@@ -232,6 +216,8 @@ public:
     }
 
 private:
+    static QRgb IndexColor(int Index) { return Index == 7 ? kCadForeground : CadIndexColor(Index); }
+
     bool Resolve(const TCadStyle &S, const TCadResolved &Parent, bool InBlock, TCadResolved &R) const
     {
         // What a block holds on layer 0 takes the layer of the reference.
@@ -243,11 +229,11 @@ private:
         if (S.TrueColor)
             R.Color = S.TrueColor;
         else if (S.Color == kCadByLayer)
-            R.Color = layer.TrueColor ? layer.TrueColor : CadIndexColor(layer.Color);
+            R.Color = layer.TrueColor ? layer.TrueColor : IndexColor(layer.Color);
         else if (S.Color == kCadByBlock)
             R.Color = Parent.Color;
         else
-            R.Color = CadIndexColor(S.Color);
+            R.Color = IndexColor(S.Color);
         int w = S.Weight;
         if (w == kCadWeightByLayer)
             w = layer.Weight;
@@ -311,7 +297,7 @@ void WalkCadLayout(const TCadDrawing &Drawing, int Layout, TCadWalker &Walker)
     if (Layout < 0 || Layout >= int(Drawing.Layouts.size()))
         return;
     TCadResolved top;
-    top.Color = CadIndexColor(7);
+    top.Color = kCadForeground;
     top.Weight = kCadDefaultWeight;
     Walk(Drawing, Walker).Visit(Drawing.Layouts[std::size_t(Layout)], QTransform(), top, false);
 }

@@ -122,18 +122,18 @@ struct TCadDrawing {
     std::vector<TCadLineType> LineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
     double LineTypeScale = 1;
     int DefaultLayoutIndex = 0;
-    // Drawing units in one millimetre, for line weights and pen widths.
-    double UnitsPerMm = 1;
     // What drawing every layout costs: segments and texts drawn plus references expanded.
     std::uint64_t Cost = 0;
     // The number of entities read (references count once).
     std::size_t Entities = 0;
 };
 
-// A drawing, or why there is none (a message the user can read).
+// A drawing, or why there is none (a message the user can read). Warning says what the
+// drawing shown lacks (a file that ends early, for example).
 struct TCadReadResult {
     std::optional<TCadDrawing> Drawing;
     QString Error;
+    QString Warning;
 };
 
 // Limits that keep a damaged or hostile file from hanging the program or exhausting memory.
@@ -163,12 +163,16 @@ int CadDefaultLayout(const TCadDrawing &Drawing);
 // renderer shows it black on its white background).
 QRgb CadIndexColor(int Index);
 
+// The colour that is white on a dark screen and black on paper (colour number 7, and what
+// nothing else colours); a colour the file gives as red, green and blue is drawn as given.
+inline constexpr QRgb kCadForeground = 0x00FFFFFF;
+
 // Calls the visitors for every path and text a layout shows, block references expanded,
 // with the transformation to drawing coordinates and the colour and weight resolved
 // (by layer and by block). OnInsert may refuse a reference (for example one too small
 // to see): it is then not expanded.
 struct TCadResolved {
-    QRgb Color = 0xFFFFFFFF;
+    QRgb Color = kCadForeground;
     int Weight = kCadDefaultWeight; // hundredths of a millimetre
     int Layer = 0;
     int LineType = kCadContinuous;
@@ -201,8 +205,27 @@ inline constexpr std::uint64_t kCadDrawBudget = 2'000'000;
 inline constexpr double kCadSmallestLetters = 4;
 inline constexpr std::uint64_t kCadLetterBudget = 100'000;
 
+// Line weights are widths on paper, not in the drawing: the preview draws them in pixels
+// whatever its scale, the default weight one pixel wide and heavier ones in proportion
+// (rounded to whole pixels), up to this many pixels.
+inline constexpr double kCadMaxWeightPixels = 8;
+double CadWeightPixels(int Weight);
+
+// Text is measured in the preview's own font, so that the boxes the reader computes hold
+// what the renderer draws. Widths are in units of the text's height (its capitals' height).
+double CadTextAdvance(const QString &Line);
+// How far letters reach below the baseline, in units of the text's height.
+double CadTextDescent();
+// The text broken into lines (at blanks where it can) that are at most Width heights wide.
+QString CadWrapText(const QString &Text, double Width);
+// The box of a text in its holder's coordinates.
+QRectF CadTextBox(const TCadText &T);
+// Text lines are this many heights apart.
+inline constexpr double kCadLineSpacing = 1.667;
+
 // Draws a layout through View on the painter's white background: colour 7 in black, line
-// weights scaled to the view (at least one pixel). False when the draw budget stopped it.
+// weights in pixels (CadWeightPixels), widths the drawing gives in its own units scaled
+// with it. False when the draw budget stopped it.
 bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View);
 
 } // namespace tessary

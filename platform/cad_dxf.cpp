@@ -58,7 +58,7 @@ bool Reader::Next(Pair &P)
         return true;
     };
     std::uint32_t s = 0, n = 0;
-    if (!line(s, n))
+    if (fSawEof || !line(s, n))
         return false;
     const std::string_view code = Trimmed(std::string_view(fData.constData() + s, n));
     if (code.empty() && fPos >= std::size_t(fData.size()))
@@ -68,9 +68,11 @@ bool Reader::Next(Pair &P)
     if (ec != std::errc() || end != code.data() + code.size() || c < 0 || c > 1071)
         throw Refused("The file cannot be read as a DXF drawing: line " + std::to_string(fLine) +
                       " should hold a group code.");
+    // A file cut in the middle of a pair ends where its last whole pair does.
     if (!line(s, n))
-        throw Refused("The file cannot be read as a DXF drawing: it ends in the middle of a value.");
+        return false;
     P = Pair{c, s, n};
+    fSawEof = c == 0 && Text(P) == "EOF";
     return true;
 }
 
@@ -131,15 +133,26 @@ std::size_t Reader::Announced(const Pair &P, std::span<const Pair> Rest, int Pai
 std::span<const Pair> Reader::Entity(const Pair &)
 {
     fPairs.clear();
+    // Pieces of a multi-line text beyond what any preview shows are read past, not kept.
+    constexpr std::size_t kMaxTextPieces = 64 * 1024;
+    std::size_t pieces = 0;
     Pair p;
     while (Next(p)) {
         if (p.Code == 0) {
             fPending = p;
             fHavePending = true;
-            break;
+            return fPairs;
         }
+        // Comments, handles, subclass markers and application data: nothing here draws them.
+        if (p.Code == 5 || p.Code == 100 || p.Code == 102 || p.Code == 330 || p.Code == 360 || p.Code >= 999)
+            continue;
+        if (p.Code == 3 && (pieces += p.Length) > kMaxTextPieces)
+            continue;
         fPairs.push_back(p);
     }
+    // The file ended inside this entity: what it would have said is unknown.
+    fPairs.clear();
+    fEntityCut = true;
     return fPairs;
 }
 
@@ -158,8 +171,6 @@ TCadDrawing Reader::Read()
         if (p.Code != 0)
             continue;
         const std::string_view t = Text(p);
-        if (t == "EOF")
-            break;
         Pair name;
         if (t == "SECTION" && Next(name) && name.Code == 2)
             Section(Text(name));
@@ -178,6 +189,7 @@ TCadDrawing Reader::Read()
     if (!fPaperLayout.IsEmpty())
         fDrawing.Layouts.push_back(std::move(fPaperLayout));
     fDrawing.DefaultLayoutIndex = fTileMode == 0 && fDrawing.Layouts.size() > 1 ? 1 : 0;
+    EndedEarly = !fSawEof;
     return std::move(fDrawing);
 }
 
@@ -194,10 +206,15 @@ void Reader::Section(std::string_view Name)
         const std::string_view t = Text(p);
         if (t == "ENDSEC" || t == "EOF")
             return;
-        if (Name == "TABLES" && t == "LAYER")
-            LayerEntry(Entity(p));
-        else if (Name == "TABLES" && t == "LTYPE")
-            LineTypeEntry(Entity(p));
+        if (Name != "TABLES" || (t != "LAYER" && t != "LTYPE"))
+            continue;
+        const std::span<const Pair> e = Entity(p);
+        if (fEntityCut)
+            return;
+        if (t == "LAYER")
+            LayerEntry(e);
+        else
+            LineTypeEntry(e);
     }
 }
 
@@ -214,24 +231,6 @@ void Reader::HeaderVariables()
             fTileMode = int(Integer(p));
         else if (var == "$LTSCALE" && p.Code == 40 && Finite({Real(p)}) && Real(p) > 0)
             fDrawing.LineTypeScale = Real(p);
-        else if (var == "$INSUNITS" && p.Code == 70) {
-            switch (Integer(p)) {
-            case 1:
-                fDrawing.UnitsPerMm = 1 / 25.4;
-                break;
-            case 2:
-                fDrawing.UnitsPerMm = 1 / 304.8;
-                break;
-            case 5:
-                fDrawing.UnitsPerMm = 0.1;
-                break;
-            case 6:
-                fDrawing.UnitsPerMm = 0.001;
-                break;
-            default:
-                break;
-            }
-        }
     }
 }
 
@@ -333,6 +332,8 @@ void Reader::Entities(bool InBlocks)
             return;
         }
         const std::span<const Pair> e = Entity(p);
+        if (fEntityCut)
+            break;
         if (InBlocks && type == "BLOCK") {
             EndPolyline();
             QString name;
@@ -429,8 +430,12 @@ void Reader::Dispatch(std::string_view Type, std::span<const Pair> E)
         Text(E, s, Type == "ATTRIB", mirrored);
     else if (Type == "MTEXT")
         MText(E, s);
-    else if (Type == "INSERT" || Type == "DIMENSION")
-        Insert(E, s, Type == "DIMENSION", mirrored);
+    else if (Type == "INSERT" || Type == "DIMENSION" || Type == "ACAD_TABLE")
+        Insert(E, s,
+               Type == "INSERT"      ? Reference::Insert
+               : Type == "DIMENSION" ? Reference::Dimension
+                                     : Reference::Table,
+               mirrored);
     else if (Type == "LEADER")
         Leader(E, s);
     else if (Type == "SPLINE")
@@ -499,142 +504,6 @@ void Reader::Ellipse(std::span<const Pair> E, const TCadStyle &S)
     AddPath(std::move(path), false);
 }
 
-void Reader::AddPolyline(const std::vector<QPointF> &V, const std::vector<double> &Bulges,
-                         const std::vector<double> &Widths, bool Closed, const TCadStyle &S, bool Mirrored)
-{
-    if (V.empty())
-        return;
-    const std::size_t segments = Closed ? V.size() : V.size() - 1;
-    const bool even = std::all_of(Widths.begin(), Widths.end(), [&](double w) { return w == Widths[0]; });
-    TCadPath path;
-    path.Style = S;
-    path.Width = Widths.empty() ? 0 : Widths[0];
-    path.Points.push_back(V[0]);
-    for (std::size_t i = 0; i < segments; ++i) {
-        const QPointF &b = V[(i + 1) % V.size()];
-        CadBulgePoints(path.Points, V[i], b, Bulges[i]);
-        path.Points.push_back(b);
-        // A polyline whose width changes (an arrow) is drawn one segment at a time.
-        if (!even) {
-            path.Width = Widths[i];
-            AddPath(std::move(path), Mirrored);
-            path = TCadPath{};
-            path.Style = S;
-            path.Points.push_back(b);
-        }
-    }
-    if (even) {
-        if (Closed && path.Points.size() > 1)
-            path.Points.pop_back();
-        path.Closed = Closed && V.size() > 2;
-        AddPath(std::move(path), Mirrored);
-    }
-}
-
-void Reader::LwPolyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
-{
-    std::vector<QPointF> v;
-    std::vector<double> bulges, widths;
-    bool closed = false;
-    double constant = 0, start = -1, end = -1;
-    auto flush = [&] {
-        if (!widths.empty())
-            widths.back() =
-                start >= 0 || end >= 0 ? (std::max(start, 0.0) + std::max(end, 0.0)) / 2 : constant;
-        start = end = -1;
-    };
-    for (std::size_t k = 0; k < E.size(); ++k) {
-        const Pair &p = E[k];
-        switch (p.Code) {
-        case 90: {
-            const std::size_t n = Announced(p, E.subspan(k + 1), 2, "polyline vertices");
-            v.reserve(n), bulges.reserve(n), widths.reserve(n);
-            break;
-        }
-        case 70:
-            closed = Integer(p) & 1;
-            break;
-        case 43:
-            constant = std::fabs(Real(p));
-            break;
-        case 10:
-            flush();
-            v.emplace_back(Real(p), 0);
-            bulges.push_back(0);
-            widths.push_back(constant);
-            break;
-        case 20:
-            if (!v.empty())
-                v.back().setY(Real(p));
-            break;
-        case 40:
-            start = std::fabs(Real(p));
-            break;
-        case 41:
-            end = std::fabs(Real(p));
-            break;
-        case 42:
-            if (!bulges.empty())
-                bulges.back() = Real(p);
-            break;
-        default:
-            break;
-        }
-    }
-    flush();
-    for (std::size_t i = 0; i < v.size(); ++i)
-        if (!Finite({v[i].x(), v[i].y(), bulges[i], widths[i]}))
-            return;
-    AddPolyline(v, bulges, widths, closed, S, Mirrored);
-}
-
-void Reader::Polyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
-{
-    fInPolyline = true;
-    fPolylineStyle = S;
-    fPolylinePaper = fPaper;
-    fPolylineMirrored = Mirrored;
-    fPolylineClosed = false;
-    fPolylineSkip = false;
-    fVertices.clear();
-    fBulges.clear();
-    fWidths.clear();
-    for (const Pair &p : E)
-        if (p.Code == 70) {
-            const long long flags = Integer(p);
-            fPolylineClosed = flags & 1;
-            // Meshes and polyface meshes list faces, not an outline.
-            fPolylineSkip = (flags & (16 | 64)) != 0;
-        }
-}
-
-void Reader::Vertex(std::span<const Pair> E)
-{
-    if (!fInPolyline || fPolylineSkip)
-        return;
-    double x = 0, y = 0, bulge = 0, w0 = 0, w1 = 0, flags = 0;
-    Reals(E, {{10, &x}, {20, &y}, {42, &bulge}, {40, &w0}, {41, &w1}, {70, &flags}});
-    w0 = std::fabs(w0), w1 = std::fabs(w1);
-    // Frame points of a spline-fitted polyline are not on its outline.
-    if (!Finite({x, y, bulge, w0, w1, flags}) || (static_cast<long long>(flags) & 16))
-        return;
-    fVertices.emplace_back(x, y);
-    fBulges.push_back(bulge);
-    fWidths.push_back((w0 + w1) / 2);
-}
-
-void Reader::EndPolyline()
-{
-    if (!fInPolyline)
-        return;
-    fInPolyline = false;
-    const bool paper = fPaper;
-    fPaper = fPolylinePaper;
-    AddPolyline(fVertices, fBulges, fWidths, fPolylineClosed, fPolylineStyle, fPolylineMirrored);
-    fPaper = paper;
-    fVertices.clear();
-}
-
 void Reader::Quad(std::span<const Pair> E, const TCadStyle &S, bool Filled, bool Mirrored)
 {
     double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
@@ -676,19 +545,28 @@ TCadReadResult ReadDxf(const QByteArray &Data)
     if (Data.size() > kCadMaxFileBytes)
         return {std::nullopt, QStringLiteral("The file is too large to preview.")};
     TCadDrawing drawing;
+    bool endedEarly = false;
     try {
-        drawing = dxf::Reader(Data).Read();
+        dxf::Reader reader(Data);
+        drawing = reader.Read();
+        endedEarly = reader.EndedEarly;
     } catch (const dxf::Refused &e) {
         return {std::nullopt, QString::fromStdString(e.what())};
     } catch (const std::bad_alloc &) {
         return {std::nullopt, QStringLiteral("The drawing is too large to preview.")};
     }
     if (drawing.Entities == 0)
-        return {std::nullopt, QStringLiteral("The DXF drawing holds nothing this program can draw.")};
+        return {std::nullopt, endedEarly
+                                  ? QStringLiteral("The DXF drawing ends early, before anything this "
+                                                   "program can draw.")
+                                  : QStringLiteral("The DXF drawing holds nothing this program can draw.")};
     const QString error = FinishCadDrawing(drawing);
     if (!error.isEmpty())
         return {std::nullopt, error};
-    return {std::move(drawing), QString()};
+    return {std::move(drawing), QString(),
+            endedEarly
+                ? QStringLiteral("The file ends early: the preview shows what was read before its end.")
+                : QString()};
 }
 
 } // namespace tessary

@@ -137,15 +137,30 @@ void Reader::Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, b
     const int v = std::isfinite(vj) ? int(std::clamp(vj, 0.0, 3.0)) : 0;
     const QPointF first(x1, y1), second(x2, y2);
     const bool hasSecond = !std::isnan(x2);
-    // Aligned and fitted texts (3, 5) start at their first point; "middle" (4) is centred both ways.
+    // "Middle" (4) is centred both ways.
     t.HAlign = h == 1 || h == 4 ? 1 : h == 2 ? 2 : 0;
     t.VAlign = h == 4 ? 2 : v;
     t.Pos = (h == 0 || h == 3 || h == 5) && v == 0 ? first : hasSecond ? second : first;
-    if (t.WidthFactor <= 0)
+    if (!(t.WidthFactor > 0))
         t.WidthFactor = 1;
-    if (t.Text.isEmpty() || t.Height <= 0 ||
-        !Finite({t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg, t.WidthFactor}))
+    if (t.Text.isEmpty() || !(t.Height > 0) ||
+        !Finite({x1, y1, t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg, t.WidthFactor}))
         return;
+    const QPointF span = second - first;
+    if ((h == 3 || h == 5) && hasSecond && Finite({span.x(), span.y()}) && (span.x() != 0 || span.y() != 0)) {
+        // Aligned (3) and fitted (5) texts run from their first point to their second: an
+        // aligned text keeps its proportions, a fitted one its height.
+        const double natural = CadTextAdvance(t.Text) * t.Height * t.WidthFactor;
+        const double stretch = std::hypot(span.x(), span.y()) / natural;
+        if (natural > 0 && std::isfinite(stretch)) {
+            (h == 3 ? t.Height : t.WidthFactor) *= stretch;
+            t.AngleDeg = std::atan2(span.y(), span.x()) / kDeg;
+            t.Pos = first;
+            t.VAlign = 0;
+        }
+        if (!Finite({t.Height, t.WidthFactor}) || !(t.Height > 0))
+            return;
+    }
     if (Mirrored) {
         t.Pos.setX(-t.Pos.x());
         t.AngleDeg = 180 - t.AngleDeg;
@@ -158,8 +173,15 @@ void Reader::MText(std::span<const Pair> E, const TCadStyle &S)
     TCadText t;
     t.Style = S;
     QString raw, tail;
-    double dx = 0, dy = 0, x = 0, y = 0, attach = 1;
-    Reals(E, {{10, &x}, {20, &y}, {40, &t.Height}, {50, &t.AngleDeg}, {11, &dx}, {21, &dy}, {71, &attach}});
+    double dx = 0, dy = 0, x = 0, y = 0, attach = 1, width = 0;
+    Reals(E, {{10, &x},
+              {20, &y},
+              {40, &t.Height},
+              {41, &width},
+              {50, &t.AngleDeg},
+              {11, &dx},
+              {21, &dy},
+              {71, &attach}});
     t.Pos = QPointF(x, y);
     for (const Pair &p : E) {
         if (p.Code == 3)
@@ -173,22 +195,32 @@ void Reader::MText(std::span<const Pair> E, const TCadStyle &S)
     const int a = std::isfinite(attach) ? int(std::clamp(attach, 1.0, 9.0)) : 1;
     t.HAlign = (a - 1) % 3;
     t.VAlign = 3 - (a - 1) / 3; // top, middle, bottom rows
-    if (t.Text.trimmed().isEmpty() || t.Height <= 0 || !Finite({t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg}))
+    if (t.Text.trimmed().isEmpty() || !(t.Height > 0) ||
+        !Finite({t.Pos.x(), t.Pos.y(), t.Height, t.AngleDeg}))
         return;
+    // The reference rectangle's width is where the words wrap.
+    if (Finite({width}) && width > 0)
+        t.Text = CadWrapText(t.Text, width / t.Height);
     Holder(fPaper).Texts.push_back(std::move(t));
 }
 
-void Reader::Insert(std::span<const Pair> E, const TCadStyle &S, bool Dimension, bool Mirrored)
+void Reader::Insert(std::span<const Pair> E, const TCadStyle &S, Reference Kind, bool Mirrored)
 {
     TCadInsert i;
     i.Style = S;
     QString name;
+    // A table's own data follow its reference part and reuse its codes: the first of each
+    // counts. A dimension's block is drawn where it was made.
+    bool haveName = false, haveX = false, haveY = false;
     double x = 0, y = 0;
     for (const Pair &p : E) {
-        if (p.Code == 2)
-            name = String(p);
-        // A dimension's block is drawn where it was made; only references are placed and arrayed.
-        if (Dimension || (p.Code != 70 && p.Code != 71))
+        if (p.Code == 2 && (Kind != Reference::Table || !haveName))
+            name = String(p), haveName = true;
+        else if (p.Code == 10 && Kind == Reference::Table && !haveX)
+            x = Real(p), haveX = true;
+        else if (p.Code == 20 && Kind == Reference::Table && !haveY)
+            y = Real(p), haveY = true;
+        if (Kind != Reference::Insert || (p.Code != 70 && p.Code != 71))
             continue;
         const long long n = Integer(p);
         if (n > kMaxArray)
@@ -197,7 +229,7 @@ void Reader::Insert(std::span<const Pair> E, const TCadStyle &S, bool Dimension,
                           std::to_string(fLine) + ").");
         (p.Code == 70 ? i.Columns : i.Rows) = int(std::max(1LL, n));
     }
-    if (!Dimension) {
+    if (Kind == Reference::Insert)
         Reals(E, {{10, &x},
                   {20, &y},
                   {41, &i.Sx},
@@ -205,8 +237,7 @@ void Reader::Insert(std::span<const Pair> E, const TCadStyle &S, bool Dimension,
                   {50, &i.AngleDeg},
                   {44, &i.ColumnSpacing},
                   {45, &i.RowSpacing}});
-        i.Pos = QPointF(x, y);
-    }
+    i.Pos = QPointF(x, y);
     if (name.isEmpty() ||
         !Finite({i.Pos.x(), i.Pos.y(), i.Sx, i.Sy, i.AngleDeg, i.ColumnSpacing, i.RowSpacing}))
         return;
@@ -304,168 +335,6 @@ void Reader::Spline(std::span<const Pair> E, const TCadStyle &S)
             path.Points = control;
     }
     AddPath(std::move(path), false);
-}
-
-namespace {
-
-// The codes each kind of hatch boundary edge is made of (1 line, 2 arc, 3 elliptic arc, 4 spline).
-bool EdgeCode(int Type, int Code)
-{
-    switch (Type) {
-    case 1:
-        return Code == 10 || Code == 20 || Code == 11 || Code == 21;
-    case 2:
-        return Code == 10 || Code == 20 || Code == 40 || Code == 50 || Code == 51 || Code == 73;
-    case 3:
-        return Code == 10 || Code == 20 || Code == 11 || Code == 21 || Code == 40 || Code == 50 ||
-               Code == 51 || Code == 73;
-    default:
-        return Code == 94 || Code == 73 || Code == 74 || Code == 95 || Code == 96 || Code == 40 ||
-               Code == 10 || Code == 20 || Code == 42 || (Code >= 11 && Code <= 13) ||
-               (Code >= 21 && Code <= 23);
-    }
-}
-
-} // namespace
-
-void Reader::Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
-{
-    TCadPath path;
-    path.Style = S;
-    path.Closed = true;
-    std::size_t k = 0, loops = 0;
-    for (; k < E.size(); ++k) {
-        if (E[k].Code == 70)
-            path.Filled = Integer(E[k]) & 1;
-        if (E[k].Code == 91) {
-            loops = Announced(E[k], E.subspan(k + 1), 2, "hatch boundary loops");
-            ++k;
-            break;
-        }
-    }
-    auto seek = [&](int Code) {
-        while (k < E.size() && E[k].Code != Code)
-            ++k;
-        return k < E.size();
-    };
-    for (std::size_t l = 0; l < loops && seek(92); ++l) {
-        const bool polyline = Integer(E[k++]) & 2;
-        const std::size_t start = path.Points.size();
-        if (!seek(93))
-            break;
-        const std::size_t n =
-            Announced(E[k], E.subspan(k + 1), 2, polyline ? "boundary vertices" : "boundary edges");
-        ++k;
-        if (polyline) {
-            std::vector<QPointF> v;
-            std::vector<double> b;
-            for (; k < E.size(); ++k) {
-                const int c = E[k].Code;
-                if (c == 10 && v.size() < n)
-                    v.emplace_back(Real(E[k]), 0), b.push_back(0);
-                else if (c == 20 && !v.empty())
-                    v.back().setY(Real(E[k]));
-                else if (c == 42 && !b.empty())
-                    b.back() = Real(E[k]);
-                else
-                    break;
-            }
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                path.Points.push_back(v[i]);
-                CadBulgePoints(path.Points, v[i], v[(i + 1) % v.size()], b[i]);
-            }
-        } else {
-            for (std::size_t e = 0; e < n && seek(72); ++e) {
-                const int type = int(Integer(E[k++]));
-                double f[8] = {0, 0, 0, 0, 0, 0, 0, 1}; // x, y, x2/r, y2, ratio, start, end, ccw
-                std::vector<double> knots, weights;
-                std::vector<QPointF> control, fit;
-                for (; k < E.size() && EdgeCode(type, E[k].Code); ++k) {
-                    const Pair &p = E[k];
-                    const double v = Real(p);
-                    if (type == 4) {
-                        if (p.Code == 95)
-                            knots.reserve(Announced(p, E.subspan(k + 1), 1, "spline knots"));
-                        else if (p.Code == 96)
-                            control.reserve(Announced(p, E.subspan(k + 1), 2, "spline control points"));
-                        else if (p.Code == 94)
-                            f[7] = v;
-                        else if (p.Code == 40)
-                            knots.push_back(v);
-                        else if (p.Code == 42)
-                            weights.push_back(v);
-                        else if (p.Code == 10)
-                            control.emplace_back(v, 0);
-                        else if (p.Code == 20 && !control.empty())
-                            control.back().setY(v);
-                        else if (p.Code == 11)
-                            fit.emplace_back(v, 0);
-                        else if (p.Code == 21 && !fit.empty())
-                            fit.back().setY(v);
-                        // Fit data: its count comes under code 97, which also counts a loop's sources.
-                        if (k + 2 < E.size() && E[k + 1].Code == 97 && E[k + 2].Code == 11) {
-                            ++k;
-                            fit.reserve(Announced(E[k], E.subspan(k + 1), 2, "spline fit points"));
-                        }
-                        continue;
-                    }
-                    switch (p.Code) {
-                    case 10:
-                        f[0] = v;
-                        break;
-                    case 20:
-                        f[1] = v;
-                        break;
-                    case 11:
-                    case 40:
-                        f[p.Code == 11 ? 2 : (type == 2 ? 2 : 4)] = v;
-                        break;
-                    case 21:
-                        f[3] = v;
-                        break;
-                    case 50:
-                        f[5] = v;
-                        break;
-                    case 51:
-                        f[6] = v;
-                        break;
-                    case 73:
-                        f[7] = v;
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                if (!Finite({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]}))
-                    continue;
-                const QPointF c(f[0], f[1]);
-                if (type == 1) {
-                    path.Points.push_back(c);
-                    path.Points.emplace_back(f[2], f[3]);
-                } else if (type == 2 || type == 3) {
-                    const double rx = type == 2 ? f[2] : std::hypot(f[2], f[3]);
-                    const double ry = type == 2 ? f[2] : rx * f[4];
-                    const double rot = type == 2 ? 0 : std::atan2(f[3], f[2]);
-                    // A clockwise edge keeps its angles in the mirrored sense.
-                    const double sweep = CadCcwSweep(f[5], f[6]);
-                    const double a1 = f[7] != 0 ? f[5] : -f[5];
-                    CadArcPoints(path.Points, c, rx, ry, rot, a1 * kDeg,
-                                 (a1 + (f[7] != 0 ? sweep : -sweep)) * kDeg);
-                } else if (!CadSplinePoints(path.Points, int(f[7]), knots, control, weights)) {
-                    if (fit.size() >= 2)
-                        CadFitPoints(path.Points, fit, false);
-                    else
-                        path.Points.insert(path.Points.end(), control.begin(), control.end());
-                }
-            }
-        }
-        if (start > 0 && path.Points.size() > start)
-            path.Breaks.push_back(std::uint32_t(start));
-    }
-    for (const QPointF &q : path.Points)
-        if (!Finite({q.x(), q.y()}))
-            return;
-    AddPath(std::move(path), Mirrored);
 }
 
 } // namespace tessary::dxf

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/cad_drawing.h"
+#include "platform/cad_geometry.h"
 
 #include <cstdint>
 #include <map>
@@ -30,6 +31,8 @@ class Reader
 public:
     explicit Reader(const QByteArray &Data) : fData(Data) {}
     TCadDrawing Read();
+    // The file stopped before its end marker: the drawing holds what came before.
+    bool EndedEarly = false;
 
     // ---- values of pairs ----
     std::string_view Text(const Pair &P) const;
@@ -59,8 +62,13 @@ private:
     TCadStyle Style(std::span<const Pair> E, bool &Visible, bool &Paper, bool &Mirrored);
     TCadItems &Holder(bool Paper);
     void AddPath(TCadPath P, bool Mirrored);
-    void AddPolyline(const std::vector<QPointF> &V, const std::vector<double> &Bulges,
-                     const std::vector<double> &Widths, bool Closed, const TCadStyle &S, bool Mirrored);
+    // A polyline's vertex: its bulge and its widths where the segment it starts begins and ends.
+    struct PolyVertex {
+        QPointF P;
+        double Bulge = 0, StartWidth = 0, EndWidth = 0;
+    };
+    void AddPolyline(const std::vector<PolyVertex> &V, bool Closed, const TCadStyle &S, bool Mirrored);
+    void TaperedSegment(const PolyVertex &A, QPointF B, const TCadStyle &S, bool Mirrored);
     void Line(std::span<const Pair> E, const TCadStyle &S);
     void Circle(std::span<const Pair> E, const TCadStyle &S, bool Arc, bool Mirrored);
     void Ellipse(std::span<const Pair> E, const TCadStyle &S);
@@ -72,7 +80,10 @@ private:
     void Point(std::span<const Pair> E, const TCadStyle &S);
     void Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, bool Mirrored);
     void MText(std::span<const Pair> E, const TCadStyle &S);
-    void Insert(std::span<const Pair> E, const TCadStyle &S, bool Dimension, bool Mirrored);
+    // What refers to a block: a reference placed, scaled, turned and arrayed; a dimension,
+    // whose block is drawn where it was made; a table, whose block is placed at its corner.
+    enum class Reference { Insert, Dimension, Table };
+    void Insert(std::span<const Pair> E, const TCadStyle &S, Reference Kind, bool Mirrored);
     void Leader(std::span<const Pair> E, const TCadStyle &S);
     void Spline(std::span<const Pair> E, const TCadStyle &S);
     void Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored);
@@ -83,6 +94,8 @@ private:
     const QByteArray &fData;
     std::size_t fPos = 0;
     std::size_t fLine = 0;
+    bool fSawEof = false;
+    bool fEntityCut = false; // the file ended inside the last entity
     TCadDrawing fDrawing;
     TCadLayout fModel, fPaperLayout;
     std::map<QString, int> fLayerByName, fBlockByName, fLineTypeByName;
@@ -96,9 +109,10 @@ private:
     bool fPaper = false; // of the entity being read
     TCadStyle fPolylineStyle;
     bool fPolylineClosed = false;
-    std::vector<QPointF> fVertices;
-    std::vector<double> fBulges, fWidths;
+    std::vector<PolyVertex> fVertices;
+    double fDefaultStartWidth = 0, fDefaultEndWidth = 0; // of the open POLYLINE
     int fTileMode = 1;
+    std::size_t fPatternBudget = kCadPatternBudget; // pieces the hatch patterns may still make
 };
 
 bool Finite(std::initializer_list<double> Values);

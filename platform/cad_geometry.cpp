@@ -6,6 +6,131 @@
 
 namespace tessary {
 
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+// The most a pattern may draw; a pattern finer than this is a grey the boundary stands for.
+constexpr std::size_t kMaxPatternLines = 4000;
+constexpr std::size_t kMaxPatternSegments = 200'000;
+constexpr double kMaxPatternWork = 20e6;
+
+// Where the line Origin + t Dir crosses the loops of Area (even-odd), as values of t.
+std::vector<double> Crossings(const TCadPath &Area, QPointF Origin, QPointF Dir)
+{
+    const QPointF normal(-Dir.y(), Dir.x());
+    std::vector<double> out;
+    std::size_t from = 0;
+    for (std::size_t b = 0; b <= Area.Breaks.size(); ++b) {
+        const std::size_t to = b < Area.Breaks.size()
+                                   ? std::min<std::size_t>(Area.Breaks[b], Area.Points.size())
+                                   : Area.Points.size();
+        for (std::size_t i = from; i < to; ++i) {
+            const QPointF p = Area.Points[i], q = Area.Points[i + 1 < to ? i + 1 : from];
+            const double hp = QPointF::dotProduct(p - Origin, normal),
+                         hq = QPointF::dotProduct(q - Origin, normal);
+            if ((hp > 0) == (hq > 0))
+                continue;
+            const QPointF at = p + (q - p) * (hp / (hp - hq));
+            out.push_back(QPointF::dotProduct(at - Origin, Dir));
+        }
+        from = std::max(from, to);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines, TCadPath &Out,
+                   std::size_t &Budget)
+{
+    if (Area.Points.size() < 3)
+        return true;
+    // What the pattern would make, estimated before anything is made: lines across the
+    // area times the dashes along each.
+    double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    for (const QPointF &p : Area.Points)
+        left = std::min(left, p.x()), right = std::max(right, p.x()), top = std::min(top, p.y()),
+        bottom = std::max(bottom, p.y());
+    const double size = std::hypot(right - left, bottom - top);
+    double estimate = 0;
+    for (const TCadHatchLine &line : Lines) {
+        const double a = line.AngleDeg * kDeg;
+        const double spacing = std::fabs(-std::sin(a) * line.Offset.x() + std::cos(a) * line.Offset.y());
+        double period = 0;
+        for (double d : line.Dashes)
+            period += std::fabs(d);
+        const double dashes = period > 0 ? size / period * double(line.Dashes.size()) + 1 : 1;
+        estimate += (spacing > 0 ? size / spacing + 1 : 1) * dashes;
+    }
+    const std::size_t allowed = std::min(Budget, kMaxPatternSegments);
+    if (!(estimate <= double(allowed)))
+        return false;
+    std::size_t pieces = 0, steps = 0;
+    // What was made is spent, whether the pattern is kept or not, and so are dashes that
+    // fell in gaps.
+    struct Spend {
+        std::size_t &Budget, &Pieces, &Steps;
+        ~Spend() { Budget -= std::min(Budget, std::max(Pieces, Steps / 4)); }
+    } spend{Budget, pieces, steps};
+    double work = 0; // boundary edges met by the pattern's lines
+    auto piece = [&](QPointF A, QPointF B) {
+        if (!Out.Points.empty())
+            Out.Breaks.push_back(std::uint32_t(Out.Points.size()));
+        Out.Points.push_back(A);
+        Out.Points.push_back(B);
+        return ++pieces <= allowed;
+    };
+    for (const TCadHatchLine &line : Lines) {
+        const double a = line.AngleDeg * kDeg;
+        const QPointF dir(std::cos(a), std::sin(a)), normal(-dir.y(), dir.x());
+        const QPointF base = line.Base, offset = line.Offset;
+        const double spacing = QPointF::dotProduct(offset, normal);
+        if (!std::isfinite(a) || !std::isfinite(spacing) || !std::isfinite(QPointF::dotProduct(base, base)) ||
+            std::fabs(spacing) < 1e-12)
+            continue;
+        double low = 1e300, high = -1e300;
+        for (const QPointF &p : Area.Points) {
+            const double h = QPointF::dotProduct(p - base, normal) / spacing;
+            low = std::min(low, h), high = std::max(high, h);
+        }
+        work += (high - low + 1) * double(Area.Points.size());
+        // Far from the pattern's base, counting lines one by one would not move the count.
+        if (!(high - low <= double(kMaxPatternLines)) || work > kMaxPatternWork || std::fabs(low) > 1e12 ||
+            std::fabs(high) > 1e12)
+            return false;
+        double period = 0;
+        for (double d : line.Dashes)
+            period += std::fabs(d);
+        const bool dashed = std::isfinite(period) && period > 0;
+        for (double n = std::ceil(low); n <= high; ++n) {
+            const QPointF origin = base + offset * n;
+            const std::vector<double> t = Crossings(Area, origin, dir);
+            for (std::size_t i = 0; i + 1 < t.size(); i += 2) {
+                if (!dashed) {
+                    if (!piece(origin + dir * t[i], origin + dir * t[i + 1]))
+                        return false;
+                    continue;
+                }
+                // Dashes run from each line's own origin; a dot is drawn as a short dash.
+                for (double at = std::floor(t[i] / period) * period; at < t[i + 1];) {
+                    for (double d : line.Dashes) {
+                        const double len = d == 0 ? period / 50 : std::fabs(d);
+                        const double from = std::max(at, t[i]), to = std::min(at + len, t[i + 1]);
+                        if (d >= 0 && to > from && !piece(origin + dir * from, origin + dir * to))
+                            return false;
+                        at += d == 0 ? 0 : len;
+                        if (++steps > 4 * allowed)
+                            return false;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
 void CadArcPoints(std::vector<QPointF> &Out, QPointF C, double Rx, double Ry, double Rot, double A1,
                   double A2)
 {
@@ -42,6 +167,54 @@ void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulg
         Out.insert(Out.end(), arc.begin() + 1, arc.end() - 1);
 }
 
+namespace {
+
+// Splines are flattened until each piece lies within this share of the curve's size of the
+// curve: finer than a preview's pixel at any size it fits.
+constexpr double kFlatness = 1.0 / 2000;
+
+double ControlSize(const std::vector<QPointF> &Points)
+{
+    double l = 1e300, r = -1e300, t = 1e300, b = -1e300;
+    for (const QPointF &q : Points)
+        l = std::min(l, q.x()), r = std::max(r, q.x()), t = std::min(t, q.y()), b = std::max(b, q.y());
+    return Points.empty() ? 0 : std::hypot(r - l, b - t);
+}
+
+// The deepest halving of one span: a curve of many spans gets fewer, so that no spline
+// makes more than about 64 K points however many spans it has.
+int MaxDepth(std::size_t Spans)
+{
+    int depth = 8;
+    while (depth > 3 && (std::size_t(1) << depth) * Spans > 65536)
+        --depth;
+    return depth;
+}
+
+// Appends the points of F after T0 up to T1 (F(T0) = P0 is already out), halving each piece
+// until its middle lies within Tolerance of its chord.
+template <class F>
+void Flatten(std::vector<QPointF> &Out, const F &Curve, double T0, QPointF P0, double T1, QPointF P1,
+             double Tolerance, int Depth, int MaxDepth)
+{
+    const double tm = (T0 + T1) / 2;
+    const QPointF pm = Curve(tm);
+    const QPointF chord = P1 - P0;
+    const double len = std::hypot(chord.x(), chord.y());
+    const QPointF off = pm - (P0 + P1) / 2;
+    const double dist =
+        len > 0 ? std::fabs(off.x() * chord.y() - off.y() * chord.x()) / len : std::hypot(off.x(), off.y());
+    // Two halvings at least: a curve can cross its chord in the middle of a span.
+    if (Depth >= MaxDepth || (Depth >= 2 && !(dist > Tolerance))) {
+        Out.push_back(P1);
+        return;
+    }
+    Flatten(Out, Curve, T0, P0, tm, pm, Tolerance, Depth + 1, MaxDepth);
+    Flatten(Out, Curve, tm, pm, T1, P1, Tolerance, Depth + 1, MaxDepth);
+}
+
+} // namespace
+
 bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<double> &Knots,
                      const std::vector<QPointF> &Control, const std::vector<double> &Weights)
 {
@@ -55,8 +228,10 @@ bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<do
     const bool rational = Weights.size() == n;
     const std::size_t p = std::size_t(Degree);
     std::vector<double> x(p + 1), y(p + 1), w(p + 1);
-    // De Boor's algorithm over each span of non-zero length, a few points per span.
-    auto eval = [&](std::size_t k, double t) {
+    std::size_t span = p;
+    // De Boor's algorithm within the current span.
+    auto eval = [&](double t) {
+        const std::size_t k = span;
         for (std::size_t j = 0; j <= p; ++j) {
             const std::size_t i = k - p + j;
             w[j] = rational ? Weights[i] : 1;
@@ -72,17 +247,20 @@ bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<do
                 y[j] = (1 - a) * y[j - 1] + a * y[j];
                 w[j] = (1 - a) * w[j - 1] + a * w[j];
             }
-        if (w[p] != 0)
-            Out.emplace_back(x[p] / w[p], y[p] / w[p]);
+        return w[p] != 0 ? QPointF(x[p] / w[p], y[p] / w[p]) : QPointF(x[p], y[p]);
     };
-    constexpr int kPerSpan = 8;
+    const double tolerance = ControlSize(Control) * kFlatness;
+    const int depth = MaxDepth(n - p);
     bool any = false;
-    for (std::size_t k = p; k < n; ++k) {
-        const double t0 = Knots[k], t1 = Knots[k + 1];
+    for (; span < n; ++span) {
+        const double t0 = Knots[span], t1 = Knots[span + 1];
         if (!(t1 > t0))
             continue;
-        for (int s = any ? 1 : 0; s <= kPerSpan; ++s)
-            eval(k, s == kPerSpan ? t1 : t0 + (t1 - t0) * s / kPerSpan);
+        const QPointF first = eval(t0);
+        if (!any)
+            Out.push_back(first);
+        const QPointF end = eval(t1);
+        Flatten(Out, eval, t0, first, t1, end, tolerance, 0, depth);
         any = true;
     }
     return any;
@@ -101,16 +279,19 @@ void CadFitPoints(std::vector<QPointF> &Out, const std::vector<QPointF> &Fit, bo
         return Fit[std::size_t(std::clamp<std::ptrdiff_t>(i, 0, std::ptrdiff_t(n) - 1))];
     };
     const std::size_t segments = Closed ? n : n - 1;
-    constexpr int kPerSegment = 8;
+    const double tolerance = ControlSize(Fit) * kFlatness;
+    const int depth = MaxDepth(segments);
     Out.push_back(Fit[0]);
     for (std::size_t s = 0; s < segments; ++s) {
         const QPointF p0 = at(std::ptrdiff_t(s) - 1), p1 = at(std::ptrdiff_t(s)),
                       p2 = at(std::ptrdiff_t(s) + 1), p3 = at(std::ptrdiff_t(s) + 2);
-        for (int k = 1; k <= kPerSegment; ++k) {
-            const double t = double(k) / kPerSegment, t2 = t * t, t3 = t2 * t;
-            Out.push_back(0.5 * ((2 * p1) + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 +
-                                 (-p0 + 3 * p1 - 3 * p2 + p3) * t3));
-        }
+        // Catmull-Rom through the fit points.
+        auto curve = [&](double t) {
+            const double t2 = t * t, t3 = t2 * t;
+            return 0.5 * ((2 * p1) + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 +
+                          (-p0 + 3 * p1 - 3 * p2 + p3) * t3);
+        };
+        Flatten(Out, curve, 0, p1, 1, p2, tolerance, 0, depth);
     }
 }
 

@@ -2,6 +2,8 @@
 // B-splines. Every routine bounds the points it makes.
 #pragma once
 
+#include "platform/cad_drawing.h"
+
 #include <QPointF>
 
 #include <vector>
@@ -24,6 +26,22 @@ bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<do
 
 // A smooth curve through fit points (Catmull-Rom), for splines given only by them.
 void CadFitPoints(std::vector<QPointF> &Out, const std::vector<QPointF> &Fit, bool Closed);
+
+// One line family of a hatch pattern: lines at AngleDeg through Base, each next one moved
+// by Offset, dashed by Dashes (dashes positive, gaps negative, dots zero; none: solid).
+struct TCadHatchLine {
+    double AngleDeg = 0;
+    QPointF Base, Offset;
+    std::vector<double> Dashes;
+};
+
+// Adds the pattern's lines inside the loops of Area (even-odd) to Out, each piece a loop of
+// two points; false when the pattern is finer than a preview draws or would make more
+// pieces than Budget allows (a drawing's patterns share one budget, spent as they are made).
+bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines, TCadPath &Out,
+                   std::size_t &Budget);
+// The pieces all patterns of one drawing may make.
+inline constexpr std::size_t kCadPatternBudget = 2'000'000;
 
 // Sweep from A1 to A2 in degrees counter-clockwise, in (0, 360].
 double CadCcwSweep(double A1, double A2);

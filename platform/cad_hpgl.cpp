@@ -1,9 +1,11 @@
 // HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
-// rectangles and wedges (edged and filled), polygons (PM, FP, EP), labels (LB), pens (SP,
-// PW, PC), line types (LT) and user scaling (IN, IP, SC). Unknown instructions are skipped,
-// as a plotter does; PCL around the plot is passed over.
+// rectangles and wedges (edged and filled), polygons (PM, FP, EP) with solid and hatched
+// fills (FT), labels (LB, SI, DI), pens (NP, SP, PW, WU, PC, TR), line types (LT), user scaling
+// (IN, DF, IP, SC) and the plot's rotation (RO). Unknown instructions are skipped, as a
+// plotter does, quoted strings with them; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
+#include "platform/cad_hpgl_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -15,21 +17,62 @@ namespace tessary {
 
 namespace {
 
-constexpr double kUnitsPerMm = 40; // plotter units
 constexpr double kDefaultPenMm = 0.35;
+constexpr double kDefaultPenRelative = 0.1;  // per cent of the P1-P2 diagonal
+constexpr double kDefaultCharHeight = 0.269; // centimetres
+// The most points a plot may hold: more than any preview shows, and refused before the
+// points of a hostile file fill memory.
+constexpr std::size_t kMaxPlotPoints = 4'000'000;
+// What one instruction's numbers are read in: pen moves go on in pieces of this many.
+constexpr std::size_t kNumbersAtOnce = 1'000'000;
 
 class HpglReader
 {
 public:
     explicit HpglReader(const QByteArray &Data) : fData(Data)
     {
+        Initialize();
+        // A plot wrapped in PCL starts in PCL; the plot begins at the switch to HP-GL/2.
+        fInPcl = Data.contains("\x1b%") && Data.left(2) == "\x1b"
+                                                           "E";
+    }
+
+    // IN: the plotter as it starts: its default palette of 8 pens, P1 and P2, no rotation,
+    // and the defaults of DF.
+    void Initialize()
+    {
+        EndPath(); // in the pen it was drawn with
         const QRgb colors[8] = {qRgb(255, 255, 255), qRgb(0, 0, 0),   qRgb(255, 0, 0),   qRgb(0, 255, 0),
                                 qRgb(255, 255, 0),   qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255)};
         for (std::size_t i = 0; i < fPens.size(); ++i)
             fPens[i] = {i < 8 ? colors[i] : qRgb(0, 0, 0), kDefaultPenMm};
-        // A plot wrapped in PCL starts in PCL; the plot begins at the switch to HP-GL/2.
-        fInPcl = Data.contains("\x1b%") && Data.left(2) == "\x1b"
-                                                           "E";
+        fPenCount = 8;
+        fRelativeWidths = false;
+        fP1 = QPointF(0, 0), fP2 = QPointF(10000, 7500);
+        fRotation = QTransform();
+        fRotationDeg = 0;
+        fDown = false;
+        fPen = QPointF();
+        fPenNumber = PenIndex(fPenNumber);
+        Defaults();
+    }
+
+    // DF: scaling, labels, line type, fill type and polygon mode as they start.
+    void Defaults()
+    {
+        EndPath();
+        fAbsolute = true;
+        fUserToPlot = QTransform();
+        fUserScale = 1;
+        fLabelTerminator = 0x03;
+        fDirectionDeg = 0;
+        fCharHeight = kDefaultCharHeight;
+        fLineType = kCadContinuous;
+        fFillType = 1;
+        fFillSpacing = 0;
+        fFillAngle = 0;
+        fPolygonMode = false;
+        fTransparent = true;
     }
 
     TCadReadResult Read()
@@ -61,7 +104,6 @@ public:
         if (layout.IsEmpty())
             return {std::nullopt, QStringLiteral("The plot file holds nothing to draw.")};
         TCadDrawing drawing;
-        drawing.UnitsPerMm = kUnitsPerMm;
         drawing.LineTypes = std::move(fLineTypes);
         drawing.Entities = fEntities;
         drawing.Layouts.push_back(std::move(layout));
@@ -74,105 +116,79 @@ public:
 private:
     struct Pen {
         QRgb Color;
-        double WidthMm;
+        double Width; // millimetres, or per cent of the P1-P2 diagonal (WU1)
     };
 
-    // PCL escape sequences end at their first capital; ESC%nB enters HP-GL/2, ESC%nA leaves it.
-    void Escape()
-    {
-        ++fPos;
-        const bool percent = fPos < fData.size() && fData[fPos] == '%';
-        while (fPos < fData.size()) {
-            const unsigned char c = static_cast<unsigned char>(fData[fPos++]);
-            if (c >= 'A' && c <= 'Z') {
-                if (percent && (c == 'A' || c == 'B'))
-                    fInPcl = c == 'A';
-                break;
-            }
-        }
-    }
+    void Escape() { hpgl::SkipEscape(fData, fPos, fInPcl); }
 
-    bool Number(double &V)
-    {
-        while (fPos < fData.size() && (fData[fPos] == ' ' || fData[fPos] == ',' || fData[fPos] == '\r' ||
-                                       fData[fPos] == '\n' || fData[fPos] == '\t'))
-            ++fPos;
-        const qsizetype start = fPos;
-        if (fPos < fData.size() && (fData[fPos] == '-' || fData[fPos] == '+'))
-            ++fPos;
-        while (fPos < fData.size() &&
-               (std::isdigit(static_cast<unsigned char>(fData[fPos])) || fData[fPos] == '.'))
-            ++fPos;
-        bool ok = false;
-        const double v = fData.mid(start, fPos - start).toDouble(&ok);
-        if (!ok || !std::isfinite(v) || std::fabs(v) > 1e12) {
-            fPos = start;
-            return false;
-        }
-        V = v;
-        return true;
-    }
+    bool Number(double &V) { return hpgl::ReadNumber(fData, fPos, V); }
 
     std::vector<double> Numbers()
     {
         std::vector<double> v;
         double x = 0;
-        while (v.size() < 1'000'000 && Number(x))
+        while (v.size() < kNumbersAtOnce && Number(x))
             v.push_back(x);
         return v;
     }
 
-    void SkipToTerminator()
+    void SkipToTerminator() { hpgl::SkipParameters(fData, fPos); }
+
+    // Text up to the label terminator (LB, and the texts of WD and BL that are not drawn).
+    QString TerminatedText()
     {
-        while (fPos < fData.size() && fData[fPos] != ';' && fData[fPos] != 0x1B &&
-               !std::isalpha(static_cast<unsigned char>(fData[fPos])))
-            ++fPos;
+        const qsizetype start = fPos;
+        const qsizetype end = fData.indexOf(fLabelTerminator, fPos);
+        fPos = end < 0 ? fData.size() : end + 1;
+        return QString::fromLatin1(fData.mid(start, (end < 0 ? fData.size() : end) - start));
     }
 
-    QPointF Plot(const QPointF &User) const { return fUserToPlot.map(User); }
+    QPointF Plot(const QPointF &User) const { return fRotation.map(fUserToPlot.map(User)); }
 
     bool Count(std::size_t N)
     {
         fPointCount += N;
-        fTooLarge = fTooLarge || fPointCount > kCadExpansionBudget;
+        fTooLarge = fTooLarge || fPointCount > kMaxPlotPoints;
         return !fTooLarge;
     }
 
     TCadStyle PenStyle() const
     {
-        const Pen &p = fPens[std::size_t(std::clamp(fPenNumber, 0, int(fPens.size()) - 1))];
+        const Pen &p = fPens[std::size_t(fPenNumber)];
         TCadStyle s;
+        // White paints white where it is drawn at all (TR0): it covers what lies below.
         s.TrueColor = 0xFF000000u | p.Color;
-        s.Weight = int(std::clamp(p.WidthMm * 100, 0.0, 1000.0));
+        // A width in millimetres is a line weight; one relative to the plot is its geometry.
+        s.Weight = fRelativeWidths ? kCadDefaultWeight : int(std::clamp(p.Width * 100, 0.0, 1000.0));
         s.LineType = fLineType;
         return s;
     }
 
-    // LT type[,length[,mode]]: the plotter's fixed patterns, in per cent of the pattern's
-    // length (by default 4 % of the P1-P2 diagonal; mode 1 gives it in millimetres).
+    // A pen's width in plotter units when the plot gives widths relative to P1-P2 (WU1).
+    double PenGeometryWidth() const
+    {
+        if (!fRelativeWidths)
+            return 0;
+        return fPens[std::size_t(fPenNumber)].Width / 100 * Diagonal();
+    }
+
+    // Pen numbers past the palette wrap round it, as the plotter's own do.
+    int PenIndex(double N) const
+    {
+        if (!(N >= 0) || N > 1e9)
+            return 0;
+        return int(std::fmod(std::floor(N), double(fPenCount)));
+    }
+
     void LineType(const std::vector<double> &V)
     {
         EndPath();
-        static const std::vector<double> kPatterns[9] = {{0, -100},
-                                                         {0, -100},
-                                                         {50, -50},
-                                                         {70, -30},
-                                                         {80, -10, 0, -10},
-                                                         {70, -10, 10, -10},
-                                                         {50, -10, 10, -10, 10, -10},
-                                                         {70, -10, 0, -10, 0, -10},
-                                                         {50, -10, 0, -10, 10, -10, 0, -10}};
         if (V.empty()) {
             fLineType = kCadContinuous;
             return;
         }
-        const int type = int(std::clamp(std::fabs(V[0]), 0.0, 8.0));
-        const double diagonal = std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y());
-        const double length = V.size() > 1 && V[1] > 0 ? std::min(V[1], 1e6) : 4;
-        const double units = V.size() > 2 && V[2] == 1 ? length * kUnitsPerMm : length / 100 * diagonal;
-        TCadLineType t{QStringLiteral("LT%1").arg(type), {}};
-        for (double percent : kPatterns[type])
-            t.Pattern.push_back(percent / 100 * units);
+        TCadLineType t{QStringLiteral("LT%1").arg(int(std::clamp(std::fabs(V[0]), 0.0, 8.0))),
+                       hpgl::LineTypePattern(V, Diagonal())};
         // Plots switch among a few patterns: keep each once.
         for (std::size_t i = 1; i < fLineTypes.size(); ++i)
             if (fLineTypes[i].Pattern == t.Pattern) {
@@ -183,9 +199,21 @@ private:
         fLineTypes.push_back(std::move(t));
     }
 
+    double Diagonal() const { return std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y()); }
+
+    // In transparency mode (TR1, as the plotter starts) white changes nothing it is drawn
+    // over: a white pen draws nothing.
+    bool Invisible() const
+    {
+        return fTransparent && (fPens[std::size_t(fPenNumber)].Color & 0xFFFFFF) == 0xFFFFFF;
+    }
+
     void AddPath(TCadPath P)
     {
+        if (Invisible())
+            return;
         P.Style = PenStyle();
+        P.Width = PenGeometryWidth();
         ++fEntities;
         fLayout->Paths.push_back(std::move(P));
     }
@@ -220,7 +248,7 @@ private:
             fPen = P;
             return;
         }
-        if (fDown && fPenNumber != 0) {
+        if (fDown) {
             PenDown();
             if (Count(1))
                 fPath.Points.push_back(Plot(P));
@@ -250,49 +278,39 @@ private:
     void Closed(std::vector<QPointF> Points, bool Filled = false)
     {
         EndPath();
-        if (!Count(Points.size()) || fPenNumber == 0)
+        if (!Count(Points.size()))
             return;
         TCadPath p;
         p.Closed = true;
-        p.Filled = Filled;
         for (QPointF &q : Points)
             q = Plot(q);
         p.Points = std::move(Points);
+        if (Filled)
+            return Fill(std::move(p));
         AddPath(std::move(p));
     }
 
-    // One number of an encoded polyline: base-64 or base-32 digits, least significant first,
-    // the last one marked; the sign is the lowest bit.
-    bool Encoded(double &V)
+    // A filled area by the fill type: solid (1, 2), parallel lines (3) or crossed lines (4)
+    // FT gives the spacing of in user units and the angle of; others fill solid.
+    void Fill(TCadPath Area)
     {
-        std::uint64_t value = 0, scale = 1;
-        for (int digits = 0; fPos < fData.size() && digits < 11;) {
-            const int c = static_cast<unsigned char>(fData[fPos]);
-            int digit = -1;
-            bool last = false;
-            if (fBase32 && c >= 63 && c <= 126)
-                digit = (c - 63) % 32, last = c >= 95;
-            else if (!fBase32 && c >= 63 && c <= 126)
-                digit = c - 63;
-            else if (!fBase32 && c >= 191 && c <= 254)
-                digit = c - 191, last = true;
-            else if (c < 32) {
-                ++fPos; // line breaks inside the data
-                continue;
-            } else
-                return false;
-            ++fPos;
-            ++digits;
-            value += std::uint64_t(digit) * scale;
-            scale *= fBase32 ? 32 : 64;
-            if (last) {
-                const double magnitude = double(value >> 1);
-                V = (value & 1 ? -magnitude : magnitude) / double(1ULL << fFractionBits);
-                return true;
-            }
+        if (fFillType != 3 && fFillType != 4) {
+            Area.Filled = true;
+            return AddPath(std::move(Area));
         }
-        return false;
+        const double spacing = fFillSpacing > 0 ? fFillSpacing * fUserScale : Diagonal() / 100;
+        const std::vector<TCadHatchLine> lines =
+            hpgl::FillLines(fFillType, spacing, fFillAngle + fRotationDeg);
+        TCadPath hatch;
+        if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
+            Area.Filled = true; // finer than the preview shows: it looks filled
+            return AddPath(std::move(Area));
+        }
+        if (!hatch.Points.empty())
+            AddPath(std::move(hatch));
     }
+
+    bool Encoded(double &V) { return hpgl::EncodedNumber(fData, fPos, fBase32, fFractionBits, V); }
 
     void EncodedPolyline()
     {
@@ -335,27 +353,23 @@ private:
     void SelectPen(double N)
     {
         EndPath();
-        fPenNumber = int(std::clamp(N, -1.0, double(fPens.size() - 1)));
+        fPenNumber = PenIndex(N);
     }
 
     void Label()
     {
         fSawInstruction = true;
-        const qsizetype start = fPos;
-        while (fPos < fData.size() && fData[fPos] != fLabelTerminator)
-            ++fPos;
-        QString text = QString::fromLatin1(fData.mid(start, fPos - start));
-        ++fPos;
+        QString text = TerminatedText();
         text.remove('\r');
         text.replace('\n', ' ');
         EndPath();
-        if (text.trimmed().isEmpty() || fPenNumber == 0)
+        if (text.trimmed().isEmpty() || Invisible())
             return;
         TCadText t;
         t.Text = text;
         t.Pos = Plot(fPen);
-        t.Height = fCharHeight * kUnitsPerMm * 10; // centimetres
-        t.AngleDeg = fDirectionDeg;
+        t.Height = fCharHeight * hpgl::kUnitsPerMm * 10; // centimetres
+        t.AngleDeg = fDirectionDeg + fRotationDeg;
         t.Style = PenStyle();
         ++fEntities;
         fLayout->Texts.push_back(std::move(t));
@@ -364,24 +378,28 @@ private:
     void Scale(const std::vector<double> &V)
     {
         fUserToPlot = QTransform();
-        if (V.size() < 4)
-            return;
-        const double type = V.size() > 4 ? V[4] : 0;
-        const double px = fP2.x() - fP1.x(), py = fP2.y() - fP1.y();
-        double sx = 1, sy = 1;
-        if (type == 2) { // point factor: xmin, xfactor, ymin, yfactor
-            sx = V[1], sy = V[3];
-        } else {
-            if (V[1] == V[0] || V[3] == V[2])
+        fUserScale = 1;
+        hpgl::Scaling(V, fP1, fP2, fUserToPlot, fUserScale);
+    }
+
+    // RO: the plot turned a quarter, half or three quarters counter-clockwise.
+    void Rotate(const std::vector<double> &V)
+    {
+        EndPath();
+        const double deg = V.empty() ? 0 : V[0];
+        fRotationDeg = deg == 90 || deg == 180 || deg == 270 ? deg : 0;
+        fRotation = QTransform().rotate(fRotationDeg);
+    }
+
+    // Pen moves of PU, PD, PA and PR, read in pieces so that no number of them is lost.
+    void MoveInstruction(bool Relative)
+    {
+        for (;;) {
+            const std::vector<double> v = Numbers();
+            Moves(v, Relative);
+            if (v.size() < kNumbersAtOnce || fTooLarge)
                 return;
-            sx = px / (V[1] - V[0]), sy = py / (V[3] - V[2]);
-            if (type == 1) // isotropic
-                sx = sy = std::copysign(std::min(std::fabs(sx), std::fabs(sy)), sx);
         }
-        if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0)
-            return;
-        const double xmin = V[0], ymin = V[2];
-        fUserToPlot = QTransform(sx, 0, 0, sy, fP1.x() - xmin * sx, fP1.y() - ymin * sy);
     }
 
     void Instruction(char A, char B)
@@ -392,53 +410,73 @@ private:
             return Label();
         if (is("PE"))
             return EncodedPolyline();
-        if (is("DT")) {
-            if (fPos < fData.size() && fData[fPos] != ';')
-                fLabelTerminator = fData[fPos++];
+        if (is("WD") || is("BL")) {
+            TerminatedText(); // shown on a plotter's panel or kept for later: not drawn
+            return;
+        }
+        if (is("DT") || is("SM")) {
+            // One character of their own, a letter as likely as not.
+            if (fPos < fData.size() && fData[fPos] != ';') {
+                if (is("DT"))
+                    fLabelTerminator = fData[fPos];
+                ++fPos;
+            }
             SkipToTerminator();
             return;
         }
-        const std::vector<double> v = Numbers();
-        bool known = true;
-        if (is("IN") || is("DF")) {
-            EndPath();
-            fAbsolute = true;
-            fDown = false;
-            fPen = QPointF();
-            fUserToPlot = QTransform();
-            fLabelTerminator = 0x03;
-            fDirectionDeg = 0;
-            fLineType = kCadContinuous;
-        } else if (is("PU")) {
-            fDown = false;
-            EndPath();
-            Moves(v, !fAbsolute);
-        } else if (is("PD")) {
-            fDown = true;
-            if (v.empty() && fPenNumber != 0) {
+        if (is("PU") || is("PD")) {
+            fSawInstruction = true;
+            const bool down = is("PD");
+            fDown = down;
+            if (!down)
+                EndPath();
+            // PD without coordinates puts a dot where the pen is; a polygon's outline has none.
+            if (down && !fPolygonMode && !HasNumber()) {
                 PenDown();
                 fPenDownDot = true;
             }
-            Moves(v, !fAbsolute);
-        } else if (is("PA")) {
-            fAbsolute = true;
-            Moves(v, false);
-        } else if (is("PR")) {
-            fAbsolute = false;
-            Moves(v, true);
+            MoveInstruction(!fAbsolute);
+            return SkipToTerminator();
+        }
+        if (is("PA") || is("PR")) {
+            fSawInstruction = true;
+            fAbsolute = is("PA");
+            MoveInstruction(!fAbsolute);
+            return SkipToTerminator();
+        }
+        const std::vector<double> v = Numbers();
+        bool known = true;
+        if (is("IN")) {
+            Initialize();
+        } else if (is("DF")) {
+            Defaults();
         } else if (is("SP")) {
             SelectPen(v.empty() ? 0 : v[0]);
+        } else if (is("NP")) {
+            // The palette's size: a power of two, at least two pens.
+            int n = 2;
+            while (!v.empty() && n < int(fPens.size()) && n < v[0])
+                n *= 2;
+            EndPath();
+            fPenCount = v.empty() ? 8 : n;
+            fPenNumber = PenIndex(fPenNumber);
+        } else if (is("WU")) {
+            EndPath();
+            fRelativeWidths = !v.empty() && v[0] == 1;
+            for (Pen &p : fPens)
+                p.Width = fRelativeWidths ? kDefaultPenRelative : kDefaultPenMm;
         } else if (is("PW")) {
-            const double w = v.empty() ? kDefaultPenMm : std::clamp(v[0], 0.0, 10.0);
+            const double w = v.empty() ? (fRelativeWidths ? kDefaultPenRelative : kDefaultPenMm)
+                                       : std::clamp(v[0], 0.0, fRelativeWidths ? 100.0 : 10.0);
             EndPath();
             if (v.size() >= 2)
-                fPens[std::size_t(std::clamp(v[1], 0.0, double(fPens.size() - 1)))].WidthMm = w;
+                fPens[std::size_t(PenIndex(v[1]))].Width = w;
             else
                 for (Pen &p : fPens)
-                    p.WidthMm = w;
+                    p.Width = w;
         } else if (is("PC") && v.size() >= 4) {
             EndPath();
-            fPens[std::size_t(std::clamp(v[0], 0.0, double(fPens.size() - 1)))].Color =
+            fPens[std::size_t(PenIndex(v[0]))].Color =
                 qRgb(int(std::clamp(v[1], 0.0, 255.0)), int(std::clamp(v[2], 0.0, 255.0)),
                      int(std::clamp(v[3], 0.0, 255.0)));
         } else if (is("IP")) {
@@ -446,10 +484,14 @@ private:
                 fP1 = QPointF(v[0], v[1]), fP2 = QPointF(v[2], v[3]);
             else if (v.size() >= 2)
                 fP2 += QPointF(v[0], v[1]) - fP1, fP1 = QPointF(v[0], v[1]);
+            else
+                fP1 = QPointF(0, 0), fP2 = QPointF(10000, 7500);
         } else if (is("SC")) {
             Scale(v);
-        } else if (is("SI") && v.size() >= 2) {
-            fCharHeight = std::clamp(std::fabs(v[1]), 0.001, 100.0);
+        } else if (is("RO")) {
+            Rotate(v);
+        } else if (is("SI")) {
+            fCharHeight = v.size() >= 2 ? std::clamp(std::fabs(v[1]), 0.001, 100.0) : kDefaultCharHeight;
         } else if (is("DI")) {
             fDirectionDeg = v.size() >= 2 && (v[0] != 0 || v[1] != 0)
                                 ? std::atan2(v[1], v[0]) * 180 / std::numbers::pi
@@ -461,7 +503,7 @@ private:
             Closed(std::move(c));
         } else if ((is("AA") || is("AR")) && v.size() >= 3) {
             const QPointF c = is("AA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
-            if (fPenNumber != 0 && fDown)
+            if (fDown && !fPolygonMode)
                 PenDown();
             Arc(c, v[2]);
         } else if ((is("EA") || is("RA") || is("ER") || is("RR")) && v.size() >= 2) {
@@ -476,34 +518,57 @@ private:
             Closed(std::move(w), is("WG"));
         } else if (is("LT")) {
             LineType(v);
-        } else if (is("PM")) {
-            const int mode = v.empty() ? 0 : int(v[0]);
+        } else if (is("FT")) {
+            fFillType = v.empty() ? 1 : int(std::clamp(v[0], 0.0, 100.0));
+            fFillSpacing = v.size() > 1 && (fFillType == 3 || fFillType == 4) ? std::fabs(v[1]) : 0;
+            fFillAngle = v.size() > 2 && (fFillType == 3 || fFillType == 4) ? v[2] : 0;
+        } else if (is("TR")) {
             EndPath();
-            if (mode == 0) {
-                fPolygonMode = true;
-                fPolygon = TCadPath{};
-                // The pen's place starts the outline.
-                if (Count(1))
-                    fPolygon.Points.push_back(Plot(fPen));
-            } else if (mode == 1 && !fPolygon.Points.empty()) {
-                fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
-                if (Count(1))
-                    fPolygon.Points.push_back(Plot(fPen));
-            } else if (mode == 2) {
-                fPolygonMode = false;
-            }
-        } else if ((is("FP") || is("EP")) && fPolygon.Points.size() > 2 && fPenNumber != 0 &&
-                   Count(fPolygon.Points.size())) {
+            fTransparent = v.empty() || v[0] != 0;
+        } else if (is("PM")) {
+            PolygonMode(v.empty() ? 0 : int(std::clamp(v[0], -1.0, 3.0)));
+        } else if ((is("FP") || is("EP")) && fPolygon.Points.size() >= 2 && Count(fPolygon.Points.size())) {
+            // Two points make a polygon too: plot writers edge every polyline this way.
             EndPath();
             TCadPath p = fPolygon;
             p.Closed = true;
-            p.Filled = is("FP");
-            AddPath(std::move(p));
+            if (is("FP"))
+                Fill(std::move(p));
+            else
+                AddPath(std::move(p));
         } else {
-            known = false;
+            known = is("FP") || is("EP");
         }
         fSawInstruction = fSawInstruction || known;
         SkipToTerminator();
+    }
+
+    void PolygonMode(int Mode)
+    {
+        EndPath();
+        if (Mode == 0) {
+            fPolygonMode = true;
+            fPolygon = TCadPath{};
+            // The pen's place starts the outline.
+            if (Count(1))
+                fPolygon.Points.push_back(Plot(fPen));
+        } else if (Mode == 1 && !fPolygon.Points.empty()) {
+            fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
+            if (Count(1))
+                fPolygon.Points.push_back(Plot(fPen));
+        } else if (Mode == 2) {
+            fPolygonMode = false;
+        }
+    }
+
+    // Whether a number follows (after blanks and commas) without reading it.
+    bool HasNumber()
+    {
+        const qsizetype at = fPos;
+        double x = 0;
+        const bool yes = Number(x);
+        fPos = at;
+        return yes;
     }
 
     const QByteArray &fData;
@@ -525,8 +590,17 @@ private:
     TCadPath fPolygon; // in plotter units
     int fFractionBits = 0;
     int fPenNumber = 1;
+    int fPenCount = 8;
+    bool fRelativeWidths = false; // WU1
+    QTransform fRotation;         // RO
+    double fRotationDeg = 0;
+    double fUserScale = 1; // plotter units per user unit
+    int fFillType = 1;
+    double fFillSpacing = 0, fFillAngle = 0;
+    bool fTransparent = true;                       // TR
+    std::size_t fPatternBudget = kCadPatternBudget; // pieces hatched fills may still make
     char fLabelTerminator = 0x03;
-    double fCharHeight = 0.269; // centimetres
+    double fCharHeight = kDefaultCharHeight; // centimetres
     double fDirectionDeg = 0;
     std::size_t fPointCount = 0;
     std::size_t fEntities = 0;

@@ -58,9 +58,15 @@ public:
         const QRectF box(QPointF(l, t), QPointF(r, b));
         if (fPoints.empty() || !box.adjusted(-1, -1, 1, 1).intersects(fClip))
             return;
-        if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1))
+        if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1)) {
+            // A fill costs by the pixels it covers: thousands of fills of the whole picture
+            // take as long as millions of lines.
+            const QRectF shown = box.intersected(fClip);
+            if (!Spend(std::uint64_t(shown.width() * shown.height() / 512)))
+                return;
             return Fill(Path, color);
-        double width = WeightPixels(R.Weight);
+        }
+        double width = CadWeightPixels(R.Weight);
         if (Path.Width > 0)
             width = std::max(width, Path.Width * LengthFactor(full));
         if (fPoints.size() == 1 || (box.width() < 1 && box.height() < 1)) {
@@ -101,7 +107,7 @@ public:
         const Letters &font = letters ? Sized(heightPx * 100 / fBase.Cap) : fBase;
         const QStringList lines = T.Text.contains('\n') ? T.Text.split('\n') : QStringList{T.Text};
         const double k = T.Height / font.Cap; // drawing units per font unit
-        const double lineStep = 1.667 * font.Cap;
+        const double lineStep = kCadLineSpacing * font.Cap;
         const double n = double(lines.size() - 1);
         const double dy = T.VAlign == 1   ? -n * lineStep
                           : T.VAlign == 2 ? -(n * lineStep - font.Cap) / 2
@@ -113,10 +119,11 @@ public:
         place.rotate(T.AngleDeg);
         place.scale(T.WidthFactor * k, -k);
         const QTransform toScreen = place * full;
+        QTransform painterBase;
         if (letters) {
             Flush();
             fP.save();
-            fP.setTransform(toScreen, true);
+            painterBase = fP.worldTransform();
             fP.setFont(font.Font);
             fP.setPen(Color(R));
         }
@@ -126,13 +133,18 @@ public:
             fLetters += std::uint64_t(line.size());
             if (!Spend(std::uint64_t(line.size()) / 8))
                 break;
-            // Counting letters is enough for a line that stands in for them.
-            const double w =
-                letters ? font.Metrics.horizontalAdvance(line) : font.Advance * double(line.size());
+            // Counting letters is enough for a line that stands in for them. Letters take the
+            // width they were measured with: a small font's hinted letters are wider or
+            // narrower, which would cut a text at the drawing's edge or miss its fitted length.
+            const double w = letters ? CadTextAdvance(line) * font.Cap : font.Advance * double(line.size());
             const double x = T.HAlign == 1 ? -w / 2 : T.HAlign == 2 ? -w : 0;
             const double y = dy + double(i) * lineStep;
             if (letters) {
-                fP.drawText(QPointF(x, y), line);
+                const double drawn = font.Metrics.horizontalAdvance(line);
+                const double stretch = drawn > 0 ? w / drawn : 1;
+                fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) *
+                                toScreen * painterBase);
+                fP.drawText(QPointF(0, 0), line);
                 continue;
             }
             UseLinePen(Color(R).rgb(), 1);
@@ -256,18 +268,12 @@ private:
         fP.setBrush(Qt::NoBrush);
     }
 
-    QColor Color(const TCadResolved &R) const
+    static QColor Color(const TCadResolved &R)
     {
-        // Colour 7 is white on a dark screen and black on paper; the preview is paper.
-        if ((R.Color & 0xFFFFFF) == 0xFFFFFF)
+        // The preview is paper: what is white on a dark screen is black on it.
+        if (R.Color == kCadForeground)
             return Qt::black;
         return QColor::fromRgb(R.Color);
-    }
-
-    double WeightPixels(int Weight) const
-    {
-        const double px = Weight / 100.0 * fD.UnitsPerMm * fV.Scale;
-        return std::isfinite(px) ? std::clamp(px, 1.0, 200.0) : 1.0;
     }
 
     struct Letters {

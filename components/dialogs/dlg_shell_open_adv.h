@@ -314,6 +314,7 @@ private:
     };
     static TFileStamp StampOf(const QString &path);
     TFileStamp fStampLEAD, fStampPDF;
+    TFileStamp fStampCAD;
     // Only the check load of page 1 is in the buffer (the raster buffer's page is not yet set).
     bool fCheckLoadOnly = false;
     int fPdfPageCount = 0;

@@ -265,14 +265,18 @@ void TdlgShellOpenAdv::sePageChange()
 
 bool TdlgShellOpenAdv::OpenCADFile(const QString &name)
 {
-    if (name == fLoadedFileCAD)
+    // A drawing saved again since it was read is read again.
+    if (name == fLoadedFileCAD && StampOf(name) == fStampCAD)
         return true;
     FReloaded = true;
     fLoadedFileCAD.clear();
+    fStampCAD = {};
+    const TFileStamp stamp = StampOf(name);
     if (!fCadNav->LoadFromFile(name))
         return false;
     fLastOpen = fo_CAD;
     fLoadedFileCAD = name;
+    fStampCAD = stamp;
     fLoadedPageCAD = -1;
     return true;
 }

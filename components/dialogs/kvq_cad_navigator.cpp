@@ -29,6 +29,7 @@ bool TKVQCadNavigator::LoadFromFile(const QString &FileName)
         return false;
     }
     fDrawing = std::move(r.Drawing);
+    fWarning = r.Warning;
     fLayout = CadDefaultLayout(*fDrawing);
     update();
     return true;
@@ -38,6 +39,7 @@ void TKVQCadNavigator::Clear()
 {
     fDrawing.reset();
     fLastError.clear();
+    fWarning.clear();
     fLayout = 0;
     update();
 }
@@ -85,14 +87,24 @@ void TKVQCadNavigator::paintEvent(QPaintEvent *)
         p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, nothing);
         return;
     }
-    if (RenderCadLayout(*fDrawing, fLayout, p, View()))
-        return;
-    const QString partial =
-        QStringLiteral("The preview stops here: the drawing holds more than it can show quickly.");
-    const QRect band(0, height() - 2 * fontMetrics().height() - 8, width(), 2 * fontMetrics().height() + 8);
-    p.fillRect(band, Qt::white);
-    p.setPen(Qt::black);
-    p.drawText(band.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, partial);
+    if (!RenderCadLayout(*fDrawing, fLayout, p, View()))
+        DrawNote(p,
+                 QStringLiteral("The preview stops here: the drawing holds more than it can show quickly."));
+    else if (!fWarning.isEmpty())
+        DrawNote(p, fWarning);
+}
+
+void TKVQCadNavigator::DrawNote(QPainter &P, const QString &Text) const
+{
+    // As many lines as the words need at this width.
+    const int lines = fontMetrics()
+                          .boundingRect(QRect(0, 0, std::max(1, width() - 8), height()),
+                                        Qt::AlignCenter | Qt::TextWordWrap, Text)
+                          .height();
+    const QRect band(0, height() - lines - 8, width(), lines + 8);
+    P.fillRect(band, Qt::white);
+    P.setPen(Qt::black);
+    P.drawText(band.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, Text);
 }
 
 // ---- cursors ---------------------------------------------------------------------------

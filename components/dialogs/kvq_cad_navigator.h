@@ -30,6 +30,8 @@ public:
     // The graphic: the drawing read, or none.
     const TCadDrawing *Drawing() const { return fDrawing ? &*fDrawing : nullptr; }
     QString LastError() const { return fLastError; }
+    // What the drawing shown lacks (a file that ends early), said below the picture.
+    QString Warning() const { return fWarning; }
     // The layout shown; setting one that does not exist returns false and keeps the old.
     int CurrentLayout() const { return fLayout; }
     bool SetCurrentLayout(int Index);
@@ -91,8 +93,10 @@ private:
     TCadView View() const;
     void WatchKeys(bool On);
 
+    void DrawNote(QPainter &P, const QString &Text) const;
+
     std::optional<TCadDrawing> fDrawing;
-    QString fLastError;
+    QString fLastError, fWarning;
     int fLayout = 0;
     TCursor fTakeoffCursor = crDefault;
     TCursor fCursor = crDefault;

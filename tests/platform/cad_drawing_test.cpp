@@ -25,13 +25,6 @@ QPoint Px(double X, double Y)
     return QPoint(int(4 + 2 * X), int(204 - 2 * Y));
 }
 
-TCadDrawing Read(const QByteArray &Data)
-{
-    TCadReadResult r = ReadDxf(Data);
-    EXPECT_TRUE(r.Drawing) << r.Error.toStdString();
-    return r.Drawing ? std::move(*r.Drawing) : TCadDrawing{};
-}
-
 // The most strongly coloured pixel within two pixels of P.
 QRgb Strongest(const QImage &Img, QPoint P)
 {
@@ -62,7 +55,7 @@ TEST(CadColors, ByIndexByLayerAndByBlock)
         Line(10, 70, 90, 70, "8\n0\n62\n7\n370\n100\n") +               // 7: black on white
         Line(10, 90, 90, 90, "8\nHIDDEN\n") +                           // layer turned off
         Line(10, 80, 90, 80, "8\n0\n62\n1\n420\n16744448\n370\n100\n"); // true colour orange
-    const TCadDrawing d = Read(Dxf(blocks, entities, layers));
+    const TCadDrawing d = ReadDrawing(Dxf(blocks, entities, layers));
     const QImage img = Rendered(d, QSize(208, 208));
     struct Case {
         double y;
@@ -92,24 +85,41 @@ TEST(CadColors, TheStandardTable)
         EXPECT_EQ(CadIndexColor(c.index), c.color) << c.index;
 }
 
-TEST(CadWeights, HeavierLinesAndWidePolylinesDrawWider)
+TEST(CadWeights, WeightsArePixelsWhateverTheScaleAndWidthsAreGeometry)
 {
-    // At two pixels a millimetre, 2 mm is four pixels wide and a width of 3 units six.
-    const QByteArray entities = Frame() + Line(10, 20, 90, 20, "8\n0\n370\n200\n") + Line(10, 40, 90, 40) +
+    // A line of the default weight, one of 2 mm and a polyline 3 units wide, drawn at two and
+    // at four pixels a unit: the weights keep their pixels, the polyline's width grows.
+    const QByteArray entities = Frame() + Line(10, 20, 90, 20) + Line(10, 40, 90, 40, "8\n0\n370\n200\n") +
                                 "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n43\n3\n10\n10\n20\n60\n10\n90\n20\n60\n" +
                                 Line(10, 80, 90, 80, "8\nTHICK\n");
-    const QByteArray layers = "0\nLAYER\n2\nTHICK\n70\n0\n62\n7\n370\n200\n";
-    const QImage img = Rendered(Read(Dxf({}, entities, layers)), QSize(208, 208));
+    const QByteArray layers = "0\nLAYER\n2\nTHICK\n70\n0\n62\n7\n370\n50\n";
+    const TCadDrawing d = ReadDrawing(Dxf({}, entities, layers));
     struct Case {
         double y;
-        int offset; // pixels above the line's centre
-        bool ink;
-    } cases[] = {{20, 0, true}, {20, 2, true},  {40, 0, true}, {40, 2, false},
-                 {60, 2, true}, {60, 4, false}, {80, 2, true}};
-    for (const Case &c : cases) {
-        const QPoint p = Px(50, c.y) - QPoint(0, c.offset);
-        EXPECT_EQ(qGray(img.pixel(p)) < 160, c.ink) << "y " << c.y << " offset " << c.offset;
+        int pixels2, pixels4; // dark pixels across the line at each scale
+    } cases[] = {{20, 1, 1}, {40, 8, 8}, {60, 6, 12}, {80, 2, 2}};
+    for (int scale : {2, 4}) {
+        const int side = 8 + 100 * scale;
+        const QImage img = Rendered(d, QSize(side, side));
+        for (const Case &c : cases) {
+            const int centre = int(4 + scale * (100 - c.y));
+            int dark = 0;
+            for (int y = centre - 12; y <= centre + 12; ++y)
+                dark += qGray(img.pixel(4 + 50 * scale, y)) < 160;
+            EXPECT_NEAR(dark, scale == 2 ? c.pixels2 : c.pixels4, 1) << "y " << c.y << " at " << scale;
+        }
     }
+}
+
+TEST(CadWeights, ASmallUnitlessDrawingIsNotFilledByItsLines)
+{
+    // A 4 x 3 rectangle with a heavy weight, fitted to 400 x 300: its lines stay thin.
+    const QByteArray weight = "8\n0\n370\n100\n";
+    const TCadDrawing d = ReadDrawing(Dxf({}, Line(0, 0, 4, 0, weight) + Line(4, 0, 4, 3, weight) +
+                                                  Line(4, 3, 0, 3, weight) + Line(0, 3, 0, 0, weight)));
+    const QImage img = Rendered(d, QSize(400, 300));
+    EXPECT_LT(InkPixels(img), 4 * (400 + 300) * 5);
+    EXPECT_EQ(qGray(img.pixel(200, 150)), 255);
 }
 
 TEST(CadText, PlacedTurnedAndAligned)
@@ -138,7 +148,8 @@ TEST(CadText, PlacedTurnedAndAligned)
          {55, 52, 30, 6}},
     };
     for (const Case &c : cases) {
-        const TCadDrawing d = Read(Dxf({}, Frame() + Line(0, 0, 100, 0) + Line(0, 100, 100, 100) + c.entity));
+        const TCadDrawing d =
+            ReadDrawing(Dxf({}, Frame() + Line(0, 0, 100, 0) + Line(0, 100, 100, 100) + c.entity));
         const QImage img = Rendered(d, QSize(208, 208));
         auto ink = [&](const QRectF &R) {
             int n = 0;
@@ -154,7 +165,7 @@ TEST(CadText, PlacedTurnedAndAligned)
 
 TEST(CadText, FormattingCodesAreStripped)
 {
-    const TCadDrawing d = Read(
+    const TCadDrawing d = ReadDrawing(
         Dxf({}, "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n3\n{\\fArial|b1|i0;Plan} \\C1;A\\P\n"
                 "1\nRoom\\~2 \\S1/2; %%c10\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n45%%d %%p0.1 %%uX\n"));
     ASSERT_EQ(d.Layouts[0].Texts.size(), 2u);
@@ -201,7 +212,7 @@ TEST(CadCurves, PointsLieWhereTheFileSays)
     };
     const QByteArray blocks = Block("*D1", Line(1, 2, 9, 2));
     for (const Case &c : cases) {
-        const TCadDrawing d = Read(Dxf(blocks, c.entity));
+        const TCadDrawing d = ReadDrawing(Dxf(blocks, c.entity));
         const auto paths = Flattened(d);
         ASSERT_EQ(paths.size(), 1u) << c.what;
         for (const QPointF &p : paths[0])
@@ -230,7 +241,7 @@ TEST(CadHatch, SolidFillsAndBoundaries)
         "72\n1\n10\n60\n20\n60\n11\n90\n21\n60\n72\n1\n10\n90\n20\n60\n11\n90\n21\n90\n"
         "72\n1\n10\n90\n20\n90\n11\n60\n21\n90\n72\n1\n10\n60\n20\n90\n11\n60\n21\n60\n"
         "97\n0\n75\n0\n76\n1\n52\n0\n41\n1\n77\n0\n78\n0\n98\n0\n";
-    const TCadDrawing d = Read(Dxf({}, Frame() + solid + outline));
+    const TCadDrawing d = ReadDrawing(Dxf({}, Frame() + solid + outline));
     const QImage img = Rendered(d, QSize(208, 208));
     struct Case {
         QPointF at;
@@ -244,7 +255,7 @@ TEST(CadHatch, SolidFillsAndBoundaries)
 
 TEST(CadLayouts, PaperSpaceOnlyLeavesModelEmpty)
 {
-    const TCadDrawing d = Read(Dxf({}, Line(0, 0, 10, 10, "8\n0\n67\n1\n")));
+    const TCadDrawing d = ReadDrawing(Dxf({}, Line(0, 0, 10, 10, "8\n0\n67\n1\n")));
     ASSERT_EQ(d.Layouts.size(), 2u);
     EXPECT_EQ(CadDefaultLayout(d), 0);
     EXPECT_TRUE(d.Layouts[0].Extents().isNull());
@@ -293,7 +304,6 @@ TEST(CadHpgl, PensLabelsAndScaling)
     EXPECT_DOUBLE_EQ(l.Texts[0].AngleDeg, 90);
     EXPECT_EQ(l.Texts[0].Style.TrueColor, qRgb(0, 0, 255));
     EXPECT_EQ(l.Texts[0].Style.Weight, 50);
-    EXPECT_DOUBLE_EQ(r.Drawing->UnitsPerMm, 40);
 }
 
 TEST(CadHpgl, FilledShapes)
@@ -346,7 +356,7 @@ TEST(CadLineTypes, DashedLinesHaveGaps)
         QByteArray data = Dxf({}, Frame() + c.line, layers);
         data.replace("0\nSECTION\n2\nTABLES\n",
                      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n" + ltypes + "0\nENDTAB\n");
-        const QImage img = Rendered(Read(data), QSize(208, 208));
+        const QImage img = Rendered(ReadDrawing(data), QSize(208, 208));
         int runs = 0;
         bool ink = false;
         for (int x = Px(10, 0).x() - 2; x <= Px(87, 0).x() + 2; ++x) {

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace tessary::test {
 
 // A minimal DXF: group codes and values on alternate lines.
@@ -43,6 +45,14 @@ inline QByteArray Block(const QByteArray &Name, const QByteArray &Content)
 inline QByteArray Insert(const QByteArray &Name, double X = 0, double Y = 0, const QByteArray &Extra = {})
 {
     return "0\nINSERT\n8\n0\n2\n" + Name + "\n10\n" + N(X) + "\n20\n" + N(Y) + "\n30\n0\n" + Extra;
+}
+
+// The drawing a DXF holds; a test fails when the file is refused.
+inline TCadDrawing ReadDrawing(const QByteArray &Data)
+{
+    TCadReadResult r = ReadDxf(Data);
+    EXPECT_TRUE(r.Drawing) << r.Error.toStdString();
+    return r.Drawing ? std::move(*r.Drawing) : TCadDrawing{};
 }
 
 // Every path point of a layout in drawing coordinates, block references expanded.

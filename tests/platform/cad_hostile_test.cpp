@@ -142,3 +142,19 @@ TEST(CadHostile, AnOverlongValueIsCut)
     ASSERT_EQ(r.Drawing->Layouts[0].Texts.size(), 1u);
     EXPECT_EQ(r.Drawing->Layouts[0].Texts[0].Text.size(), 4096);
 }
+
+TEST(CadHostile, MultiLineTextPiecesAreBounded)
+{
+    // Forty megabytes of text pieces in one MTEXT: what is kept is what a preview can show.
+    QByteArray pieces;
+    const QByteArray piece = "3\n" + QByteArray(250, 'W') + "\n";
+    pieces.reserve(piece.size() * 160'000);
+    for (int i = 0; i < 160'000; ++i)
+        pieces += piece;
+    const TCadReadResult r = ReadDxf(Dxf({}, "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n" + pieces + "1\nEND\n"));
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    ASSERT_EQ(r.Drawing->Layouts[0].Texts.size(), 1u);
+    const QString text = r.Drawing->Layouts[0].Texts[0].Text;
+    EXPECT_LE(text.size(), 70'000);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("END")));
+}

@@ -212,3 +212,34 @@ TEST(CadRender, DrawingIsFittedInsideTheTarget)
         darkest = std::min(darkest, qGray(img.pixel(100, y)));
     EXPECT_LT(darkest, 160);
 }
+
+TEST(CadDxf, AFileThatEndsEarlyShowsWhatWasReadAndSaysSo)
+{
+    const QByteArray whole = Dxf({}, Line(0, 0, 10, 0) + Line(0, 0, 0, 10));
+    const qsizetype second = whole.indexOf("0\nLINE", whole.indexOf("0\nLINE") + 1);
+    struct Case {
+        const char *what;
+        QByteArray data;
+        std::size_t lines; // read; 0: no drawing
+        bool warned;
+    } cases[] = {
+        {"whole", whole, 2, false},
+        {"without its end marker", whole.left(whole.indexOf("0\nEOF")), 2, true},
+        // Nothing tells whether the last entity was whole: it is left out.
+        {"without the end of its section", whole.left(whole.indexOf("0\nENDSEC")), 1, true},
+        {"inside the second line", whole.left(second + 20), 1, true},
+        {"between a group code and its value", whole.left(whole.indexOf("11\n", second) + 3), 1, true},
+        {"before anything was drawn", whole.left(second - 30), 0, false},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadDxf(c.data);
+        if (c.lines == 0) {
+            EXPECT_FALSE(r.Drawing) << c.what;
+            EXPECT_TRUE(r.Error.contains("ends early")) << c.what << ": " << r.Error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        EXPECT_EQ(r.Drawing->Layouts[0].Paths.size(), c.lines) << c.what;
+        EXPECT_EQ(r.Warning.contains("ends early"), c.warned) << c.what << ": " << r.Warning.toStdString();
+    }
+}

@@ -22,6 +22,16 @@ using namespace tessary;
 
 namespace {
 
+// Dark pixels of Img within Area.
+int InkIn(const QImage &Img, const QRect &Area)
+{
+    int ink = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            ink += qGray(Img.pixel(x, y)) < 128;
+    return ink;
+}
+
 void Write(const QString &Path, const QByteArray &Data)
 {
     QFile f(Path);
@@ -102,11 +112,7 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
             QImage img(nav->size().expandedTo(QSize(50, 50)), QImage::Format_RGB32);
             nav->resize(img.size());
             nav->render(&img);
-            int ink = 0;
-            for (int y = 0; y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x)
-                    ink += qGray(img.pixel(x, y)) < 128;
-            EXPECT_GT(ink, 20) << c.name;
+            EXPECT_GT(InkIn(img, img.rect()), 20) << c.name;
         } else {
             EXPECT_TRUE(dlg->LoadErrorLabel()->toolTip().contains(QString::fromUtf8(c.reason))) << c.name;
         }
@@ -145,11 +151,7 @@ TEST_F(CadPreview, ALayoutWithNothingToDrawSaysSo)
     nav->resize(300, 200);
     QImage img(nav->size(), QImage::Format_RGB32);
     nav->render(&img);
-    int ink = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            ink += qGray(img.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 50); // the words
+    EXPECT_GT(InkIn(img, img.rect()), 50); // the words
     Preview("plan.dxf");
     EXPECT_TRUE(nav->NothingToDrawText().isEmpty());
 }
@@ -164,6 +166,58 @@ TEST_F(CadPreview, ModelIsShownEvenWhenTheFileDefaultsToItsPaperLayout)
     EXPECT_EQ(dlg->CADGraphic()->DefaultLayoutIndex, 1);
     EXPECT_EQ(dlg->DefaultLayout(), 0);
     EXPECT_EQ(dlg->CadPreview()->CurrentLayout(), 0);
+}
+
+TEST_F(CadPreview, ADrawingSavedAgainIsReadAgain)
+{
+    Preview("plan.dxf");
+    ASSERT_NE(dlg->CADGraphic(), nullptr);
+    ASSERT_EQ(dlg->CADGraphic()->Layouts[0].Paths.size(), 1u);
+    struct Case {
+        const char *what;
+        bool rewrite;
+        std::size_t lines;
+        bool read;
+    } cases[] = {
+        {"unchanged", false, 1, false}, {"saved again", true, 2, true}, {"unchanged since", false, 2, false}};
+    for (const Case &c : cases) {
+        // Shown again, the dialog previews the file it holds once more.
+        dlg->reject();
+        dlg->show();
+        if (c.rewrite) {
+            Write(root + "/plan.dxf",
+                  "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                  "0\nLINE\n8\n0\n10\n0\n20\n50\n11\n100\n21\n0\n0\nENDSEC\n0\nEOF\n");
+            // Later than the first write by more than any file system's clock step.
+            QFile f(root + "/plan.dxf");
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+        }
+        dlg->SetReloaded(false);
+        Preview("plan.dxf");
+        ASSERT_NE(dlg->CADGraphic(), nullptr) << c.what;
+        EXPECT_EQ(dlg->CADGraphic()->Layouts[0].Paths.size(), c.lines) << c.what;
+        EXPECT_EQ(dlg->Reloaded(), c.read) << c.what;
+    }
+}
+
+TEST_F(CadPreview, ADrawingThatEndsEarlyIsShownWithANote)
+{
+    Write(root + "/cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                             "0\nLINE\n8\n0\n10\n0\n20\n50\n11\n10");
+    Preview("cut.dxf");
+    TKVQCadNavigator *nav = dlg->CadPreview();
+    ASSERT_FALSE(nav->isHidden());
+    ASSERT_NE(nav->Drawing(), nullptr);
+    EXPECT_EQ(nav->Drawing()->Layouts[0].Paths.size(), 1u);
+    EXPECT_TRUE(nav->Warning().contains("ends early")) << nav->Warning().toStdString();
+    // The note is written below the picture: dark pixels in the bottom band.
+    nav->resize(300, 200);
+    QImage img(nav->size(), QImage::Format_RGB32);
+    nav->render(&img);
+    EXPECT_GT(InkIn(img, QRect(0, 170, img.width(), img.height() - 170)), 50);
+    Preview("plan.dxf");
+    EXPECT_TRUE(nav->Warning().isEmpty());
 }
 
 TEST_F(CadPreview, LeavingTheNavigatorRestoresTheDefaultCursor)
