@@ -148,6 +148,8 @@ private:
     // The point the mouse interface converts, rounded and kept inside the side's bitmap.
     TKVQRealPoint PickedPoint(TSide Side, int X, int Y) const;
 
+    // Runs one step of the comparison on the main thread; a step that raises ends it.
+    void ReportedStep(const std::function<void()> &Step);
     void CompareTask(TdlgBusy *Sender);
     TCompareSettings CurrentCompareSettings() const;
     void WorkerRow(int Rows);

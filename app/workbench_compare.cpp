@@ -15,35 +15,10 @@
 #include <QSlider>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <thread>
 
 namespace tessary {
-
-namespace {
-
-// Runs one step of the comparison on the main thread. A step that raises ends the
-// comparison and its message is shown once, under the comparison's own title: the busy
-// dialog, which would show it under the program's name, never sees it, and a step run from
-// a queued report cannot let it reach the event loop. The comparison's generation moves on
-// before the box shows, so that reports still queued (the box's own loop delivers them)
-// are ignored, and its workers are told to stop.
-void ReportedStep(TBusyDialog &Dialog, int &Generation, TCompareEngine *Engine,
-                  const std::function<void()> &Step)
-{
-    try {
-        Step();
-    } catch (const std::exception &e) {
-        ++Generation;
-        if (Engine)
-            Engine->RequestStop();
-        ShowMessageBox(QString::fromUtf8(csCompareTitle), QString::fromUtf8(e.what()), TMsgIcon::Error);
-        Dialog.CloseDialog();
-    }
-}
-
-} // namespace
 
 TCompareSettings TWorkbench::CurrentCompareSettings() const
 {
@@ -93,9 +68,7 @@ void TWorkbench::CompareExecute()
     dlg.SetCancelVisible(true);
     dlg.SetProgress(0);
     dlg.SetDialogCaption(QStringLiteral("Comparing drawings"));
-    dlg.OnExecute = [this](TdlgBusy *Sender) {
-        ReportedStep(*fBusyDialog, fGeneration, fEngine.get(), [&] { CompareTask(Sender); });
-    };
+    dlg.OnExecute = [this](TdlgBusy *Sender) { ReportedStep([&] { CompareTask(Sender); }); };
     dlg.Execute();
     EndComparison();
 }
@@ -123,6 +96,24 @@ void TWorkbench::EndComparison()
     if (fCloseAfterCompare) {
         fCloseAfterCompare = false;
         QMetaObject::invokeMethod(&F, [this] { F.close(); }, Qt::QueuedConnection);
+    }
+}
+
+// A step that raises ends the comparison and its message is shown once, under the
+// comparison's own title: the busy dialog, which would show it under the program's name,
+// never sees it, and a step run from a queued report cannot let it reach the event loop. The
+// comparison's generation moves on before the box shows, so that reports still queued (the
+// box's own loop delivers them) are ignored, and its workers are told to stop.
+void TWorkbench::ReportedStep(const std::function<void()> &Step)
+{
+    try {
+        Step();
+    } catch (const std::exception &e) {
+        ++fGeneration;
+        if (fEngine)
+            fEngine->RequestStop();
+        ShowMessageBox(QString::fromUtf8(csCompareTitle), QString::fromUtf8(e.what()), TMsgIcon::Error);
+        fBusyDialog->CloseDialog();
     }
 }
 
@@ -176,8 +167,7 @@ void TWorkbench::CompareTask(TdlgBusy *)
             this,
             [this, generation, pending] {
                 if (generation == fGeneration)
-                    ReportedStep(*fBusyDialog, fGeneration, fEngine.get(),
-                                 [&] { WorkerRow(pending->exchange(0)); });
+                    ReportedStep([&] { WorkerRow(pending->exchange(0)); });
             },
             Qt::QueuedConnection);
     };
@@ -188,7 +178,7 @@ void TWorkbench::CompareTask(TdlgBusy *)
             [this, generation, pending] {
                 if (generation != fGeneration)
                     return;
-                ReportedStep(*fBusyDialog, fGeneration, fEngine.get(), [&] {
+                ReportedStep([&] {
                     WorkerRow(pending->exchange(0));
                     WorkerEnd();
                 });
