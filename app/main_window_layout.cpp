@@ -6,6 +6,7 @@
 #include "app/ribbon.h"
 #include "app/themes.h"
 #include "app/toolbar_icons.h"
+#include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/bw_adv_abtbox.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/radio_group_panel.h"

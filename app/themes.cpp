@@ -1,5 +1,6 @@
 #include "app/themes.h"
 
+#include "components/dialogs/adv_form_styler.h"
 #include "components/viewer/kvq_base_const.h"
 
 namespace tessary {

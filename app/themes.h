@@ -2,8 +2,6 @@
 // menu captions and menu order, and the look of each on the Fusion style.
 #pragma once
 
-#include "components/dialogs/adv_form_styler.h"
-
 #include <QColor>
 #include <QPalette>
 #include <QString>

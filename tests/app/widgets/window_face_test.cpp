@@ -3,6 +3,7 @@
 #include "app/main_window_actions.h"
 #include "app/ribbon.h"
 #include "app/themes.h"
+#include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/radio_group_panel.h"
