@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "app/ribbon.h"
+#include "components/dialogs/widgets/adv_base_modal_helper.h"
 #include "components/services/qt_message_service.h"
 
 #include <QAction>
@@ -12,13 +13,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
 
 using namespace tessary;
 using tessary::test::MainWindowTest;
+using tessary::test::WhenModal;
 
 namespace {
 
@@ -28,17 +29,14 @@ struct TSeenBox {
     int Boxes = 0;
 };
 
-// Waits for a message box, lets every pending event and a moment of new ones reach it, notes
-// whether it is still up, and then answers it with its own button as the user would.
-void AnswerBoxWhenUp(TSeenBox &Seen, int Tries = 400)
+// Once the message box is up, lets every pending event and a moment of new ones reach it,
+// notes whether it is still up, and then answers it with its own button as the user would.
+void AnswerBoxWhenUp(TSeenBox &Seen)
 {
-    QTimer::singleShot(5, [&Seen, Tries] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            if (Tries > 0)
-                AnswerBoxWhenUp(Seen, Tries - 1);
+    WhenModal([&Seen](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
             return;
-        }
         ++Seen.Boxes;
         Seen.Title = box->windowTitle();
         QTest::qWait(100);
