@@ -6,7 +6,7 @@
 #include "components/services/http_test_server.h"
 #include "components/services/kvq_http.h"
 #include "components/services/kvq_update.h"
-#include "components/services/message_service.h"
+#include "components/services/scripted_message_service.h"
 #include "components/services/web_update_loopback.h"
 #include "platform/version_record.h"
 #include "suite_main.h"
@@ -22,18 +22,10 @@ using namespace tessary;
 
 namespace {
 
-class TNoBoxes final : public TMessageService
-{
-public:
-    TMsgResult Show(const TMessageRequest &) override { return TMsgResult::No; }
-};
-
 // Result 0 and up-to-date entries up to the inquiry's limit.
 QByteArray LongUpToDateReply(uint32_t Version)
 {
-    const QByteArray entry = "<File><Name>tessary</Name><Path>{app}</Path><Version>" +
-                             QByteArray::number(Version) +
-                             "</Version><Use_Revision>0</Use_Revision></File>\r\n";
+    const QByteArray entry = test::FileEntry("tessary", "{app}", Version) + "\r\n";
     QByteArray reply = "<Result>0</Result><Files>";
     const QByteArray end = "</Files>";
     while (reply.size() + entry.size() + end.size() <= kMaxPostReplyBytes)
@@ -56,7 +48,7 @@ void BM_UpdateCheckOfALongFileList(benchmark::State &state)
     test::THttpTestServer server;
     const QByteArray reply = LongUpToDateReply(0x01020304);
     server.SetReply("/registrations/update_inquiry.php", test::THttpTestServer::Ok(reply));
-    TNoBoxes boxes;
+    TScriptedMessageService boxes;
     TMessageServiceScope scope(boxes);
     TKVQWebUpdate_V3 update;
     test::AimAtLoopback(update, server.Port(), app.path());

@@ -5,6 +5,7 @@
 #include "components/services/http_test_server.h"
 #include "components/services/kvq_update.h"
 #include "components/services/message_service.h"
+#include "components/services/web_update_loopback.h"
 #include "fuzz_support.h"
 
 #include <QDir>
@@ -40,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     gServer->SetReply("/registrations/update_inquiry.php",
                       test::THttpTestServer::Ok(fuzz::Bytes(Data, Size)));
     TKVQWebUpdate_V3 update;
-    update.Application = QStringLiteral("Tessary");
-    update.SetAppPath(fuzz::Folder() + QStringLiteral("/app"));
-    update.WebServer = "127.0.0.1";
-    update.WebPort = gServer->Port();
+    test::AimAtLoopback(update, gServer->Port(), fuzz::Folder() + QStringLiteral("/app"));
     update.InstallerFolder = fuzz::Folder() + QStringLiteral("/installers");
     update.InquiryDeadlineMs = 5000;
     update.ByteGapMs = 2000;

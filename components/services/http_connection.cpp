@@ -237,7 +237,6 @@ private:
         std::lock_guard<std::mutex> guard(fState.Lock);
         fState.NotTheFile = status >= 400;
         fState.Status = status;
-        fState.HeadIn = true;
         fState.Announced = announced;
         fState.Wake();
         return true;

@@ -35,9 +35,8 @@ struct TTransferState {
     bool Finished = false;
     int Code = 0;            // the transfer's result once Finished (codes of kvq_http.h)
     bool NotTheFile = false; // the final response is an error page or a refused redirect
-    int Status = 0;          // the final response's status once its head is in
-    bool HeadIn = false;     // the final response's head is in
-    int64_t Announced = -1;  // its Content-Length once HeadIn; -1 none
+    int Status = 0;          // the final response's status once its head is in, else 0
+    int64_t Announced = -1;  // its Content-Length once its head is in; -1 none
     // Called by the worker under Lock when there is something new for the caller.
     std::function<void()> Wake;
     std::atomic<bool> Abort{false};

@@ -111,7 +111,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(fState.Lock);
         Bytes = fState.Announced;
-        return fState.HeadIn;
+        return fState.Status != 0;
     }
 
     // The result code of a finished transfer; while an error page still comes in, its status.

@@ -23,9 +23,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <optional>
-#include <vector>
 
 namespace tessary {
 

@@ -1,5 +1,6 @@
-// Where windows may be placed: the size of the screen and the main form's rectangle. One
-// injectable instance, so that placement rules are checked with any screen size.
+// Where windows may be placed: the size of the screen, the desktop all screens cover and
+// the main form's rectangle. One injectable instance, so that placement rules are checked
+// with any screen size.
 #pragma once
 
 #include <QPointer>

@@ -22,13 +22,6 @@ inline const QByteArray kInquiry = "/registrations/update_inquiry.php";
 inline const QString kContact = QString::fromLatin1(kMakerContactText);
 inline constexpr uint32_t kToolVersion = 0x01020304; // the fixture program's "1.2.3.4"
 
-inline QByteArray FileEntry(const QByteArray &Name, const QByteArray &Path, uint32_t Version,
-                            int UseRevision = 0)
-{
-    return "<File><Name>" + Name + "</Name><Path>" + Path + "</Path><Version>" + QByteArray::number(Version) +
-           "</Version><Use_Revision>" + QByteArray::number(UseRevision) + "</Use_Revision></File>";
-}
-
 // Records what the update does with its progress window; cancels at a given block.
 struct TRecordingProgress final : TUpdateProgress {
     struct Log {
