@@ -8,6 +8,8 @@
 
 #include <tiffio.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -343,6 +345,13 @@ QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height)
     jpeg[sof + 7] = static_cast<char>(width >> 8);
     jpeg[sof + 8] = static_cast<char>(width & 0xFF);
     return jpeg;
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace fixtures

@@ -58,6 +58,8 @@ QByteArray Encoded(const QImage &image, const char *format, bool progressive = f
 // A JPEG whose frame header is rewritten to announce width x height.
 QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height);
 QByteArray ReadBytes(const QString &path);
+// The most memory the process has held at once so far, in KiB.
+long PeakResidentKiB();
 
 // One pixel as 0xBBGGRR (red in the low byte), whatever the bitmap's depth.
 tessary::COLORREF RgbAt(const tessary::BITMAPHANDLE &b, int x, int y);
