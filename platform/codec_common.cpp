@@ -155,7 +155,7 @@ void RowToRGB(const BITMAPHANDLE &b, L_INT row, std::uint8_t *rgb)
 
 RgbRows::RgbRows(const BITMAPHANDLE &bitmap) : b(bitmap)
 {
-    byTable = b.BitsPerPixel == 8 && b.pPalette;
+    byTable = IsPaletteBitmap(b);
     if (!byTable)
         return;
     for (int i = 0; i < 256; ++i) {

@@ -107,10 +107,6 @@ L_INT Measure(const QByteArray &text, qint64 fileSize, L_INT format, const LOADF
     return SUCCESS;
 }
 
-} // namespace
-
-namespace {
-
 // Runs in the child between fork and exec: the tool is killed when the program ends, in
 // whatever way it ends, so that no file that never finishes keeps running without us.
 void DieWithParent(pid_t parent)

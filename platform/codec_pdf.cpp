@@ -323,6 +323,18 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     }
 }
 
+// The page a caller asks for, measured; the file is checked before poppler opens it (the
+// workers that render its bands reopen a file checked here).
+L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &options,
+                      std::unique_ptr<Poppler::Document> *doc, std::unique_ptr<Poppler::Page> *out,
+                      PageInfo *info)
+{
+    L_INT rc = CheckPdfFile(path);
+    if (rc == SUCCESS)
+        rc = OpenPage(path, page, doc, out, info);
+    return rc != SUCCESS ? rc : Measure(**out, options, info);
+}
+
 void IgnorePopplerMessage(const QString &, const QVariant &) {}
 
 } // namespace
@@ -360,10 +372,7 @@ L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, Pa
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    L_INT rc = CheckPdfFile(path);
-    if (rc == SUCCESS)
-        rc = OpenPage(path, page, &doc, &p, info);
-    return rc != SUCCESS ? rc : Measure(*p, options, info);
+    return OpenCheckedPage(path, page, options, &doc, &p, info);
 }
 
 L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bool greyAllowed,
@@ -371,10 +380,8 @@ L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bo
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    L_INT rc = CheckPdfFile(path);
-    if (rc == SUCCESS)
-        rc = OpenPage(path, page, &doc, &p, info);
-    if (rc != SUCCESS || (rc = Measure(*p, options, info)) != SUCCESS)
+    L_INT rc = OpenCheckedPage(path, page, options, &doc, &p, info);
+    if (rc != SUCCESS)
         return rc;
     BITMAPHANDLE b{};
     if ((rc = Render(path, page, *p, *info, greyAllowed, &b)) != SUCCESS) {

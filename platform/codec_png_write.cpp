@@ -2,9 +2,9 @@
 // joined into the one zlib stream of the file's IDAT chunks: the first piece carries the
 // zlib header, the last the Adler-32 of the whole, combined from the pieces' own. The PDF
 // writer stores the same stream as its image (DeflatePngRows).
-// Palette pages (every comparison result) are deflated from their indices by
-// PaletteDeflater, unfiltered: it finds the row above in the indices, which is all the Up
-// filter would have won, at about a quarter of the time.
+// Palette pages (every comparison result) are deflated by PaletteDeflater straight from their
+// indices: the Up filter's differences are found from the indices of each pixel and the one
+// above it, so their rows of colours are never made.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -60,11 +60,6 @@ void Put32(std::uint8_t *at, std::uint32_t v)
     at[3] = static_cast<std::uint8_t>(v);
 }
 
-bool IsPalette(const BITMAPHANDLE &b)
-{
-    return b.BitsPerPixel == 8 && b.pPalette;
-}
-
 // The rows of a page as PNG rows, deflated in pieces on the layer's workers and handed on in
 // order as runs of one zlib stream.
 class RowStream
@@ -80,7 +75,7 @@ public:
     L_INT Run(const ZlibPieceWriter &write)
     {
         const auto workers = static_cast<std::size_t>(PieceWorkers(count));
-        if (IsPalette(b))
+        if (IsPaletteBitmap(b))
             indexed.resize(workers);
         else
             scratch.resize(workers);

@@ -18,6 +18,9 @@ namespace tessary::codec {
 
 namespace {
 
+// A BMP's compression field.
+constexpr quint32 kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
 struct BmpHeader {
     qint64 dataOffset = 0;
     L_INT width = 0, height = 0, bits = 0;
@@ -67,7 +70,6 @@ bool ReadBmpHeader(QFile &file, BmpHeader *h)
 
 bool OwnRoad(const BmpHeader &h)
 {
-    constexpr quint32 kRgb = 0, kBitFields = 3;
     return (h.compression == kRgb && (h.bits == 24 || h.bits == 32)) ||
            (h.compression == kBitFields && h.bits == 32 && h.standardMasks);
 }
@@ -132,7 +134,6 @@ L_INT CheckBmpData(QFile &file)
     } else {
         return SUCCESS;
     }
-    constexpr quint32 kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
     if (compression == kRle8 || compression == kRle4)
         return ReachesEndOfBitmap(file, offset, compression == kRle4) ? SUCCESS : ERROR_FILE_FORMAT;
     if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)

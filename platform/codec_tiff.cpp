@@ -528,7 +528,7 @@ L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
     const int strips = static_cast<int>((bitmap.Height + stripRows - 1) / stripRows);
     TagRgbPage(tif, bitmap, static_cast<uint32_t>(stripRows));
     // Each strip is its own zlib stream: the workers deflate whole strips, written in order.
-    const bool palette = bitmap.BitsPerPixel == 8 && bitmap.pPalette;
+    const bool palette = IsPaletteBitmap(bitmap);
     struct Scratch {
         explicit Scratch(const BITMAPHANDLE &b, bool palette)
         {

@@ -53,6 +53,11 @@ std::uint32_t PerMetreFromDpi(L_INT dpi);
 L_INT NewBitmap(BITMAPHANDLE *bitmap, L_INT width, L_INT height, L_INT bits, L_INT xres, L_INT yres);
 // Palette of `count` grey levels from black to white (white to black when inverted).
 void SetGreyPalette(BITMAPHANDLE *bitmap, L_INT count, bool inverted);
+// An 8-bit bitmap whose pixels are indices into its palette (what PaletteDeflater reads).
+inline bool IsPaletteBitmap(const BITMAPHANDLE &b)
+{
+    return b.BitsPerPixel == 8 && b.pPalette;
+}
 // One row as R, G, B bytes (width * 3), whatever the bitmap's depth.
 void RowToRGB(const BITMAPHANDLE &bitmap, L_INT row, std::uint8_t *rgb);
 // Rows as R, G, B bytes like RowToRGB; an 8-bit palette bitmap's rows go through one table
@@ -222,12 +227,6 @@ inline L_INT AdoptRenderedPage(BITMAPHANDLE *bitmap, PageInfo *info)
     return SUCCESS;
 }
 L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
-// Takes one run of a zlib stream, in order: head (the zlib header, first run only), a piece
-// of the deflate data, and tail (the Adler-32 of the whole, last run only); head and tail
-// are empty elsewhere.
-using ZlibPieceWriter =
-    std::function<L_INT(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                        std::span<const std::uint8_t> tail)>;
 // The bitmap's rows at 24 bits as PNG rows (a filter-type byte, then the row's R, G, B
 // bytes, plain or as their difference from the row above) in one zlib stream, deflated in
 // pieces on the layer's workers (EncodeInPieces): what a PNG's IDAT chunks hold, and what a

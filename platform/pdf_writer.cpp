@@ -73,11 +73,6 @@ std::string Number(double v)
     return text;
 }
 
-bool IsPalette(const BITMAPHANDLE &b)
-{
-    return b.BitsPerPixel == 8 && b.pPalette;
-}
-
 // A palette page's rows of indices in one zlib stream, deflated in pieces on the workers.
 L_INT DeflateIndices(const BITMAPHANDLE &b, const ZlibPieceWriter &write)
 {
@@ -109,7 +104,7 @@ L_INT DeflateIndices(const BITMAPHANDLE &b, const ZlibPieceWriter &write)
 // indexed colour space, any other page's R, G, B bytes as PNG rows under the PNG predictors.
 std::string ImageFormat(const BITMAPHANDLE &b)
 {
-    if (!IsPalette(b))
+    if (!IsPaletteBitmap(b))
         return "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
                "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
                std::to_string(b.Width) + " >>";
@@ -136,7 +131,7 @@ long WriteImageStream(PdfFile &pdf, const BITMAPHANDLE &b)
         }
         return SUCCESS;
     };
-    const L_INT rc = IsPalette(b) ? DeflateIndices(b, write) : DeflatePngRows(b, write);
+    const L_INT rc = IsPaletteBitmap(b) ? DeflateIndices(b, write) : DeflatePngRows(b, write);
     return rc == SUCCESS ? written : rc;
 }
 

@@ -10,21 +10,12 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <sys/resource.h>
-
 #include <ostream>
 
 using namespace tessary;
 using namespace fixtures;
 
 namespace {
-
-long PeakResidentMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 QImage Noise(int w, int h)
 {
@@ -108,7 +99,7 @@ TEST_P(AnnouncedSizes, AreRefusedBeforeAnythingIsAllocatedForThem)
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(GetParam().name));
     WriteBytes(path, GetParam().bytes());
-    const long before = PeakResidentMiB();
+    const long before = PeakResidentKiB() / 1024;
     FILEINFO info{};
     EXPECT_EQ(Info(path, &info), GetParam().infoRc);
     for (const L_INT bits : {0, 8}) {
@@ -116,7 +107,7 @@ TEST_P(AnnouncedSizes, AreRefusedBeforeAnythingIsAllocatedForThem)
         EXPECT_EQ(Load(path, bits, &b), GetParam().loadRc);
         EXPECT_FALSE(BitmapAllocated(b));
     }
-    EXPECT_LT(PeakResidentMiB() - before, 64);
+    EXPECT_LT(PeakResidentKiB() / 1024 - before, 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +169,7 @@ TEST(TiffBands, ARowSixteenMillionPixelsWideLoads)
             row[x * 4 + 3] = 255;
         }
     });
-    const long before = PeakResidentMiB();
+    const long before = PeakResidentKiB() / 1024;
     BITMAPHANDLE b{};
     ASSERT_EQ(Load(path, 0, &b), SUCCESS);
     EXPECT_EQ(b.Width, kWide);
@@ -187,7 +178,7 @@ TEST(TiffBands, ARowSixteenMillionPixelsWideLoads)
     EXPECT_EQ(RgbAt(b, kWide - 1, 0), 0u);
     L_FreeBitmap(&b);
     // The page itself is 48 MB; the strip and the band as much again.
-    EXPECT_LT(PeakResidentMiB() - before, 512);
+    EXPECT_LT(PeakResidentKiB() / 1024 - before, 512);
 }
 
 // Resolutions stored per metre: 1 dpi is 39.37 per metre, which once came back as 0 and so

@@ -103,11 +103,7 @@ TEST(CodecPng, InterlacedImagesLoadLikeTheirPlainTwins)
             ASSERT_EQ(Load(plain, 0, &a), SUCCESS) << kind.name;
             ASSERT_EQ(Load(interlaced, 0, &b), SUCCESS) << kind.name;
             ASSERT_EQ(a.BitsPerPixel, b.BitsPerPixel) << kind.name;
-            int differ = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    differ += RgbAt(a, x, y) != RgbAt(b, x, y);
-            EXPECT_EQ(differ, 0) << kind.name << " " << w << " x " << h;
+            EXPECT_EQ(DifferingPixels(a, b), 0) << kind.name << " " << w << " x " << h;
             L_FreeBitmap(&a);
             L_FreeBitmap(&b);
         }

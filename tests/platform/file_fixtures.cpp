@@ -8,6 +8,8 @@
 
 #include <tiffio.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -286,6 +288,15 @@ COLORREF RgbAt(const BITMAPHANDLE &b, int x, int y)
     return c.rgbRed | (c.rgbGreen << 8) | (c.rgbBlue << 16);
 }
 
+int DifferingPixels(const BITMAPHANDLE &a, const BITMAPHANDLE &b)
+{
+    int differ = 0;
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x)
+            differ += RgbAt(a, x, y) != RgbAt(b, x, y);
+    return differ;
+}
+
 L_INT Load(const QString &path, L_INT bits, BITMAPHANDLE *b, int page, FILEINFO *info, int dpi)
 {
     LOADFILEOPTION o{};
@@ -343,6 +354,13 @@ QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height)
     jpeg[sof + 7] = static_cast<char>(width >> 8);
     jpeg[sof + 8] = static_cast<char>(width & 0xFF);
     return jpeg;
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace fixtures

@@ -58,9 +58,13 @@ QByteArray Encoded(const QImage &image, const char *format, bool progressive = f
 // A JPEG whose frame header is rewritten to announce width x height.
 QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height);
 QByteArray ReadBytes(const QString &path);
+// The most memory the process has held at once so far, in KiB.
+long PeakResidentKiB();
 
 // One pixel as 0xBBGGRR (red in the low byte), whatever the bitmap's depth.
 tessary::COLORREF RgbAt(const tessary::BITMAPHANDLE &b, int x, int y);
+// How many of a's pixels differ from b's at the same place (b at least as large as a).
+int DifferingPixels(const tessary::BITMAPHANDLE &a, const tessary::BITMAPHANDLE &b);
 
 // L_LoadBitmap with a page number and optional render resolution.
 tessary::L_INT Load(const QString &path, tessary::L_INT bits, tessary::BITMAPHANDLE *b, int page = 1,

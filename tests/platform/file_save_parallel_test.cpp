@@ -172,11 +172,7 @@ TEST(FileSavePiecesThreads, OneAndFourThreadsWriteTheBitmapsPixels)
                 ASSERT_EQ(back.Height, c.height);
                 EXPECT_EQ(back.XResolution, 200);
                 EXPECT_EQ(back.YResolution, 300);
-                int wrong = 0;
-                for (int y = 0; y < c.height; ++y)
-                    for (int x = 0; x < c.width; ++x)
-                        wrong += RgbAt(back, x, y) != RgbAt(src, x, y);
-                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(DifferingPixels(back, src), 0);
                 for (int y = 0; y < c.height; ++y)
                     decoded[threads == 4].append(reinterpret_cast<const char *>(L_BitmapRow(&back, y)),
                                                  c.width * 3);
@@ -229,11 +225,7 @@ TEST(FileSavePiecesThreads, PdfImagesReadBackPixelForPixel)
             ASSERT_EQ(Load(path, 24, &back, 1, &info, src.XResolution), SUCCESS);
             ASSERT_EQ(back.Width, c.width);
             ASSERT_EQ(back.Height, c.height);
-            int wrong = 0;
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                    wrong += RgbAt(back, x, y) != RgbAt(src, x, y);
-            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(DifferingPixels(back, src), 0);
             L_FreeBitmap(&back);
             L_FreeBitmap(&src);
         }

@@ -77,11 +77,7 @@ TEST(FileSave, RoundTripKeepsEveryColour)
         ASSERT_EQ(back.Width, src.Width);
         ASSERT_EQ(back.Height, src.Height);
         EXPECT_EQ(back.XResolution, src.XResolution);
-        int wrong = 0;
-        for (int y = 0; y < src.Height; ++y)
-            for (int x = 0; x < src.Width; ++x)
-                wrong += RgbAt(back, x, y) != RgbAt(src, x, y);
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(DifferingPixels(back, src), 0);
         L_FreeBitmap(&back);
         L_FreeBitmap(&src);
     }

@@ -8,21 +8,12 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
 
 using namespace tessary;
 using namespace fixtures;
 
 namespace {
-
-long PeakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 TEST(OversizedPages, RefusedBeforeTheirPageIsAllocated)
 {

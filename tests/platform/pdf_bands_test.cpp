@@ -144,11 +144,7 @@ TEST(PdfBandsThreads, EveryPixelEqualsTheOneThreadRendering)
             ASSERT_EQ(b.BitsPerPixel, 8);
             ASSERT_EQ(b.Width, expected.Width);
             ASSERT_EQ(b.Height, expected.Height);
-            int wrong = 0;
-            for (int y = 0; y < b.Height; ++y)
-                for (int x = 0; x < b.Width; ++x)
-                    wrong += RgbAt(b, x, y) != RgbAt(expected, x, y);
-            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(DifferingPixels(b, expected), 0);
             EXPECT_EQ(L_IsGrayScaleBitmap(&b) != 0, c.colourBand < 0);
             L_FreeBitmap(&b);
         }

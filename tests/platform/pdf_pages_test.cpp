@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -80,13 +79,6 @@ TEST(PdfPages, AFileThatDoesNotEndAsAWholeFileIsRefused)
         EXPECT_EQ(Load(path, 0, &b), c.rc);
         L_FreeBitmap(&b);
     }
-}
-
-long PeakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Poppler would fill a table entry for every object number up to the largest a file names:

@@ -48,13 +48,7 @@ L_INT Save(const QString &path, BITMAPHANDLE *b, L_INT format)
 
 bool SamePixels(const BITMAPHANDLE &a, const BITMAPHANDLE &b)
 {
-    if (a.Width != b.Width || a.Height != b.Height)
-        return false;
-    for (int y = 0; y < a.Height; ++y)
-        for (int x = 0; x < a.Width; ++x)
-            if (RgbAt(a, x, y) != RgbAt(b, x, y))
-                return false;
-    return true;
+    return a.Width == b.Width && a.Height == b.Height && DifferingPixels(a, b) == 0;
 }
 
 QStringList Entries(const QString &folder)
