@@ -12,10 +12,12 @@
 #include <QString>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+class QFont;
 class QPainter;
 class QRect;
 
@@ -70,6 +72,20 @@ struct TCadPath {
     double Width = 0;
     TCadStyle Style;
 };
+
+// Calls Do(From, To) for the index range of each loop of Path (fills and hatch boundaries
+// have several); a break past the points ends the last loop there.
+template <class F> void ForEachCadLoop(const TCadPath &Path, F Do)
+{
+    const std::size_t n = Path.Points.size();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
+        const std::size_t to = i < Path.Breaks.size() ? std::min<std::size_t>(Path.Breaks[i], n) : n;
+        if (to > from)
+            Do(from, to);
+        from = std::max(from, to);
+    }
+}
 
 struct TCadText {
     QString Text; // lines separated by '\n'
@@ -211,6 +227,12 @@ inline constexpr std::uint64_t kCadLetterBudget = 100'000;
 inline constexpr double kCadMaxWeightPixels = 8;
 double CadWeightPixels(int Weight);
 
+// The preview's font for texts at a size in pixels: what is drawn in it is measured in it.
+QFont CadTextFont(int Pixels);
+// No preview shows more of one line of text than this many letters: the rest is neither
+// measured nor drawn.
+inline constexpr qsizetype kCadLineLetters = 2000;
+
 // Text is measured in the preview's own font, so that the boxes the reader computes hold
 // what the renderer draws. Widths are in units of the text's height (its capitals' height).
 double CadTextAdvance(const QString &Line);
@@ -222,6 +244,11 @@ QString CadWrapText(const QString &Text, double Width);
 QRectF CadTextBox(const TCadText &T);
 // Text lines are this many heights apart.
 inline constexpr double kCadLineSpacing = 1.667;
+// How far the first baseline of a text of Lines lines lies above its point by its vertical
+// alignment, in heights (the text's own Y pointing up).
+double CadTextRaise(int VAlign, qsizetype Lines);
+// Where a line Width wide starts from its text's point by the horizontal alignment.
+double CadLineStart(int HAlign, double Width);
 
 // Draws a layout through View on the painter's white background: colour 7 in black, line
 // weights in pixels (CadWeightPixels), widths the drawing gives in its own units scaled

@@ -15,8 +15,6 @@ namespace dxf {
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180;
-
 std::string_view Trimmed(std::string_view S)
 {
     while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
@@ -189,7 +187,6 @@ TCadDrawing Reader::Read()
     if (!fPaperLayout.IsEmpty())
         fDrawing.Layouts.push_back(std::move(fPaperLayout));
     fDrawing.DefaultLayoutIndex = fTileMode == 0 && fDrawing.Layouts.size() > 1 ? 1 : 0;
-    EndedEarly = !fSawEof;
     return std::move(fDrawing);
 }
 
@@ -480,7 +477,8 @@ void Reader::Circle(std::span<const Pair> E, const TCadStyle &S, bool Arc, bool 
     TCadPath path;
     path.Style = S;
     if (Arc) {
-        CadArcPoints(path.Points, QPointF(cx, cy), r, r, 0, a1 * kDeg, (a1 + CadCcwSweep(a1, a2)) * kDeg);
+        CadArcPoints(path.Points, QPointF(cx, cy), r, r, 0, a1 * kCadDeg,
+                     (a1 + CadCcwSweep(a1, a2)) * kCadDeg);
     } else {
         CadArcPoints(path.Points, QPointF(cx, cy), r, r, 0, 0, 2 * std::numbers::pi);
         path.Closed = true;
@@ -549,7 +547,7 @@ TCadReadResult ReadDxf(const QByteArray &Data)
     try {
         dxf::Reader reader(Data);
         drawing = reader.Read();
-        endedEarly = reader.EndedEarly;
+        endedEarly = reader.EndedEarly();
     } catch (const dxf::Refused &e) {
         return {std::nullopt, QString::fromStdString(e.what())};
     } catch (const std::bad_alloc &) {

@@ -1,17 +1,15 @@
-// DXF entities with more to them: texts, block references and dimensions, leaders,
-// splines and hatches.
+// DXF entities with more to them: texts, block references, dimensions and tables, leaders
+// and splines.
 #include "platform/cad_dxf_reader.h"
 #include "platform/cad_geometry.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace tessary::dxf {
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180;
 constexpr int kMaxArray = 32767; // the file format's own limit for array rows and columns
 
 // %%d, %%c, %%p and friends of single-line texts, and \U+XXXX characters.
@@ -154,7 +152,7 @@ void Reader::Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, b
         const double stretch = std::hypot(span.x(), span.y()) / natural;
         if (natural > 0 && std::isfinite(stretch)) {
             (h == 3 ? t.Height : t.WidthFactor) *= stretch;
-            t.AngleDeg = std::atan2(span.y(), span.x()) / kDeg;
+            t.AngleDeg = std::atan2(span.y(), span.x()) / kCadDeg;
             t.Pos = first;
             t.VAlign = 0;
         }
@@ -190,7 +188,7 @@ void Reader::MText(std::span<const Pair> E, const TCadStyle &S)
             tail = String(p);
     }
     if (Finite({dx, dy}) && (dx != 0 || dy != 0))
-        t.AngleDeg = std::atan2(dy, dx) / kDeg;
+        t.AngleDeg = std::atan2(dy, dx) / kCadDeg;
     t.Text = MTextPlain(raw + tail);
     const int a = std::isfinite(attach) ? int(std::clamp(attach, 1.0, 9.0)) : 1;
     t.HAlign = (a - 1) % 3;

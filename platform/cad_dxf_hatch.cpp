@@ -6,15 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace tessary::dxf {
-
-namespace {
-
-constexpr double kDeg = std::numbers::pi / 180;
-
-} // namespace
 
 namespace {
 
@@ -159,8 +152,8 @@ void Reader::Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
                     // A clockwise edge keeps its angles in the mirrored sense.
                     const double sweep = CadCcwSweep(f[5], f[6]);
                     const double a1 = f[7] != 0 ? f[5] : -f[5];
-                    CadArcPoints(path.Points, c, rx, ry, rot, a1 * kDeg,
-                                 (a1 + (f[7] != 0 ? sweep : -sweep)) * kDeg);
+                    CadArcPoints(path.Points, c, rx, ry, rot, a1 * kCadDeg,
+                                 (a1 + (f[7] != 0 ? sweep : -sweep)) * kCadDeg);
                 } else if (!CadSplinePoints(path.Points, int(f[7]), knots, control, weights)) {
                     if (fit.size() >= 2)
                         CadFitPoints(path.Points, fit, false);

@@ -32,7 +32,7 @@ public:
     explicit Reader(const QByteArray &Data) : fData(Data) {}
     TCadDrawing Read();
     // The file stopped before its end marker: the drawing holds what came before.
-    bool EndedEarly = false;
+    bool EndedEarly() const { return !fSawEof; }
 
     // ---- values of pairs ----
     std::string_view Text(const Pair &P) const;

@@ -8,25 +8,37 @@ namespace tessary {
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180;
-
 // The most a pattern may draw; a pattern finer than this is a grey the boundary stands for.
 constexpr std::size_t kMaxPatternLines = 4000;
 constexpr std::size_t kMaxPatternSegments = 200'000;
 constexpr double kMaxPatternWork = 20e6;
+
+// The diagonal of the box round Points (0 for none).
+double BoxDiagonal(const std::vector<QPointF> &Points)
+{
+    double l = 1e300, r = -1e300, t = 1e300, b = -1e300;
+    for (const QPointF &q : Points)
+        l = std::min(l, q.x()), r = std::max(r, q.x()), t = std::min(t, q.y()), b = std::max(b, q.y());
+    return Points.empty() ? 0 : std::hypot(r - l, b - t);
+}
+
+// The length of one repeat of a dash pattern (0 for a solid line).
+double DashPeriod(const std::vector<double> &Dashes)
+{
+    double period = 0;
+    for (double d : Dashes)
+        period += std::fabs(d);
+    return period;
+}
 
 // Where the line Origin + t Dir crosses the loops of Area (even-odd), as values of t.
 std::vector<double> Crossings(const TCadPath &Area, QPointF Origin, QPointF Dir)
 {
     const QPointF normal(-Dir.y(), Dir.x());
     std::vector<double> out;
-    std::size_t from = 0;
-    for (std::size_t b = 0; b <= Area.Breaks.size(); ++b) {
-        const std::size_t to = b < Area.Breaks.size()
-                                   ? std::min<std::size_t>(Area.Breaks[b], Area.Points.size())
-                                   : Area.Points.size();
-        for (std::size_t i = from; i < to; ++i) {
-            const QPointF p = Area.Points[i], q = Area.Points[i + 1 < to ? i + 1 : from];
+    ForEachCadLoop(Area, [&](std::size_t From, std::size_t To) {
+        for (std::size_t i = From; i < To; ++i) {
+            const QPointF p = Area.Points[i], q = Area.Points[i + 1 < To ? i + 1 : From];
             const double hp = QPointF::dotProduct(p - Origin, normal),
                          hq = QPointF::dotProduct(q - Origin, normal);
             if ((hp > 0) == (hq > 0))
@@ -34,8 +46,7 @@ std::vector<double> Crossings(const TCadPath &Area, QPointF Origin, QPointF Dir)
             const QPointF at = p + (q - p) * (hp / (hp - hq));
             out.push_back(QPointF::dotProduct(at - Origin, Dir));
         }
-        from = std::max(from, to);
-    }
+    });
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -49,18 +60,12 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
         return true;
     // What the pattern would make, estimated before anything is made: lines across the
     // area times the dashes along each.
-    double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
-    for (const QPointF &p : Area.Points)
-        left = std::min(left, p.x()), right = std::max(right, p.x()), top = std::min(top, p.y()),
-        bottom = std::max(bottom, p.y());
-    const double size = std::hypot(right - left, bottom - top);
+    const double size = BoxDiagonal(Area.Points);
     double estimate = 0;
     for (const TCadHatchLine &line : Lines) {
-        const double a = line.AngleDeg * kDeg;
+        const double a = line.AngleDeg * kCadDeg;
         const double spacing = std::fabs(-std::sin(a) * line.Offset.x() + std::cos(a) * line.Offset.y());
-        double period = 0;
-        for (double d : line.Dashes)
-            period += std::fabs(d);
+        const double period = DashPeriod(line.Dashes);
         const double dashes = period > 0 ? size / period * double(line.Dashes.size()) + 1 : 1;
         estimate += (spacing > 0 ? size / spacing + 1 : 1) * dashes;
     }
@@ -83,7 +88,7 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
         return ++pieces <= allowed;
     };
     for (const TCadHatchLine &line : Lines) {
-        const double a = line.AngleDeg * kDeg;
+        const double a = line.AngleDeg * kCadDeg;
         const QPointF dir(std::cos(a), std::sin(a)), normal(-dir.y(), dir.x());
         const QPointF base = line.Base, offset = line.Offset;
         const double spacing = QPointF::dotProduct(offset, normal);
@@ -100,9 +105,7 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
         if (!(high - low <= double(kMaxPatternLines)) || work > kMaxPatternWork || std::fabs(low) > 1e12 ||
             std::fabs(high) > 1e12)
             return false;
-        double period = 0;
-        for (double d : line.Dashes)
-            period += std::fabs(d);
+        const double period = DashPeriod(line.Dashes);
         const bool dashed = std::isfinite(period) && period > 0;
         for (double n = std::ceil(low); n <= high; ++n) {
             const QPointF origin = base + offset * n;
@@ -173,14 +176,6 @@ namespace {
 // curve: finer than a preview's pixel at any size it fits.
 constexpr double kFlatness = 1.0 / 2000;
 
-double ControlSize(const std::vector<QPointF> &Points)
-{
-    double l = 1e300, r = -1e300, t = 1e300, b = -1e300;
-    for (const QPointF &q : Points)
-        l = std::min(l, q.x()), r = std::max(r, q.x()), t = std::min(t, q.y()), b = std::max(b, q.y());
-    return Points.empty() ? 0 : std::hypot(r - l, b - t);
-}
-
 // The deepest halving of one span: a curve of many spans gets fewer, so that no spline
 // makes more than about 64 K points however many spans it has.
 int MaxDepth(std::size_t Spans)
@@ -249,7 +244,7 @@ bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<do
             }
         return w[p] != 0 ? QPointF(x[p] / w[p], y[p] / w[p]) : QPointF(x[p], y[p]);
     };
-    const double tolerance = ControlSize(Control) * kFlatness;
+    const double tolerance = BoxDiagonal(Control) * kFlatness;
     const int depth = MaxDepth(n - p);
     bool any = false;
     for (; span < n; ++span) {
@@ -279,7 +274,7 @@ void CadFitPoints(std::vector<QPointF> &Out, const std::vector<QPointF> &Fit, bo
         return Fit[std::size_t(std::clamp<std::ptrdiff_t>(i, 0, std::ptrdiff_t(n) - 1))];
     };
     const std::size_t segments = Closed ? n : n - 1;
-    const double tolerance = ControlSize(Fit) * kFlatness;
+    const double tolerance = BoxDiagonal(Fit) * kFlatness;
     const int depth = MaxDepth(segments);
     Out.push_back(Fit[0]);
     for (std::size_t s = 0; s < segments; ++s) {

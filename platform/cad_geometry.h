@@ -6,9 +6,13 @@
 
 #include <QPointF>
 
+#include <numbers>
 #include <vector>
 
 namespace tessary {
+
+// Radians in a degree: files give angles in degrees, the curves here take radians.
+inline constexpr double kCadDeg = std::numbers::pi / 180;
 
 // Appends the points of an elliptic arc from parameter A1 to A2 (radians; A2 < A1 runs
 // clockwise), the axes Rx and Ry turned by Rot radians about C. First point included.

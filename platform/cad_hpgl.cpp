@@ -20,6 +20,8 @@ namespace {
 constexpr double kDefaultPenMm = 0.35;
 constexpr double kDefaultPenRelative = 0.1;  // per cent of the P1-P2 diagonal
 constexpr double kDefaultCharHeight = 0.269; // centimetres
+// P1 and P2 as the plotter starts, in plotter units.
+constexpr QPointF kDefaultP1(0, 0), kDefaultP2(10000, 7500);
 // The most points a plot may hold: more than any preview shows, and refused before the
 // points of a hostile file fill memory.
 constexpr std::size_t kMaxPlotPoints = 4'000'000;
@@ -48,7 +50,7 @@ public:
             fPens[i] = {i < 8 ? colors[i] : qRgb(0, 0, 0), kDefaultPenMm};
         fPenCount = 8;
         fRelativeWidths = false;
-        fP1 = QPointF(0, 0), fP2 = QPointF(10000, 7500);
+        fP1 = kDefaultP1, fP2 = kDefaultP2;
         fRotation = QTransform();
         fRotationDeg = 0;
         fDown = false;
@@ -485,7 +487,7 @@ private:
             else if (v.size() >= 2)
                 fP2 += QPointF(v[0], v[1]) - fP1, fP1 = QPointF(v[0], v[1]);
             else
-                fP1 = QPointF(0, 0), fP2 = QPointF(10000, 7500);
+                fP1 = kDefaultP1, fP2 = kDefaultP2;
         } else if (is("SC")) {
             Scale(v);
         } else if (is("RO")) {
@@ -577,7 +579,7 @@ private:
     TCadPath fPath;
     QPointF fPen; // in user units
     QTransform fUserToPlot;
-    QPointF fP1{0, 0}, fP2{10000, 7500};
+    QPointF fP1 = kDefaultP1, fP2 = kDefaultP2;
     std::array<Pen, 256> fPens{};
     bool fDown = false;
     bool fAbsolute = true;

@@ -85,7 +85,7 @@ public:
             return;
         }
         UseLinePen(color.rgb(), width);
-        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+        ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
             for (std::size_t k = From + 1; k < To; ++k)
                 fLines.emplace_back(fPoints[k - 1], fPoints[k]);
             if (Path.Closed && To > From + 2)
@@ -108,11 +108,7 @@ public:
         const QStringList lines = T.Text.contains('\n') ? T.Text.split('\n') : QStringList{T.Text};
         const double k = T.Height / font.Cap; // drawing units per font unit
         const double lineStep = kCadLineSpacing * font.Cap;
-        const double n = double(lines.size() - 1);
-        const double dy = T.VAlign == 1   ? -n * lineStep
-                          : T.VAlign == 2 ? -(n * lineStep - font.Cap) / 2
-                          : T.VAlign == 3 ? font.Cap
-                                          : 0;
+        const double dy = -CadTextRaise(T.VAlign, lines.size()) * font.Cap;
         // Font units (y down) to the text's own drawing coordinates, then to the screen.
         QTransform place;
         place.translate(T.Pos.x(), T.Pos.y());
@@ -128,8 +124,7 @@ public:
             fP.setPen(Color(R));
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            // No preview shows more of one line than this; laying out more would only cost time.
-            const QString line = lines[i].left(2000);
+            const QString line = lines[i].left(kCadLineLetters);
             fLetters += std::uint64_t(line.size());
             if (!Spend(std::uint64_t(line.size()) / 8))
                 break;
@@ -137,7 +132,7 @@ public:
             // width they were measured with: a small font's hinted letters are wider or
             // narrower, which would cut a text at the drawing's edge or miss its fitted length.
             const double w = letters ? CadTextAdvance(line) * font.Cap : font.Advance * double(line.size());
-            const double x = T.HAlign == 1 ? -w / 2 : T.HAlign == 2 ? -w : 0;
+            const double x = CadLineStart(T.HAlign, w);
             const double y = dy + double(i) * lineStep;
             if (letters) {
                 const double drawn = font.Metrics.horizontalAdvance(line);
@@ -206,24 +201,9 @@ private:
         return out;
     }
 
-    // Calls Do(from, to) for each loop of the path's mapped points (fills and hatch
-    // boundaries have several).
-    template <class F> void ForLoops(const TCadPath &Path, F Do) const
-    {
-        std::size_t from = 0;
-        for (std::size_t i = 0; i <= Path.Breaks.size(); ++i) {
-            const std::size_t to = i < Path.Breaks.size()
-                                       ? std::min<std::size_t>(Path.Breaks[i], fPoints.size())
-                                       : fPoints.size();
-            if (to > from)
-                Do(from, to);
-            from = std::max(from, to);
-        }
-    }
-
     void DrawLoops(const TCadPath &Path)
     {
-        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+        ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
             if (To < From + 2)
                 return;
             if (Path.Closed)
@@ -253,7 +233,7 @@ private:
     {
         QPainterPath area;
         area.setFillRule(Qt::OddEvenFill);
-        ForLoops(Path, [&](std::size_t From, std::size_t To) {
+        ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
             if (To < From + 2)
                 return;
             area.moveTo(fPoints[From]);
@@ -277,8 +257,7 @@ private:
     }
 
     struct Letters {
-        explicit Letters(int Pixels)
-            : Font(QStringLiteral("Sans Serif")), Metrics((Font.setPixelSize(Pixels), Font))
+        explicit Letters(int Pixels) : Font(CadTextFont(Pixels)), Metrics(Font)
         {
             Cap = std::max(1.0, Metrics.capHeight());
             Advance = std::max(1.0, Metrics.averageCharWidth());
@@ -327,6 +306,13 @@ private:
 };
 
 } // namespace
+
+double CadWeightPixels(int Weight)
+{
+    // Whole pixels: a line of one and a half pixels is only a blurred one.
+    const double px = std::nearbyint(double(std::max(Weight, 0)) / kCadDefaultWeight);
+    return std::clamp(px, 1.0, kCadMaxWeightPixels);
+}
 
 TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Target, double RotationDeg)
 {

@@ -26,7 +26,7 @@ struct TGlyph {
 class TFontMeasure
 {
 public:
-    TFontMeasure() : fFont(QStringLiteral("Sans Serif")), fMetrics((fFont.setPixelSize(100), fFont))
+    TFontMeasure() : fMetrics(CadTextFont(100))
     {
         fCap = std::max(1.0, fMetrics.capHeight());
         fDescent = fMetrics.descent() / fCap;
@@ -47,7 +47,6 @@ public:
     double Descent() const { return fDescent; }
 
 private:
-    QFont fFont;
     QFontMetricsF fMetrics;
     double fCap = 1, fDescent = 0.3;
     mutable std::mutex fMutex;
@@ -62,14 +61,32 @@ const TFontMeasure *Measure()
     return &measure;
 }
 
-// What no preview shows of one line; measuring more would only cost time.
-constexpr qsizetype kMeasuredLetters = 2000;
-
 } // namespace
+
+QFont CadTextFont(int Pixels)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPixelSize(Pixels);
+    return font;
+}
+
+double CadTextRaise(int VAlign, qsizetype Lines)
+{
+    const double n = double(Lines - 1);
+    return VAlign == 1   ? n * kCadLineSpacing
+           : VAlign == 2 ? (n * kCadLineSpacing - 1) / 2
+           : VAlign == 3 ? -1
+                         : 0;
+}
+
+double CadLineStart(int HAlign, double Width)
+{
+    return HAlign == 1 ? -Width / 2 : HAlign == 2 ? -Width : 0;
+}
 
 double CadTextAdvance(const QString &Line)
 {
-    const qsizetype n = std::min(Line.size(), kMeasuredLetters);
+    const qsizetype n = std::min(Line.size(), kCadLineLetters);
     const TFontMeasure *m = Measure();
     if (!m)
         return 0.9 * double(n);
@@ -81,16 +98,15 @@ double CadTextAdvance(const QString &Line)
 
 namespace {
 
-// From where a line's letters begin to where they end, in heights: the advance, widened
+// From where a line's letters begin to where they end, in heights: its Advance, widened
 // where a letter reaches out of it (a j below the line before it starts, an italic end).
-std::pair<double, double> InkSpan(const QString &Line)
+std::pair<double, double> InkSpan(const QString &Line, double Advance)
 {
-    const double advance = CadTextAdvance(Line);
     const TFontMeasure *m = Measure();
     if (!m || Line.isEmpty())
-        return {0, advance};
-    const qsizetype last = std::min(Line.size(), kMeasuredLetters) - 1;
-    return {std::min(0.0, m->Glyph(Line[0]).Left), std::max(advance, advance - m->Glyph(Line[last]).Right)};
+        return {0, Advance};
+    const qsizetype last = std::min(Line.size(), kCadLineLetters) - 1;
+    return {std::min(0.0, m->Glyph(Line[0]).Left), std::max(Advance, Advance - m->Glyph(Line[last]).Right)};
 }
 
 } // namespace
@@ -136,19 +152,15 @@ QRectF CadTextBox(const TCadText &T)
     // Each line placed by its advance as the renderer places it, its ink where it reaches.
     double left = 0, right = 0;
     for (const QString &l : lines) {
-        const auto [from, to] = InkSpan(l);
         const double advance = CadTextAdvance(l);
-        const double shift = T.HAlign == 1 ? -advance / 2 : T.HAlign == 2 ? -advance : 0;
+        const auto [from, to] = InkSpan(l, advance);
+        const double shift = CadLineStart(T.HAlign, advance);
         left = std::min(left, shift + from), right = std::max(right, shift + to);
     }
     const double n = double(lines.size() - 1);
     const double below = T.Height * CadTextDescent();
-    // From the top of the first line's capitals to the lowest letter of the last line, as
-    // the renderer places the lines for each vertical alignment.
-    const double dy = T.VAlign == 1   ? n * kCadLineSpacing
-                      : T.VAlign == 2 ? (n * kCadLineSpacing - 1) / 2
-                      : T.VAlign == 3 ? -1
-                                      : 0;
+    // From the top of the first line's capitals to the lowest letter of the last line.
+    const double dy = CadTextRaise(T.VAlign, lines.size());
     const double top = T.Height * (dy + 1), bottom = T.Height * (dy - n * kCadLineSpacing) - below;
     const double k = T.Height * T.WidthFactor;
     QTransform m;
@@ -156,13 +168,6 @@ QRectF CadTextBox(const TCadText &T)
     m.rotate(T.AngleDeg);
     return m.mapRect(QRectF(QPointF(k * left, bottom),
                             QPointF(std::max(k * right, k * left + 1e-9), std::max(top, bottom + 1e-9))));
-}
-
-double CadWeightPixels(int Weight)
-{
-    // Whole pixels: a line of one and a half pixels is only a blurred one.
-    const double px = std::nearbyint(double(std::max(Weight, 0)) / kCadDefaultWeight);
-    return std::clamp(px, 1.0, kCadMaxWeightPixels);
 }
 
 } // namespace tessary

@@ -96,12 +96,12 @@ void TKVQCadNavigator::paintEvent(QPaintEvent *)
 
 void TKVQCadNavigator::DrawNote(QPainter &P, const QString &Text) const
 {
-    // As many lines as the words need at this width.
-    const int lines = fontMetrics()
-                          .boundingRect(QRect(0, 0, std::max(1, width() - 8), height()),
-                                        Qt::AlignCenter | Qt::TextWordWrap, Text)
-                          .height();
-    const QRect band(0, height() - lines - 8, width(), lines + 8);
+    // As tall as the lines the words need at this width.
+    const int textHeight = fontMetrics()
+                               .boundingRect(QRect(0, 0, std::max(1, width() - 8), height()),
+                                             Qt::AlignCenter | Qt::TextWordWrap, Text)
+                               .height();
+    const QRect band(0, height() - textHeight - 8, width(), textHeight + 8);
     P.fillRect(band, Qt::white);
     P.setPen(Qt::black);
     P.drawText(band.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, Text);

@@ -13,18 +13,6 @@ using namespace tessary::test;
 
 namespace {
 
-// A square frame from (0, 0) to (100, 100): rendered at 208 x 208 it maps one drawing unit
-// to two pixels, x to 4 + 2x and y to 204 - 2y.
-QByteArray Frame()
-{
-    return Line(0, 0, 0, 100) + Line(100, 0, 100, 100);
-}
-
-QPoint Px(double X, double Y)
-{
-    return QPoint(int(4 + 2 * X), int(204 - 2 * Y));
-}
-
 // The most strongly coloured pixel within two pixels of P.
 QRgb Strongest(const QImage &Img, QPoint P)
 {

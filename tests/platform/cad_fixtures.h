@@ -37,6 +37,18 @@ inline QByteArray Line(double x1, double y1, double x2, double y2, const QByteAr
            N(y2) + "\n31\n0\n";
 }
 
+// A square frame from (0, 0) to (100, 100): rendered at 208 x 208 it maps one drawing unit
+// to two pixels, x to 4 + 2x and y to 204 - 2y (Px).
+inline QByteArray Frame()
+{
+    return Line(0, 0, 0, 100) + Line(100, 0, 100, 100);
+}
+
+inline QPoint Px(double X, double Y)
+{
+    return QPoint(int(4 + 2 * X), int(204 - 2 * Y));
+}
+
 inline QByteArray Block(const QByteArray &Name, const QByteArray &Content)
 {
     return "0\nBLOCK\n8\n0\n2\n" + Name + "\n70\n0\n10\n0\n20\n0\n30\n0\n" + Content + "0\nENDBLK\n8\n0\n";

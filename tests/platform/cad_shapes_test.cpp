@@ -12,15 +12,9 @@ using namespace tessary::test;
 
 namespace {
 
-// Drawn at 208 x 208 a frame of 100 maps x to 4 + 2x and y to 204 - 2y.
-QByteArray Frame()
-{
-    return Line(0, 0, 0, 100) + Line(100, 0, 100, 100);
-}
-
 bool Ink(const QImage &Img, double X, double Y)
 {
-    return qGray(Img.pixel(int(4 + 2 * X), int(204 - 2 * Y))) < 200;
+    return qGray(Img.pixel(Px(X, Y))) < 200;
 }
 
 // A hatch of the square (20, 20)-(80, 80) with a square hole (40, 40)-(60, 60), its

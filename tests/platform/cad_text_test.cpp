@@ -12,12 +12,15 @@ using namespace tessary::test;
 
 namespace {
 
-// The columns and rows that hold ink: left, top, right, bottom (an empty box: none).
-QRect InkBox(const QImage &Img)
+// The columns and rows of Area (the whole image when empty) that hold ink: left, top,
+// right, bottom (an empty box: none).
+QRect InkBox(const QImage &Img, QRect Area = {})
 {
+    if (Area.isEmpty())
+        Area = Img.rect();
     QRect box;
-    for (int y = 0; y < Img.height(); ++y)
-        for (int x = 0; x < Img.width(); ++x)
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
             if (qGray(Img.pixel(x, y)) < 160)
                 box |= QRect(x, y, 1, 1);
     return box;
@@ -97,12 +100,8 @@ TEST(CadTextBox, AlignedAndFittedTextsRunBetweenTheirPoints)
         EXPECT_EQ(t.Height == 4, c.keepsHeight) << c.what;
         EXPECT_EQ(t.Pos, QPointF(10, 50)) << c.what;
         const QImage img = Rendered(d, QSize(208, 208));
-        // Ink from near x = 10 to near x = 90, on the baseline's upper side.
-        QRect ink;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 10; x < 198; ++x)
-                if (qGray(img.pixel(x, y)) < 160)
-                    ink |= QRect(x, y, 1, 1);
+        // Ink from near x = 10 to near x = 90, on the baseline's upper side (the frame left out).
+        const QRect ink = InkBox(img, QRect(QPoint(10, 0), QPoint(197, 199)));
         // Within the letters' own side bearings.
         EXPECT_NEAR(ink.left(), 4 + 2 * 10, 5) << c.what;
         EXPECT_NEAR(ink.right(), 4 + 2 * 90, 5) << c.what;

@@ -400,18 +400,11 @@ TEST(CadNavigator, APictureStoppedByItsBudgetSaysSo)
     QImage img(nav.size(), QImage::Format_RGB32);
     nav.render(&img);
     // The band at the bottom holds the words.
-    int ink = 0;
-    for (int y = img.height() - 20; y < img.height() - 4; ++y)
-        for (int x = 0; x < img.width(); ++x)
-            ink += qGray(img.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 100);
+    const QRect band(0, img.height() - 20, img.width(), 16);
+    EXPECT_GT(InkIn(img, band), 100);
     // A drawing within the budget leaves the band blank.
     Write(file, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n20\n0\nENDSEC\n0\nEOF\n");
     ASSERT_TRUE(nav.LoadFromFile(file));
     nav.render(&img);
-    ink = 0;
-    for (int y = img.height() - 20; y < img.height() - 4; ++y)
-        for (int x = 0; x < img.width(); ++x)
-            ink += qGray(img.pixel(x, y)) < 128;
-    EXPECT_EQ(ink, 0);
+    EXPECT_EQ(InkIn(img, band), 0);
 }
