@@ -217,7 +217,9 @@ TEST(HttpClientLoopback, DownloadOutcomes)
         TKVQHTTPGet client = ClientFor(server);
         client.UserName = "user";
         client.Password = "secret";
-        client.TimeoutMs = 2000;
+        // Only the silent server is meant to meet the time limit: the others get room enough
+        // that a loaded machine cannot turn their outcome into a time-out.
+        client.TimeoutMs = c.Expected == http_codes::Timeout ? 2000 : 30000;
         client.MaxFileBytes = c.MaxBytes;
         client.RequireProvenEnd = c.Proven;
         if (c.ClosedPort)
