@@ -91,7 +91,8 @@ bool TReplacingFile::Open()
     if (!fTemp.isEmpty())
         return false;
     const QDir folder = QFileInfo(fTarget).absoluteDir();
-    RemoveStaleTemporaries(folder.path(), [this](const QString &entry) { return IsTemporaryOf(entry, fTarget); });
+    RemoveStaleTemporaries(folder.path(),
+                           [this](const QString &entry) { return IsTemporaryOf(entry, fTarget); });
     QByteArray path = QFile::encodeName(folder.filePath(TemporaryPrefix(fTarget) + QStringLiteral("XXXXXX")));
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)

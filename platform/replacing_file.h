@@ -43,6 +43,7 @@ private:
 // their writers left behind: plain files that no writer holds locked any more. Links,
 // anything but a plain file and locked files stay. For every writer that locks its
 // temporary while it writes (flock, exclusive).
-void RemoveStaleTemporaries(const QString &Folder, const std::function<bool(const QString &Name)> &IsTemporary);
+void RemoveStaleTemporaries(const QString &Folder,
+                            const std::function<bool(const QString &Name)> &IsTemporary);
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 // The download progress window of the web update: the file's name, "Downloaded n of m KB."
-// and a Cancel button (also Esc, and the window's close button). The download runs as the task of a busy window, whose
-// progress calls keep the program's windows alive while the bytes come in.
+// and a Cancel button (also Esc, and the window's close button). The download runs as the
+// task of a busy window, whose progress calls keep the program's windows alive while the
+// bytes come in.
 #pragma once
 
 #include "components/dialogs/busy_dialog.h"

@@ -183,8 +183,8 @@ class TStallWatch
 {
 public:
     TStallWatch(TClock Clock, int WindowMs)
-        : fClock(std::move(Clock)), fWindowMs(WindowMs), fMinBytes(int64_t(WindowMs) * kStallBytesPerSecond / 1000),
-          fStart(WindowMs > 0 ? fClock() : 0)
+        : fClock(std::move(Clock)), fWindowMs(WindowMs),
+          fMinBytes(int64_t(WindowMs) * kStallBytesPerSecond / 1000), fStart(WindowMs > 0 ? fClock() : 0)
     {
     }
 

@@ -151,7 +151,8 @@ QString DefaultInstallerFolder()
 
 TKVQWebUpdate_V3::TKVQWebUpdate_V3()
     : InstallerFolder(DefaultInstallerFolder()), InquiryDeadlineMs(kPostDeadlineMs), ByteGapMs(kByteGapMs),
-      StallWindowMs(kStallWindowMs), InstallerLauncher(OpenWithDesktop), Today(DayNumber), Clock(SteadyClockMs)
+      StallWindowMs(kStallWindowMs), InstallerLauncher(OpenWithDesktop), Today(DayNumber),
+      Clock(SteadyClockMs)
 {
     const TMakerServer server = MakerWebServer();
     WebServer = server.Host;

@@ -29,8 +29,9 @@ protected:
     // null).
     void Offer(bool Major, const QByteArray &Name, const QByteArray &SizeKB)
     {
-        Reply("<Result>" + QByteArray(Major ? "10" : "3") + "</Result><UpdFileName>" + (Major ? "u.deb" : Name) +
-              "</UpdFileName>" + (SizeKB.isNull() ? QByteArray() : "<UpdFileSize>" + SizeKB + "</UpdFileSize>") +
+        Reply("<Result>" + QByteArray(Major ? "10" : "3") + "</Result><UpdFileName>" +
+              (Major ? "u.deb" : Name) + "</UpdFileName>" +
+              (SizeKB.isNull() ? QByteArray() : "<UpdFileSize>" + SizeKB + "</UpdFileSize>") +
               "<MajorUpdFileName>" + (Major ? Name : QByteArray()) + "</MajorUpdFileName><Files>" +
               FileEntry("tool", "{app}", kToolVersion + (Major ? 0 : 1)) + "</Files>");
     }
@@ -71,6 +72,10 @@ TEST_F(WebUpdateGuard, UnusableSizeIsRefusedBeforeTheOffer)
     const QString none = "The update server gives no usable size for the update of Tessary, so its download "
                          "could not be checked. It is not downloaded.\n" +
                          kContact;
+    auto tooLarge = [](const char *SizeKB) {
+        return "The update server gives the update of Tessary a size of " + QString::fromLatin1(SizeKB) +
+               " KB, more than an installer may have. It is not downloaded.\n" + kContact;
+    };
     struct Case {
         QByteArray SizeKB; // null: no UpdFileSize element
         QString Box;       // empty: offered
@@ -82,14 +87,8 @@ TEST_F(WebUpdateGuard, UnusableSizeIsRefusedBeforeTheOffer)
         {"-5", none},
         {"0", none},
         {"99999999999", none}, // beyond an integer: no number
-        {"2097153",
-         "The update server gives the update of Tessary a size of 2097153 KB, more than an installer may have. "
-         "It is not downloaded.\n" +
-             kContact},
-        {"2147483647",
-         "The update server gives the update of Tessary a size of 2147483647 KB, more than an installer may "
-         "have. It is not downloaded.\n" +
-             kContact},
+        {"2097153", tooLarge("2097153")},
+        {"2147483647", tooLarge("2147483647")},
         {"2097152", {}},
         {"1", {}},
     };
@@ -131,16 +130,17 @@ TEST_F(WebUpdateGuard, UnusableSizeIsRefusedBeforeTheOffer)
 // before the user is asked and is never downloaded.
 TEST_F(WebUpdateGuard, OnlyPackagesAndArchivesAreOfferedAndDownloaded)
 {
-    const QByteArray taken[] = {"setup.deb", "setup.rpm", "setup.zip",     "setup.tar.gz",
+    const QByteArray taken[] = {"setup.deb", "setup.rpm",    "setup.zip",     "setup.tar.gz",
                                 "setup.tgz", "setup.tar.xz", "setup.tar.bz2", "SETUP.DEB"};
-    const QByteArray refused[] = {"tessary.desktop", "install.sh",  "setup.exe",      "setup.AppImage",
-                                  "setup.bin",       "setup.jar",   "setup.deb.desktop", "setup.zip.sh",
-                                  "setup",           "setup.py",    "setup.tar",      "deb",
+    const QByteArray refused[] = {"tessary.desktop", "install.sh", "setup.exe",         "setup.AppImage",
+                                  "setup.bin",       "setup.jar",  "setup.deb.desktop", "setup.zip.sh",
+                                  "setup",           "setup.py",   "setup.tar",         "deb",
                                   "setup.deb ",      "setup.debx"};
     for (const bool major : {false, true}) {
         for (const QByteArray &name : taken) {
             Offer(major, name, "1");
-            fServer.SetReply((major ? "/downloads/" : "/updates/") + name, THttpTestServer::Ok(QByteArray(1024, 'i')));
+            fServer.SetReply((major ? "/downloads/" : "/updates/") + name,
+                             THttpTestServer::Ok(QByteArray(1024, 'i')));
             fBoxes.Clear();
             fLaunched.clear();
             fBoxes.Answer(TMsgResult::Yes);
@@ -152,19 +152,22 @@ TEST_F(WebUpdateGuard, OnlyPackagesAndArchivesAreOfferedAndDownloaded)
         const size_t downloads = Downloads().size();
         for (const QByteArray &name : refused) {
             Offer(major, name, "1");
-            fServer.SetReply((major ? "/downloads/" : "/updates/") + name, THttpTestServer::Ok(QByteArray(1024, 'i')));
+            fServer.SetReply((major ? "/downloads/" : "/updates/") + name,
+                             THttpTestServer::Ok(QByteArray(1024, 'i')));
             fBoxes.Clear();
             fLaunched.clear();
             fBoxes.Answer(TMsgResult::Yes);
             fUpdate.Execute();
-            EXPECT_EQ(fUpdate.ResultCode(), update_codes::TypeRefused) << name.constData() << " major " << major;
+            EXPECT_EQ(fUpdate.ResultCode(), update_codes::TypeRefused)
+                << name.constData() << " major " << major;
             ASSERT_EQ(fBoxes.Shown().size(), 1u) << name.constData();
             const TMessageRequest &box = fBoxes.Shown()[0];
             EXPECT_EQ(box.Buttons, TMsgButtons::OK);
             EXPECT_EQ(box.Icon, TMsgIcon::Error);
-            EXPECT_EQ(box.Text, "The update offered for Tessary is not an installation package or archive (.deb, "
-                                ".rpm, .tar.gz, .tar.xz, .zip and the like), so it is not downloaded:\n" +
-                                    QString::fromLatin1(name) + "\n" + kContact)
+            EXPECT_EQ(box.Text,
+                      "The update offered for Tessary is not an installation package or archive (.deb, "
+                      ".rpm, .tar.gz, .tar.xz, .zip and the like), so it is not downloaded:\n" +
+                          QString::fromLatin1(name) + "\n" + kContact)
                 << name.constData();
             EXPECT_TRUE(fLaunched.empty()) << name.constData();
         }
@@ -180,7 +183,8 @@ TEST_F(WebUpdateGuard, OnlyPackagesAndArchivesAreOfferedAndDownloaded)
     // The copy beside a version file goes to the same opener.
     QTemporaryDir source;
     ASSERT_TRUE(WriteTestFile(source.filePath("version.xml"),
-                              "<Result>0</Result><Files>" + FileEntry("tool", "{app}", kToolVersion + 1) + "</Files>"));
+                              "<Result>0</Result><Files>" + FileEntry("tool", "{app}", kToolVersion + 1) +
+                                  "</Files>"));
     ASSERT_TRUE(WriteTestFile(source.filePath("local.desktop"), "[Desktop Entry]\nExec=sh\n"));
     fUpdate.UpdateType = TKVQUpdateType::LocalFile;
     fUpdate.VersionFile = source.filePath("version.xml");
@@ -204,8 +208,8 @@ TEST_F(WebUpdateGuard, StalePartsAreRemovedAndHeldOnesKept)
     QTemporaryDir outside;
     const QString victim = outside.filePath("victim.deb.Ab12Cd.part");
     ASSERT_TRUE(WriteTestFile(victim, "not ours to remove"));
-    for (const char *name : {"old.deb.Ab12Cd.part", "setup.deb.Zz99Yy.part", "held.rpm.Qw12Er.part", "notes.part",
-                             "old.deb.Ab12Cd", "x.deb.Ab-2Cd.part", "setup.deb"})
+    for (const char *name : {"old.deb.Ab12Cd.part", "setup.deb.Zz99Yy.part", "held.rpm.Qw12Er.part",
+                             "notes.part", "old.deb.Ab12Cd", "x.deb.Ab-2Cd.part", "setup.deb"})
         ASSERT_TRUE(WriteTestFile(folder.filePath(QString::fromLatin1(name)), "left"));
     ASSERT_TRUE(QFile::link(victim, folder.filePath("link.deb.Lk12Lk.part")));
     // Another check writing its installer holds the lock on its temporary.
@@ -245,8 +249,9 @@ TEST_F(WebUpdateGuard, StalePartsAreRemovedAndHeldOnesKept)
     EXPECT_EQ(fUpdate.ResultCode(), -1);
     EXPECT_EQ(ownParts.size(), 1u);
     EXPECT_TRUE(ownHeld);
-    const QStringList expected = {"held.rpm.Qw12Er.part", "link.deb.Lk12Lk.part", "notes.part",
-                                  "old.deb.Ab12Cd",       "setup.deb",            "x.deb.Ab-2Cd.part"};
+    const QStringList expected = {
+        "held.rpm.Qw12Er.part", "link.deb.Lk12Lk.part", "notes.part", "old.deb.Ab12Cd", "setup.deb",
+        "x.deb.Ab-2Cd.part"};
     EXPECT_EQ(atStart, expected);
     QFile kept(victim);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -276,8 +281,8 @@ TEST_F(WebUpdateGuard, StalledDownloadEndsWithTheTimeOut)
     const Case cases[] = {
         // A chunked new version's deadline follows the largest installer: hours.
         {"new version chunked, one byte every 5 ms", true,
-         [&](const QByteArray &Path) { fServer.SetDrip(Path, THttpTestServer::Chunked(installer, true), 5); }, 300,
-         http_codes::Timeout},
+         [&](const QByteArray &Path) { fServer.SetDrip(Path, THttpTestServer::Chunked(installer, true), 5); },
+         300, http_codes::Timeout},
         {"update, one byte every 5 ms", false,
          [&](const QByteArray &Path) { fServer.SetDrip(Path, THttpTestServer::Ok(installer), 5); }, 300,
          http_codes::Timeout},
@@ -286,8 +291,8 @@ TEST_F(WebUpdateGuard, StalledDownloadEndsWithTheTimeOut)
         {"update at once", false,
          [&](const QByteArray &Path) { fServer.SetReply(Path, THttpTestServer::Ok(installer)); }, 2000, -1},
         {"new version at once", true,
-         [&](const QByteArray &Path) { fServer.SetReply(Path, THttpTestServer::Chunked(installer, true)); }, 2000,
-         -1},
+         [&](const QByteArray &Path) { fServer.SetReply(Path, THttpTestServer::Chunked(installer, true)); },
+         2000, -1},
     };
     for (const Case &c : cases) {
         const QByteArray name = c.Major ? "new.deb" : "setup.deb";
@@ -347,9 +352,10 @@ TEST_F(WebUpdateGuard, ListedFileWithoutVersionInformationReadsAsVersionZero)
         int Code;
     };
     const Case cases[] = {
-        {"plain.so", 1, 3},          {"plain.so", 0x01000000, 3}, {"empty.so", 1, 3},
-        {"plain.so", 0, 30},         {"gone.so", 1, 40},          {"folder.so", 1, 40},
-        {"tool", kToolVersion, 30},  {"tool", kToolVersion + 1, 3},
+        {"plain.so", 1, 3},         {"plain.so", 0x01000000, 3},
+        {"empty.so", 1, 3},         {"plain.so", 0, 30},
+        {"gone.so", 1, 40},         {"folder.so", 1, 40},
+        {"tool", kToolVersion, 30}, {"tool", kToolVersion + 1, 3},
     };
     for (const Case &c : cases) {
         Reply("<Result>3</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>5</UpdFileSize><Files>" +
@@ -359,7 +365,8 @@ TEST_F(WebUpdateGuard, ListedFileWithoutVersionInformationReadsAsVersionZero)
         fUpdate.Execute();
         EXPECT_EQ(fUpdate.ResultCode(), c.Code) << c.Name.constData() << " " << c.Listed;
         if (c.Code == 3) {
-            EXPECT_TRUE(OnlyBoxText().startsWith("There is an update available for Tessary.")) << c.Name.constData();
+            EXPECT_TRUE(OnlyBoxText().startsWith("There is an update available for Tessary."))
+                << c.Name.constData();
         } else if (c.Code == 40) {
             EXPECT_EQ(OnlyBoxText(), "Unknown result code (40)\n" + kContact) << c.Name.constData();
         } else {

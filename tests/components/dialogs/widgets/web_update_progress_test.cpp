@@ -87,7 +87,8 @@ TEST(WebUpdateProgress, CancelButtonEscAndCloseButtonEndADownloadFromASilentServ
         const char *Name;
         std::function<void(QWidget *Window)> Cancel;
     } ways[] = {
-        {"Cancel button", [](QWidget *w) { QTest::mouseClick(w->findChild<QPushButton *>("btnCancel"), Qt::LeftButton); }},
+        {"Cancel button",
+         [](QWidget *w) { QTest::mouseClick(w->findChild<QPushButton *>("btnCancel"), Qt::LeftButton); }},
         {"Esc", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
         {"close button", [](QWidget *w) { w->windowHandle()->close(); }},
     };
