@@ -130,48 +130,51 @@ TEST_F(WebUpdateGuard, UnusableSizeIsRefusedBeforeTheOffer)
 // before the user is asked and is never downloaded.
 TEST_F(WebUpdateGuard, OnlyPackagesAndArchivesAreOfferedAndDownloaded)
 {
-    const QByteArray taken[] = {"setup.deb", "setup.rpm",    "setup.zip",     "setup.tar.gz",
-                                "setup.tgz", "setup.tar.xz", "setup.tar.bz2", "SETUP.DEB"};
-    const QByteArray refused[] = {"tessary.desktop", "install.sh", "setup.exe",         "setup.AppImage",
-                                  "setup.bin",       "setup.jar",  "setup.deb.desktop", "setup.zip.sh",
-                                  "setup",           "setup.py",   "setup.tar",         "deb",
-                                  "setup.deb ",      "setup.debx"};
+    struct Case {
+        QByteArray Name;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"setup.deb", true},     {"setup.rpm", true},  {"setup.zip", true},
+        {"setup.tar.gz", true},  {"setup.tgz", true},  {"setup.tar.xz", true},
+        {"setup.tar.bz2", true}, {"SETUP.DEB", true},  {"tessary.desktop", false},
+        {"install.sh", false},   {"setup.exe", false}, {"setup.AppImage", false},
+        {"setup.bin", false},    {"setup.jar", false}, {"setup.deb.desktop", false},
+        {"setup.zip.sh", false}, {"setup", false},     {"setup.py", false},
+        {"setup.tar", false},    {"deb", false},       {"setup.deb ", false},
+        {"setup.debx", false},
+    };
     for (const bool major : {false, true}) {
-        for (const QByteArray &name : taken) {
-            Offer(major, name, "1");
-            fServer.SetReply((major ? "/downloads/" : "/updates/") + name,
-                             THttpTestServer::Ok(QByteArray(1024, 'i')));
+        for (const Case &c : cases) {
+            const std::string what = c.Name.toStdString() + (major ? " (new version)" : " (update)");
+            Offer(major, c.Name, "1");
+            const QByteArray path = (major ? "/downloads/" : "/updates/") + c.Name;
+            fServer.SetReply(path, THttpTestServer::Ok(QByteArray(1024, 'i')));
             fBoxes.Clear();
             fLaunched.clear();
             fBoxes.Answer(TMsgResult::Yes);
+            const size_t downloads = Downloads().size();
             fUpdate.Execute();
-            EXPECT_EQ(fUpdate.ResultCode(), -1) << name.constData() << " major " << major;
-            EXPECT_EQ(fLaunched, std::vector<QString>{QDir(Installers()).filePath(QString::fromLatin1(name))})
-                << name.constData();
-        }
-        const size_t downloads = Downloads().size();
-        for (const QByteArray &name : refused) {
-            Offer(major, name, "1");
-            fServer.SetReply((major ? "/downloads/" : "/updates/") + name,
-                             THttpTestServer::Ok(QByteArray(1024, 'i')));
-            fBoxes.Clear();
-            fLaunched.clear();
-            fBoxes.Answer(TMsgResult::Yes);
-            fUpdate.Execute();
-            EXPECT_EQ(fUpdate.ResultCode(), update_codes::TypeRefused)
-                << name.constData() << " major " << major;
-            ASSERT_EQ(fBoxes.Shown().size(), 1u) << name.constData();
+            EXPECT_EQ(Downloads().size() - downloads, c.Taken ? 1u : 0u) << what;
+            if (c.Taken) {
+                EXPECT_EQ(fUpdate.ResultCode(), -1) << what;
+                EXPECT_EQ(fLaunched,
+                          std::vector<QString>{QDir(Installers()).filePath(QString::fromLatin1(c.Name))})
+                    << what;
+                continue;
+            }
+            EXPECT_EQ(fUpdate.ResultCode(), update_codes::TypeRefused) << what;
+            ASSERT_EQ(fBoxes.Shown().size(), 1u) << what;
             const TMessageRequest &box = fBoxes.Shown()[0];
-            EXPECT_EQ(box.Buttons, TMsgButtons::OK);
-            EXPECT_EQ(box.Icon, TMsgIcon::Error);
+            EXPECT_EQ(box.Buttons, TMsgButtons::OK) << what;
+            EXPECT_EQ(box.Icon, TMsgIcon::Error) << what;
             EXPECT_EQ(box.Text,
                       "The update offered for Tessary is not an installation package or archive (.deb, "
                       ".rpm, .tar.gz, .tar.xz, .zip and the like), so it is not downloaded:\n" +
-                          QString::fromLatin1(name) + "\n" + kContact)
-                << name.constData();
-            EXPECT_TRUE(fLaunched.empty()) << name.constData();
+                          QString::fromLatin1(c.Name) + "\n" + kContact)
+                << what;
+            EXPECT_TRUE(fLaunched.empty()) << what;
         }
-        EXPECT_EQ(Downloads().size(), downloads) << "major " << major;
     }
     // A long name is shortened in the box.
     const QByteArray longName = QByteArray(200, 'n') + ".sh";
