@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
                         QFileInfo(Installer).absolutePath() ==
                             QFileInfo(update.InstallerFolder).absoluteFilePath(),
                     "an installer outside the temporary folder would be started");
+        fuzz::Check(IsPackageOrArchive(QFileInfo(Installer).fileName()),
+                    "a file that is no package or archive would be handed to the desktop");
         return false;
     };
     update.Execute();

@@ -61,6 +61,15 @@ void RemoveIfStale(const QString &path)
 
 } // namespace
 
+void RemoveStaleTemporaries(const QString &folder, const std::function<bool(const QString &)> &isTemporary)
+{
+    const QDir dir(folder);
+    const auto entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries)
+        if (isTemporary(entry))
+            RemoveIfStale(dir.filePath(entry));
+}
+
 TReplacingFile::TReplacingFile(const QString &target) : fTarget(target) {}
 
 TReplacingFile::~TReplacingFile()
@@ -82,10 +91,8 @@ bool TReplacingFile::Open()
     if (!fTemp.isEmpty())
         return false;
     const QDir folder = QFileInfo(fTarget).absoluteDir();
-    const auto entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries)
-        if (IsTemporaryOf(entry, fTarget))
-            RemoveIfStale(folder.filePath(entry));
+    RemoveStaleTemporaries(folder.path(),
+                           [this](const QString &entry) { return IsTemporaryOf(entry, fTarget); });
     QByteArray path = QFile::encodeName(folder.filePath(TemporaryPrefix(fTarget) + QStringLiteral("XXXXXX")));
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tessary {
 
 // The temporary is hidden and says whose it is: ".<target name>.tessary-XXXXXX" in the
@@ -36,5 +38,12 @@ private:
     int fLock = -1;
     bool fCommitted = false;
 };
+
+// Removes the temporaries among the files of Folder whose names IsTemporary accepts and that
+// their writers left behind: plain files that no writer holds locked any more. Links,
+// anything but a plain file and locked files stay. For every writer that locks its
+// temporary while it writes (flock, exclusive).
+void RemoveStaleTemporaries(const QString &Folder,
+                            const std::function<bool(const QString &Name)> &IsTemporary);
 
 } // namespace tessary

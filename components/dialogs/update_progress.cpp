@@ -1,5 +1,8 @@
 #include "components/dialogs/update_progress.h"
 
+#include <QCloseEvent>
+#include <QDialog>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -21,6 +24,21 @@ Tfrm_UpdateProgress::Tfrm_UpdateProgress(QWidget *Owner, const std::optional<QFo
     fBusy.SetProgressMax(kDefaultMaximum);
     fBusy.SetProgress(0);
     ShowStatus();
+    // Unlike the program's other busy windows, this one has a close button: the user may
+    // close a download's window, which cancels the download.
+    fBusy.Dialog()->setWindowFlag(Qt::WindowCloseButtonHint, true);
+    fBusy.Dialog()->installEventFilter(&fCloseAsCancel);
+}
+
+bool Tfrm_UpdateProgress::TCloseAsCancel::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() != QEvent::Close || !fOwner.fRunning)
+        return QObject::eventFilter(Watched, Event);
+    Event->ignore();
+    // As Esc: the Cancel button's click, while it can still be pressed.
+    if (QDialog *window = fOwner.fBusy.Dialog())
+        window->reject();
+    return true;
 }
 
 void Tfrm_UpdateProgress::SetFileName(const QString &Value)
@@ -78,9 +96,14 @@ void Tfrm_UpdateProgress::Run(const std::function<void()> &Task)
         ShowStatus(); // the window clears its status line when it starts a run
         // The window closes on every way out of the task.
         struct TCloser {
-            TBusyDialog &Busy;
-            ~TCloser() { Busy.CloseDialog(); }
-        } closer{fBusy};
+            Tfrm_UpdateProgress &Owner;
+            ~TCloser()
+            {
+                Owner.fRunning = false;
+                Owner.fBusy.CloseDialog();
+            }
+        } closer{*this};
+        fRunning = true;
         Task();
     };
     fBusy.Execute();

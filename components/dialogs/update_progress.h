@@ -1,6 +1,7 @@
 // The download progress window of the web update: the file's name, "Downloaded n of m KB."
-// and a Cancel button (also Esc). The download runs as the task of a busy window, whose
-// progress calls keep the program's windows alive while the bytes come in.
+// and a Cancel button (also Esc, and the window's close button). The download runs as the
+// task of a busy window, whose progress calls keep the program's windows alive while the
+// bytes come in.
 #pragma once
 
 #include "components/dialogs/busy_dialog.h"
@@ -8,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -42,7 +44,20 @@ public:
 private:
     void ShowStatus();
 
+    // Takes the window's close button for Cancel while the download runs.
+    class TCloseAsCancel final : public QObject
+    {
+    public:
+        explicit TCloseAsCancel(Tfrm_UpdateProgress &Owner) : fOwner(Owner) {}
+        bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+    private:
+        Tfrm_UpdateProgress &fOwner;
+    };
+
+    TCloseAsCancel fCloseAsCancel{*this}; // outlives the window it watches
     TBusyDialog fBusy;
+    bool fRunning = false; // between the start of the download and the window's own closing
     std::optional<QFont> fFont;
     QString fFileName;
     int fFileSize = 0;

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -175,6 +176,54 @@ private:
     int64_t fStart;
 };
 
+// Whether a download still gains its minimum over the last window of time. It keeps the
+// times at which the received total crossed each KB, as far back as the minimum reaches, so
+// it holds a few dozen readings whatever the size.
+class TStallWatch
+{
+public:
+    TStallWatch(TClock Clock, int WindowMs)
+        : fClock(std::move(Clock)), fWindowMs(WindowMs),
+          fMinBytes(int64_t(WindowMs) * kStallBytesPerSecond / 1000), fStart(WindowMs > 0 ? fClock() : 0)
+    {
+    }
+
+    void Received(int64_t Bytes)
+    {
+        if (fWindowMs <= 0 || Bytes <= 0)
+            return;
+        const int64_t before = fTotal;
+        fTotal += Bytes;
+        if (fReadings.empty() || fTotal / 1024 != before / 1024)
+            fReadings.push_back({fClock(), fTotal});
+    }
+
+    bool Stalled()
+    {
+        if (fWindowMs <= 0)
+            return false;
+        // From the last time the total was a minimum's worth behind, or from the start.
+        const int64_t behind = fTotal - fMinBytes;
+        while (fReadings.size() >= 2 && fReadings[1].Bytes <= behind)
+            fReadings.pop_front();
+        const int64_t since =
+            !fReadings.empty() && fReadings.front().Bytes <= behind ? fReadings.front().At : fStart;
+        return fClock() - since >= fWindowMs;
+    }
+
+private:
+    struct TReading {
+        int64_t At;
+        int64_t Bytes;
+    };
+    TClock fClock;
+    int fWindowMs;
+    int64_t fMinBytes;
+    int64_t fStart;
+    int64_t fTotal = 0;
+    std::deque<TReading> fReadings;
+};
+
 // One wait of a transfer's caller: -1 to go on, else the code that ends the transfer.
 // LeftMs: the time left before the deadline, -1 for none.
 int WaitStep(TTransfer &Transfer, int64_t LeftMs, const bool &CancelRequested,
@@ -311,6 +360,7 @@ int TKVQHTTPGet::GetInetFile(const QByteArray &fileURL, const QString &FileName)
         const int64_t size = announced >= 0 ? announced : MaxFileBytes;
         return size < 0 ? -1 : DownloadDeadlineMs(size);
     };
+    TStallWatch stall(Clock, StallWindowMs);
     QByteArray buffer;
     int blocks = 0;
     bool cancel = false;
@@ -327,7 +377,9 @@ int TKVQHTTPGet::GetInetFile(const QByteArray &fileURL, const QString &FileName)
     int result = -1;
     bool notTheFile = false;
     while (result < 0) {
+        const qsizetype had = buffer.size();
         const bool done = transfer.Take(buffer);
+        stall.Received(buffer.size() - had);
         if (transfer.NotTheFile()) {
             notTheFile = true;
             result = transfer.Result();
@@ -342,6 +394,8 @@ int TKVQHTTPGet::GetInetFile(const QByteArray &fileURL, const QString &FileName)
         }
         if (cancel)
             result = http_codes::Cancelled;
+        else if (!done && stall.Stalled())
+            result = http_codes::Timeout;
         else if (!done)
             result = WaitStep(transfer, elapsed.Left(deadline()), fCancelRequested, OnIdle);
     }

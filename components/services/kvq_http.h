@@ -18,13 +18,13 @@
 // 3 cancelled (OnGetFileStatus, Cancel(), or the program quitting its event loops),
 // 400..599 the server's error status (an error page is never taken for the reply or the
 // file), and otherwise the classic Internet error numbers: 12002 time-out (no byte for
-// TimeoutMs, or the overall deadline passed), 12004 any other failure, 12006 a scheme other
-// than http or https, 12007 host not found, 12029 no connection, 12030 connection broken off
-// (a body shorter than announced and a chunked body without its last chunk included), 12152
-// a reply that is not valid HTTP (a status line outside 100..599, more interim 1xx replies
-// or trailer lines than http_response_parser.h allows), 12156 a redirect elsewhere, or one
-// without a Location; 12900 a reply larger than the caller allows, and 12901 a file whose end
-// the reply does not mark (RequireProvenEnd).
+// TimeoutMs, the overall deadline passed, or a download stalled: see StallWindowMs), 12004
+// any other failure, 12006 a scheme other than http or https, 12007 host not found, 12029 no
+// connection, 12030 connection broken off (a body shorter than announced and a chunked body
+// without its last chunk included), 12152 a reply that is not valid HTTP (a status line
+// outside 100..599, more interim 1xx replies or trailer lines than http_response_parser.h
+// allows), 12156 a redirect elsewhere, or one without a Location; 12900 a reply larger than
+// the caller allows, and 12901 a file whose end the reply does not mark (RequireProvenEnd).
 #pragma once
 
 #include <QByteArray>
@@ -72,6 +72,10 @@ inline constexpr int kByteGapMs = 30000;
 inline constexpr int64_t kDownloadStartMs = 60000;
 inline constexpr int64_t kSlowLinkBytesPerSecond = 7000;
 int64_t DownloadDeadlineMs(int64_t Bytes);
+// A download that gains less than about 1 KB a second over a minute has stalled, whatever
+// its deadline: a large file's deadline is hours away.
+inline constexpr int kStallWindowMs = 60000;
+inline constexpr int64_t kStallBytesPerSecond = 1024;
 // Milliseconds of a monotonic clock.
 using TClock = std::function<int64_t()>;
 int64_t SteadyClockMs();
@@ -108,6 +112,9 @@ public:
     // reply announces (its Content-Length; MaxFileBytes for a chunked body; 0 until the
     // head is in).
     bool DeadlineFollowsSize = false;
+    // GetInetFile: a download that gains fewer than kStallBytesPerSecond a second over any
+    // stretch of this many milliseconds ends with the time-out code; 0 sets no such limit.
+    int StallWindowMs = 0;
     // GetInetFile: a body longer than this ends with TooLarge, at once when its
     // Content-Length says so, else once this many bytes and one more have arrived; -1 sets
     // no limit.

@@ -6,6 +6,7 @@
 #include "components/services/maker_contact.h"
 #include "components/services/message_service.h"
 #include "components/services/private_folder.h"
+#include "platform/replacing_file.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -18,6 +19,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +54,30 @@ bool IsPlainFileName(const QString &Name)
 
 // The temporary name of an installer being written is its name followed by this.
 const QString kPartSuffix = QStringLiteral(".XXXXXX.part");
+
+// Whether a name in the installer folder is such a temporary name.
+bool IsPartName(const QString &Name)
+{
+    const qsizetype random = Name.size() - kPartSuffix.size() + 1;
+    if (random <= 1 || !Name.endsWith(QLatin1String(".part")) || Name[random - 1] != QLatin1Char('.'))
+        return false;
+    for (const QChar c : QStringView(Name).mid(random, 6))
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+// What a file name from the server may look like in a box: it may be long.
+QString ShownName(const QString &Name)
+{
+    constexpr qsizetype kMost = 80;
+    return Name.size() <= kMost ? Name : Name.left(kMost - 3) + QStringLiteral("...");
+}
+
+// The types the desktop's opener may be given: packages for the software installer and
+// archives for the archive manager. Anything else (a launcher, a script, a program) the
+// desktop might run.
+const char *const kPackageTypes[] = {".deb", ".rpm", ".zip", ".tar.gz", ".tgz", ".tar.xz", ".tar.bz2"};
 
 // Whether the installer's name, and the temporary name it is written under, fit the folder's
 // file system: a longer one could not be written, nor looked at.
@@ -98,6 +124,16 @@ bool CopyInto(const QString &Source, QFile &Target)
 
 } // namespace
 
+bool IsPackageOrArchive(const QString &Name)
+{
+    for (const char *type : kPackageTypes) {
+        const QLatin1String suffix(type);
+        if (Name.size() > suffix.size() && Name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 bool OpenWithDesktop(const QString &Installer)
 {
     // A platform without desktop services (offscreen, a bare X server) still has the
@@ -115,7 +151,8 @@ QString DefaultInstallerFolder()
 
 TKVQWebUpdate_V3::TKVQWebUpdate_V3()
     : InstallerFolder(DefaultInstallerFolder()), InquiryDeadlineMs(kPostDeadlineMs), ByteGapMs(kByteGapMs),
-      InstallerLauncher(OpenWithDesktop), Today(DayNumber), Clock(SteadyClockMs)
+      StallWindowMs(kStallWindowMs), InstallerLauncher(OpenWithDesktop), Today(DayNumber),
+      Clock(SteadyClockMs)
 {
     const TMakerServer server = MakerWebServer();
     WebServer = server.Host;
@@ -209,6 +246,8 @@ void TKVQWebUpdate_V3::Offer()
             fResultCode = 30; // an update without an installer is nothing to offer
             break;
         }
+        if (Refused(UpdateFileName, false))
+            break;
         if (ShowMessageBox(kTitle,
                            "There is an update available for " + Application +
                                ". It will take approximately " + DownloadEstimate(UpdateFileSize) + tail,
@@ -222,7 +261,8 @@ void TKVQWebUpdate_V3::Offer()
         if (MajorUpdateFileName.isEmpty()) {
             ShowMessageBox(kTitle, "There is a new version of " + Application + " available.\n\n" + Contact(),
                            TMsgIcon::Confirmation, TMsgButtons::OK);
-        } else if (ShowMessageBox(kTitle,
+        } else if (!Refused(MajorUpdateFileName, true) &&
+                   ShowMessageBox(kTitle,
                                   "There is a new version of " + Application +
                                       " available. It will take approximately 5 minutes" + tail,
                                   TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes) {
@@ -300,6 +340,34 @@ int TKVQWebUpdate_V3::ReadVersionFile()
     return *s == 0 || *s == 10 ? *s : 21;
 }
 
+// Refuses an installer before the user is asked for it, with a box that says why: one the
+// desktop's opener may not be given, or an update of this version whose size the reply does
+// not give in a form its download could be checked against.
+bool TKVQWebUpdate_V3::Refused(const QString &Name, bool Major)
+{
+    QString why;
+    if (!IsPackageOrArchive(Name)) {
+        fResultCode = update_codes::TypeRefused;
+        why = "The update offered for " + Application +
+              " is not an installation package or archive (.deb, .rpm, .tar.gz, .tar.xz, .zip and the like),"
+              " so it is not downloaded:\n" +
+              ShownName(Name);
+    } else if (!Major && UpdateType == TKVQUpdateType::WWW && UpdateFileSize <= 0) {
+        fResultCode = update_codes::SizeNotAnnounced;
+        why = "The update server gives no usable size for the update of " + Application +
+              ", so its download could not be checked. It is not downloaded.";
+    } else if (!Major && UpdateType == TKVQUpdateType::WWW &&
+               static_cast<int64_t>(UpdateFileSize) * 1024 > kMaxInstallerBytes) {
+        fResultCode = update_codes::SizeNotAnnounced;
+        why = "The update server gives the update of " + Application + " a size of " +
+              QString::number(UpdateFileSize) + " KB, more than an installer may have. It is not downloaded.";
+    }
+    if (why.isEmpty())
+        return false;
+    ShowMessageBox(kTitle, why + "\n" + Contact(), TMsgIcon::Error);
+    return true;
+}
+
 void TKVQWebUpdate_V3::DownloadError(int Code)
 {
     ShowMessageBox("Download Error", "Error " + QString::number(Code) + " downloading update file.",
@@ -323,6 +391,7 @@ void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
         return;
     }
     const QString target = QDir(InstallerFolder).filePath(name);
+    RemoveStaleTemporaries(InstallerFolder, IsPartName);
     // Someone else's file or a link under the installer's name: something is wrong here, and
     // nothing of it is written, replaced or started.
     if (FileOwnership(target) == TFileOwnership::Foreign) {
@@ -330,9 +399,10 @@ void TKVQWebUpdate_V3::DownloadAndInstall(bool Major)
         return;
     }
     // The installer is written under a name of its own and appears under its real name only
-    // when complete; a refused one is deleted with this file.
+    // when complete; a refused one is deleted with this file. The lock, held until the file is
+    // gone or renamed, tells another check that it is being written.
     QTemporaryFile part(target + kPartSuffix);
-    if (!part.open()) {
+    if (!part.open() || ::flock(part.handle(), LOCK_EX | LOCK_NB) != 0) {
         ShowMessageBox("Download Error", "The update cannot be written to " + InstallerFolder + ".",
                        TMsgIcon::Error);
         fResultCode = update_codes::InstallerNotWritten;
@@ -409,16 +479,17 @@ int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileErr
     progress->SetFileName(Major ? MajorUpdateFileName : UpdateFileName);
     progress->SetFileSize(Major ? -1 : UpdateFileSize);
     progress->SetProgress(0);
+    // The request carries no body, and no header says it has one.
     TKVQHTTPGet client;
     client.Enabled = true;
     client.Password = Password;
     client.UserName = UserName;
-    client.Header = kFormHeader;
     client.Server = WebServer;
     client.Port = WebPort;
     client.TimeoutMs = ByteGapMs;
     client.Clock = Clock;
     client.DeadlineFollowsSize = true;
+    client.StallWindowMs = StallWindowMs;
     client.RequireProvenEnd = true;
     // The reply gives the size of an update of this version (in KB), not of a new version.
     client.MaxFileBytes = Major ? kMaxInstallerBytes : expected + 1024;

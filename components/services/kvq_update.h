@@ -8,16 +8,22 @@
 // Execute called while one runs returns at once and changes nothing.
 //
 // Installers land in a private folder of this user (0700, under the user's cache folder),
-// written under a temporary name and renamed into place only when complete. Only a download
+// written under a temporary name ("NAME.XXXXXX.part", locked while written) and renamed into
+// place only when complete; the next download removes the temporaries that a killed run left
+// there, and leaves alone those that another running check still writes. Only a download
 // whose end is proven is handed on: a Content-Length it matches, or a chunked body ended by
 // its last chunk; a body that only the connection's close ends could be cut anywhere. An
 // update of this version must also come at the size the reply announced (UpdFileSize, KB,
-// to within 1 KB), so a reply that gives none offers no download; no installer may be
-// larger than kMaxInstallerBytes; an empty file is no installer. A download has an overall deadline
-// that follows its size (DownloadDeadlineMs, kvq_http.h). Any other download is deleted and
-// never started. "Start" means handing the file to the desktop's opener (a package goes to
-// the software installer, which asks for rights itself): no download is ever run as a
-// program.
+// to within 1 KB), so a reply that gives none, or one beyond kMaxInstallerBytes, is refused
+// with its reason before anything is offered; no installer may be larger than
+// kMaxInstallerBytes; an empty file is no installer. A download has an overall deadline that
+// follows its size (DownloadDeadlineMs, kvq_http.h) and ends sooner when it stalls (less than
+// about 1 KB a second over StallWindowMs). Any other download is deleted and never started.
+// "Start" means handing the file to the desktop's opener (a package goes to the software
+// installer, which asks for rights itself): no download is ever run as a program. As the
+// opener starts whatever the desktop associates with a file's type, only packages and
+// archives (IsPackageOrArchive) are offered; the check refuses any other installer name
+// with its reason before it asks the user, and downloads nothing.
 //
 // The list of program files in the reply is read at most kMaxListedFiles entries far; each
 // names a plain file in the folder of its Path ("{app}" or "{sys}" and sub-folders of them).
@@ -33,12 +39,14 @@
 //   31 a reply that is not understood, an installer name in it that is not a plain file name
 //      or is too long for the installer folder included (it would otherwise choose where the
 //      download is written)
-//   40 a listed local file's version could not be read, or the entry names no file of its
-//      folder
+//   40 a listed local file is not there or cannot be read, or the entry names no file of its
+//      folder (a file that carries no version information is version 0)
 //   41 the installer's size cannot be trusted: an update of this version without a positive
-//      UpdFileSize, with one beyond kMaxInstallerBytes, or more than 1 KB off it; or an
-//      empty file
+//      UpdFileSize or with one beyond kMaxInstallerBytes (refused before the offer, with a
+//      box that says so), or a download more than 1 KB off it; or an empty file
 //   42 a file of the installer's name is there that is a link or not this user's
+//   43 the installer is no package or archive (refused before the offer, with a box that
+//      says so)
 //   400..599 the server's error status; 12000 and up an Internet error of the transfer
 //   a download's error code (3 when cancelled)
 #pragma once
@@ -62,6 +70,7 @@ constexpr int InstallerNotStarted = 25;
 constexpr int InstallerNotWritten = 26;
 constexpr int SizeNotAnnounced = 41;
 constexpr int ForeignFile = 42;
+constexpr int TypeRefused = 43;
 } // namespace update_codes
 
 // The longest list of program files looked at.
@@ -130,6 +139,9 @@ public:
     QString InstallerFolder;
     int InquiryDeadlineMs;
     int ByteGapMs;
+    // A download that gains less than about 1 KB a second over this long ends with the
+    // time-out code (kvq_http.h); 0 sets no such limit.
+    int StallWindowMs;
     TUpdateProgressFactory ProgressFactory;
     // Hands the complete installer to the desktop's opener; false when that failed.
     std::function<bool(const QString &Installer)> InstallerLauncher;
@@ -151,6 +163,7 @@ private:
     bool Fetch(bool Major, const QString &Name, QFile &Part);
     int Download(bool Major, const QString &Part, QString &FileError);
     void DownloadError(int Code);
+    bool Refused(const QString &Name, bool Major);
 
     QString fAppPath;
     QByteArray fXML;
@@ -162,6 +175,9 @@ private:
 
 // The desktop's opener: a package goes to the software installer. No execute bit is set.
 bool OpenWithDesktop(const QString &Installer);
+// Whether a file of this name is a package or an archive (.deb, .rpm, .zip, .tar.gz, .tgz,
+// .tar.xz, .tar.bz2, in any case): the only types handed to the desktop's opener.
+bool IsPackageOrArchive(const QString &Name);
 // Where installers are kept: a private folder under the user's cache folder.
 QString DefaultInstallerFolder();
 

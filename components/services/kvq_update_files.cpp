@@ -5,6 +5,7 @@
 #include "components/services/kvq_update.h"
 #include "components/services/kvq_update_reply.h"
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 
 #include <map>
@@ -96,9 +97,10 @@ bool TKVQWebUpdate_V3::NeedsUpdate()
                     current->second = TKVQGetVersionInfo::StringToVersion(version.RevisionNumber());
                 } else {
                     version.Execute();
-                    // A file whose version cannot be read is not taken for an old one.
-                    if (!version.HasVersionInfo())
-                        throw eGetVerException("No version information: " + version.FileName().toStdString());
+                    // A file that carries no version information is version 0, but one that
+                    // cannot be read is not known to be old.
+                    if (!version.HasVersionInfo() && !QFileInfo(version.FileName()).isReadable())
+                        throw eGetVerException("Cannot read " + version.FileName().toStdString());
                     current->second = TKVQGetVersionInfo::StringToVersion(version.FileVerNum());
                 }
             } catch (const std::exception &) {

@@ -111,11 +111,11 @@ TEST_F(WebUpdateLoopback, RepliesEndInTheirCodeAndBox)
     const Case cases[] = {
         {"<Result>0</Result><Files></Files>", 30, ""},
         {"<Result>0</Result><Files>" + same + "</Files>", 30, ""},
-        {"<Result>13</Result><UpdFileName>u.bin</UpdFileName><UpdFileSize>9000</UpdFileSize>"
-         "<MajorUpdFileName>m.bin</MajorUpdFileName><Files>" +
+        {"<Result>13</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>9000</UpdFileSize>"
+         "<MajorUpdFileName>m.deb</MajorUpdFileName><Files>" +
              same + older + "</Files>",
          3, updateBox},
-        {"<Result>13</Result><UpdFileName>u.bin</UpdFileName><MajorUpdFileName>m.bin</MajorUpdFileName>"
+        {"<Result>13</Result><UpdFileName>u.deb</UpdFileName><MajorUpdFileName>m.deb</MajorUpdFileName>"
          "<Files>" +
              same + "</Files>",
          13, newBox},
@@ -166,7 +166,7 @@ TEST_F(WebUpdateLoopback, InquiryFailuresShowTheInternetErrorBox)
 
 TEST_F(WebUpdateLoopback, RevisionFilesAskTheOwner)
 {
-    Reply("<Result>0</Result><UpdFileName>u.bin</UpdFileName><Files>" +
+    Reply("<Result>0</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>5</UpdFileSize><Files>" +
           FileEntry("plugin.so", "{app}", 0x02000000, 1) + "</Files>");
     QString asked;
     fUpdate.OnGetRevisionNumber = [&](const QString &Name, QString &Revision, TKVQGetVersionInfo *) {
@@ -206,16 +206,16 @@ TEST_F(WebUpdateLoopback, LocalVersionFileModes)
     f.write("\xEF\xBB\xBF<Result>0</Result><Files>" + FileEntry("tool", "{app}", kToolVersion + 1) +
             "</Files>");
     f.close();
-    QFile installer(source.filePath("local.bin"));
+    QFile installer(source.filePath("local.deb"));
     ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
     installer.write("copy me");
     installer.close();
-    fUpdate.UpdateFileName = "local.bin";
+    fUpdate.UpdateFileName = "local.deb";
     fBoxes.Clear();
     fBoxes.Answer(TMsgResult::Yes);
     fUpdate.Execute();
     EXPECT_EQ(fUpdate.ResultCode(), -1);
-    EXPECT_EQ(fLaunched, std::vector<QString>{QDir(Installers()).filePath("local.bin")});
+    EXPECT_EQ(fLaunched, std::vector<QString>{QDir(Installers()).filePath("local.deb")});
     EXPECT_TRUE(fServer.Requests().empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(WebUpdateLoopback, LongFileListIsReadOncePerFileAndOnlyUpToTheCap)
         asked = 0;
         fBoxes.Clear();
         fBoxes.Answer(TMsgResult::No);
-        Reply("<Result>0</Result><UpdFileName>u.bin</UpdFileName><UpdFileSize>5</UpdFileSize><Files>" +
+        Reply("<Result>0</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>5</UpdFileSize><Files>" +
               c.Files + "</Files>");
         fUpdate.Execute();
         EXPECT_EQ(fUpdate.ResultCode(), c.Code) << c.Name;
@@ -277,7 +277,7 @@ TEST_F(WebUpdateLoopback, ListedNamesStayInsideTheirFolder)
     for (const Case &c : cases) {
         fBoxes.Clear();
         fBoxes.Answer(TMsgResult::No);
-        Reply("<Result>0</Result><UpdFileName>u.bin</UpdFileName><UpdFileSize>5</UpdFileSize><Files>" +
+        Reply("<Result>0</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>5</UpdFileSize><Files>" +
               FileEntry(c.Name, c.Path, kToolVersion + 1) + "</Files>");
         fUpdate.Execute();
         EXPECT_EQ(fUpdate.ResultCode(), c.Code) << c.Name.constData() << " in " << c.Path.constData();

@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tessary;
 using tessary::test::THttpTestServer;
@@ -59,8 +62,9 @@ TEST(WebUpdateProgress, UnknownSizeKeepsTheHundredMaximum)
 }
 
 // Cancel in the download window ends a download whose server has gone silent: no block
-// arrives to ask, and the window still answers at once.
-TEST(WebUpdateProgress, CancelEndsADownloadFromASilentServer)
+// arrives to ask, and the window still answers at once. The Cancel button, Esc and the
+// window's close button (as the window system closes it) all cancel.
+TEST(WebUpdateProgress, CancelButtonEscAndCloseButtonEndADownloadFromASilentServer)
 {
     THttpTestServer server;
     server.SetReply("/registrations/update_inquiry.php",
@@ -79,24 +83,39 @@ TEST(WebUpdateProgress, CancelEndsADownloadFromASilentServer)
         started.push_back(Path);
         return true;
     };
-    bool clicked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == "Download Progress" && !clicked)
-                if (auto *cancel = w->findChild<QPushButton *>("btnCancel")) {
-                    clicked = true;
-                    QTest::mouseClick(cancel, Qt::LeftButton);
+    const struct {
+        const char *Name;
+        std::function<void(QWidget *Window)> Cancel;
+    } ways[] = {
+        {"Cancel button",
+         [](QWidget *w) { QTest::mouseClick(w->findChild<QPushButton *>("btnCancel"), Qt::LeftButton); }},
+        {"Esc", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"close button", [](QWidget *w) { w->windowHandle()->close(); }},
+    };
+    for (const auto &way : ways) {
+        bool cancelled = false;
+        bool closable = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == "Download Progress" && !cancelled &&
+                    w->windowHandle() != nullptr) {
+                    cancelled = true;
+                    closable = w->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                    way.Cancel(w);
                 }
-    });
-    poll.start(20);
-    boxes.Answer(TMsgResult::Yes);
-    update.Execute();
-    poll.stop();
-    EXPECT_TRUE(clicked);
-    EXPECT_EQ(update.ResultCode(), 3);
-    ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_EQ(boxes.Shown()[1].Text, "Error 3 downloading update file.");
+        });
+        poll.start(20);
+        boxes.Clear();
+        boxes.Answer(TMsgResult::Yes);
+        update.Execute();
+        poll.stop();
+        EXPECT_TRUE(cancelled) << way.Name;
+        EXPECT_TRUE(closable) << way.Name;
+        EXPECT_EQ(update.ResultCode(), 3) << way.Name;
+        ASSERT_EQ(boxes.Shown().size(), 2u) << way.Name;
+        EXPECT_EQ(boxes.Shown()[1].Text, "Error 3 downloading update file.") << way.Name;
+        EXPECT_TRUE(QDir(folder.filePath("updates")).isEmpty()) << way.Name;
+    }
     EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(QDir(folder.filePath("updates")).isEmpty());
 }
