@@ -75,11 +75,20 @@ public:
             fP.drawPoint(box.center());
             return;
         }
-        if (const QList<qreal> dashes = Dashes(R, full, width); !dashes.isEmpty()) {
+        const QList<qreal> dashes = Dashes(R, full, width);
+        // A polyline of the drawing's own width ends flat at its vertices and is joined at its
+        // corners, as CAD draws it.
+        const bool wide = Path.Width > 0 && width > 1;
+        if (!dashes.isEmpty() || wide) {
             // A dashed line keeps its pattern running along the whole polyline.
             Flush();
             QPen pen = Pen(color, width);
-            pen.setDashPattern(dashes);
+            if (!dashes.isEmpty())
+                pen.setDashPattern(dashes);
+            if (wide) {
+                pen.setCapStyle(Qt::FlatCap);
+                pen.setJoinStyle(Qt::MiterJoin);
+            }
             fP.setPen(pen);
             DrawLoops(Path);
             return;
@@ -113,13 +122,21 @@ public:
         QTransform place;
         place.translate(T.Pos.x(), T.Pos.y());
         place.rotate(T.AngleDeg);
-        place.scale(T.WidthFactor * k, -k);
+        place.scale(T.WidthFactor * k * (T.Mirrored ? -1 : 1), -k);
         const QTransform toScreen = place * full;
         QTransform painterBase;
-        if (letters) {
+        const bool clipped = !T.Clip.isNull();
+        if (letters || clipped) {
             Flush();
             fP.save();
             painterBase = fP.worldTransform();
+        }
+        if (clipped) {
+            QPainterPath window;
+            window.addRect(T.Clip);
+            fP.setClipPath(full.map(window), Qt::IntersectClip);
+        }
+        if (letters) {
             fP.setFont(font.Font);
             fP.setPen(Color(R));
         }
@@ -146,7 +163,9 @@ public:
             fLines.emplace_back(toScreen.map(QPointF(x, y - font.Cap / 2)),
                                 toScreen.map(QPointF(x + w, y - font.Cap / 2)));
         }
-        if (letters)
+        if (clipped)
+            Flush(); // the lines standing in for letters are clipped too
+        if (letters || clipped)
             fP.restore();
     }
 
