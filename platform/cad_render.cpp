@@ -111,6 +111,9 @@ public:
         if (!(heightPx >= 1) || heightPx > 1e5 || !Spend(1))
             return; // too small to show at this size, or absurd
         const bool letters = heightPx >= kCadSmallestLetters && fLetters < kCadLetterBudget;
+        // Letters taller than the whole picture (a window cuts them) are filled as outlines:
+        // the font engine's glyph images fail at such sizes.
+        const bool outlines = heightPx > fClip.width() + fClip.height();
         // A font of about the size drawn keeps the painter's scale near one, where glyphs come
         // from its cache instead of being drawn as outlines.
         const Letters &font = letters ? Sized(heightPx * 100 / fBase.Cap) : fBase;
@@ -156,7 +159,13 @@ public:
                 const double stretch = drawn > 0 ? w / drawn : 1;
                 fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) *
                                 toScreen * painterBase);
-                fP.drawText(QPointF(0, 0), line);
+                if (outlines) {
+                    QPainterPath glyphs;
+                    glyphs.addText(QPointF(0, 0), font.Font, line);
+                    fP.fillPath(glyphs, Color(R));
+                } else {
+                    fP.drawText(QPointF(0, 0), line);
+                }
                 continue;
             }
             UseLinePen(Color(R).rgb(), 1);

@@ -244,6 +244,22 @@ TEST(CadHpglPlots, TheWindowClipsWhatFollows)
     EXPECT_GT(inside, 100);
 }
 
+TEST(CadHpglPlots, LettersFarTallerThanTheirWindowAreDrawn)
+{
+    // Letters a metre high and a hundredth of a millimetre wide, turned upright, cut by a
+    // window 900 units wide: the font engine's glyph images fail at that size, outlines do not.
+    const TCadReadResult r =
+        ReadHpgl("IN;SP1;DI0,1;IW0,0,900,900;PU0,0;PD900,9;SI0.001,100;PA5,5;LBLabel\x03");
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    ASSERT_EQ(r.Drawing->Layouts[0].Texts.size(), 1u);
+    QImage img(160, 120, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    EXPECT_TRUE(RenderCadLayout(*r.Drawing, 0, painter, FitCadLayout(*r.Drawing, 0, img.rect())));
+    painter.end();
+    EXPECT_GT(InkPixels(img), 100); // the line along the window
+}
+
 TEST(CadHpglPlots, ACircleInAPolygonIsALoopOfItsOwn)
 {
     // The ring: a circle of 400, then one of 200 in the same polygon, filled even-odd.
