@@ -94,7 +94,12 @@ struct TCadText {
     double AngleDeg = 0;
     double WidthFactor = 1;
     int HAlign = 0; // 0 left, 1 centre, 2 right
-    int VAlign = 0; // 0 baseline, 1 bottom, 2 middle, 3 top
+    int VAlign = 0; // 0 baseline, 1 bottom (the lowest descender), 2 middle, 3 top
+    // Seen from below: read backwards, as in a mirror (the letters turned about the text's
+    // own vertical axis through its point).
+    bool Mirrored = false;
+    // Drawn only inside this rectangle of its holder's coordinates; a null one: everywhere.
+    QRectF Clip;
     TCadStyle Style;
 };
 
@@ -245,7 +250,8 @@ QRectF CadTextBox(const TCadText &T);
 // Text lines are this many heights apart.
 inline constexpr double kCadLineSpacing = 1.667;
 // How far the first baseline of a text of Lines lines lies above its point by its vertical
-// alignment, in heights (the text's own Y pointing up).
+// alignment, in heights (the text's own Y pointing up): "bottom" puts the lowest descender
+// of the last line on the point.
 double CadTextRaise(int VAlign, qsizetype Lines);
 // Where a line Width wide starts from its text's point by the horizontal alignment.
 double CadLineStart(int HAlign, double Width);

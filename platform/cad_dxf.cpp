@@ -203,15 +203,17 @@ void Reader::Section(std::string_view Name)
         const std::string_view t = Text(p);
         if (t == "ENDSEC" || t == "EOF")
             return;
-        if (Name != "TABLES" || (t != "LAYER" && t != "LTYPE"))
+        if (Name != "TABLES" || (t != "LAYER" && t != "LTYPE" && t != "DIMSTYLE"))
             continue;
         const std::span<const Pair> e = Entity(p);
         if (fEntityCut)
             return;
         if (t == "LAYER")
             LayerEntry(e);
-        else
+        else if (t == "LTYPE")
             LineTypeEntry(e);
+        else
+            DimStyleEntry(e);
     }
 }
 
@@ -219,16 +221,38 @@ void Reader::HeaderVariables()
 {
     Pair p;
     std::string_view var;
+    double arrow = fArrowSize, scale = 1;
     while (Next(p)) {
         if (p.Code == 0)
-            return;
+            break;
+        const bool positive = Finite({Real(p)}) && Real(p) > 0;
         if (p.Code == 9)
             var = Text(p);
         else if (var == "$TILEMODE" && p.Code == 70)
             fTileMode = int(Integer(p));
-        else if (var == "$LTSCALE" && p.Code == 40 && Finite({Real(p)}) && Real(p) > 0)
+        else if (var == "$LTSCALE" && p.Code == 40 && positive)
             fDrawing.LineTypeScale = Real(p);
+        else if (var == "$DIMASZ" && p.Code == 40 && positive)
+            arrow = Real(p);
+        else if (var == "$DIMSCALE" && p.Code == 40 && positive)
+            scale = Real(p);
     }
+    fArrowScale = scale;
+    fArrowSize = arrow * scale;
+}
+
+void Reader::DimStyleEntry(std::span<const Pair> E)
+{
+    QString name;
+    double arrow = NAN, scale = NAN;
+    for (const Pair &p : E)
+        if (p.Code == 2)
+            name = String(p).toUpper();
+    Reals(E, {{41, &arrow}, {40, &scale}});
+    if (!Finite({arrow}) || arrow <= 0)
+        return;
+    // A scale of 0 is the viewport's: the drawing's own stands in.
+    fArrowByStyle[name] = arrow * (Finite({scale}) && scale > 0 ? scale : fArrowScale);
 }
 
 void Reader::LayerEntry(std::span<const Pair> E)
@@ -366,9 +390,13 @@ TCadStyle Reader::Style(std::span<const Pair> E, bool &Visible, bool &Paper, boo
         case 8:
             s.Layer = LayerIndex(String(p));
             break;
-        case 62:
-            s.Color = int(std::clamp<long long>(std::llabs(Integer(p)), 0, 256));
+        case 62: {
+            // Only 0 (by block) to 256 (by layer) are colour numbers; anything else (a file may
+            // write -1) is the default colour.
+            const double c = Real(p);
+            s.Color = c >= 0 && c <= 256 && c == std::floor(c) ? int(c) : 7;
             break;
+        }
         case 420:
             s.TrueColor = 0xFF000000u | QRgb(Integer(p) & 0xFFFFFF);
             break;

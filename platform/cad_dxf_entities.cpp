@@ -160,8 +160,11 @@ void Reader::Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, b
             return;
     }
     if (Mirrored) {
+        // Its plane seen from below: the text reads backwards, as the plane's other entities
+        // are mirrored.
         t.Pos.setX(-t.Pos.x());
-        t.AngleDeg = 180 - t.AngleDeg;
+        t.AngleDeg = -t.AngleDeg;
+        t.Mirrored = true;
     }
     Holder(fPaper).Texts.push_back(std::move(t));
 }
@@ -256,6 +259,8 @@ void Reader::Leader(std::span<const Pair> E, const TCadStyle &S)
 {
     TCadPath path;
     path.Style = S;
+    bool arrow = false;
+    double size = fArrowSize;
     for (std::size_t k = 0; k < E.size(); ++k) {
         const Pair &p = E[k];
         if (p.Code == 76)
@@ -264,10 +269,24 @@ void Reader::Leader(std::span<const Pair> E, const TCadStyle &S)
             path.Points.emplace_back(Real(p), 0);
         else if (p.Code == 20 && !path.Points.empty())
             path.Points.back().setY(Real(p));
+        else if (p.Code == 71)
+            arrow = Integer(p) == 1;
+        else if (p.Code == 3)
+            if (const auto it = fArrowByStyle.find(String(p).toUpper()); it != fArrowByStyle.end())
+                size = it->second;
     }
     for (const QPointF &q : path.Points)
         if (!Finite({q.x(), q.y()}))
             return;
+    // The arrowhead: a filled triangle as long as the dimension style's arrows, its point on
+    // the first vertex, pointing away from the second.
+    const QPointF d = path.Points.size() >= 2 ? path.Points[1] - path.Points[0] : QPointF();
+    const double length = std::hypot(d.x(), d.y());
+    if (arrow && length > 0 && size > 0) {
+        const QPointF along = d / length * size, across(-along.y() / 6, along.x() / 6);
+        const QPointF tip = path.Points[0];
+        AddPath(TCadPath{{tip, tip + along + across, tip + along - across}, true, true, {}, 0, S}, false);
+    }
     AddPath(std::move(path), false);
 }
 

@@ -31,6 +31,27 @@ bool EdgeCode(int Type, int Code)
 
 } // namespace
 
+void Reader::GradientColor(std::span<const Pair> E, TCadStyle &S) const
+{
+    // A gradient (code 450 = 1) is shown in its first colour: the true colour (421) or the
+    // colour number (63) before the second colour begins (463).
+    const auto at = std::find_if(E.begin(), E.end(), [&](const Pair &p) { return p.Code == 450; });
+    if (at == E.end() || Integer(*at) != 1)
+        return;
+    int colours = 0;
+    for (auto p = at; p != E.end() && colours < 2; ++p) {
+        if (p->Code == 463)
+            ++colours;
+        else if (p->Code == 421) {
+            S.TrueColor = 0xFF000000u | QRgb(Integer(*p) & 0xFFFFFF);
+            return;
+        } else if (p->Code == 63 && Integer(*p) >= 1 && Integer(*p) <= 255) {
+            S.Color = int(Integer(*p));
+            S.TrueColor = 0;
+        }
+    }
+}
+
 void Reader::Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
 {
     TCadPath path;
@@ -168,6 +189,7 @@ void Reader::Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)
     for (const QPointF &q : path.Points)
         if (!Finite({q.x(), q.y()}))
             return;
+    GradientColor(E, path.Style);
     if (!path.Filled && seek(78)) {
         // The pattern's lines as the entity carries them, already turned and scaled.
         std::vector<TCadHatchLine> lines(Announced(E[k], E.subspan(k + 1), 5, "hatch pattern lines"));

@@ -145,15 +145,19 @@ void Reader::Polyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored
     fPolylinePaper = fPaper;
     fPolylineMirrored = Mirrored;
     fPolylineClosed = false;
-    fPolylineSkip = false;
     fVertices.clear();
+    fFaces.clear();
+    fMeshFlags = 0;
+    fMeshRows = fMeshColumns = 0;
     fDefaultStartWidth = fDefaultEndWidth = 0;
     for (const Pair &p : E)
         if (p.Code == 70) {
             const long long flags = Integer(p);
             fPolylineClosed = flags & 1;
-            // Meshes and polyface meshes list faces, not an outline.
-            fPolylineSkip = (flags & (16 | 64)) != 0;
+            fMeshFlags = flags & (16 | 64) ? flags : 0;
+        } else if (p.Code == 71 || p.Code == 72) {
+            (p.Code == 71 ? fMeshRows : fMeshColumns) =
+                int(std::clamp<long long>(Integer(p), 0, kCadMaxAnnounced));
         } else if (p.Code == 40 || p.Code == 41) {
             // Widths of vertices that give none of their own.
             (p.Code == 40 ? fDefaultStartWidth : fDefaultEndWidth) = std::fabs(Real(p));
@@ -162,14 +166,78 @@ void Reader::Polyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored
 
 void Reader::Vertex(std::span<const Pair> E)
 {
-    if (!fInPolyline || fPolylineSkip)
+    if (!fInPolyline)
         return;
     double x = 0, y = 0, bulge = 0, w0 = fDefaultStartWidth, w1 = fDefaultEndWidth, flags = 0;
     Reals(E, {{10, &x}, {20, &y}, {42, &bulge}, {40, &w0}, {41, &w1}, {70, &flags}});
-    // Frame points of a spline-fitted polyline are not on its outline.
-    if (!Finite({x, y, bulge, w0, w1, flags}) || (static_cast<long long>(flags) & 16))
+    if (!Finite({x, y, bulge, w0, w1, flags}))
         return;
+    const long long f = static_cast<long long>(flags);
+    if (fMeshFlags & 64) {
+        // A polyface mesh's faces (128 without 64) name their vertices by number.
+        if ((f & (128 | 64)) == 128) {
+            std::array<long long, 4> face{};
+            for (const Pair &p : E)
+                if (p.Code >= 71 && p.Code <= 74)
+                    face[std::size_t(p.Code - 71)] = Integer(p);
+            fFaces.push_back(face);
+            return;
+        }
+    } else if (!fMeshFlags && (f & 16)) {
+        return; // frame points of a spline-fitted polyline are not on its outline
+    }
     fVertices.push_back(PolyVertex{QPointF(x, y), bulge, std::fabs(w0), std::fabs(w1)});
+}
+
+void Reader::MeshEdges()
+{
+    TCadPath path;
+    path.Style = fPolylineStyle;
+    // Each run of edges one loop of the open path.
+    auto begin = [&](QPointF P) {
+        if (!path.Points.empty())
+            path.Breaks.push_back(std::uint32_t(path.Points.size()));
+        path.Points.push_back(P);
+    };
+    const std::size_t n = fVertices.size();
+    if (fMeshFlags & 64) {
+        for (const std::array<long long, 4> &face : fFaces) {
+            std::size_t corners = 0;
+            while (corners < 4 && face[corners] != 0)
+                ++corners;
+            bool joined = false;
+            for (std::size_t i = 0; i < corners; ++i) {
+                const long long a = face[i], b = std::llabs(face[(i + 1) % corners]);
+                if (a < 0 || std::llabs(a) > (long long)n || b > (long long)n || corners < 2) {
+                    joined = false;
+                    continue;
+                }
+                if (!joined)
+                    begin(fVertices[std::size_t(a - 1)].P);
+                path.Points.push_back(fVertices[std::size_t(b - 1)].P);
+                joined = true;
+            }
+        }
+    } else {
+        // Rows and columns of the grid; a count the vertices do not fill makes one row of them.
+        std::size_t columns = std::size_t(fMeshColumns), rows = std::size_t(fMeshRows);
+        if (columns == 0 || rows == 0 || rows * columns > n)
+            columns = n, rows = n > 0 ? 1 : 0;
+        auto line = [&](std::size_t Count, bool Closed, auto At) {
+            if (Count < 2)
+                return;
+            begin(At(0));
+            for (std::size_t i = 1; i < Count; ++i)
+                path.Points.push_back(At(i));
+            if (Closed && Count > 2)
+                path.Points.push_back(At(0));
+        };
+        for (std::size_t r = 0; r < rows; ++r)
+            line(columns, fMeshFlags & 32, [&](std::size_t i) { return fVertices[r * columns + i].P; });
+        for (std::size_t c = 0; c < columns && rows > 1; ++c)
+            line(rows, fMeshFlags & 1, [&](std::size_t i) { return fVertices[i * columns + c].P; });
+    }
+    AddPath(std::move(path), fPolylineMirrored);
 }
 
 void Reader::EndPolyline()
@@ -179,9 +247,13 @@ void Reader::EndPolyline()
     fInPolyline = false;
     const bool paper = fPaper;
     fPaper = fPolylinePaper;
-    AddPolyline(fVertices, fPolylineClosed, fPolylineStyle, fPolylineMirrored);
+    if (fMeshFlags)
+        MeshEdges();
+    else
+        AddPolyline(fVertices, fPolylineClosed, fPolylineStyle, fPolylineMirrored);
     fPaper = paper;
     fVertices.clear();
+    fFaces.clear();
 }
 
 } // namespace tessary::dxf

@@ -6,6 +6,7 @@
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -51,6 +52,7 @@ private:
     void Section(std::string_view Name);
     void LayerEntry(std::span<const Pair> E);
     void LineTypeEntry(std::span<const Pair> E);
+    void DimStyleEntry(std::span<const Pair> E);
     int LineTypeIndex(const QString &Name);
     void HeaderVariables();
     // Reads the pairs of the entity that begins with the pair just read (code 0).
@@ -76,6 +78,7 @@ private:
     void Polyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored);
     void Vertex(std::span<const Pair> E);
     void EndPolyline();
+    void MeshEdges();
     void Quad(std::span<const Pair> E, const TCadStyle &S, bool Filled, bool Mirrored);
     void Point(std::span<const Pair> E, const TCadStyle &S);
     void Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, bool Mirrored);
@@ -87,6 +90,7 @@ private:
     void Leader(std::span<const Pair> E, const TCadStyle &S);
     void Spline(std::span<const Pair> E, const TCadStyle &S);
     void Hatch(std::span<const Pair> E, const TCadStyle &S, bool Mirrored);
+    void GradientColor(std::span<const Pair> E, TCadStyle &S) const;
 
     int LayerIndex(const QString &Name);
     int BlockIndex(const QString &Name);
@@ -105,13 +109,22 @@ private:
     Pair fPending;
     bool fHavePending = false;
     // An open POLYLINE waiting for its vertices.
-    bool fInPolyline = false, fPolylineSkip = false, fPolylinePaper = false, fPolylineMirrored = false;
+    bool fInPolyline = false, fPolylinePaper = false, fPolylineMirrored = false;
     bool fPaper = false; // of the entity being read
     TCadStyle fPolylineStyle;
     bool fPolylineClosed = false;
     std::vector<PolyVertex> fVertices;
+    // A mesh (POLYLINE flag 16: Rows by Columns vertices, closed either way by flags 1 and
+    // 32) or a polyface mesh (flag 64: vertices, then faces of up to four of them, an edge
+    // hidden where its first vertex's number is negative).
+    long long fMeshFlags = 0;
+    int fMeshRows = 0, fMeshColumns = 0;
+    std::vector<std::array<long long, 4>> fFaces;
     double fDefaultStartWidth = 0, fDefaultEndWidth = 0; // of the open POLYLINE
     int fTileMode = 1;
+    // Arrowheads: the header's size ($DIMASZ times $DIMSCALE) and each dimension style's.
+    double fArrowSize = 0.18, fArrowScale = 1;
+    std::map<QString, double> fArrowByStyle;
     std::size_t fPatternBudget = kCadPatternBudget; // pieces the hatch patterns may still make
 };
 

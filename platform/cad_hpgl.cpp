@@ -1,8 +1,8 @@
 // HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
-// rectangles and wedges (edged and filled), polygons (PM, FP, EP) with solid and hatched
-// fills (FT), labels (LB, SI, DI), pens (NP, SP, PW, WU, PC, TR), line types (LT), user scaling
-// (IN, DF, IP, SC) and the plot's rotation (RO). Unknown instructions are skipped, as a
-// plotter does, quoted strings with them; PCL around the plot is passed over.
+// rectangles and wedges (edged and filled), polygons (PM, FP, EP, circles in them) with solid
+// and hatched fills (FT), labels (LB, SI, SR, DI, DR), pens (NP, SP, PW, WU, PC, TR), line types
+// (LT), user scaling (IN, DF, IP, SC), the plot's rotation (RO) and its window (IW). Unknown instructions are
+// skipped, as a plotter does, quoted strings with them; PCL around the plot is passed over.
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
 #include "platform/cad_hpgl_parts.h"
@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace tessary {
 
@@ -19,7 +20,11 @@ namespace {
 
 constexpr double kDefaultPenMm = 0.35;
 constexpr double kDefaultPenRelative = 0.1;  // per cent of the P1-P2 diagonal
-constexpr double kDefaultCharHeight = 0.269; // centimetres
+// Labels: a letter's width and height in centimetres (SI) or in per cent of P2 - P1 (SR).
+constexpr double kDefaultCharWidth = 0.187, kDefaultCharHeight = 0.269;
+constexpr double kDefaultRelWidth = 0.75, kDefaultRelHeight = 1.5;
+// A letter and the room after it take one and a half letter widths.
+constexpr double kCharPitch = 1.5;
 // P1 and P2 as the plotter starts, in plotter units.
 constexpr QPointF kDefaultP1(0, 0), kDefaultP2(10000, 7500);
 // The most points a plot may hold: more than any preview shows, and refused before the
@@ -67,8 +72,11 @@ public:
         fUserToPlot = QTransform();
         fUserScale = 1;
         fLabelTerminator = 0x03;
-        fDirectionDeg = 0;
-        fCharHeight = kDefaultCharHeight;
+        fDirection = QPointF(1, 0);
+        fRelativeDirection = false;
+        fCharSize = QSizeF(kDefaultCharWidth, kDefaultCharHeight);
+        fRelativeSize = false;
+        fWindow.reset();
         fLineType = kCadContinuous;
         fFillType = 1;
         fFillSpacing = 0;
@@ -174,12 +182,14 @@ private:
         return fPens[std::size_t(fPenNumber)].Width / 100 * Diagonal();
     }
 
-    // Pen numbers past the palette wrap round it, as the plotter's own do.
+    // Pen numbers past the palette wrap round pens 1 to N - 1, as the plotter's own do:
+    // only pen 0 itself selects the white pen 0.
     int PenIndex(double N) const
     {
         if (!(N >= 0) || N > 1e9)
             return 0;
-        return int(std::fmod(std::floor(N), double(fPenCount)));
+        const int n = int(std::floor(N));
+        return n < fPenCount ? n : 1 + (n - 1) % (fPenCount - 1);
     }
 
     void LineType(const std::vector<double> &V)
@@ -214,6 +224,11 @@ private:
     {
         if (Invisible())
             return;
+        if (fWindow) {
+            P = hpgl::ClipToWindow(P, *fWindow);
+            if (P.Points.empty())
+                return;
+        }
         P.Style = PenStyle();
         P.Width = PenGeometryWidth();
         ++fEntities;
@@ -239,7 +254,8 @@ private:
     {
         if (fPolygonMode) {
             // Polygon mode records the outline for FP and EP instead of drawing it.
-            if (!fDown || fPolygon.Points.empty()) {
+            if (!fDown || fPolygon.Points.empty() || fLoopClosed) {
+                fLoopClosed = false;
                 if (!fPolygon.Points.empty())
                     fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
                 if (Count(1))
@@ -300,9 +316,16 @@ private:
             Area.Filled = true;
             return AddPath(std::move(Area));
         }
+        if (fWindow)
+            Area = hpgl::ClipToWindow(Area, *fWindow, true);
         const double spacing = fFillSpacing > 0 ? fFillSpacing * fUserScale : Diagonal() / 100;
-        const std::vector<TCadHatchLine> lines =
-            hpgl::FillLines(fFillType, spacing, fFillAngle + fRotationDeg);
+        // The angle is the user's: a scaling that flips an axis mirrors it.
+        double angle = fFillAngle;
+        if (fUserToPlot.m11() < 0)
+            angle = 180 - angle;
+        if (fUserToPlot.m22() < 0)
+            angle = -angle;
+        const std::vector<TCadHatchLine> lines = hpgl::FillLines(fFillType, spacing, angle + fRotationDeg);
         TCadPath hatch;
         if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
             Area.Filled = true; // finer than the preview shows: it looks filled
@@ -370,11 +393,79 @@ private:
         TCadText t;
         t.Text = text;
         t.Pos = Plot(fPen);
-        t.Height = fCharHeight * hpgl::kUnitsPerMm * 10; // centimetres
-        t.AngleDeg = fDirectionDeg + fRotationDeg;
+        // SR sizes and DR directions follow P1 and P2 as they are when the label is drawn.
+        const QPointF span = fP2 - fP1;
+        const QSizeF size = fRelativeSize ? QSizeF(fCharSize.width() / 100 * std::fabs(span.x()),
+                                                   fCharSize.height() / 100 * std::fabs(span.y()))
+                                          : fCharSize * (hpgl::kUnitsPerMm * 10);
+        const QPointF direction =
+            fRelativeDirection ? QPointF(fDirection.x() * span.x(), fDirection.y() * span.y()) : fDirection;
+        t.Height = size.height();
+        t.AngleDeg =
+            (direction.isNull() ? 0 : std::atan2(direction.y(), direction.x()) * 180 / std::numbers::pi) +
+            fRotationDeg;
+        // Every letter takes the pitch its width gives it, whatever the preview's font makes of it.
+        const double natural = CadTextAdvance(text) * t.Height;
+        t.WidthFactor =
+            natural > 0 ? double(std::min(text.size(), kCadLineLetters)) * kCharPitch * size.width() / natural
+                        : 1;
+        if (!(t.Height > 0) || !(t.WidthFactor > 0) || !std::isfinite(t.Height * t.WidthFactor))
+            return;
+        if (fWindow) {
+            t.Clip = *fWindow;
+            if (!CadTextBox(t).isValid())
+                return;
+        }
         t.Style = PenStyle();
         ++fEntities;
         fLayout->Texts.push_back(std::move(t));
+    }
+
+    // SI, SR: letter sizes in centimetres or per cent of P2 - P1; none gives the default.
+    void CharSize(const std::vector<double> &V, bool Relative)
+    {
+        fRelativeSize = Relative;
+        fCharSize = Relative ? QSizeF(kDefaultRelWidth, kDefaultRelHeight)
+                             : QSizeF(kDefaultCharWidth, kDefaultCharHeight);
+        if (V.size() >= 2)
+            fCharSize =
+                QSizeF(std::clamp(std::fabs(V[0]), 0.001, 100.0), std::clamp(std::fabs(V[1]), 0.001, 100.0));
+    }
+
+    // DI, DR: the labels' direction as run and rise, in plotter units or per cent of P2 - P1.
+    void Direction(const std::vector<double> &V, bool Relative)
+    {
+        fRelativeDirection = Relative;
+        fDirection = V.size() >= 2 && (V[0] != 0 || V[1] != 0) ? QPointF(V[0], V[1]) : QPointF(1, 0);
+    }
+
+    // IW: what follows is drawn only inside the window (corners in user units); none: everywhere.
+    void Window(const std::vector<double> &V)
+    {
+        EndPath();
+        fWindow.reset();
+        if (V.size() >= 4)
+            fWindow = QRectF(Plot(QPointF(V[0], V[1])), Plot(QPointF(V[2], V[3]))).normalized();
+    }
+
+    // CI in polygon mode: the circle is a loop of the polygon of its own; the pen stays at
+    // its centre, and what is drawn next begins another loop.
+    void PolygonCircle(const std::vector<QPointF> &Circle)
+    {
+        if (!Count(Circle.size()))
+            return;
+        // A loop that holds only the pen's place (PM0, PM1, a move) gives way to the circle.
+        const std::size_t begun = fPolygon.Breaks.empty() ? 0 : fPolygon.Breaks.back();
+        if (fPolygon.Points.size() == begun + 1) {
+            fPolygon.Points.pop_back();
+            if (!fPolygon.Breaks.empty())
+                fPolygon.Breaks.pop_back();
+        }
+        if (!fPolygon.Points.empty())
+            fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
+        for (const QPointF &q : Circle)
+            fPolygon.Points.push_back(Plot(q));
+        fLoopClosed = true;
     }
 
     void Scale(const std::vector<double> &V)
@@ -492,17 +583,20 @@ private:
             Scale(v);
         } else if (is("RO")) {
             Rotate(v);
-        } else if (is("SI")) {
-            fCharHeight = v.size() >= 2 ? std::clamp(std::fabs(v[1]), 0.001, 100.0) : kDefaultCharHeight;
-        } else if (is("DI")) {
-            fDirectionDeg = v.size() >= 2 && (v[0] != 0 || v[1] != 0)
-                                ? std::atan2(v[1], v[0]) * 180 / std::numbers::pi
-                                : 0;
+        } else if (is("SI") || is("SR")) {
+            CharSize(v, is("SR"));
+        } else if (is("DI") || is("DR")) {
+            Direction(v, is("DR"));
+        } else if (is("IW")) {
+            Window(v);
         } else if (is("CI") && !v.empty()) {
             std::vector<QPointF> c;
             CadArcPoints(c, fPen, std::fabs(v[0]), std::fabs(v[0]), 0, 0, 2 * std::numbers::pi);
             c.pop_back();
-            Closed(std::move(c));
+            if (fPolygonMode)
+                PolygonCircle(c);
+            else
+                Closed(std::move(c));
         } else if ((is("AA") || is("AR")) && v.size() >= 3) {
             const QPointF c = is("AA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
             if (fDown && !fPolygonMode)
@@ -548,6 +642,7 @@ private:
     void PolygonMode(int Mode)
     {
         EndPath();
+        fLoopClosed = false;
         if (Mode == 0) {
             fPolygonMode = true;
             fPolygon = TCadPath{};
@@ -587,6 +682,7 @@ private:
     bool fInPcl = false;
     bool fBase32 = false;
     bool fPolygonMode = false;
+    bool fLoopClosed = false; // the polygon's last loop is whole (a circle)
     int fLineType = kCadContinuous;
     std::vector<TCadLineType> fLineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
     TCadPath fPolygon; // in plotter units
@@ -602,8 +698,11 @@ private:
     bool fTransparent = true;                       // TR
     std::size_t fPatternBudget = kCadPatternBudget; // pieces hatched fills may still make
     char fLabelTerminator = 0x03;
-    double fCharHeight = kDefaultCharHeight; // centimetres
-    double fDirectionDeg = 0;
+    QSizeF fCharSize{kDefaultCharWidth, kDefaultCharHeight}; // centimetres, or per cent (SR)
+    bool fRelativeSize = false;
+    QPointF fDirection{1, 0}; // run and rise, or per cent of P2 - P1 (DR)
+    bool fRelativeDirection = false;
+    std::optional<QRectF> fWindow; // IW, in plotter units
     std::size_t fPointCount = 0;
     std::size_t fEntities = 0;
     bool fTooLarge = false;

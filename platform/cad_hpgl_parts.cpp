@@ -142,6 +142,126 @@ bool EncodedNumber(const QByteArray &Data, qsizetype &Pos, bool Base32, int Frac
     return false;
 }
 
+namespace {
+
+// The part of the segment from A to B inside Window, as parameters from 0 (A) to 1 (B);
+// false when none of it is.
+bool SegmentInside(QPointF A, QPointF B, const QRectF &Window, double &T0, double &T1)
+{
+    const QPointF d = B - A;
+    T0 = 0, T1 = 1;
+    const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
+    const double q[4] = {A.x() - Window.left(), Window.right() - A.x(), A.y() - Window.top(),
+                         Window.bottom() - A.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            T0 = std::max(T0, t);
+        else
+            T1 = std::min(T1, t);
+    }
+    return T0 <= T1;
+}
+
+// One loop cut to the window's four sides in turn (the loop closed).
+std::vector<QPointF> ClipLoop(std::vector<QPointF> Loop, const QRectF &Window)
+{
+    auto side = [&](auto Inside, auto Cross) {
+        std::vector<QPointF> out;
+        for (std::size_t i = 0; i < Loop.size(); ++i) {
+            const QPointF a = Loop[(i + Loop.size() - 1) % Loop.size()], b = Loop[i];
+            if (Inside(b)) {
+                if (!Inside(a))
+                    out.push_back(Cross(a, b));
+                out.push_back(b);
+            } else if (Inside(a)) {
+                out.push_back(Cross(a, b));
+            }
+        }
+        Loop = std::move(out);
+    };
+    auto atX = [](double X) {
+        return [X](QPointF a, QPointF b) {
+            return QPointF(X, a.y() + (b.y() - a.y()) * (X - a.x()) / (b.x() - a.x()));
+        };
+    };
+    auto atY = [](double Y) {
+        return [Y](QPointF a, QPointF b) {
+            return QPointF(a.x() + (b.x() - a.x()) * (Y - a.y()) / (b.y() - a.y()), Y);
+        };
+    };
+    side([&](QPointF p) { return p.x() >= Window.left(); }, atX(Window.left()));
+    side([&](QPointF p) { return p.x() <= Window.right(); }, atX(Window.right()));
+    side([&](QPointF p) { return p.y() >= Window.top(); }, atY(Window.top()));
+    side([&](QPointF p) { return p.y() <= Window.bottom(); }, atY(Window.bottom()));
+    return Loop;
+}
+
+} // namespace
+
+TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area)
+{
+    const bool inside = std::all_of(P.Points.begin(), P.Points.end(), [&](QPointF q) {
+        return q.x() >= Window.left() && q.x() <= Window.right() && q.y() >= Window.top() &&
+               q.y() <= Window.bottom();
+    });
+    if (inside)
+        return P;
+    TCadPath out;
+    out.Style = P.Style;
+    out.Width = P.Width;
+    out.Filled = P.Filled;
+    auto begin = [&] {
+        if (!out.Points.empty())
+            out.Breaks.push_back(std::uint32_t(out.Points.size()));
+    };
+    if ((P.Filled || Area) && P.Points.size() > 2) {
+        out.Closed = true;
+        ForEachCadLoop(P, [&](std::size_t From, std::size_t To) {
+            std::vector<QPointF> loop = ClipLoop(
+                std::vector<QPointF>(P.Points.begin() + qsizetype(From), P.Points.begin() + qsizetype(To)),
+                Window);
+            if (loop.size() < 3)
+                return;
+            begin();
+            out.Points.insert(out.Points.end(), loop.begin(), loop.end());
+        });
+        return out;
+    }
+    out.Filled = false;
+    ForEachCadLoop(P, [&](std::size_t From, std::size_t To) {
+        if (To == From + 1) {
+            if (Window.contains(P.Points[From])) {
+                begin();
+                out.Points.push_back(P.Points[From]);
+            }
+            return;
+        }
+        const std::size_t segments = P.Closed && To > From + 2 ? To - From : To - From - 1;
+        bool joined = false; // the last piece ends where this segment begins
+        for (std::size_t k = 0; k < segments; ++k) {
+            const QPointF a = P.Points[From + k], b = P.Points[From + (k + 1) % (To - From)];
+            double t0 = 0, t1 = 1;
+            if (!SegmentInside(a, b, Window, t0, t1)) {
+                joined = false;
+                continue;
+            }
+            if (!joined || t0 > 0) {
+                begin();
+                out.Points.push_back(a + (b - a) * t0);
+            }
+            out.Points.push_back(a + (b - a) * t1);
+            joined = t1 >= 1;
+        }
+    });
+    return out;
+}
+
 std::vector<TCadHatchLine> FillLines(int Type, double Spacing, double AngleDeg)
 {
     std::vector<TCadHatchLine> lines;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QPointF>
+#include <QRectF>
 #include <QTransform>
 
 #include <vector>
@@ -39,6 +40,10 @@ bool Scaling(const std::vector<double> &V, QPointF P1, QPointF P2, QTransform &U
 // One number of an encoded polyline at Pos: base-64 or base-32 digits, least significant
 // first, the last one marked; the sign is the lowest bit.
 bool EncodedNumber(const QByteArray &Data, qsizetype &Pos, bool Base32, int FractionBits, double &V);
+
+// What of a path lies inside Window (IW): lines cut where they leave it, in pieces that are
+// loops of an open path; areas (filled, or Area) cut to it loop by loop.
+TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area = false);
 
 // The lines of a hatched fill: parallel ones (type 3) or crossed ones (4), Spacing apart
 // in plotter units, at AngleDeg.

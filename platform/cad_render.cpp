@@ -75,11 +75,20 @@ public:
             fP.drawPoint(box.center());
             return;
         }
-        if (const QList<qreal> dashes = Dashes(R, full, width); !dashes.isEmpty()) {
+        const QList<qreal> dashes = Dashes(R, full, width);
+        // A polyline of the drawing's own width ends flat at its vertices and is joined at its
+        // corners, as CAD draws it.
+        const bool wide = Path.Width > 0 && width > 1;
+        if (!dashes.isEmpty() || wide) {
             // A dashed line keeps its pattern running along the whole polyline.
             Flush();
             QPen pen = Pen(color, width);
-            pen.setDashPattern(dashes);
+            if (!dashes.isEmpty())
+                pen.setDashPattern(dashes);
+            if (wide) {
+                pen.setCapStyle(Qt::FlatCap);
+                pen.setJoinStyle(Qt::MiterJoin);
+            }
             fP.setPen(pen);
             DrawLoops(Path);
             return;
@@ -102,6 +111,9 @@ public:
         if (!(heightPx >= 1) || heightPx > 1e5 || !Spend(1))
             return; // too small to show at this size, or absurd
         const bool letters = heightPx >= kCadSmallestLetters && fLetters < kCadLetterBudget;
+        // Letters taller than the whole picture (a window cuts them) are filled as outlines:
+        // the font engine's glyph images fail at such sizes.
+        const bool outlines = heightPx > fClip.width() + fClip.height();
         // A font of about the size drawn keeps the painter's scale near one, where glyphs come
         // from its cache instead of being drawn as outlines.
         const Letters &font = letters ? Sized(heightPx * 100 / fBase.Cap) : fBase;
@@ -113,13 +125,21 @@ public:
         QTransform place;
         place.translate(T.Pos.x(), T.Pos.y());
         place.rotate(T.AngleDeg);
-        place.scale(T.WidthFactor * k, -k);
+        place.scale(T.WidthFactor * k * (T.Mirrored ? -1 : 1), -k);
         const QTransform toScreen = place * full;
         QTransform painterBase;
-        if (letters) {
+        const bool clipped = !T.Clip.isNull();
+        if (letters || clipped) {
             Flush();
             fP.save();
             painterBase = fP.worldTransform();
+        }
+        if (clipped) {
+            QPainterPath window;
+            window.addRect(T.Clip);
+            fP.setClipPath(full.map(window), Qt::IntersectClip);
+        }
+        if (letters) {
             fP.setFont(font.Font);
             fP.setPen(Color(R));
         }
@@ -139,14 +159,22 @@ public:
                 const double stretch = drawn > 0 ? w / drawn : 1;
                 fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) *
                                 toScreen * painterBase);
-                fP.drawText(QPointF(0, 0), line);
+                if (outlines) {
+                    QPainterPath glyphs;
+                    glyphs.addText(QPointF(0, 0), font.Font, line);
+                    fP.fillPath(glyphs, Color(R));
+                } else {
+                    fP.drawText(QPointF(0, 0), line);
+                }
                 continue;
             }
             UseLinePen(Color(R).rgb(), 1);
             fLines.emplace_back(toScreen.map(QPointF(x, y - font.Cap / 2)),
                                 toScreen.map(QPointF(x + w, y - font.Cap / 2)));
         }
-        if (letters)
+        if (clipped)
+            Flush(); // the lines standing in for letters are clipped too
+        if (letters || clipped)
             fP.restore();
     }
 

@@ -73,7 +73,7 @@ QFont CadTextFont(int Pixels)
 double CadTextRaise(int VAlign, qsizetype Lines)
 {
     const double n = double(Lines - 1);
-    return VAlign == 1   ? n * kCadLineSpacing
+    return VAlign == 1   ? n * kCadLineSpacing + CadTextDescent()
            : VAlign == 2 ? (n * kCadLineSpacing - 1) / 2
            : VAlign == 3 ? -1
                          : 0;
@@ -166,8 +166,12 @@ QRectF CadTextBox(const TCadText &T)
     QTransform m;
     m.translate(T.Pos.x(), T.Pos.y());
     m.rotate(T.AngleDeg);
-    return m.mapRect(QRectF(QPointF(k * left, bottom),
-                            QPointF(std::max(k * right, k * left + 1e-9), std::max(top, bottom + 1e-9))));
+    if (T.Mirrored)
+        m.scale(-1, 1);
+    const QRectF box =
+        m.mapRect(QRectF(QPointF(k * left, bottom),
+                         QPointF(std::max(k * right, k * left + 1e-9), std::max(top, bottom + 1e-9))));
+    return T.Clip.isNull() ? box : box.intersected(T.Clip);
 }
 
 } // namespace tessary

@@ -28,6 +28,23 @@ QRgb Strongest(const QImage &Img, QPoint P)
     return best;
 }
 
+// A solid hatch of the band from (10, Y - 2) to (90, Y + 2) in red (colour 1), a gradient from
+// the colour First gives (its codes) to yellow.
+QByteArray GradientBand(double Y, const QByteArray &First)
+{
+    return "0\nHATCH\n8\n0\n62\n1\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n4\n10\n10\n20\n" +
+           N(Y - 2) + "\n10\n90\n20\n" + N(Y - 2) + "\n10\n90\n20\n" + N(Y + 2) + "\n10\n10\n20\n" +
+           N(Y + 2) +
+           "\n97\n0\n75\n0\n76\n1\n98\n0\n450\n1\n451\n0\n452\n0\n453\n2\n460\n0\n461\n0\n463\n0\n" + First +
+           "463\n1\n63\n2\n421\n16776960\n470\nLINEAR\n";
+}
+
+// A VERTEX of a mesh with its flags and further codes (a face's vertex numbers).
+QByteArray MeshVertex(double X, double Y, int Flags, const QByteArray &Extra = {})
+{
+    return "0\nVERTEX\n8\n0\n10\n" + N(X) + "\n20\n" + N(Y) + "\n30\n0\n70\n" + N(Flags) + "\n" + Extra;
+}
+
 } // namespace
 
 TEST(CadColors, ByIndexByLayerAndByBlock)
@@ -37,20 +54,22 @@ TEST(CadColors, ByIndexByLayerAndByBlock)
                               "0\nLAYER\n2\nHIDDEN\n70\n0\n62\n-3\n";
     const QByteArray blocks = Block("B", Line(10, 0, 90, 0, "8\n0\n62\n0\n370\n-2\n"));
     const QByteArray entities =
-        Frame() + Line(10, 10, 90, 10, "8\n0\n62\n5\n370\n100\n") +     // blue by index
-        Line(10, 30, 90, 30, "8\nWALLS\n") +                            // red by layer
-        Insert("B", 0, 50, "62\n3\n370\n100\n") +                       // green by block
-        Line(10, 70, 90, 70, "8\n0\n62\n7\n370\n100\n") +               // 7: black on white
-        Line(10, 90, 90, 90, "8\nHIDDEN\n") +                           // layer turned off
-        Line(10, 80, 90, 80, "8\n0\n62\n1\n420\n16744448\n370\n100\n"); // true colour orange
+        Frame() + Line(10, 10, 90, 10, "8\n0\n62\n5\n370\n100\n") +      // blue by index
+        Line(10, 30, 90, 30, "8\nWALLS\n") +                             // red by layer
+        Insert("B", 0, 50, "62\n3\n370\n100\n") +                        // green by block
+        Line(10, 70, 90, 70, "8\n0\n62\n7\n370\n100\n") +                // 7: black on white
+        Line(10, 90, 90, 90, "8\nHIDDEN\n") +                            // layer turned off
+        Line(10, 80, 90, 80, "8\n0\n62\n1\n420\n16744448\n370\n100\n") + // true colour orange
+        Line(10, 60, 90, 60, "8\n0\n62\n-1\n370\n100\n") +               // not a colour number
+        GradientBand(20, "421\n8388736\n");                              // purple to yellow
     const TCadDrawing d = ReadDrawing(Dxf(blocks, entities, layers));
     const QImage img = Rendered(d, QSize(208, 208));
     struct Case {
         double y;
         QRgb color;
     } cases[] = {
-        {10, qRgb(0, 0, 255)}, {30, qRgb(255, 0, 0)},     {50, qRgb(0, 255, 0)},
-        {70, qRgb(0, 0, 0)},   {90, qRgb(255, 255, 255)}, {80, qRgb(255, 128, 0)},
+        {10, qRgb(0, 0, 255)},     {30, qRgb(255, 0, 0)},   {50, qRgb(0, 255, 0)}, {70, qRgb(0, 0, 0)},
+        {90, qRgb(255, 255, 255)}, {80, qRgb(255, 128, 0)}, {60, qRgb(0, 0, 0)},   {20, qRgb(128, 0, 128)},
     };
     for (const Case &c : cases) {
         const QRgb got = Strongest(img, Px(50, c.y));
@@ -134,6 +153,20 @@ TEST(CadText, PlacedTurnedAndAligned)
          "0\nMTEXT\n8\n0\n10\n50\n20\n50\n40\n10\n71\n7\n11\n0\n21\n1\n1\nHHHH\n",
          {42, 52, 6, 20},
          {55, 52, 30, 6}},
+        // "Bottom": the lowest descender on the point, the baseline above it.
+        {"TEXT bottom-aligned",
+         "0\nTEXT\n8\n0\n10\n50\n20\n50\n11\n50\n21\n50\n40\n10\n72\n0\n73\n1\n1\nHHHH\n",
+         {52, 55, 20, 6},
+         {52, 46, 20, 5.5}},
+        {"MTEXT bottom-aligned",
+         "0\nMTEXT\n8\n0\n10\n50\n20\n50\n40\n10\n71\n7\n1\nHHHH\n",
+         {52, 55, 20, 6},
+         {52, 46, 20, 5.5}},
+        // Seen from below: mirrored about the plane's Y axis, running left, still upright.
+        {"TEXT seen from below",
+         "0\nTEXT\n8\n0\n10\n-50\n20\n50\n40\n10\n210\n0\n220\n0\n230\n-1\n1\nHHHH\n",
+         {30, 52, 16, 6},
+         {28, 40, 20, 8}},
     };
     for (const Case &c : cases) {
         const TCadDrawing d =
@@ -168,6 +201,7 @@ TEST(CadCurves, PointsLieWhereTheFileSays)
         QByteArray entity;
         std::function<bool(QPointF)> on;
         std::vector<QPointF> through;
+        std::size_t paths = 1;
     } cases[] = {
         {"SPLINE from control points",
          "0\nSPLINE\n8\n0\n70\n8\n71\n2\n72\n6\n73\n3\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n"
@@ -197,17 +231,46 @@ TEST(CadCurves, PointsLieWhereTheFileSays)
          "0\nDIMENSION\n8\n0\n2\n*D1\n10\n7\n20\n7\n",
          [](QPointF p) { return p.y() == 2; },
          {{1, 2}, {9, 2}}},
+        // A mesh of 2 by 3 vertices: its rows and columns.
+        {"POLYLINE mesh",
+         "0\nPOLYLINE\n8\n0\n66\n1\n70\n16\n71\n2\n72\n3\n" + MeshVertex(0, 0, 64) + MeshVertex(10, 0, 64) +
+             MeshVertex(20, 0, 64) + MeshVertex(0, 10, 64) + MeshVertex(10, 10, 64) + MeshVertex(20, 10, 64) +
+             "0\nSEQEND\n8\n0\n",
+         [](QPointF p) { return (p.x() == 0 || p.x() == 10 || p.x() == 20) && (p.y() == 0 || p.y() == 10); },
+         {{0, 0}, {20, 0}, {0, 10}, {20, 10}}},
+        // Two triangles of a square, the edge they share hidden.
+        {"POLYLINE polyface mesh",
+         "0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n4\n72\n2\n" + MeshVertex(0, 0, 192) + MeshVertex(10, 0, 192) +
+             MeshVertex(10, 10, 192) + MeshVertex(0, 10, 192) +
+             MeshVertex(0, 0, 128, "71\n1\n72\n2\n73\n-3\n") +
+             MeshVertex(0, 0, 128, "71\n3\n72\n4\n73\n-1\n") + "0\nSEQEND\n8\n0\n",
+         [](QPointF p) { return (p.x() == 0 || p.x() == 10) && (p.y() == 0 || p.y() == 10); },
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        // The header's arrows are 6 long: a triangle 2 wide at its base.
+        {"LEADER with an arrowhead",
+         "0\nLEADER\n8\n0\n3\nSTANDARD\n71\n1\n72\n0\n76\n2\n10\n0\n20\n0\n10\n20\n20\n0\n",
+         [](QPointF p) { return p.x() >= 0 && p.x() <= 20 && std::fabs(p.y()) <= 1 + 1e-9; },
+         {{0, 0}, {6, 1}, {6, -1}, {20, 0}},
+         2},
+        {"LEADER without one",
+         "0\nLEADER\n8\n0\n3\nSTANDARD\n71\n0\n72\n0\n76\n2\n10\n0\n20\n0\n10\n20\n20\n0\n",
+         [](QPointF p) { return p.y() == 0; },
+         {{0, 0}, {20, 0}}},
     };
+    const QByteArray header = "0\nSECTION\n2\nHEADER\n9\n$DIMASZ\n40\n6\n0\nENDSEC\n";
     const QByteArray blocks = Block("*D1", Line(1, 2, 9, 2));
     for (const Case &c : cases) {
-        const TCadDrawing d = ReadDrawing(Dxf(blocks, c.entity));
+        const TCadDrawing d = ReadDrawing(header + Dxf(blocks, c.entity));
         const auto paths = Flattened(d);
-        ASSERT_EQ(paths.size(), 1u) << c.what;
-        for (const QPointF &p : paths[0])
+        ASSERT_EQ(paths.size(), c.paths) << c.what;
+        std::vector<QPointF> points;
+        for (const auto &path : paths)
+            points.insert(points.end(), path.begin(), path.end());
+        for (const QPointF &p : points)
             EXPECT_TRUE(c.on(p)) << c.what << ": " << p.x() << "," << p.y();
         for (const QPointF &want : c.through) {
             double nearest = 1e300;
-            for (const QPointF &p : paths[0])
+            for (const QPointF &p : points)
                 nearest = std::min(nearest, std::hypot(p.x() - want.x(), p.y() - want.y()));
             EXPECT_LT(nearest, 0.5) << c.what << " near " << want.x() << "," << want.y();
         }

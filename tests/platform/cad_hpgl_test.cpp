@@ -1,10 +1,12 @@
 // HPGL/2 as plot writers use it: two-point polygons, pens past the palette, strings that
-// are not instructions, the defaults of SI and IN, isotropic scaling, the plot's rotation,
-// hatched fills, relative pen widths and pen moves of any length.
+// are not instructions, label sizes and directions, the window, circles in polygons,
+// isotropic scaling, the plot's rotation, hatched fills, relative pen widths and pen moves
+// of any length.
 #include "platform/cad_drawing.h"
 #include "tests/platform/cad_fixtures.h"
 
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -87,13 +89,20 @@ TEST(CadHpglPlots, PensWrapRoundThePalette)
         QByteArray pens;
         QRgb color;
     } cases[] = {
+        {"pen 0 is white", "SP0;", qRgb(255, 255, 255)},
         {"pen 1", "SP1;", qRgb(0, 0, 0)},
-        {"pen 8 is pen 0, white", "SP8;", qRgb(255, 255, 255)},
-        {"pen 9 is pen 1", "SP9;", qRgb(0, 0, 0)},
-        {"pen 10 is pen 2", "SP10;", qRgb(255, 0, 0)},
-        {"pen 13 is pen 5", "SP13;", qRgb(0, 0, 255)},
-        {"four pens: pen 6 is pen 2", "NP4;SP6;", qRgb(255, 0, 0)},
-        {"a colour given to pen 9 is pen 1's", "PC9,0,128,0;SP1;", qRgb(0, 128, 0)},
+        {"pen 7, the last", "SP7;", qRgb(0, 255, 255)},
+        // Past the palette the pens go round 1 to 7: never to the white pen 0.
+        {"pen 8 is pen 1", "SP8;", qRgb(0, 0, 0)},
+        {"pen 9 is pen 2", "SP9;", qRgb(255, 0, 0)},
+        {"pen 13 is pen 6", "SP13;", qRgb(255, 0, 255)},
+        {"pen 14 is pen 7", "SP14;", qRgb(0, 255, 255)},
+        {"pen 15 is pen 1", "SP15;", qRgb(0, 0, 0)},
+        {"pen 22 is pen 1", "SP22;", qRgb(0, 0, 0)},
+        {"four pens: pen 4 is pen 1", "NP4;SP4;", qRgb(0, 0, 0)},
+        {"four pens: pen 6 is pen 3", "NP4;SP6;", qRgb(0, 255, 0)},
+        {"two pens: pen 5 is pen 1", "NP2;SP5;", qRgb(0, 0, 0)},
+        {"a colour given to pen 9 is pen 2's", "PC9,0,128,0;SP2;", qRgb(0, 128, 0)},
         {"IN gives the pens their colours back", "PC1,0,128,0;IN;TR0;SP1;", qRgb(0, 0, 0)},
     };
     for (const Case &c : cases) {
@@ -110,7 +119,7 @@ TEST(CadHpglPlots, PensWrapRoundThePalette)
 
 TEST(CadHpglPlots, WhiteCoversOnlyWhenNotTransparent)
 {
-    // A black square, then a white one inside it: pen 8 is the white pen 0.
+    // A black square, then a white one inside it in the white pen 0.
     struct Case {
         const char *what;
         const char *mode;
@@ -121,7 +130,7 @@ TEST(CadHpglPlots, WhiteCoversOnlyWhenNotTransparent)
                  {"IN makes it transparent again", "TR0;IN;SP1;", 0}};
     for (const Case &c : cases) {
         const TCadReadResult r =
-            ReadHpgl(QByteArray("IN;") + c.mode + "SP1;PA0,0;RA1000,1000;SP8;PA250,250;RA750,750;");
+            ReadHpgl(QByteArray("IN;") + c.mode + "SP1;PA0,0;RA1000,1000;SP0;PA250,250;RA750,750;");
         ASSERT_TRUE(r.Drawing) << c.what;
         const QImage img = Rendered(*r.Drawing, QSize(208, 208));
         EXPECT_NEAR(qGray(img.pixel(104, 104)), c.centre, 8) << c.what;
@@ -129,28 +138,153 @@ TEST(CadHpglPlots, WhiteCoversOnlyWhenNotTransparent)
     }
 }
 
-TEST(CadHpglPlots, LabelSizesFollowSIAndIN)
+TEST(CadHpglPlots, LabelSizesAndDirections)
 {
+    // Letters are SI's centimetres (400 plotter units) or SR's per cent of P2 - P1 (10000 by
+    // 7500 as the plotter starts) high and wide, each taking one and a half widths; DI runs
+    // and rises in plotter units, DR in per cent of P2 - P1, both as P1 and P2 are when the
+    // label is drawn.
     struct Case {
         const char *what;
         QByteArray plot;
-        double height; // plotter units
+        double height, width, angle; // plotter units, degrees
     } cases[] = {
-        {"default", "IN;SP1;LBa\x03", 0.269 * 400},
-        {"SI", "IN;SP1;SI0.5,1;LBa\x03", 400},
-        {"SI; restores the default", "IN;SP1;SI0.5,1;SI;LBa\x03", 0.269 * 400},
-        {"IN restores the default", "IN;SP1;SI0.5,1;IN;SP1;LBa\x03", 0.269 * 400},
+        {"default", "", 0.269 * 400, 0.187 * 400, 0},
+        {"SI", "SI0.5,1;", 400, 200, 0},
+        {"SI; restores the default", "SI0.5,1;SI;", 0.269 * 400, 0.187 * 400, 0},
+        {"IN restores the default", "SI0.5,1;IN;SP1;", 0.269 * 400, 0.187 * 400, 0},
+        {"SR", "SR2,4;", 300, 200, 0},
+        {"SR; is relative by default", "SR;", 112.5, 75, 0},
+        {"SR follows P1 and P2 set before", "IP0,0,20000,15000;SR2,4;", 600, 400, 0},
+        {"SR follows P1 and P2 set after", "SR2,4;IP0,0,20000,15000;", 600, 400, 0},
+        {"SI after SR", "SR2,4;SI0.5,1;", 400, 200, 0},
+        {"DF restores the default", "SR2,4;DF;", 0.269 * 400, 0.187 * 400, 0},
+        {"DI", "DI0,1;", 0.269 * 400, 0.187 * 400, 90},
+        {"DI in plotter units", "DI1,1;", 0.269 * 400, 0.187 * 400, 45},
+        {"DR in per cent of P2 - P1", "DR1,1;", 0.269 * 400, 0.187 * 400, 36.869897645844},
+        {"DR follows P1 and P2", "DR1,1;IP0,0,7500,7500;", 0.269 * 400, 0.187 * 400, 45},
+        {"DR with P2 left of P1", "IP10000,0,0,7500;DR1,0;", 0.269 * 400, 0.187 * 400, 180},
+        {"DI after DR", "DR1,1;DI1,0;", 0.269 * 400, 0.187 * 400, 0},
+        {"turned with the plot", "RO90;DI1,0;", 0.269 * 400, 0.187 * 400, 90},
     };
+    const QString text = QStringLiteral("Wiring");
     for (const Case &c : cases) {
-        const TCadReadResult r = ReadHpgl(c.plot);
+        const TCadReadResult r = ReadHpgl("IN;SP1;" + c.plot + "LB" + text.toLatin1() + "\x03");
         ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
         ASSERT_EQ(r.Drawing->Layouts[0].Texts.size(), 1u) << c.what;
-        EXPECT_NEAR(r.Drawing->Layouts[0].Texts[0].Height, c.height, 1e-9) << c.what;
+        const TCadText &t = r.Drawing->Layouts[0].Texts[0];
+        EXPECT_NEAR(t.Height, c.height, 1e-9) << c.what;
+        EXPECT_NEAR(CadTextAdvance(text) * t.Height * t.WidthFactor, 6 * 1.5 * c.width, 1e-6) << c.what;
+        EXPECT_NEAR(t.AngleDeg, c.angle, 1e-9) << c.what;
     }
-    // A turned plot turns its labels with it.
-    const TCadReadResult r = ReadHpgl("IN;RO90;SP1;DI1,0;LBa\x03");
-    ASSERT_TRUE(r.Drawing);
-    EXPECT_DOUBLE_EQ(r.Drawing->Layouts[0].Texts.at(0).AngleDeg, 90);
+}
+
+TEST(CadHpglPlots, TheWindowClipsWhatFollows)
+{
+    // IW0,0,100,100 in plotter units, or in user units where SC gives them.
+    using Loops = std::vector<std::vector<QPointF>>;
+    struct Case {
+        const char *what;
+        QByteArray plot;
+        Loops loops; // of the first path
+        bool filled;
+    } cases[] = {
+        {"a line across", "IW0,0,100,100;PU-50,50;PD150,50;", {{{0, 50}, {100, 50}}}, false},
+        {"out and in again",
+         "IW0,0,100,100;PU50,-50;PD50,50,150,50,150,80,50,80;",
+         {{{50, 0}, {50, 50}, {100, 50}}, {{100, 80}, {50, 80}}},
+         false},
+        {"a line outside", "IW0,0,100,100;PU200,0;PD300,0;PU10,10;PD20,20;", {{{10, 10}, {20, 20}}}, false},
+        {"a rectangle's edge",
+         "IW0,0,100,100;PU50,50;EA150,150;",
+         {{{50, 50}, {100, 50}}, {{50, 100}, {50, 50}}},
+         false},
+        {"a filled rectangle",
+         "IW0,0,100,100;PU50,50;RA150,150;",
+         {{{50, 100}, {50, 50}, {100, 50}, {100, 100}}},
+         true},
+        {"corners in user units",
+         "SC0,10,0,10;IW0,0,1,1;PU-1,0.5;PD2,0.5;",
+         {{{0, 375}, {1000, 375}}},
+         false},
+        {"IW; opens it again", "IW0,0,100,100;IW;PU-50,50;PD150,50;", {{{-50, 50}, {150, 50}}}, false},
+        {"IN opens it again", "IW0,0,100,100;IN;SP1;PU-50,50;PD150,50;", {{{-50, 50}, {150, 50}}}, false},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadHpgl("IN;SP1;" + c.plot);
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        const TCadPath &p = r.Drawing->Layouts[0].Paths.at(0);
+        EXPECT_EQ(p.Filled, c.filled) << c.what;
+        Loops loops;
+        ForEachCadLoop(p, [&](std::size_t From, std::size_t To) {
+            loops.emplace_back(p.Points.begin() + qsizetype(From), p.Points.begin() + qsizetype(To));
+        });
+        ASSERT_EQ(loops.size(), c.loops.size()) << c.what;
+        for (std::size_t i = 0; i < loops.size(); ++i) {
+            ASSERT_EQ(loops[i].size(), c.loops[i].size()) << c.what << " loop " << i;
+            for (std::size_t k = 0; k < loops[i].size(); ++k)
+                EXPECT_LT(QLineF(loops[i][k], c.loops[i][k]).length(), 1e-6)
+                    << c.what << " loop " << i << " point " << k;
+        }
+    }
+    // A label half out of the window is cut at its edge, one wholly out is left out.
+    const TCadReadResult r =
+        ReadHpgl("IN;SP1;SI1,2;IW0,0,1000,1000;PA500,500;LBWIRING\x03PA2000,0;LBOUT\x03");
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    ASSERT_EQ(r.Drawing->Layouts[0].Texts.size(), 1u);
+    EXPECT_EQ(r.Drawing->Layouts[0].Texts[0].Clip, QRectF(0, 0, 1000, 1000));
+    EXPECT_LE(r.Drawing->Layouts[0].Box.right(), 1000);
+    const QImage img = Rendered(*r.Drawing, QSize(208, 208));
+    const double edge = FitCadLayout(*r.Drawing, 0, img.rect()).ToScreen.map(QPointF(1000, 0)).x();
+    int beyond = 0, inside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            (x > edge + 1 ? beyond : inside) += qGray(img.pixel(x, y)) < 160;
+    EXPECT_EQ(beyond, 0);
+    EXPECT_GT(inside, 100);
+}
+
+TEST(CadHpglPlots, LettersFarTallerThanTheirWindowAreDrawn)
+{
+    // Letters a metre high and a hundredth of a millimetre wide, turned upright, cut by a
+    // window 900 units wide: the font engine's glyph images fail at that size, outlines do not.
+    const TCadReadResult r =
+        ReadHpgl("IN;SP1;DI0,1;IW0,0,900,900;PU0,0;PD900,9;SI0.001,100;PA5,5;LBLabel\x03");
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    ASSERT_EQ(r.Drawing->Layouts[0].Texts.size(), 1u);
+    QImage img(160, 120, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    EXPECT_TRUE(RenderCadLayout(*r.Drawing, 0, painter, FitCadLayout(*r.Drawing, 0, img.rect())));
+    painter.end();
+    EXPECT_GT(InkPixels(img), 100); // the line along the window
+}
+
+TEST(CadHpglPlots, ACircleInAPolygonIsALoopOfItsOwn)
+{
+    // The ring: a circle of 400, then one of 200 in the same polygon, filled even-odd.
+    struct Case {
+        const char *what;
+        QByteArray polygon;
+    } cases[] = {
+        {"two circles", "PA500,500;PM0;CI400;PM1;CI200;PM2;FP;"},
+        {"a square with a round hole",
+         "PA100,100;PM0;PD900,100,900,900,100,900,100,100;PM1;PU500,500;CI200;PM2;FP;"},
+        {"a circle after an outline left open",
+         "PA100,100;PM0;PD900,100,900,900,100,900;PU500,500;CI200;PM2;FP;"},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadHpgl("IN;SP1;" + c.polygon);
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        ASSERT_EQ(r.Drawing->Layouts[0].Paths.size(), 1u) << c.what;
+        const TCadPath &p = r.Drawing->Layouts[0].Paths[0];
+        EXPECT_TRUE(p.Filled) << c.what;
+        // The drawing is 800 wide (1000 for the circles) in 208 pixels: its centre at 104.
+        const QImage img = Rendered(*r.Drawing, QSize(208, 208));
+        EXPECT_GT(qGray(img.pixel(104, 104)), 200) << c.what << ": the hole";
+        EXPECT_LT(qGray(img.pixel(104, 104 - 60)), 60) << c.what << ": the ring";
+        EXPECT_LT(qGray(img.pixel(104 + 60, 104)), 60) << c.what << ": the ring";
+    }
 }
 
 TEST(CadHpglPlots, HatchedFillsAreLinesInsideTheArea)
@@ -185,6 +319,40 @@ TEST(CadHpglPlots, HatchedFillsAreLinesInsideTheArea)
         }
         EXPECT_EQ(horizontal, c.horizontal) << c.what;
         EXPECT_EQ(vertical, c.vertical) << c.what;
+    }
+}
+
+TEST(CadHpglPlots, HatchAnglesAreTheUsersWhenScalingFlipsAnAxis)
+{
+    // FT3 at 30 degrees in user units; a scaling that mirrors one axis mirrors the lines.
+    struct Case {
+        const char *what;
+        const char *scaling;
+        double angle; // of the lines in plotter units, modulo 180
+    } cases[] = {
+        {"no scaling", "", 30},
+        {"scaled", "SC0,100,0,100;", 30},
+        {"x flipped", "SC100,0,0,100;", 150},
+        {"y flipped", "SC0,100,100,0;", 150},
+        {"both flipped", "SC100,0,100,0;", 30},
+        {"x flipped, turned a quarter", "RO90;SC100,0,0,100;", 60},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r =
+            ReadHpgl(QByteArray("IN;IP0,0,10000,10000;") + c.scaling + "SP1;FT3,5,30;PA20,20;RA80,80;");
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        const TCadPath &p = r.Drawing->Layouts[0].Paths.at(0);
+        ASSERT_FALSE(p.Filled) << c.what;
+        ASSERT_GE(p.Points.size(), 4u) << c.what;
+        int lines = 0;
+        ForEachCadLoop(p, [&](std::size_t From, std::size_t To) {
+            ASSERT_EQ(To - From, 2u);
+            const QPointF d = p.Points[From + 1] - p.Points[From];
+            const double angle = std::fmod(std::atan2(d.y(), d.x()) * 180 / std::numbers::pi + 360, 180);
+            EXPECT_NEAR(angle, c.angle, 1e-6) << c.what;
+            ++lines;
+        });
+        EXPECT_GT(lines, 5) << c.what;
     }
 }
 

@@ -86,9 +86,19 @@ TEST(CadPolylines, TaperedSegmentsTaper)
     struct Case {
         QPointF at;
         bool ink;
-    } cases[] = {{{12, 58}, true},  {{12, 42}, true}, {{50, 54}, true},   {{50, 56}, false},
-                 {{80, 53}, false}, {{88, 50}, true}, {{91.5, 65}, true}, {{93, 65}, false},
-                 {{30, 60}, false}, {{70, 50}, true}};
+    } cases[] = {{{12, 58}, true},
+                 {{12, 42}, true},
+                 {{50, 54}, true},
+                 {{50, 56}, false},
+                 {{80, 53}, false},
+                 {{88, 50}, true},
+                 {{91.5, 65}, true},
+                 {{93, 65}, false},
+                 {{30, 60}, false},
+                 {{70, 50}, true},
+                 // The even segment ends flat at its last vertex, no round cap beyond it.
+                 {{90, 81.5}, false},
+                 {{90, 79}, true}};
     for (const Case &c : cases)
         EXPECT_EQ(Ink(img, c.at.x(), c.at.y()), c.ink) << c.at.x() << "," << c.at.y();
 }
