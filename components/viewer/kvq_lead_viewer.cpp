@@ -504,11 +504,13 @@ void TKVQLEADViewer::ImagePanelResize()
 
 // A viewer that grows shows more of its drawing, one that shrinks less of it: the view
 // keeps its zoom and top-left (a fitted view fits again) instead of leaving the gained
-// area empty until the next zoom.
+// area empty until the next zoom. The owner hears of it through OnResize alone: a status
+// change would end what a zoom of the user's ends (Zoom to Selection).
 void TKVQLEADViewer::FollowResize()
 {
     if (!HasBitmap() || fPaintBox->width() <= 0 || fPaintBox->height() <= 0)
         return;
+    FlagGuard quiet(fStatusQuiet);
     if (fFitted) {
         RestoreToFullSize();
         return;

@@ -110,9 +110,16 @@ TEST(ViewerLead, AResizedViewerKeepsItsZoomAndTopLeftOrFitsAgain)
         h.image.BitmapHdl().pPalette[255] = RGBQUAD{230, 180, 200, 0};
         if (c.zoom != 0)
             h.viewer.ZoomAt(c.x, c.y, c.zoom);
+        // Following a resize is no zoom of the user's: only OnResize tells the owner.
+        const int changes = h.statusChanges;
+        int resized = 0;
+        h.viewer.OnResize = [&](QObject *) { ++resized; };
         h.viewer.resize(c.after);
         h.viewer.layout()->activate();
         ASSERT_EQ(h.Box()->size(), c.after) << c.name;
+        // Once between two zooms: the fitted viewer was resized when it was set up already.
+        EXPECT_EQ(resized, c.zoom != 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(h.statusChanges, changes) << c.name;
         EXPECT_EQ(h.viewer.GetPictureRect(), c.pic) << c.name;
         EXPECT_NEAR(h.viewer.GetScale(), c.scale, 1e-9) << c.name;
         // The drawing covers exactly its destination: no part of the box is left empty
