@@ -172,10 +172,8 @@ TEST_F(WorkbenchOverlayTest, ZoomToSelectionOutlivesResizesAndEndsWithTheRectang
         const char *name;
         std::function<void()> step;
     } steps[] = {
-        {"larger", [&] { w.resize(1400, 900); }},
-        {"smaller", [&] { w.resize(1000, 700); }},
-        {"tabbed", [&] { w.ShowTabbed(); }},
-        {"side by side", [&] { w.ShowSideBySide(); }},
+        {"larger", [&] { w.resize(1400, 900); }},  {"smaller", [&] { w.resize(1000, 700); }},
+        {"tabbed", [&] { w.ShowTabbed(); }},       {"side by side", [&] { w.ShowSideBySide(); }},
         {"maximised", [&] { w.showMaximized(); }},
     };
     for (const auto &s : steps) {
@@ -191,7 +189,8 @@ TEST_F(WorkbenchOverlayTest, ZoomToSelectionOutlivesResizesAndEndsWithTheRectang
     const QPoint from(40, 40), to(140, 120);
     QTest::mouseMove(box, from);
     QTest::mousePress(box, Qt::LeftButton, {}, from);
-    QMouseEvent drag(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(box, &drag);
     QTest::mouseRelease(box, Qt::LeftButton, {}, to);
     EXPECT_FALSE(w.actZoomSelNew->isChecked());

@@ -163,7 +163,8 @@ namespace {
 
 // A 64 x 64 canvas of Paper filled with Brush, and the share of its pixels that changed, in
 // percent; Ink, when given, is the colour every changed pixel must have.
-double MeasuredInk(const QBrush &Brush, QRgb Paper = qRgb(255, 255, 255), QRgb Ink = 0, int *WrongInk = nullptr)
+double MeasuredInk(const QBrush &Brush, QRgb Paper = qRgb(255, 255, 255), QRgb Ink = 0,
+                   int *WrongInk = nullptr)
 {
     QImage canvas(64, 64, QImage::Format_RGB32);
     canvas.fill(Paper);
@@ -208,7 +209,8 @@ TEST(KvqBaseDraw, PercentHatchesInkTheirNamedShare)
     } inks[] = {{0xAA0000C8u, false, qRgb(200, 0, 0)}, {RGBColor(200, 0, 0), true, qRgb(255, 255, 255)}};
     for (const auto &c : inks) {
         int wrong = -1;
-        EXPECT_NEAR(MeasuredInk(MakeGPHatchBrush(c.color, 255, c.white), qRgb(0, 0, 64), c.ink, &wrong), 20, 3);
+        EXPECT_NEAR(MeasuredInk(MakeGPHatchBrush(c.color, 255, c.white), qRgb(0, 0, 64), c.ink, &wrong), 20,
+                    3);
         EXPECT_EQ(wrong, 0) << c.white;
     }
 }
@@ -220,8 +222,8 @@ TEST(KvqBaseDraw, EveryOtherHatchDrawsAPatternNeitherSolidNorEmpty)
         if (HatchPercent(HatchStyleFromFillStyle(fill)) != 0)
             continue;
         int wrong = -1;
-        const double ink = MeasuredInk(MakeGPHatchBrush(RGBColor(0, 0, 200), fill, false), qRgb(255, 255, 255),
-                                       qRgb(0, 0, 200), &wrong);
+        const double ink = MeasuredInk(MakeGPHatchBrush(RGBColor(0, 0, 200), fill, false),
+                                       qRgb(255, 255, 255), qRgb(0, 0, 200), &wrong);
         EXPECT_GT(ink, 5) << "fill style " << fill;
         EXPECT_LT(ink, 95) << "fill style " << fill;
         EXPECT_EQ(wrong, 0) << "fill style " << fill;
