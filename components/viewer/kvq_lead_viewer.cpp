@@ -365,6 +365,9 @@ void TKVQLEADViewer::ZoomTo(int A, int B, int ScreenX, int ScreenY, double NewZo
     fFitted = false;
     if (fPaintBox->PopupMenu())
         fPaintBox->SetAutoPopup(false);
+    fZoomAsked = NewZoom;
+    if (!fStatusQuiet)
+        fFollowed.Valid = false; // a zoom of the user's: the next resize starts from it
     fZoom = NewZoom / 100;
     // Held between one bitmap pixel and the whole bitmap before it becomes an int.
     const double w = std::clamp(pbw / fZoom, 1.0, double(std::max(BW(), 1)) * 2);
@@ -515,8 +518,14 @@ void TKVQLEADViewer::FollowResize()
         RestoreToFullSize();
         return;
     }
-    if (fZoom > 0.0)
-        ZoomTo(fPictureRect.Left, fPictureRect.Top, fDestRect.Left, fDestRect.Top, fZoom * 100);
+    if (fZoomAsked <= 0.0)
+        return;
+    const bool again =
+        fFollowed.Valid && fFollowed.Left == fPictureRect.Left && fFollowed.Top == fPictureRect.Top;
+    const int left = again ? fFollowed.AskedLeft : fPictureRect.Left;
+    const int top = again ? fFollowed.AskedTop : fPictureRect.Top;
+    ZoomTo(left, top, fDestRect.Left, fDestRect.Top, fZoomAsked);
+    fFollowed = TFollowedView{true, left, top, fPictureRect.Left, fPictureRect.Top};
 }
 
 // ---- painting ------------------------------------------------------------------------------

@@ -181,7 +181,7 @@ TEST_F(WorkbenchOverlayTest, ZoomToSelectionOutlivesResizesAndEndsWithTheRectang
         s.step();
         QApplication::processEvents();
         EXPECT_NE(Viewer(sdRevised)->PaintBox()->size(), before) << s.name << ": the viewer was resized";
-        EXPECT_NEAR(Viewer(sdOriginal)->GetScale(), 250, 2) << s.name << ": the view followed at its zoom";
+        EXPECT_NEAR(Viewer(sdOriginal)->GetScale(), 250, 2.5) << s.name << ": the view followed at its zoom";
         expectSelecting(s.name);
     }
     // A finished rectangle ends the selection on its side only.

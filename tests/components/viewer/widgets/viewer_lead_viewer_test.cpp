@@ -136,6 +136,27 @@ TEST(ViewerLead, AResizedViewerKeepsItsZoomAndTopLeftOrFitsAgain)
     }
 }
 
+TEST(ViewerLead, ManyResizesLeaveTheZoomWhereTheUserPutIt)
+{
+    // Dragging a window's edge resizes the viewer many times: back at its first size, the
+    // view is the one the user zoomed to, not one that crept a little with every resize.
+    for (double zoom : {250.0, 137.0, 73.0}) {
+        ViewerHost h(3000, 2000, 400, 300);
+        h.viewer.ZoomAt(300, 300, zoom);
+        const double scale = h.viewer.GetScale();
+        const TRect pic = h.viewer.GetPictureRect();
+        for (int i = 1; i <= 60; ++i) {
+            h.viewer.resize(400 + (i * 37) % 300, 300 + (i * 53) % 200);
+            h.viewer.layout()->activate();
+            EXPECT_NEAR(h.viewer.GetScale(), zoom, zoom * 0.01) << zoom << ", resize " << i;
+        }
+        h.viewer.resize(400, 300);
+        h.viewer.layout()->activate();
+        EXPECT_DOUBLE_EQ(h.viewer.GetScale(), scale) << zoom;
+        EXPECT_EQ(h.viewer.GetPictureRect(), pic) << zoom;
+    }
+}
+
 TEST(ViewerLead, ScrollBarsUseTheClassicRangeArithmetic)
 {
     ViewerHost h(1000, 1000, 200, 200);
