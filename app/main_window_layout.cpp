@@ -190,6 +190,9 @@ void Tfrm_Compare::BuildApplicationMenu()
     menu->addAction(actSaveJobAs);
     mnuRecent = menu->addMenu(QStringLiteral("Recent "));
     mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    // Each item's tip is its full name: two projects of one name in different folders are
+    // told apart by pointing at them.
+    mnuRecent->setToolTipsVisible(true);
     menu->addAction(actAbout);
     menu->addSeparator();
     menu->addAction(actExit);

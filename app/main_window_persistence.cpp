@@ -31,13 +31,14 @@ void Tfrm_Compare::CreateSavers()
 
     KVQSaver1 = std::make_shared<TKVQSaver>(this);
     KVQSaver1->SetUseRegistry(false);
+    // The all-users file is only read: a missing one stays missing.
+    KVQSaver1->SetReadOnly(true);
     KVQSaver1->SetIniName(fPaths.AllUsersSettingsFile);
     KVQSaver1->Restoring = [this](TKVQSaver &s) {
         TSaverSettingsIO io(s);
         io.setSection(QStringLiteral("Folders"));
         RestoreFolders(io);
     };
-    // The all-users file is only read.
     KVQSaver1->Saving = nullptr;
 
     KVQSaver2 = std::make_shared<TKVQSaver>(this);

@@ -135,6 +135,8 @@ QString ThemeStyleSheet(const TThemeDef &theme)
                           "#RibbonGroup QToolButton { background: transparent; border: 1px solid transparent;"
                           "  padding: 1px 3px; }"
                           "#RibbonGroup QToolButton[compact=\"true\"] { padding: 0px 1px; }"
+                          // The drop-down's arrow sits in the right padding, clear of the caption.
+                          "#RibbonGroup QToolButton#agbThemes { padding-right: 14px; }"
                           "#RibbonGroup QToolButton:hover { background: qlineargradient(x1:0, y1:0, x2:0,"
                           "  y2:1, stop:0 %3, stop:1 %7); border: 1px solid %4; }"
                           "#RibbonGroup QToolButton:checked { background: qlineargradient(x1:0, y1:0, x2:0,"

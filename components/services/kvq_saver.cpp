@@ -59,7 +59,7 @@ bool TKVQSaver::OpenFiles()
         return false;
     if (FIniName.isEmpty())
         throw ePosSaverException((OwnerName() + QStringLiteral(" - INI file not assigned.")).toStdString());
-    if (!QFile::exists(FIniName)) {
+    if (!fReadOnly && !QFile::exists(FIniName)) {
         // When the folder is missing the file stays missing: reads give the defaults and
         // the first write reports the file it cannot write.
         QFile empty(FIniName);
@@ -124,7 +124,7 @@ void TKVQSaver::Restore()
 
 void TKVQSaver::Save()
 {
-    if (!fEnabled)
+    if (!fEnabled || fReadOnly)
         return;
     WithStore([this] {
         if (Saving)
@@ -141,6 +141,7 @@ namespace {
 
 const char *const kOutsideSaving = "Trying to save outside Saving Event";
 const char *const kOutsideRestoring = "Trying to save outside Restoring Event";
+const char *const kReadOnly = "Trying to save to a read-only store";
 
 // Key store errors are dropped by the writes and give the default on reads.
 void WriteValue(HKEY key, const QString &name, DWORD type, const QByteArray &data)
@@ -169,6 +170,8 @@ std::optional<QByteArray> ReadValue(HKEY key, const QString &name, DWORD wantedT
 
 void TKVQSaver::saveString(const QString &Token, const QString &Value)
 {
+    if (fReadOnly)
+        throw ePosSaverException(kReadOnly);
     if (fIni && !IniFile::CanHoldValue(Value))
         fRefused.push_back({fSection, Token, Value});
     else if (fIni)
@@ -181,6 +184,8 @@ void TKVQSaver::saveString(const QString &Token, const QString &Value)
 
 void TKVQSaver::saveInteger(const QString &Token, int Value)
 {
+    if (fReadOnly)
+        throw ePosSaverException(kReadOnly);
     if (fIni)
         fIni->WriteInteger(fSection, Token, Value);
     else if (fRegistry)
@@ -191,6 +196,8 @@ void TKVQSaver::saveInteger(const QString &Token, int Value)
 
 void TKVQSaver::saveBool(const QString &Token, bool Value)
 {
+    if (fReadOnly)
+        throw ePosSaverException(kReadOnly);
     if (fIni)
         fIni->WriteBool(fSection, Token, Value);
     else if (fRegistry)

@@ -49,6 +49,10 @@ public:
 
     bool Enabled() const { return fEnabled; }
     void SetEnabled(bool value) { fEnabled = value; }
+    // A read-only saver only restores: it never creates its INI file, Save does nothing and
+    // the save calls raise.
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool value) { fReadOnly = value; }
     const QString &IniName() const { return FIniName; }
     void SetIniName(const QString &value) { FIniName = value; }
     const QString &IniSection() const { return FIniSection; }
@@ -118,6 +122,7 @@ private:
     HKEY FRegRootKey = 0;
     TPosSaverHKEY F_RegRootKey = _CLASSES_ROOT;
     bool fEnabled = true;
+    bool fReadOnly = false;
     std::unique_ptr<IniFile> fIni;
     QString fSection;
     HKEY fRegistry = 0;

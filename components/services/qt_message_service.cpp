@@ -36,12 +36,33 @@ QMessageBox::StandardButtons ToQtButtons(TMsgButtons Buttons)
     return QMessageBox::Ok;
 }
 
+// Whether a window of the program is kept above the others (a busy dialog is).
+bool AWindowStaysOnTop()
+{
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
+
 } // namespace
+
+QWidget *MessageBoxOwner()
+{
+    // The window system may not have activated a dialog that was just shown: a box over the
+    // active window could open under it, hidden, while that dialog's Cancel cannot be reached.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    return QApplication::activeWindow();
+}
 
 TMsgResult TQtMessageService::Show(const TMessageRequest &Request)
 {
     QMessageBox box(ToQtIcon(Request.Icon), Request.Title, Request.Text, ToQtButtons(Request.Buttons),
-                    QApplication::activeWindow());
+                    MessageBoxOwner());
+    // Above a window that stays on top too, whatever the window manager does with owners.
+    if (AWindowStaysOnTop())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (Request.Buttons == TMsgButtons::YesNo)
         box.setEscapeButton(QMessageBox::No);
     else if (Request.Buttons == TMsgButtons::YesNoCancel)

@@ -1,5 +1,6 @@
 #include "components/viewer/kvq_base_draw.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <array>
@@ -141,8 +142,9 @@ int HatchStyleFromFillStyle(int FillStyle)
 
 Qt::BrushStyle QtBrushStyleFromHatch(int HatchStyle)
 {
-    // Lines, crosses, then the percentage dot patterns by density; the ornamental styles
-    // beyond them fall back to the nearest line family. The forward diagonals (2 and the
+    // Lines, crosses, then the percentage dot patterns by density (MakeGPHatchBrush draws
+    // those with cells of their exact density); the ornamental styles beyond them fall back
+    // to the nearest line family. The forward diagonals (2 and the
     // downward families) fall from the top left like "\", which is Qt's FDiagPattern.
     static constexpr std::array<Qt::BrushStyle, 18> kStyles = {
         Qt::HorPattern,       Qt::VerPattern,    Qt::FDiagPattern,  Qt::BDiagPattern,  Qt::CrossPattern,
@@ -190,10 +192,52 @@ Qt::BrushStyle QtBrushStyleFromHatch(int HatchStyle)
     }
 }
 
+int HatchPercent(int HatchStyle)
+{
+    // Hatch styles 6 to 17: 5, 10, 20, 25, 30, 40, 50, 60, 70, 75, 80 and 90 percent.
+    static constexpr std::array<int, 12> kPercent = {5, 10, 20, 25, 30, 40, 50, 60, 70, 75, 80, 90};
+    const int i = HatchStyle - 6;
+    return i >= 0 && i < static_cast<int>(kPercent.size()) ? kPercent[static_cast<std::size_t>(i)] : 0;
+}
+
+namespace {
+
+// An 8 x 8 cell whose ink covers Percent of it, the nearest of 64 pixels: the ordered-dither
+// matrix spreads the ink evenly (25 percent is a dot in every other pixel of every other
+// row, 50 percent a checkerboard). Qt's own dot patterns come in only seven densities, so
+// 20, 25 and 30 percent would all draw as 12.5 or 37.5.
+QImage PercentCell(const QColor &Ink, int Percent)
+{
+    static constexpr std::array<std::array<int, 8>, 8> kOrder = {{{0, 32, 8, 40, 2, 34, 10, 42},
+                                                                  {48, 16, 56, 24, 50, 18, 58, 26},
+                                                                  {12, 44, 4, 36, 14, 46, 6, 38},
+                                                                  {60, 28, 52, 20, 62, 30, 54, 22},
+                                                                  {3, 35, 11, 43, 1, 33, 9, 41},
+                                                                  {51, 19, 59, 27, 49, 17, 57, 25},
+                                                                  {15, 47, 7, 39, 13, 45, 5, 37},
+                                                                  {63, 31, 55, 23, 61, 29, 53, 21}}};
+    const int inked = (Percent * 64 + 50) / 100;
+    QImage cell(8, 8, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (kOrder[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] < inked)
+                cell.setPixel(x, y, Ink.rgba());
+    return cell;
+}
+
+} // namespace
+
 QBrush MakeGPHatchBrush(TColor Color, int FillStyle, bool White)
 {
     const QColor fore = White ? QColor(255, 255, 255) : OpaqueColor(Color);
-    return QBrush(fore, QtBrushStyleFromHatch(HatchStyleFromFillStyle(FillStyle)));
+    const int hatch = HatchStyleFromFillStyle(FillStyle);
+    if (const int percent = HatchPercent(hatch)) {
+        QBrush brush(PercentCell(fore, percent));
+        brush.setColor(fore);
+        return brush;
+    }
+    return QBrush(fore, QtBrushStyleFromHatch(hatch));
 }
 
 QBrush MakeGPSolidBrush(TColor Color, bool White)

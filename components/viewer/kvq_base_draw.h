@@ -45,6 +45,8 @@ QPen MakeGPPen(TColor Color, int Width, int Style);
 // the Qt pattern that draws it.
 int HatchStyleFromFillStyle(int FillStyle);
 Qt::BrushStyle QtBrushStyleFromHatch(int HatchStyle);
+// The ink of a percentage hatch style (6 to 17) in percent, 0 for the other styles.
+int HatchPercent(int HatchStyle);
 // The background of a hatch brush stays transparent: paint it with the painter's
 // background mode left transparent.
 QBrush MakeGPHatchBrush(TColor Color, int FillStyle, bool White);

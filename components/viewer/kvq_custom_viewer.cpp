@@ -117,13 +117,12 @@ void TKVQCustomViewer::KeyPressed(TShiftState)
 void TKVQCustomViewer::SizeChange()
 {
     UpdatePanWindow();
-    if (OnStatusChange)
-        OnStatusChange(this);
+    StatusChange();
 }
 
 void TKVQCustomViewer::StatusChange()
 {
-    if (OnStatusChange)
+    if (OnStatusChange && !fStatusQuiet)
         OnStatusChange(this);
 }
 

@@ -193,6 +193,9 @@ public:
     virtual void ZoomCenterScreen(int CtrX, int CtrY, double Zoom);
 
 protected:
+    // While set, SizeChange and StatusChange raise no OnStatusChange: a view that only
+    // follows a resize of the viewer is no change of the user's (it raises OnResize).
+    bool fStatusQuiet = false;
     // The mouse is over Widget or one of its children, not over a window in front of it.
     static bool MouseIsOver(const QWidget *Widget);
     void keyPressEvent(QKeyEvent *Event) override;

@@ -365,6 +365,9 @@ void TKVQLEADViewer::ZoomTo(int A, int B, int ScreenX, int ScreenY, double NewZo
     fFitted = false;
     if (fPaintBox->PopupMenu())
         fPaintBox->SetAutoPopup(false);
+    fZoomAsked = NewZoom;
+    if (!fStatusQuiet)
+        fFollowed.Valid = false; // a zoom of the user's: the next resize starts from it
     fZoom = NewZoom / 100;
     // Held between one bitmap pixel and the whole bitmap before it becomes an int.
     const double w = std::clamp(pbw / fZoom, 1.0, double(std::max(BW(), 1)) * 2);
@@ -504,17 +507,25 @@ void TKVQLEADViewer::ImagePanelResize()
 
 // A viewer that grows shows more of its drawing, one that shrinks less of it: the view
 // keeps its zoom and top-left (a fitted view fits again) instead of leaving the gained
-// area empty until the next zoom.
+// area empty until the next zoom. The owner hears of it through OnResize alone: a status
+// change would end what a zoom of the user's ends (Zoom to Selection).
 void TKVQLEADViewer::FollowResize()
 {
     if (!HasBitmap() || fPaintBox->width() <= 0 || fPaintBox->height() <= 0)
         return;
+    FlagGuard quiet(fStatusQuiet);
     if (fFitted) {
         RestoreToFullSize();
         return;
     }
-    if (fZoom > 0.0)
-        ZoomTo(fPictureRect.Left, fPictureRect.Top, fDestRect.Left, fDestRect.Top, fZoom * 100);
+    if (fZoomAsked <= 0.0)
+        return;
+    const bool again =
+        fFollowed.Valid && fFollowed.Left == fPictureRect.Left && fFollowed.Top == fPictureRect.Top;
+    const int left = again ? fFollowed.AskedLeft : fPictureRect.Left;
+    const int top = again ? fFollowed.AskedTop : fPictureRect.Top;
+    ZoomTo(left, top, fDestRect.Left, fDestRect.Top, fZoomAsked);
+    fFollowed = TFollowedView{true, left, top, fPictureRect.Left, fPictureRect.Top};
 }
 
 // ---- painting ------------------------------------------------------------------------------

@@ -214,6 +214,15 @@ private:
     int fRotation = 0;
     TRect fPictureRect;
     double fZoom = 0.0;
+    // The zoom in percent the last zoom asked for. A resize asks for it again: the zoom shown
+    // (fZoom) is rounded to whole pixels and would creep with every resize.
+    double fZoomAsked = 0.0;
+    // The top-left a resize asked for and the one it got: while nothing else moved the view,
+    // the next resize asks for the same, so that the view does not creep either.
+    struct TFollowedView {
+        bool Valid = false;
+        int AskedLeft = 0, AskedTop = 0, Left = 0, Top = 0;
+    } fFollowed;
     bool fMousing = false;
     TTool fTool = 0, fToolShift = 0, fToolControl = 0, fToolControlShift = 0;
     TCursor fTakeoffCursor = crDefault;

@@ -3,13 +3,16 @@
 #include "main_window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 
 using namespace tessary;
 using tessary::test::MainWindowTest;
@@ -271,6 +274,34 @@ TEST_F(MainWindowTest, OpenProjectAndRecentProjects)
     EXPECT_EQ(w.JobFileName(), files[5]);
     EXPECT_EQ(w.RecentProjects().value(0), files[0]);
     EXPECT_FALSE(w.RecentProjects().contains(files[5]));
+}
+
+TEST_F(MainWindowTest, RecentProjectsOfOneNameAreToldApartByTheTipTheMenuShows)
+{
+    Tfrm_Compare &w = CreateShown();
+    const QStringList files = {dir.path() + "/site a/job1.tsjb", dir.path() + "/site b/job1.tsjb"};
+    for (const QString &file : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        w.SetJobChanged(true);
+        chooser.Answers = {file};
+        w.actSaveJobAs->trigger();
+        w.NewProject();
+    }
+    ASSERT_EQ(w.RecentProjects(), (QStringList{files[1], files[0]}));
+    QMenu *menu = w.mnuRecent;
+    menu->popup(w.mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    for (int i = 0; i < 2; ++i) {
+        QAction *item = menu->actions()[i];
+        EXPECT_EQ(item->text(), "job1");
+        const QPoint at = menu->actionGeometry(item).center();
+        QHelpEvent hover(QEvent::ToolTip, at, menu->mapToGlobal(at));
+        QApplication::sendEvent(menu, &hover);
+        EXPECT_TRUE(QToolTip::isVisible()) << i;
+        EXPECT_EQ(QToolTip::text(), files[1 - i]) << i;
+    }
+    QToolTip::hideText();
+    menu->hide();
 }
 
 TEST_F(MainWindowTest, RecentTitleWithoutDotIsEmpty)

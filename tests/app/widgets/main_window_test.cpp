@@ -563,6 +563,23 @@ TEST_F(MainWindowTest, SettingsPersistInTheUserFileAndTheAllUsersFileIsOnlyRead)
     EXPECT_EQ(again.actAlignNew->shortcut(), QKeySequence("Ctrl+Shift+A"));
 }
 
+TEST_F(MainWindowTest, AMissingAllUsersFileStaysMissingWhenItsFolderExists)
+{
+    const QString folder = QFileInfo(paths.AllUsersSettingsFile).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        Tfrm_Compare &w = CreateShown();
+        EXPECT_EQ(w.DefaultDrawingFilePath(), paths.DrawingsFolder);
+        EXPECT_FALSE(QFileInfo::exists(paths.AllUsersSettingsFile)) << "after the start";
+        w.SetJobChanged(false);
+        EXPECT_TRUE(w.close());
+    }
+    window.reset();
+    EXPECT_TRUE(QFileInfo(paths.UserSettingsFile).size() > 0) << "the per-user file is written";
+    EXPECT_FALSE(QFileInfo::exists(paths.AllUsersSettingsFile)) << "after the close";
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
 TEST_F(MainWindowTest, AllowResizingChangesOnlyWithoutDrawings)
 {
     Tfrm_Compare &w = CreateShown();

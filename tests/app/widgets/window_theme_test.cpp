@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 
 #include <algorithm>
@@ -142,5 +143,41 @@ TEST(ThemeStyles, EveryThemesDialogStyleGivesTheBorderAndPanelOfItsOwnLook)
         if (border != borders.end()) {
             EXPECT_EQ(OpaqueColor(StyleToBorderColor(theme.DialogStyle, 0)), border->second);
         }
+    }
+}
+
+TEST_F(MainWindowTest, TheThemesDropDownsArrowLeavesItsCaptionWhole)
+{
+    Tfrm_Compare &w = CreateShown();
+    w.Ribbon()->SetActivePage(1);
+    QToolButton *button = w.agbThemes;
+    QMenu *menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    for (const TThemeDef &theme : ThemeMenu()) {
+        SCOPED_TRACE(theme.Caption);
+        w.SetTheme(theme.Number);
+        QApplication::processEvents();
+        ASSERT_TRUE(button->isVisible());
+        // The caption alone (the same button without its menu draws no arrow), and the arrow
+        // as what the menu adds to it.
+        const QImage withArrow = button->grab().toImage();
+        button->setMenu(nullptr);
+        const QImage caption = button->grab().toImage();
+        button->setMenu(menu);
+        ASSERT_EQ(withArrow.size(), caption.size());
+        int captionRight = -1, arrowLeft = withArrow.width(), arrowPixels = 0;
+        for (int y = 0; y < caption.height(); ++y)
+            for (int x = 0; x < caption.width(); ++x) {
+                if (qAlpha(caption.pixel(x, y)) != 0)
+                    captionRight = std::max(captionRight, x);
+                if (withArrow.pixel(x, y) != caption.pixel(x, y)) {
+                    arrowLeft = std::min(arrowLeft, x);
+                    ++arrowPixels;
+                }
+            }
+        ASSERT_GT(arrowPixels, 0) << "the arrow shows";
+        ASSERT_GE(captionRight, 0) << "the caption shows";
+        EXPECT_LT(captionRight, arrowLeft) << "the arrow stands right of the caption's last letter";
+        EXPECT_LT(arrowLeft, withArrow.width()) << "and inside the button";
     }
 }

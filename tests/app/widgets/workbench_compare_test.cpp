@@ -1,11 +1,14 @@
 // End to end: two drawings opened through the window, aligned by picking or by Align to
 // Corners, compared on one or four threads with the changes on either side, checked pixel
 // by pixel against the engine's own result; cancel, Reset and closing during a comparison.
+#include "components/services/qt_message_service.h"
 #include "workbench_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <optional>
 #include <stdexcept>
@@ -347,6 +350,46 @@ TEST_F(WorkbenchFailureThreads, AFailedComparisonIsReportedOnceUnderItsOwnTitle)
     WB().OnCompareRow = nullptr;
     Compare(1);
     EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Completed);
+}
+
+TEST_F(WorkbenchFailureThreads, TheFailureBoxOpensAboveTheBusyDialog)
+{
+    // Alignment points that coincide: the comparison fails while it is prepared, with the busy
+    // dialog up but not yet activated. The box on screen must belong to the busy dialog, the
+    // top window of the program, not to the main window underneath it.
+    Tfrm_Compare &w = OpenBoth();
+    w.actDefaultAlignment->trigger();
+    w.Record(sdRevised).fAlignPoint2 = w.Record(sdRevised).fAlignPoint1;
+    QApplication::setActiveWindow(&w);
+    TQtMessageService screen;
+    TMessageServiceScope onScreen(screen);
+    QString title, ownerTitle, text;
+    bool ownerShowing = false, topModal = false, onTop = false;
+    std::function<void()> whenBoxShows = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(0, whenBoxShows);
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        QWidget *owner = box->parentWidget();
+        ownerTitle = owner ? owner->windowTitle() : QString();
+        ownerShowing = owner && owner->isVisible();
+        topModal = QApplication::activeModalWidget() == box && box->isVisible();
+        onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, whenBoxShows);
+    w.actCompare->trigger();
+    EXPECT_EQ(title, "Drawing Comparison");
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(ownerTitle, "Comparing drawings");
+    EXPECT_TRUE(ownerShowing);
+    EXPECT_TRUE(topModal);
+    EXPECT_TRUE(onTop) << "the busy dialog stays on top, so does its box";
+    EXPECT_EQ(WB().LastResult().Outcome, TCompareOutcome::Failed);
+    EXPECT_FALSE(WB().Comparing());
 }
 
 class WorkbenchCancelThreads : public WorkbenchTest {};

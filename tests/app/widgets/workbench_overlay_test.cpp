@@ -3,6 +3,7 @@
 #include "workbench_fixture.h"
 
 #include <QLocale>
+#include <QMouseEvent>
 
 using namespace tessary;
 using tessary::test::TDrawingPair;
@@ -149,6 +150,52 @@ TEST_F(WorkbenchOverlayTest, ZoomMatchAndFitToWindow)
     Viewer(sdRevised)->ZoomAt(10, 10, 300);
     w.actZoomMatchOriginal->trigger();
     EXPECT_DOUBLE_EQ(Viewer(sdOriginal)->GetScale(), Viewer(sdRevised)->GetScale());
+}
+
+TEST_F(WorkbenchOverlayTest, ZoomToSelectionOutlivesResizesAndEndsWithTheRectangle)
+{
+    Tfrm_Compare &w = OpenBoth();
+    // The original side zoomed in (its view follows a resize at the same zoom), the revised
+    // side fitted (it fits again).
+    Viewer(sdOriginal)->ZoomAt(40, 30, 250);
+    w.actZoomSelOriginal->trigger();
+    w.actZoomSelNew->trigger();
+    const auto expectSelecting = [&](const char *step) {
+        for (TSide side : {sdOriginal, sdRevised}) {
+            QAction *zoomSel = side == sdOriginal ? w.actZoomSelOriginal : w.actZoomSelNew;
+            EXPECT_TRUE(zoomSel->isChecked()) << step << ", side " << side;
+            EXPECT_EQ(w.SideTools(side)[0], 2) << step << ", side " << side << ": the rectangle tool";
+        }
+    };
+    expectSelecting("checked");
+    const struct {
+        const char *name;
+        std::function<void()> step;
+    } steps[] = {
+        {"larger", [&] { w.resize(1400, 900); }},  {"smaller", [&] { w.resize(1000, 700); }},
+        {"tabbed", [&] { w.ShowTabbed(); }},       {"side by side", [&] { w.ShowSideBySide(); }},
+        {"maximised", [&] { w.showMaximized(); }},
+    };
+    for (const auto &s : steps) {
+        const QSize before = Viewer(sdRevised)->PaintBox()->size();
+        s.step();
+        QApplication::processEvents();
+        EXPECT_NE(Viewer(sdRevised)->PaintBox()->size(), before) << s.name << ": the viewer was resized";
+        EXPECT_NEAR(Viewer(sdOriginal)->GetScale(), 250, 2.5) << s.name << ": the view followed at its zoom";
+        expectSelecting(s.name);
+    }
+    // A finished rectangle ends the selection on its side only.
+    QWidget *box = Viewer(sdRevised)->PaintBox();
+    const QPoint from(40, 40), to(140, 120);
+    QTest::mouseMove(box, from);
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    QMouseEvent drag(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(box, &drag);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(w.actZoomSelNew->isChecked());
+    EXPECT_EQ(w.SideTools(sdRevised)[0], 0);
+    EXPECT_TRUE(w.actZoomSelOriginal->isChecked());
 }
 
 TEST_F(WorkbenchOverlayTest, EnablingOfEachCommandThroughASession)

@@ -137,6 +137,41 @@ TEST_F(KVQSaverTest, MissingFolderGivesDefaultsAndAClearWriteError)
     EXPECT_FALSE(s->IsOpen());
 }
 
+TEST_F(KVQSaverTest, AReadOnlySaverNeverCreatesOrWritesItsFile)
+{
+    // The folder exists; the file does not, and then does with a value in it.
+    for (const bool present : {false, true}) {
+        if (present) {
+            QFile f(Ini());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Folders]\r\nDrawings=/srv/drawings\r\n");
+        }
+        const QByteArray before = FileText();
+        auto s = Saver("Folders");
+        s->SetReadOnly(true);
+        QString drawings;
+        std::string refusal;
+        s->Restoring = [&](TKVQSaver &sender) {
+            drawings = sender.restoreString("Drawings", "default");
+            refusal = Message([&] { sender.saveString("Drawings", "/elsewhere"); });
+            refusal += Message([&] { sender.saveInteger("Zoom", 1); });
+            refusal += Message([&] { sender.saveBool("Flag", true); });
+        };
+        bool saving = false;
+        s->Saving = [&](TKVQSaver &) { saving = true; };
+        s->Restore();
+        s->Save();
+        EXPECT_TRUE(s->OpenFiles());
+        s->closeFiles(true);
+        EXPECT_EQ(drawings, present ? "/srv/drawings" : "default") << present;
+        const std::string refused = "Trying to save to a read-only store";
+        EXPECT_EQ(refusal, refused + refused + refused) << present;
+        EXPECT_FALSE(saving) << present;
+        EXPECT_EQ(QFile::exists(Ini()), present);
+        EXPECT_EQ(FileText(), before) << present;
+    }
+}
+
 TEST_F(KVQSaverTest, SectionSwitchInsideAnEventStaysInForce)
 {
     {

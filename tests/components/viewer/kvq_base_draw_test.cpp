@@ -159,24 +159,78 @@ TEST(KvqBaseDraw, DashedPenLeavesGapsOnTheCanvas)
         EXPECT_EQ(canvas.pixel(x, 1) == qRgb(0, 0, 0), x % 8 < 6) << x;
 }
 
-TEST(KvqBaseDraw, HatchStyles)
+namespace {
+
+// A 64 x 64 canvas of Paper filled with Brush, and the share of its pixels that changed, in
+// percent; Ink, when given, is the colour every changed pixel must have.
+double MeasuredInk(const QBrush &Brush, QRgb Paper = qRgb(255, 255, 255), QRgb Ink = 0,
+                   int *WrongInk = nullptr)
 {
+    QImage canvas(64, 64, QImage::Format_RGB32);
+    canvas.fill(Paper);
+    QPainter p(&canvas);
+    p.fillRect(canvas.rect(), Brush);
+    p.end();
+    int inked = 0, wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (canvas.pixel(x, y) != Paper) {
+                ++inked;
+                wrong += canvas.pixel(x, y) != (Ink | 0xFF000000u);
+            }
+    if (WrongInk)
+        *WrongInk = wrong;
+    return 100.0 * inked / (64 * 64);
+}
+
+} // namespace
+
+TEST(KvqBaseDraw, PercentHatchesInkTheirNamedShare)
+{
+    // Fill style, the percentage its hatch names, drawn in black on white; 255 is the hatch
+    // of every include and exclude region.
     const struct {
-        int fill, hatch;
-    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {9, 7}, {10, 9}, {255, 8}, {11, 10}, {20, 19}};
-    for (const auto &c : cases)
-        EXPECT_EQ(HatchStyleFromFillStyle(c.fill), c.hatch) << c.fill;
-    const QBrush white = MakeGPHatchBrush(RGBColor(200, 0, 0), 3, true);
-    EXPECT_EQ(white.color(), QColor(255, 255, 255));
-    EXPECT_EQ(white.style(), QtBrushStyleFromHatch(1));
-    const QBrush red = MakeGPHatchBrush(0xAA0000C8u, 2, false);
-    EXPECT_EQ(red.color(), QColor(200, 0, 0));
-    EXPECT_EQ(red.style(), Qt::HorPattern);
-    // Every hatch style draws some pattern, never a solid fill or nothing.
-    for (int h = 0; h <= 52; ++h) {
-        const Qt::BrushStyle s = QtBrushStyleFromHatch(h);
-        EXPECT_TRUE(s >= Qt::Dense1Pattern && s <= Qt::DiagCrossPattern) << h;
+        int fill;
+        double percent;
+    } cases[] = {{8, 5},   {9, 10},  {255, 20}, {10, 25}, {11, 30}, {12, 40},
+                 {13, 50}, {14, 60}, {15, 70},  {16, 75}, {17, 80}, {18, 90}};
+    for (const auto &c : cases) {
+        int wrong = -1;
+        const double ink = MeasuredInk(MakeGPHatchBrush(0, c.fill, false), qRgb(255, 255, 255), 0, &wrong);
+        EXPECT_NEAR(ink, c.percent, 3.0) << "fill style " << c.fill;
+        EXPECT_EQ(wrong, 0) << "fill style " << c.fill;
     }
+    // Coloured and white ink over a dark page: the page shows through between the dots, and
+    // the colour's top byte never makes the ink translucent.
+    const struct {
+        TColor color;
+        bool white;
+        QRgb ink;
+    } inks[] = {{0xAA0000C8u, false, qRgb(200, 0, 0)}, {RGBColor(200, 0, 0), true, qRgb(255, 255, 255)}};
+    for (const auto &c : inks) {
+        int wrong = -1;
+        EXPECT_NEAR(MeasuredInk(MakeGPHatchBrush(c.color, 255, c.white), qRgb(0, 0, 64), c.ink, &wrong), 20,
+                    3);
+        EXPECT_EQ(wrong, 0) << c.white;
+    }
+}
+
+TEST(KvqBaseDraw, EveryOtherHatchDrawsAPatternNeitherSolidNorEmpty)
+{
+    // Lines, crosses and the ornamental styles, in the fill style's colour on white.
+    for (int fill = 2; fill <= 54; ++fill) {
+        if (HatchPercent(HatchStyleFromFillStyle(fill)) != 0)
+            continue;
+        int wrong = -1;
+        const double ink = MeasuredInk(MakeGPHatchBrush(RGBColor(0, 0, 200), fill, false),
+                                       qRgb(255, 255, 255), qRgb(0, 0, 200), &wrong);
+        EXPECT_GT(ink, 5) << "fill style " << fill;
+        EXPECT_LT(ink, 95) << "fill style " << fill;
+        EXPECT_EQ(wrong, 0) << "fill style " << fill;
+    }
+    // Fill styles 0 and 1 (solid and none to a polygon) name horizontal lines to the brush.
+    for (int fill : {0, 1, 2})
+        EXPECT_EQ(MakeGPHatchBrush(0, fill, false).style(), Qt::HorPattern) << fill;
 }
 
 namespace {

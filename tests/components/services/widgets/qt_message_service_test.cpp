@@ -1,6 +1,7 @@
 #include "components/services/qt_message_service.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -71,4 +72,45 @@ TEST(QtMessageService, EscapeGivesTheDismissAnswer)
     EXPECT_EQ(service.Show(TMessageRequest{"", "Go on?", TMsgIcon::Warning, TMsgButtons::YesNo}),
               TMsgResult::No);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtMessageService, ABoxOpensAboveTheTopModalDialogEvenWhenItIsNotActive)
+{
+    // A busy dialog as the comparison shows one: modal, kept on top, shown over a main window
+    // that is still the active window when the box comes.
+    QWidget main;
+    main.setWindowTitle("Main");
+    main.show();
+    QApplication::setActiveWindow(&main);
+    for (const bool onTop : {true, false}) {
+        QDialog busy(&main);
+        busy.setWindowTitle("Comparing drawings");
+        busy.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        busy.setModal(true);
+        busy.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &busy);
+        QApplication::setActiveWindow(&main);
+        EXPECT_EQ(MessageBoxOwner(), &busy);
+        QWidget *owner = nullptr;
+        bool visible = false, topModal = false, stays = false;
+        WhenBoxShows([&](QMessageBox &box) {
+            owner = box.parentWidget();
+            visible = box.isVisible();
+            topModal = QApplication::activeModalWidget() == &box;
+            stays = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box.button(QMessageBox::Ok)->click();
+        });
+        TQtMessageService service;
+        EXPECT_EQ(service.Show(TMessageRequest{"Drawing Comparison", "The alignment points coincide.",
+                                               TMsgIcon::Error, TMsgButtons::OK}),
+                  TMsgResult::OK);
+        EXPECT_EQ(owner, &busy) << onTop;
+        EXPECT_TRUE(visible) << onTop;
+        EXPECT_TRUE(topModal) << onTop;
+        EXPECT_EQ(stays, onTop);
+        busy.hide();
+    }
+    // Without a modal dialog the box belongs to the active window.
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(MessageBoxOwner(), &main);
 }

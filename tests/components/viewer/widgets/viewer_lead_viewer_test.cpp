@@ -110,9 +110,16 @@ TEST(ViewerLead, AResizedViewerKeepsItsZoomAndTopLeftOrFitsAgain)
         h.image.BitmapHdl().pPalette[255] = RGBQUAD{230, 180, 200, 0};
         if (c.zoom != 0)
             h.viewer.ZoomAt(c.x, c.y, c.zoom);
+        // Following a resize is no zoom of the user's: only OnResize tells the owner.
+        const int changes = h.statusChanges;
+        int resized = 0;
+        h.viewer.OnResize = [&](QObject *) { ++resized; };
         h.viewer.resize(c.after);
         h.viewer.layout()->activate();
         ASSERT_EQ(h.Box()->size(), c.after) << c.name;
+        // Once between two zooms: the fitted viewer was resized when it was set up already.
+        EXPECT_EQ(resized, c.zoom != 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(h.statusChanges, changes) << c.name;
         EXPECT_EQ(h.viewer.GetPictureRect(), c.pic) << c.name;
         EXPECT_NEAR(h.viewer.GetScale(), c.scale, 1e-9) << c.name;
         // The drawing covers exactly its destination: no part of the box is left empty
@@ -126,6 +133,27 @@ TEST(ViewerLead, AResizedViewerKeepsItsZoomAndTopLeftOrFitsAgain)
             for (int x = 0; x < img.width(); ++x)
                 wrong += (img.pixel(x, y) == paper) != dest.contains(x, y);
         EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+TEST(ViewerLead, ManyResizesLeaveTheZoomWhereTheUserPutIt)
+{
+    // Dragging a window's edge resizes the viewer many times: back at its first size, the
+    // view is the one the user zoomed to, not one that crept a little with every resize.
+    for (double zoom : {250.0, 137.0, 73.0}) {
+        ViewerHost h(3000, 2000, 400, 300);
+        h.viewer.ZoomAt(300, 300, zoom);
+        const double scale = h.viewer.GetScale();
+        const TRect pic = h.viewer.GetPictureRect();
+        for (int i = 1; i <= 60; ++i) {
+            h.viewer.resize(400 + (i * 37) % 300, 300 + (i * 53) % 200);
+            h.viewer.layout()->activate();
+            EXPECT_NEAR(h.viewer.GetScale(), zoom, zoom * 0.01) << zoom << ", resize " << i;
+        }
+        h.viewer.resize(400, 300);
+        h.viewer.layout()->activate();
+        EXPECT_DOUBLE_EQ(h.viewer.GetScale(), scale) << zoom;
+        EXPECT_EQ(h.viewer.GetPictureRect(), pic) << zoom;
     }
 }
 
