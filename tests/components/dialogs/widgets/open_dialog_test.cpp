@@ -8,7 +8,9 @@
 #include "platform/ini_file.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -156,11 +158,17 @@ TEST_F(OpenDialog, OpenButtonRules)
     dlg->OpenBtnClick(0);
     EXPECT_EQ(dlg->ShellList()->Filter(), "");
 
-    // Nothing selected: nothing happens.
+    // Nothing selected: a pattern still filters.
     dlg->ShellList()->SetSelected(QString());
     dlg->FileNameEdit()->setText("*.tif");
     dlg->OpenBtnClick(0);
-    EXPECT_EQ(dlg->ShellList()->Filter(), "");
+    EXPECT_EQ(dlg->ShellList()->Filter(), "*.tif");
+    // From the list (a double-click) the selection decides, whatever the box holds.
+    dlg->ShellList()->SetSelected(root + "/plans/sub");
+    dlg->OpenSelection(0);
+    EXPECT_EQ(dlg->ShellList()->Path(), root + "/plans/sub");
+    dlg->ShellList()->SetPath(root + "/plans");
+    dlg->FileNameEdit()->clear();
 
     // A drawing: the dialog closes with OK, remembers the folder and which button was used.
     dlg->ShellList()->SetSelected(root + "/plans/a.tif");
@@ -170,6 +178,83 @@ TEST_F(OpenDialog, OpenButtonRules)
     EXPECT_FALSE(dlg->LoadAllFiles());
     EXPECT_EQ(dlg->InitialPath(), root + "/plans/");
     EXPECT_EQ(dlg->FileName(), root + "/plans/a.tif");
+}
+
+TEST_F(OpenDialog, EnterActsOnWhatTheBoxHoldsBeforeTheKeptSelection)
+{
+    // The dialog shows again with a drawing still selected from its last showing; the user
+    // types into the file name box (or not) and presses Enter.
+    ASSERT_TRUE(WriteTiff(root + "/other/x.tif", {TiffPage{}}));
+    const struct {
+        const char *what;
+        QString typed;   // empty: the box is not touched
+        QString kept;    // the selection kept from the last showing
+        bool accepted;   // the dialog closed with a drawing
+        QString opened;  // which one (when accepted)
+        QString folder;  // the list's folder afterwards
+        QString filter;  // the list's filter afterwards
+    } cases[] = {
+        {"pattern over a kept drawing", "*.*", root + "/plans/a.tif", false, {}, root + "/plans", "*.*"},
+        {"pattern with nothing selected", "*.pdf", {}, false, {}, root + "/plans", "*.pdf"},
+        {"folder name", "sub", root + "/plans/a.tif", false, {}, root + "/plans/sub", "*"},
+        {"folder path", root + "/other", root + "/plans/a.tif", false, {}, root + "/other", "*"},
+        {"typed file", "b.tif", root + "/plans/a.tif", true, root + "/plans/b.tif", root + "/plans", "*"},
+        {"typed path elsewhere", root + "/other/x.tif", {}, true, root + "/other/x.tif", root + "/other", "*"},
+        {"typed name of nothing", "missing.tif", root + "/plans/a.tif", false, {}, root + "/plans", "*"},
+        {"untouched box", {}, root + "/plans/a.tif", true, root + "/plans/a.tif", root + "/plans", "*"},
+    };
+    dlg->SetFilter("All Files |*|");
+    dlg->SetFilterIndex(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg->setResult(0);
+        dlg->SetInitialPath(root + "/plans");
+        dlg->ShellList()->SetPath(root + "/plans");
+        dlg->ShellList()->SetSelected(c.kept);
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        ASSERT_EQ(dlg->ShellList()->Selected(), c.kept);
+        dlg->FileNameEdit()->setFocus();
+        QTest::keyClicks(dlg->FileNameEdit(), c.typed);
+        QTest::keyClick(dlg->FileNameEdit(), Qt::Key_Return);
+        EXPECT_EQ(dlg->result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(dlg->FileName(), c.opened);
+        }
+        EXPECT_EQ(dlg->ShellList()->Path(), c.folder);
+        EXPECT_EQ(dlg->ShellList()->Filter(), c.filter);
+        dlg->hide();
+    }
+}
+
+TEST_F(OpenDialog, AClickOnTheSelectedFileTakesTheBoxBackFromAPattern)
+{
+    // The file is previewed on the first release; after a filter typed into the box, a
+    // click on the same file (no new preview) makes it the one Open acts on again.
+    dlg->SetInitialPath(root + "/plans");
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    QAbstractItemView *view = dlg->ShellList()->CurrentView();
+    const QModelIndex b = dlg->ShellList()->Model()->index(root + "/plans/b.tif");
+    QTRY_VERIFY(!view->visualRect(b).isEmpty());
+    const auto click = [&] {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(b).center());
+        QCoreApplication::processEvents(); // the posted preview
+    };
+    click();
+    EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/b.tif");
+    EXPECT_EQ(dlg->FileNameEdit()->text(), root + "/plans/b.tif");
+    dlg->FileNameEdit()->setFocus();
+    dlg->FileNameEdit()->selectAll();
+    QTest::keyClicks(dlg->FileNameEdit(), "*.tif");
+    QTest::keyClick(dlg->FileNameEdit(), Qt::Key_Return);
+    EXPECT_EQ(dlg->ShellList()->Filter(), "*.tif");
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    click();
+    EXPECT_EQ(dlg->FileNameEdit()->text(), root + "/plans/b.tif");
+    QTest::keyClick(dlg->FileNameEdit(), Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->FileName(), root + "/plans/b.tif");
 }
 
 TEST_F(OpenDialog, TypedFolderBrowsesAndTypedFileIsSelectedAndPreviewed)
