@@ -236,7 +236,7 @@ TEST_F(OpenDialog, AClickOnTheSelectedFileTakesTheBoxBackFromAPattern)
     QApplication::setActiveWindow(dlg.get());
     QAbstractItemView *view = dlg->ShellList()->CurrentView();
     const QModelIndex b = dlg->ShellList()->Model()->index(root + "/plans/b.tif");
-    QTRY_VERIFY(!view->visualRect(b).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->visualRect(b).isEmpty(); }, 5000));
     const auto click = [&] {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(b).center());
         QCoreApplication::processEvents(); // the posted preview
