@@ -665,9 +665,29 @@ TEST_F(OpenDialog, PdfLetterPageWithTheAutomaticAndAGivenMultiplier)
     EXPECT_TRUE(dlg->MultiplePage());
     EXPECT_EQ(dlg->LastOpen(), fo_PDF);
 
+    // A pixel of the black square, inked by the test in the buffer: a page rendered again
+    // puts the paper back, a page kept in the buffer keeps the mark.
+    const auto pixel = [&](int x, int y) {
+        BITMAPHANDLE &b = dlg->LeadImage().BitmapHdl();
+        EXPECT_EQ(L_AccessBitmap(&b), SUCCESS);
+        const COLORREF c = L_GetPixelColor(&b, y, x);
+        L_ReleaseBitmap(&b);
+        return c;
+    };
+    const auto mark = [&](int x, int y) {
+        BITMAPHANDLE &b = dlg->LeadImage().BitmapHdl();
+        ASSERT_EQ(pixel(x, y), 0x000000u);
+        ASSERT_EQ(L_AccessBitmap(&b), SUCCESS);
+        EXPECT_EQ(L_PutPixelColor(&b, y, x, 0xFFFFFF), SUCCESS);
+        L_ReleaseBitmap(&b);
+        ASSERT_EQ(pixel(x, y), 0xFFFFFFu);
+    };
+
     // The same page with an automatic multiplier is rendered again and stays in the buffer.
+    mark(300, 300); // one inch from the corner at 216 dpi lies in the square
     dlg->SetAcrobatMultiplier(-1.0);
     ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    EXPECT_EQ(pixel(300, 300), 0x000000u);
     EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 1836);
     EXPECT_EQ(dlg->LeadImage().InfoTotalPages(), 2);
 
@@ -676,9 +696,11 @@ TEST_F(OpenDialog, PdfLetterPageWithTheAutomaticAndAGivenMultiplier)
     EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 306);
     EXPECT_EQ(dlg->LeadImage().BitmapHeight(), 396);
     EXPECT_EQ(dlg->LeadImage().BitmapXRes(), 36);
-    // With a given multiplier the same page is not rendered again.
+    // With a given multiplier the same page is not rendered again: the mark stays.
+    mark(50, 50);
     ASSERT_TRUE(dlg->LoadPDF(pdf, 2));
     EXPECT_FALSE(dlg->Reloaded());
+    EXPECT_EQ(pixel(50, 50), 0xFFFFFFu);
     EXPECT_EQ(Reads(), 0); // the raster reader was never asked
 }
 
