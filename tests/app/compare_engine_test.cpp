@@ -352,6 +352,32 @@ TEST(CompareEngine, TheSidesMayEndAsSoonAsTheComparisonIsFinished)
     }
 }
 
+TEST(CompareEngine, EachNeighbourAddsItsWeight)
+{
+    // Ink at the middle of the revised drawing and at one neighbour: the middle pixel sums
+    // 5 + the neighbour's weight, and is marked exactly while the pixel filter lies below.
+    const int weight[5][5] = {
+        {1, 1, 1, 1, 1}, {1, 3, 3, 3, 1}, {1, 3, 0, 3, 1}, {1, 3, 3, 3, 1}, {1, 1, 1, 1, 1},
+    };
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (!dy && !dx)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "dY " << dy << " dX " << dx);
+            const int sum = 5 + weight[dy + 2][dx + 2];
+            for (const int filter : {sum - 1, sum}) {
+                const std::string blank(9, '.');
+                TestSide o(Art({blank, blank, blank, blank, blank, blank, blank, blank, blank})),
+                    r(Art({blank, blank, blank, blank, blank, blank, blank, blank, blank}));
+                L_BitmapRow(&r.bitmap, 4)[4] = 0;
+                L_BitmapRow(&r.bitmap, 4 + dy)[4 + dx] = 0;
+                const CompareRun run = RunCompare(o, r, Identity(5, filter), 1);
+                ASSERT_EQ(run.result.Outcome, TCompareOutcome::Completed) << run.result.Text;
+                EXPECT_EQ(PixelColor(o.bitmap, 4, 4), filter < sum ? Green : White) << "filter " << filter;
+            }
+        }
+}
+
 TEST(CompareEngine, CancelDuringPreparationKeepsTheFirstBackup)
 {
     TestSide o(Art(Blank)), r(Art(Line));
