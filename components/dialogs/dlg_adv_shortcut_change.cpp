@@ -90,8 +90,8 @@ void TdlgAdvShortcutChange::showEvent(QShowEvent *event)
 {
     // Centred on the desktop, not over the editor that opens it.
     const QSize frame = frameGeometry().size();
-    const TPlacementPoint at = CenteredDefault(frame.width(), frame.height(),
-                                               TScreenService::Instance().ScreenSize(nullptr), std::nullopt, false);
+    const TPlacementPoint at = CenteredDefault(
+        frame.width(), frame.height(), TScreenService::Instance().ScreenSize(nullptr), std::nullopt, false);
     move(at.x, at.y);
     QDialog::showEvent(event);
     HotKey->setFocus();

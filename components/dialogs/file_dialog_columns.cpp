@@ -34,7 +34,8 @@ void FitFileDialogColumns(QFileDialog &dialog)
         const int missing = kFileDialogMinNameWidth + others - tree->viewport()->width();
         if (missing > 0 && window->isVisible()) {
             const QScreen *screen = window->screen();
-            const int room = screen ? screen->availableGeometry().width() - window->frameGeometry().width() : 0;
+            const int room =
+                screen ? screen->availableGeometry().width() - window->frameGeometry().width() : 0;
             if (room > 0)
                 window->resize(window->width() + std::min(missing, room), window->height());
         }

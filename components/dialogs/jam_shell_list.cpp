@@ -289,8 +289,9 @@ bool TJamShellList::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::MouseButtonRelease) {
         if (OnMouseUp) {
             const auto *mouse = static_cast<QMouseEvent *>(e);
-            const QModelIndex under =
-                watched == CurrentView()->viewport() ? CurrentView()->indexAt(mouse->position().toPoint()) : QModelIndex();
+            const QModelIndex under = watched == CurrentView()->viewport()
+                                          ? CurrentView()->indexAt(mouse->position().toPoint())
+                                          : QModelIndex();
             OnMouseUp(this, mouse->button(), under.isValid() ? Clean(fModel->filePath(under)) : QString());
         }
     } else if (e->type() == QEvent::KeyPress && watched == CurrentView()) {

@@ -43,7 +43,8 @@ TEST(ComparePixel, WeightsSumTo45)
     int sum = 0;
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) {
-            EXPECT_EQ(NeighbourWeights[dy + 2][dx + 2], expected[dy + 2][dx + 2]) << "dY " << dy << " dX " << dx;
+            EXPECT_EQ(NeighbourWeights[dy + 2][dx + 2], expected[dy + 2][dx + 2])
+                << "dY " << dy << " dX " << dx;
             sum += NeighbourWeights[dy + 2][dx + 2];
         }
     EXPECT_EQ(sum, 45);

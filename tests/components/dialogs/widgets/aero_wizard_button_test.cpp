@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace tessary;
@@ -232,10 +232,14 @@ TEST(AeroWizardButton, PaintsEveryStateWithoutTouchingOutsideItsParts)
     } states[] = {
         {"Back disabled", [&] { b.SetBackEnabled(false); }, bpNone, bpNone, false},
         {"Forward hot", [&] { mouse(QEvent::MouseMove, parts.Forward.center()); }, bpForward, bpNone, true},
-        {"Forward down", [&] { mouse(QEvent::MouseButtonPress, parts.Forward.center()); }, bpForward, bpForward,
-         true},
-        {"arrow hot", [&] { mouse(QEvent::MouseButtonRelease, parts.DropDown.center());
-                            mouse(QEvent::MouseMove, parts.DropDown.center()); }, bpDropDown, bpNone, false},
+        {"Forward down", [&] { mouse(QEvent::MouseButtonPress, parts.Forward.center()); }, bpForward,
+         bpForward, true},
+        {"arrow hot",
+         [&] {
+             mouse(QEvent::MouseButtonRelease, parts.DropDown.center());
+             mouse(QEvent::MouseMove, parts.DropDown.center());
+         },
+         bpDropDown, bpNone, false},
     };
     for (const auto &st : states) {
         SCOPED_TRACE(st.what);

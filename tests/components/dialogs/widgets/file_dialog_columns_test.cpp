@@ -50,7 +50,8 @@ TEST(FileDialogColumns, SizeTypeAndDateShowTheirWholeTextsBesideAReadableName)
                 if (tree->header()->isSectionHidden(c))
                     continue;
                 total += tree->columnWidth(c);
-                if (c > 0 && tree->columnWidth(c) < static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(c))
+                if (c > 0 &&
+                    tree->columnWidth(c) < static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(c))
                     return false;
             }
             return tree->columnWidth(0) >= kFileDialogMinNameWidth && total <= tree->viewport()->width();

@@ -10,16 +10,16 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
-#include <QStandardPaths>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -187,19 +187,25 @@ TEST_F(OpenDialog, EnterActsOnWhatTheBoxHoldsBeforeTheKeptSelection)
     ASSERT_TRUE(WriteTiff(root + "/other/x.tif", {TiffPage{}}));
     const struct {
         const char *what;
-        QString typed;   // empty: the box is not touched
-        QString kept;    // the selection kept from the last showing
-        bool accepted;   // the dialog closed with a drawing
-        QString opened;  // which one (when accepted)
-        QString folder;  // the list's folder afterwards
-        QString filter;  // the list's filter afterwards
+        QString typed;  // empty: the box is not touched
+        QString kept;   // the selection kept from the last showing
+        bool accepted;  // the dialog closed with a drawing
+        QString opened; // which one (when accepted)
+        QString folder; // the list's folder afterwards
+        QString filter; // the list's filter afterwards
     } cases[] = {
         {"pattern over a kept drawing", "*.*", root + "/plans/a.tif", false, {}, root + "/plans", "*.*"},
         {"pattern with nothing selected", "*.pdf", {}, false, {}, root + "/plans", "*.pdf"},
         {"folder name", "sub", root + "/plans/a.tif", false, {}, root + "/plans/sub", "*"},
         {"folder path", root + "/other", root + "/plans/a.tif", false, {}, root + "/other", "*"},
         {"typed file", "b.tif", root + "/plans/a.tif", true, root + "/plans/b.tif", root + "/plans", "*"},
-        {"typed path elsewhere", root + "/other/x.tif", {}, true, root + "/other/x.tif", root + "/other", "*"},
+        {"typed path elsewhere",
+         root + "/other/x.tif",
+         {},
+         true,
+         root + "/other/x.tif",
+         root + "/other",
+         "*"},
         {"typed name of nothing", "missing.tif", root + "/plans/a.tif", false, {}, root + "/plans", "*"},
         {"untouched box", {}, root + "/plans/a.tif", true, root + "/plans/a.tif", root + "/plans", "*"},
     };

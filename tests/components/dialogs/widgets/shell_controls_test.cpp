@@ -5,8 +5,8 @@
 #include "components/viewer/kvq_base_draw.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,15 +43,35 @@ TEST(KVQAdvEdit, RangeCheckAcceptsOnlyWholeNumbersWithinTheLimits)
         const char *text;
         bool valid;
         double max = 10;
-    } cases[] = {{"1", true}, {"10", true}, {"5.5", true}, {"0.5", false}, {"10.01", false},
-                 {"abc", false}, {"5x", false}, {"", false}, {" 5", false},
+    } cases[] = {{"1", true},
+                 {"10", true},
+                 {"5.5", true},
+                 {"0.5", false},
+                 {"10.01", false},
+                 {"abc", false},
+                 {"5x", false},
+                 {"", false},
+                 {" 5", false},
                  // Plain decimals with an optional exponent, read as the locale-independent
                  // conversion reads them; no group separator, even where the value it would
                  // stand for lies within the range.
-                 {"1,000", false, 2000}, {"1000", true, 2000}, {"0,005", false}, {"1e1", true},
-                 {"1E1", true}, {"1e+1", true}, {"25e-1", true}, {".5e1", true}, {"5.e0", true},
-                 {"1e2", false}, {"1e-1", false}, {"1e", false}, {"e1", false}, {"1e1.5", false},
-                 {"1e999", false}, {"1,5e1", false}, {"+5", true}};
+                 {"1,000", false, 2000},
+                 {"1000", true, 2000},
+                 {"0,005", false},
+                 {"1e1", true},
+                 {"1E1", true},
+                 {"1e+1", true},
+                 {"25e-1", true},
+                 {".5e1", true},
+                 {"5.e0", true},
+                 {"1e2", false},
+                 {"1e-1", false},
+                 {"1e", false},
+                 {"e1", false},
+                 {"1e1.5", false},
+                 {"1e999", false},
+                 {"1,5e1", false},
+                 {"+5", true}};
     // Whatever the user's locale: a German one reads "5,5" as a number, the edit does not.
     const QLocale before;
     for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {

@@ -5,9 +5,9 @@
 #include "components/viewer/kvq_base_draw.h"
 
 #include <QImage>
-#include <algorithm>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tessary;
