@@ -479,10 +479,13 @@ bool TCompareEngine::CompareFourThreadsBlocking()
 
 void TCompareEngine::releaseAndFree()
 {
-    BITMAPHANDLE *locked[] = {fRevised ? fRevised->Bitmap : nullptr, fOriginal ? fOriginal->Bitmap : nullptr,
-                              &fChanges};
-    for (int i = 0; i < fAccessed; ++i)
-        L_ReleaseBitmap(locked[i]);
+    // The sides are read only while they hold pixel access: after FinishComparison the
+    // caller's sides may be gone, and no pointer to them is kept.
+    if (fAccessed > 0) {
+        BITMAPHANDLE *locked[] = {fRevised->Bitmap, fOriginal->Bitmap, &fChanges};
+        for (int i = 0; i < fAccessed; ++i)
+            L_ReleaseBitmap(locked[i]);
+    }
     fAccessed = 0;
     fKernel.reset();
     if (BitmapAllocated(fChanges))
@@ -507,6 +510,7 @@ TCompareResult TCompareEngine::FinishComparison()
         status(csCopyChanges);
     if (failed || fStop.load() || !ran) {
         releaseAndFree();
+        fOriginal = fRevised = nullptr;
         std::lock_guard lock(fFailMutex);
         result.Outcome = failed ? TCompareOutcome::Failed : TCompareOutcome::Cancelled;
         result.Title = fFailTitle;
@@ -532,6 +536,7 @@ TCompareResult TCompareEngine::FinishComparison()
     }
     if (other.RestoreFromBackupBitmap)
         other.RestoreFromBackupBitmap();
+    fOriginal = fRevised = nullptr;
 
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fTim0);

@@ -10,7 +10,8 @@
 //      returns True.
 //   3. FinishComparison, exactly once on every path (also after a failed or cancelled
 //      preparation): puts the result into the shown side, or ends as cancelled or failed
-//      and says what the workbench shows.
+//      and says what the workbench shows. The two sides given to PrepareComparison must
+//      live until FinishComparison has returned; the engine keeps no pointer to them after.
 //
 // Nothing here shows a message: failures come back in TCompareResult with their box texts.
 #pragma once

@@ -6,6 +6,7 @@
 #include "app/toolbar_icons.h"
 #include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/file_dialog_columns.h"
 #include "components/services/message_service.h"
 #include "components/services/mru_file_list.h"
 #include "components/viewer/kvq_viewer_mouse_if.h"
@@ -35,8 +36,10 @@ public:
     QString OpenFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(parent, title, folder, filter, nullptr,
-                                            QFileDialog::ReadOnly);
+        QFileDialog dialog(parent, title, folder, filter);
+        dialog.setOption(QFileDialog::ReadOnly);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return Run(dialog);
     }
     QString SaveFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &suggested, const QString &filter,
@@ -47,6 +50,13 @@ public:
         dialog.setDefaultSuffix(defaultSuffix);
         if (!suggested.isEmpty())
             dialog.selectFile(suggested);
+        return Run(dialog);
+    }
+
+private:
+    static QString Run(QFileDialog &dialog)
+    {
+        FitFileDialogColumns(dialog);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                    ? dialog.selectedFiles().constFirst()
                    : QString();

@@ -11,10 +11,17 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cerrno>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tessary {
 
@@ -203,6 +210,50 @@ bool StoreDoc(RootDoc &doc)
     return true;
 }
 
+// Other processes write the same root files. A change reads its root's file afresh and
+// writes it back while this process holds the lock on the store's folder, so that no writer
+// replaces the file with a document that lacks a change another writer made meanwhile.
+// Where the file system has no such locks the change goes ahead as before; a lock another
+// process keeps beyond the deadline fails the change.
+class TWriterLock
+{
+public:
+    TWriterLock()
+    {
+        const QString folder = FolderLocked();
+        QDir().mkpath(folder);
+        fFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fFd < 0)
+            return; // the write that follows fails as it would have
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::flock(fFd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return; // no locks here
+            if (std::chrono::steady_clock::now() > deadline) {
+                fTimedOut = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // A file rewritten within the time stamp's resolution at an equal size would pass
+        // for the one read before: read every root afresh.
+        for (auto &[root, doc] : gRoots)
+            doc.loaded = false;
+    }
+    ~TWriterLock()
+    {
+        if (fFd >= 0)
+            ::close(fFd); // releases the lock
+    }
+    TWriterLock(const TWriterLock &) = delete;
+    TWriterLock &operator=(const TWriterLock &) = delete;
+    bool TimedOut() const { return fTimedOut; }
+
+private:
+    int fFd = -1;
+    bool fTimedOut = false;
+};
+
 // The root and path a key names, or nothing for an unknown handle.
 std::optional<OpenHandle> Resolve(HKEY key)
 {
@@ -276,6 +327,9 @@ LSTATUS OpenOrCreate(HKEY key, const QString &subKey, REGSAM sam, HKEY *result, 
     std::lock_guard lock(gMutex);
     if (!result)
         return ERROR_INVALID_PARAMETER;
+    std::optional<TWriterLock> writer;
+    if (create && writer.emplace().TimedOut())
+        return ERROR_WRITE_FAULT;
     const auto base = Resolve(key);
     if (!base)
         return ERROR_INVALID_HANDLE;
@@ -374,6 +428,9 @@ LSTATUS KeyStore::FlushKey(HKEY key)
 LSTATUS KeyStore::DeleteTree(HKEY key, const QString &subKey)
 {
     std::lock_guard lock(gMutex);
+    const TWriterLock writer;
+    if (writer.TimedOut())
+        return ERROR_WRITE_FAULT;
     const auto base = Resolve(key);
     if (!base)
         return ERROR_INVALID_HANDLE;
@@ -423,6 +480,9 @@ LSTATUS KeyStore::QueryValue(HKEY key, const QString &name, DWORD *type, QByteAr
 LSTATUS KeyStore::SetValue(HKEY key, const QString &name, DWORD type, const QByteArray &data)
 {
     std::lock_guard lock(gMutex);
+    const TWriterLock writer;
+    if (writer.TimedOut())
+        return ERROR_WRITE_FAULT;
     RootDoc *doc = nullptr;
     StoredKey *k = nullptr;
     if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &doc, &k); rc != ERROR_SUCCESS)
@@ -442,6 +502,9 @@ LSTATUS KeyStore::SetValue(HKEY key, const QString &name, DWORD type, const QByt
 LSTATUS KeyStore::DeleteValue(HKEY key, const QString &name)
 {
     std::lock_guard lock(gMutex);
+    const TWriterLock writer;
+    if (writer.TimedOut())
+        return ERROR_WRITE_FAULT;
     RootDoc *doc = nullptr;
     StoredKey *k = nullptr;
     if (const LSTATUS rc = ValueKey(key, KEY_SET_VALUE, &doc, &k); rc != ERROR_SUCCESS)

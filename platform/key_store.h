@@ -1,7 +1,8 @@
 // A hierarchical key store with the registry's shape: predefined roots, keys named by
 // backslash paths (matched without regard to case), typed values, access rights. Each root
 // is kept in one file of its own under the user's configuration folder, written atomically
-// on every change.
+// on every change; changes from several processes are made one after the other, each on the
+// file as the one before left it.
 #pragma once
 
 #include <QByteArray>

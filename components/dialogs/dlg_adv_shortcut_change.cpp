@@ -1,5 +1,8 @@
 #include "components/dialogs/dlg_adv_shortcut_change.h"
 
+#include "components/services/form_placement.h"
+#include "components/services/screen_service.h"
+
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -85,6 +88,11 @@ void TdlgAdvShortcutChange::ApplyKeyText(const QString &keyText, Qt::KeyboardMod
 
 void TdlgAdvShortcutChange::showEvent(QShowEvent *event)
 {
+    // Centred on the desktop, not over the editor that opens it.
+    const QSize frame = frameGeometry().size();
+    const TPlacementPoint at = CenteredDefault(
+        frame.width(), frame.height(), TScreenService::Instance().ScreenSize(nullptr), std::nullopt, false);
+    move(at.x, at.y);
     QDialog::showEvent(event);
     HotKey->setFocus();
 }

@@ -271,19 +271,22 @@ void TdlgShellOpenAdv::BuildForm()
     connect(sbTemp, &QToolButton::clicked, this, [this] { PlaceButtonClick(SF_TEMP); });
     connect(sbCustom, &QToolButton::clicked, this, [this] { CustomButtonClick(); });
     connect(TypeCb, &QComboBox::currentIndexChanged, this, [this] { TypeCbChange(); });
+    connect(FileNameEd, &QLineEdit::textEdited, this, [this] { fFileNameTyped = true; });
     connect(FileNameEd, &QLineEdit::textChanged, this, [this] { FileNameEdChange(); });
     connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(0); });
     connect(OpenPagesBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(1); });
     connect(OpenFilesBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(2); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     connect(sePage, &QSpinBox::valueChanged, this, [this] { sePageChange(); });
-    JamShellList1->OnDblClick = [this](TJamShellList *) { OpenBtnClick(0); };
-    JamShellList1->OnMouseUp = [this](TJamShellList *, Qt::MouseButton) { PostPreview(); };
+    JamShellList1->OnDblClick = [this](TJamShellList *) { OpenSelection(0); };
+    JamShellList1->OnMouseUp = [this](TJamShellList *, Qt::MouseButton, const QString &releasedOn) {
+        ListMouseUp(releasedOn);
+    };
     JamShellList1->OnResize = [this](TJamShellList *) { ListResize(); };
     JamShellList1->OnBeforeShellCommand = [this](TJamShellList *, const QString &cmd, bool &allow) {
         if (cmd == QLatin1String("default")) {
             allow = false;
-            OpenBtnClick(0);
+            OpenSelection(0);
         }
     };
 }
@@ -399,7 +402,7 @@ void TdlgShellOpenAdv::FormShow()
     }
     TypeCbChange();
     fSelItemPath.clear();
-    FileNameEd->clear();
+    SetFileNameText(QString());
     fPreviewPane->hide();
     // The drawing read stays with the navigator; only its stale picture goes.
     fCadNav->hide();

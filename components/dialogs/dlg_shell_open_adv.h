@@ -179,7 +179,11 @@ public:
 
     // Handlers, public so that the owner's tests can drive the dialog as the user would.
     void LoadPreview();
+    // Open, from the buttons and Enter: a pattern or a name typed into the file name box
+    // decides before the list's selection.
     void OpenBtnClick(int senderTag = 0);
+    // Open from the list (double-click, the shell's default command): its selection decides.
+    void OpenSelection(int senderTag = 0);
     void TravelClick(bool back);
     void TravelDropDown();
     void PlaceButtonClick(TSpecialFolder folder);
@@ -208,6 +212,13 @@ private:
     void Panel1Resize();
     void ListResize();
     void ShowFolder(const QString &path);
+    bool FileNameBoxDecides() const;
+    // Writes the box as the dialog does (the selection's path): no longer a typed name.
+    void SetFileNameText(const QString &text);
+    void OpenFileNameBox(int senderTag);
+    // A pattern or an empty text filters the list, a folder's name shows it; false otherwise.
+    bool FilterOrBrowse(const QString &text);
+    void ListMouseUp(const QString &releasedOn);
     void PostPreview();
     void FormShow();
     void Restoring();
@@ -300,6 +311,8 @@ private:
     QString fCustomButtonPath;
     bool fLoadAllPages = false;
     bool fLoadAllFiles = false;
+    // The user has typed into the file name box since it was last shown or written.
+    bool fFileNameTyped = false;
     TMRUFileList *mruFolder = nullptr; // newest first
     bool fStoreOpen = false;    // the settings store is open for reading
     int fStyle = tsOffice2003Classic;

@@ -139,7 +139,72 @@ void TdlgShellOpenAdv::FileNameEdChange()
     fBusy = false;
 }
 
+bool TdlgShellOpenAdv::FileNameBoxDecides() const
+{
+    const QString text = FileNameEd->text();
+    return text.contains('*') || text.contains('?') || (fFileNameTyped && !text.isEmpty());
+}
+
+void TdlgShellOpenAdv::SetFileNameText(const QString &text)
+{
+    const QSignalBlocker block(FileNameEd);
+    FileNameEd->setText(text);
+    fFileNameTyped = false;
+}
+
+void TdlgShellOpenAdv::ListMouseUp(const QString &releasedOn)
+{
+    // A click on the selected file takes the box back from a pattern or a typed name, so
+    // that Open acts on the file the user has just pointed at (a new selection is previewed
+    // and fills the box anyway; the one already previewed is not).
+    const TShellItem sel = JamShellList1->SelectedItem();
+    if (!sel.FullPath.isEmpty() && !sel.IsFolder && sel.FullPath == releasedOn && FileNameBoxDecides())
+        SetFileNameText(sel.FullPath);
+    PostPreview();
+}
+
+bool TdlgShellOpenAdv::FilterOrBrowse(const QString &text)
+{
+    if (text.contains('*') || text.contains('?') || text.isEmpty()) {
+        JamShellList1->SetFilter(text);
+        return true;
+    }
+    QString folder = text;
+    if (!QFileInfo(folder).isDir()) {
+        const QString path = JamShellList1->Path();
+        folder = path + (path.endsWith('/') ? QString() : QStringLiteral("/")) + text;
+        if (!QFileInfo(folder).isDir())
+            return false;
+    }
+    ShowFolder(folder);
+    FileNameEd->selectAll();
+    return true;
+}
+
 void TdlgShellOpenAdv::OpenBtnClick(int senderTag)
+{
+    // A pattern or a name the user typed is what Open is asked for; the list's selection
+    // may be one kept from an earlier showing that the user never chose this time.
+    if (FileNameBoxDecides())
+        OpenFileNameBox(senderTag);
+    else
+        OpenSelection(senderTag);
+}
+
+void TdlgShellOpenAdv::OpenFileNameBox(int senderTag)
+{
+    const QString text = FileNameEd->text();
+    if (FilterOrBrowse(text))
+        return;
+    const QFileInfo typed(QDir(JamShellList1->Path()).filePath(text));
+    if (!typed.isFile())
+        return; // names nothing: no file the user did not name is opened in its place
+    ShowFolder(typed.absolutePath());
+    JamShellList1->SetSelected(typed.absoluteFilePath());
+    OpenSelection(senderTag);
+}
+
+void TdlgShellOpenAdv::OpenSelection(int senderTag)
 {
     const TShellItem sel = JamShellList1->SelectedItem();
     if (sel.FullPath.isEmpty() || IsExcludedFile(sel.FullPath))
@@ -159,22 +224,7 @@ void TdlgShellOpenAdv::OpenBtnClick(int senderTag)
         return;
     }
     // Anything else: the file name box decides.
-    const QString text = FileNameEd->text();
-    if (text.contains('*') || text.contains('?') || text.isEmpty()) {
-        JamShellList1->SetFilter(text);
-        return;
-    }
-    if (QFileInfo(text).isDir()) {
-        ShowFolder(text);
-        FileNameEd->selectAll();
-        return;
-    }
-    const QString path = JamShellList1->Path();
-    const QString inFolder = path + (path.endsWith('/') ? QString() : QStringLiteral("/")) + text;
-    if (QFileInfo(inFolder).isDir()) {
-        ShowFolder(inFolder);
-        FileNameEd->selectAll();
-    }
+    FilterOrBrowse(FileNameEd->text());
 }
 
 } // namespace tessary

@@ -109,10 +109,7 @@ void TdlgShellOpenAdv::LoadPreview()
             TMsgIcon::Error);
         return;
     }
-    {
-        const QSignalBlocker block(FileNameEd);
-        FileNameEd->setText(sel.FullPath);
-    }
+    SetFileNameText(sel.FullPath);
     THourglassCursor hourglass;
     pnlPage->hide();
     switch (fFileType) {

@@ -287,8 +287,13 @@ bool TJamShellList::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::Resize && watched == fDetails->viewport())
         FitNameColumn();
     if (e->type() == QEvent::MouseButtonRelease) {
-        if (OnMouseUp)
-            OnMouseUp(this, static_cast<QMouseEvent *>(e)->button());
+        if (OnMouseUp) {
+            const auto *mouse = static_cast<QMouseEvent *>(e);
+            const QModelIndex under = watched == CurrentView()->viewport()
+                                          ? CurrentView()->indexAt(mouse->position().toPoint())
+                                          : QModelIndex();
+            OnMouseUp(this, mouse->button(), under.isValid() ? Clean(fModel->filePath(under)) : QString());
+        }
     } else if (e->type() == QEvent::KeyPress && watched == CurrentView()) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -67,7 +67,9 @@ public:
     QFileSystemModel *Model() const { return fModel; }
 
     std::function<void(TJamShellList *)> OnDblClick;
-    std::function<void(TJamShellList *, Qt::MouseButton)> OnMouseUp;
+    // After every mouse button release on the list, with the full path of the item under the
+    // mouse (empty over no item).
+    std::function<void(TJamShellList *, Qt::MouseButton, const QString &item)> OnMouseUp;
     std::function<void(TJamShellList *)> OnResize;
     // Asked before the shell runs a command on an item ("default" for Enter); the handler
     // may forbid it.

@@ -38,10 +38,11 @@ bool TKVQAdvEdit::ValidateValue(const QString &text)
         OnValueValidate(this, text, valid);
     bool rangeFailed = false;
     if (valid && MinMaxEnable) {
-        // A plain number: digits with a point as the decimal separator, whatever the user's
-        // settings. The C locale's conversion alone would also take group separators
-        // ("1,000") and exponents ("1e1").
-        static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+        // A plain decimal with an optional exponent ("1e1" is 10), a point as the decimal
+        // separator whatever the user's settings. The C locale's conversion alone would also
+        // take group separators ("1,000"), which stay refused.
+        static const QRegularExpression plain(
+            QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
         bool ok = plain.match(text).hasMatch();
         const double v = ok ? QLocale::c().toDouble(text, &ok) : 0.0;
         valid = ok && v >= MinValue && v <= MaxValue;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <regex>
 
 using namespace tessary;
@@ -310,15 +312,81 @@ TEST(CompareEngine, FullPaletteMergesOnlyTheClosestColours)
     L_FreeBitmap(&b);
 }
 
+TEST(CompareEngine, TheSidesMayEndAsSoonAsTheComparisonIsFinished)
+{
+    // A caller's sides may go once FinishComparison has returned, before the engine does:
+    // nothing reads them afterwards (AddressSanitizer reports the read of freed sides).
+    const struct {
+        const char *what;
+        const char *stopAt; // status text at which Cancel is pressed
+        bool stopInRows;    // Cancel after the first row, with the bitmaps locked
+        TCompareOutcome outcome;
+        int marks;
+    } cases[] = {
+        {"completed", nullptr, false, TCompareOutcome::Completed, 8},
+        {"cancelled while preparing", csBackupRevised, false, TCompareOutcome::Cancelled, 0},
+        {"cancelled while comparing", nullptr, true, TCompareOutcome::Cancelled, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSide o(Art(Blank)), r(Art(Line));
+        auto engine = std::make_unique<TCompareEngine>();
+        auto sides = std::make_unique<std::array<TCompareSide, 2>>(std::array{o.Side(), r.Side()});
+        engine->OnStatus = [&](const std::string &t) {
+            if (c.stopAt && t == c.stopAt)
+                engine->RequestStop();
+        };
+        engine->OnProgress = [&](int) {
+            if (c.stopInRows)
+                engine->RequestStop();
+        };
+        if (engine->PrepareComparison((*sides)[0], (*sides)[1], Identity()))
+            engine->CompareSingleThread();
+        const TCompareResult res = engine->FinishComparison();
+        sides.reset();
+        engine.reset();
+        EXPECT_EQ(res.Outcome, c.outcome);
+        EXPECT_EQ(CountColour(o.bitmap, Green), c.marks);
+        EXPECT_EQ(o.bitmap.AccessCount, 0);
+        EXPECT_EQ(r.bitmap.AccessCount, 0);
+    }
+}
+
+TEST(CompareEngine, EachNeighbourAddsItsWeight)
+{
+    // Ink at the middle of the revised drawing and at one neighbour: the middle pixel sums
+    // 5 + the neighbour's weight, and is marked exactly while the pixel filter lies below.
+    const int weight[5][5] = {
+        {1, 1, 1, 1, 1}, {1, 3, 3, 3, 1}, {1, 3, 0, 3, 1}, {1, 3, 3, 3, 1}, {1, 1, 1, 1, 1},
+    };
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (!dy && !dx)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "dY " << dy << " dX " << dx);
+            const int sum = 5 + weight[dy + 2][dx + 2];
+            for (const int filter : {sum - 1, sum}) {
+                const std::string blank(9, '.');
+                TestSide o(Art({blank, blank, blank, blank, blank, blank, blank, blank, blank})),
+                    r(Art({blank, blank, blank, blank, blank, blank, blank, blank, blank}));
+                L_BitmapRow(&r.bitmap, 4)[4] = 0;
+                L_BitmapRow(&r.bitmap, 4 + dy)[4 + dx] = 0;
+                const CompareRun run = RunCompare(o, r, Identity(5, filter), 1);
+                ASSERT_EQ(run.result.Outcome, TCompareOutcome::Completed) << run.result.Text;
+                EXPECT_EQ(PixelColor(o.bitmap, 4, 4), filter < sum ? Green : White) << "filter " << filter;
+            }
+        }
+}
+
 TEST(CompareEngine, CancelDuringPreparationKeepsTheFirstBackup)
 {
     TestSide o(Art(Blank)), r(Art(Line));
+    TCompareSide so = o.Side(), sr = r.Side();
     TCompareEngine e;
     e.OnStatus = [&](const std::string &t) {
         if (t == csBackupRevised)
             e.RequestStop();
     };
-    TCompareSide so = o.Side(), sr = r.Side();
     EXPECT_FALSE(e.PrepareComparison(so, sr, Identity()));
     const TCompareResult res = e.FinishComparison();
     EXPECT_EQ(res.Outcome, TCompareOutcome::Cancelled);
@@ -331,13 +399,13 @@ TEST(CompareEngine, CancelDuringPreparationKeepsTheFirstBackup)
 TEST(CompareEngine, CancelDuringRowsLeavesBothDrawingsUntouched)
 {
     TestSide o(Art(Blank)), r(Art(Line));
+    TCompareSide so = o.Side(), sr = r.Side();
     TCompareEngine e;
     int rows = 0;
     e.OnProgress = [&](int) {
         if (++rows == 2)
             e.RequestStop();
     };
-    TCompareSide so = o.Side(), sr = r.Side();
     ASSERT_TRUE(e.PrepareComparison(so, sr, Identity()));
     EXPECT_FALSE(e.CompareSingleThread());
     EXPECT_EQ(rows, 2);
@@ -371,9 +439,9 @@ TEST(CompareEngine, FailuresComeBackWithTheirMessages)
         // A worker whose row report throws ends the comparison as failed; the drawing keeps
         // its pixels and nothing stays locked.
         TestSide o(Art(Blank)), r(Art(Line));
+        TCompareSide so = o.Side(), sr = r.Side();
         TCompareEngine e;
         e.OnProgress = [](int) { throw std::runtime_error("queue full"); };
-        TCompareSide so = o.Side(), sr = r.Side();
         ASSERT_TRUE(e.PrepareComparison(so, sr, Identity()));
         EXPECT_FALSE(e.CompareSingleThread());
         const TCompareResult res = e.FinishComparison();
@@ -404,8 +472,8 @@ TEST(CompareEngine, RasterImagesAsSides)
     SetAlignmentPoints(s, infoOriginal, infoRevised);
     s.ShowChangesOriginal = false;
     for (int run = 0; run < 2; ++run) {
-        TCompareEngine e;
         TCompareSide so = CompareSideOf(original), sr = CompareSideOf(revised);
+        TCompareEngine e;
         ASSERT_TRUE(e.PrepareComparison(so, sr, s));
         ASSERT_TRUE(e.CompareSingleThread());
         const TCompareResult res = e.FinishComparison();
@@ -481,8 +549,8 @@ TEST(CompareEngineThreads, ALargeComparisonIsTheSameOnOneAndOnFourThreads)
         const std::vector<TColor> plain = Colours(revised.BitmapHdl());
         TCompareSettings s = Identity();
         s.ShowChangesOriginal = false;
-        TCompareEngine e;
         TCompareSide so = CompareSideOf(original, false), sr = CompareSideOf(revised, true);
+        TCompareEngine e;
         const bool prepared = e.PrepareComparison(so, sr, s);
         const bool compared = prepared && e.CompareSingleThread();
         const TCompareResult res = e.FinishComparison();

@@ -262,11 +262,12 @@ struct CompareRun {
 inline CompareRun RunCompare(TestSide &o, TestSide &r, const TCompareSettings &s, int threads)
 {
     CompareRun run;
+    // The sides first, so that they outlive the engine that works on them.
+    TCompareSide so = o.Side(), sr = r.Side();
     TCompareEngine e;
     e.OnStatus = [&](const std::string &t) { run.statuses.push_back(t); };
     e.OnProgressMax = [&](int m) { run.progressMax = m; };
     e.OnProgress = [&](int) { ++run.rows; };
-    TCompareSide so = o.Side(), sr = r.Side();
     if (e.PrepareComparison(so, sr, s)) {
         if (threads == 4)
             e.CompareFourThreadsBlocking();

@@ -35,12 +35,19 @@ TEST(ComparePixel, FlagsAndFilter)
 
 TEST(ComparePixel, WeightsSumTo45)
 {
+    // The neighbourhood's weights, row dY = -2..2, column dX = -2..2: 1 on the outer ring,
+    // 3 on the inner one, 5 in the middle.
+    const int expected[5][5] = {
+        {1, 1, 1, 1, 1}, {1, 3, 3, 3, 1}, {1, 3, 5, 3, 1}, {1, 3, 3, 3, 1}, {1, 1, 1, 1, 1},
+    };
     int sum = 0;
-    for (const auto &row : NeighbourWeights)
-        for (int w : row)
-            sum += w;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            EXPECT_EQ(NeighbourWeights[dy + 2][dx + 2], expected[dy + 2][dx + 2])
+                << "dY " << dy << " dX " << dx;
+            sum += NeighbourWeights[dy + 2][dx + 2];
+        }
     EXPECT_EQ(sum, 45);
-    EXPECT_EQ(NeighbourWeights[2][2], 5);
 }
 
 TEST(CompareAlignment, FactorsAndOffsets)

@@ -105,12 +105,12 @@ TEST(CompareEngineThreads, QueuedEndsFinishOnceAfterTheFourthWorker)
     TestSide o(Copy(base)), r(Revise(base, 0.02, 4));
     TCompareSettings s;
     IdentityAlign(s);
+    TCompareSide so = o.Side(), sr = r.Side();
     TCompareEngine e;
     EndQueue q;
     std::atomic<int> rows{0};
     e.OnWorkerRow = [&](int) { rows.fetch_add(1); };
     e.OnWorkerEnd = [&](int band) { q.push(band); };
-    TCompareSide so = o.Side(), sr = r.Side();
     ASSERT_TRUE(e.PrepareComparison(so, sr, s));
     ASSERT_TRUE(e.UseFourThreads(2));
     e.StartWorkers();
@@ -136,6 +136,7 @@ TEST(CompareEngineThreads, StopAndWorkerFailureEndEveryWorker)
         TestSide o(Copy(base)), r(Revise(base, 0.02, 4));
         TCompareSettings s;
         IdentityAlign(s);
+        TCompareSide so = o.Side(), sr = r.Side();
         TCompareEngine e;
         EndQueue q;
         std::atomic<int> rows{0};
@@ -147,7 +148,6 @@ TEST(CompareEngineThreads, StopAndWorkerFailureEndEveryWorker)
             }
         };
         e.OnWorkerEnd = [&](int band) { q.push(band); };
-        TCompareSide so = o.Side(), sr = r.Side();
         ASSERT_TRUE(e.PrepareComparison(so, sr, s));
         e.StartWorkers();
         bool last = false;
@@ -193,6 +193,7 @@ TEST(CompareEngineThreads, MarksOnARevisedRowTwoBandsShareFollowRowOrder)
     std::vector<std::uint8_t> results[2];
     for (int run = 0; run < 2; ++run) {
         TestSide o(Copy(o0)), r(Copy(r0));
+        TCompareSide so = o.Side(), sr = r.Side();
         TCompareEngine e;
         // The first band writes its last row only after the second has written its first.
         std::atomic<bool> secondStarted{false};
@@ -204,7 +205,6 @@ TEST(CompareEngineThreads, MarksOnARevisedRowTwoBandsShareFollowRowOrder)
                 for (int i = 0; i < 2000 && !secondStarted.load(); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        TCompareSide so = o.Side(), sr = r.Side();
         ASSERT_TRUE(e.PrepareComparison(so, sr, s));
         ASSERT_EQ(e.Band(0).Last, 105);
         if (run == 0)

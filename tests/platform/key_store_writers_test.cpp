@@ -81,8 +81,8 @@ TEST_F(KeyStoreWritersTest, AFileRewrittenBetweenLookupAndCommitLeavesTheLastWri
 }
 
 // Each child sets `count` values of its own (deleting every fifth again) in one key, and
-// exits with 0 when every call succeeded. A value to delete may be gone already: another
-// process's document, written after ours, did not hold it.
+// exits with 0 when every call succeeded. A value to delete is always there: no other
+// process writes a document over it that lacks it.
 [[noreturn]] void WriteAsChild(const QString &folder, int process, int count)
 {
     KeyStore::Reset();
@@ -95,10 +95,8 @@ TEST_F(KeyStoreWritersTest, AFileRewrittenBetweenLookupAndCommitLeavesTheLastWri
         const QString name = QStringLiteral("P%1-%2").arg(process).arg(i);
         failures += KeyStore::SetValue(key, name, REG_DWORD, KeyStore::DWordData(static_cast<DWORD>(i))) !=
                     ERROR_SUCCESS;
-        if (i % 5 == 4) {
-            const LSTATUS rc = KeyStore::DeleteValue(key, name);
-            failures += rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND;
-        }
+        if (i % 5 == 4)
+            failures += KeyStore::DeleteValue(key, name) != ERROR_SUCCESS;
     }
     _exit(failures == 0 ? 0 : 1);
 }
@@ -130,18 +128,32 @@ TEST_F(KeyStoreWritersTest, ThreeProcessesWritingOneFolderAllSucceed)
             << "child " << pid << (WIFSIGNALED(status) ? " died of signal " : " exited with ")
             << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
     }
-    // The file is whole and holds the last value of at least the process that wrote last.
+    // The file is whole and holds every writer's every change: each value that was set and
+    // not deleted again, with the value set, and none of the deleted ones.
     KeyStore::Reset();
     EXPECT_EQ(KeyStore::RootRights(HKEY_CURRENT_USER), KEY_ALL_ACCESS) << "the file still parses";
     HKEY key = 0;
     ASSERT_EQ(KeyStore::OpenKey(HKEY_CURRENT_USER, "Software\\Stress", KEY_READ, &key), ERROR_SUCCESS);
-    int lastValues = 0;
+    QStringList names;
+    ASSERT_EQ(KeyStore::EnumValues(key, &names), ERROR_SUCCESS);
+    EXPECT_EQ(names.size(), kProcesses * (kValues - kValues / 5));
     for (int p = 0; p < kProcesses; ++p) {
-        DWORD type = REG_NONE, size = 0;
-        lastValues += KeyStore::QueryValue(key, QStringLiteral("P%1-%2").arg(p).arg(kValues - 2), &type,
-                                           nullptr, &size) == ERROR_SUCCESS;
+        int lost = 0, kept = 0, wrong = 0;
+        for (int i = 0; i < kValues; ++i) {
+            QByteArray data;
+            DWORD type = REG_NONE, size = 4;
+            const bool there = KeyStore::QueryValue(key, QStringLiteral("P%1-%2").arg(p).arg(i), &type, &data,
+                                                    &size) == ERROR_SUCCESS;
+            const bool deleted = i % 5 == 4;
+            lost += !deleted && !there;
+            kept += deleted && there;
+            wrong += there && data != KeyStore::DWordData(static_cast<DWORD>(i));
+        }
+        SCOPED_TRACE(::testing::Message() << "process " << p);
+        EXPECT_EQ(lost, 0) << "values set and lost";
+        EXPECT_EQ(kept, 0) << "values deleted and still there";
+        EXPECT_EQ(wrong, 0);
     }
-    EXPECT_GE(lastValues, 1);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "components/dialogs/aero_wizard_button.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -199,13 +201,59 @@ TEST(AeroWizardButton, PaintsEveryStateWithoutTouchingOutsideItsParts)
 {
     TAeroWizardButton b;
     b.resize(76, 28);
-    b.SetBackEnabled(false);
-    QImage img(b.size(), QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    b.render(&img, {}, {}, QWidget::DrawChildren);
-    // The enabled Forward circle is drawn in its dark base colour; the disabled Back one is pale.
-    const QColor forward = img.pixelColor(b.PartRects().Forward.center() + QPoint(0, 8));
-    const QColor back = img.pixelColor(b.PartRects().Back.center() + QPoint(0, 8));
-    EXPECT_GT(forward.alpha(), 100);
-    EXPECT_LT(back.alpha(), forward.alpha());
+    ASSERT_EQ(b.size(), QSize(76, 28));
+    const TAeroPartRects parts = b.PartRects();
+    const QPoint forwardAt = parts.Forward.center() + QPoint(0, 8);
+    // Pixels that lie in no part: right of the drop-down arrow, below it, above it.
+    const QPoint outside[] = {{75, 14}, {75, 27}, {65, 27}, {65, 0}};
+    for (const QPoint &p : outside)
+        ASSERT_EQ(b.PartAtPoint(p), bpNone) << p.x() << "," << p.y();
+
+    const auto mouse = [&b](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, at, b.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&b, &e);
+    };
+    const auto paint = [&b] {
+        QImage img(b.size(), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        b.render(&img, {}, {}, QWidget::DrawChildren);
+        return img;
+    };
+    const QImage normal = paint();
+    const QColor forward = normal.pixelColor(forwardAt);
+    EXPECT_GT(forward.alpha(), 100); // the enabled Forward circle in its dark base colour
+
+    const struct {
+        const char *what;
+        std::function<void()> into;
+        TButtonPart hot, down;
+        bool forwardChanges; // the Forward circle looks other than at rest
+    } states[] = {
+        {"Back disabled", [&] { b.SetBackEnabled(false); }, bpNone, bpNone, false},
+        {"Forward hot", [&] { mouse(QEvent::MouseMove, parts.Forward.center()); }, bpForward, bpNone, true},
+        {"Forward down", [&] { mouse(QEvent::MouseButtonPress, parts.Forward.center()); }, bpForward,
+         bpForward, true},
+        {"arrow hot",
+         [&] {
+             mouse(QEvent::MouseButtonRelease, parts.DropDown.center());
+             mouse(QEvent::MouseMove, parts.DropDown.center());
+         },
+         bpDropDown, bpNone, false},
+    };
+    for (const auto &st : states) {
+        SCOPED_TRACE(st.what);
+        st.into();
+        ASSERT_EQ(b.HotPart(), st.hot);
+        ASSERT_EQ(b.DownPart(), st.down);
+        const QImage img = paint();
+        for (const QPoint &p : outside)
+            EXPECT_EQ(img.pixelColor(p).alpha(), 0) << p.x() << "," << p.y();
+        EXPECT_EQ(img.pixelColor(forwardAt) != forward, st.forwardChanges);
+        if (st.hot == bpDropDown) {
+            EXPECT_NE(img, normal); // the arrow's hot frame is drawn
+        }
+    }
+    // The disabled Back circle is paler than the enabled Forward one.
+    EXPECT_LT(paint().pixelColor(parts.Back.center() + QPoint(0, 8)).alpha(), forward.alpha());
 }

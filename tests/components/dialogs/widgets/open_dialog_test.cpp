@@ -8,16 +8,18 @@
 #include "platform/ini_file.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
-#include <QStandardPaths>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -156,11 +158,17 @@ TEST_F(OpenDialog, OpenButtonRules)
     dlg->OpenBtnClick(0);
     EXPECT_EQ(dlg->ShellList()->Filter(), "");
 
-    // Nothing selected: nothing happens.
+    // Nothing selected: a pattern still filters.
     dlg->ShellList()->SetSelected(QString());
     dlg->FileNameEdit()->setText("*.tif");
     dlg->OpenBtnClick(0);
-    EXPECT_EQ(dlg->ShellList()->Filter(), "");
+    EXPECT_EQ(dlg->ShellList()->Filter(), "*.tif");
+    // From the list (a double-click) the selection decides, whatever the box holds.
+    dlg->ShellList()->SetSelected(root + "/plans/sub");
+    dlg->OpenSelection(0);
+    EXPECT_EQ(dlg->ShellList()->Path(), root + "/plans/sub");
+    dlg->ShellList()->SetPath(root + "/plans");
+    dlg->FileNameEdit()->clear();
 
     // A drawing: the dialog closes with OK, remembers the folder and which button was used.
     dlg->ShellList()->SetSelected(root + "/plans/a.tif");
@@ -170,6 +178,89 @@ TEST_F(OpenDialog, OpenButtonRules)
     EXPECT_FALSE(dlg->LoadAllFiles());
     EXPECT_EQ(dlg->InitialPath(), root + "/plans/");
     EXPECT_EQ(dlg->FileName(), root + "/plans/a.tif");
+}
+
+TEST_F(OpenDialog, EnterActsOnWhatTheBoxHoldsBeforeTheKeptSelection)
+{
+    // The dialog shows again with a drawing still selected from its last showing; the user
+    // types into the file name box (or not) and presses Enter.
+    ASSERT_TRUE(WriteTiff(root + "/other/x.tif", {TiffPage{}}));
+    const struct {
+        const char *what;
+        QString typed;  // empty: the box is not touched
+        QString kept;   // the selection kept from the last showing
+        bool accepted;  // the dialog closed with a drawing
+        QString opened; // which one (when accepted)
+        QString folder; // the list's folder afterwards
+        QString filter; // the list's filter afterwards
+    } cases[] = {
+        {"pattern over a kept drawing", "*.*", root + "/plans/a.tif", false, {}, root + "/plans", "*.*"},
+        {"pattern with nothing selected", "*.pdf", {}, false, {}, root + "/plans", "*.pdf"},
+        {"folder name", "sub", root + "/plans/a.tif", false, {}, root + "/plans/sub", "*"},
+        {"folder path", root + "/other", root + "/plans/a.tif", false, {}, root + "/other", "*"},
+        {"typed file", "b.tif", root + "/plans/a.tif", true, root + "/plans/b.tif", root + "/plans", "*"},
+        {"typed path elsewhere",
+         root + "/other/x.tif",
+         {},
+         true,
+         root + "/other/x.tif",
+         root + "/other",
+         "*"},
+        {"typed name of nothing", "missing.tif", root + "/plans/a.tif", false, {}, root + "/plans", "*"},
+        {"untouched box", {}, root + "/plans/a.tif", true, root + "/plans/a.tif", root + "/plans", "*"},
+    };
+    dlg->SetFilter("All Files |*|");
+    dlg->SetFilterIndex(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg->setResult(0);
+        dlg->SetInitialPath(root + "/plans");
+        dlg->ShellList()->SetPath(root + "/plans");
+        dlg->ShellList()->SetSelected(c.kept);
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        ASSERT_EQ(dlg->ShellList()->Selected(), c.kept);
+        dlg->FileNameEdit()->setFocus();
+        QTest::keyClicks(dlg->FileNameEdit(), c.typed);
+        QTest::keyClick(dlg->FileNameEdit(), Qt::Key_Return);
+        EXPECT_EQ(dlg->result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(dlg->FileName(), c.opened);
+        }
+        EXPECT_EQ(dlg->ShellList()->Path(), c.folder);
+        EXPECT_EQ(dlg->ShellList()->Filter(), c.filter);
+        dlg->hide();
+    }
+}
+
+TEST_F(OpenDialog, AClickOnTheSelectedFileTakesTheBoxBackFromAPattern)
+{
+    // The file is previewed on the first release; after a filter typed into the box, a
+    // click on the same file (no new preview) makes it the one Open acts on again.
+    dlg->SetInitialPath(root + "/plans");
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    QAbstractItemView *view = dlg->ShellList()->CurrentView();
+    const QModelIndex b = dlg->ShellList()->Model()->index(root + "/plans/b.tif");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->visualRect(b).isEmpty(); }, 5000));
+    const auto click = [&] {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(b).center());
+        QCoreApplication::processEvents(); // the posted preview
+    };
+    click();
+    EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/b.tif");
+    EXPECT_EQ(dlg->FileNameEdit()->text(), root + "/plans/b.tif");
+    dlg->FileNameEdit()->setFocus();
+    dlg->FileNameEdit()->selectAll();
+    QTest::keyClicks(dlg->FileNameEdit(), "*.tif");
+    QTest::keyClick(dlg->FileNameEdit(), Qt::Key_Return);
+    EXPECT_EQ(dlg->ShellList()->Filter(), "*.tif");
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    click();
+    EXPECT_EQ(dlg->FileNameEdit()->text(), root + "/plans/b.tif");
+    QTest::keyClick(dlg->FileNameEdit(), Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->FileName(), root + "/plans/b.tif");
 }
 
 TEST_F(OpenDialog, TypedFolderBrowsesAndTypedFileIsSelectedAndPreviewed)
@@ -580,9 +671,29 @@ TEST_F(OpenDialog, PdfLetterPageWithTheAutomaticAndAGivenMultiplier)
     EXPECT_TRUE(dlg->MultiplePage());
     EXPECT_EQ(dlg->LastOpen(), fo_PDF);
 
+    // A pixel of the black square, inked by the test in the buffer: a page rendered again
+    // puts the paper back, a page kept in the buffer keeps the mark.
+    const auto pixel = [&](int x, int y) {
+        BITMAPHANDLE &b = dlg->LeadImage().BitmapHdl();
+        EXPECT_EQ(L_AccessBitmap(&b), SUCCESS);
+        const COLORREF c = L_GetPixelColor(&b, y, x);
+        L_ReleaseBitmap(&b);
+        return c;
+    };
+    const auto mark = [&](int x, int y) {
+        BITMAPHANDLE &b = dlg->LeadImage().BitmapHdl();
+        ASSERT_EQ(pixel(x, y), 0x000000u);
+        ASSERT_EQ(L_AccessBitmap(&b), SUCCESS);
+        EXPECT_EQ(L_PutPixelColor(&b, y, x, 0xFFFFFF), SUCCESS);
+        L_ReleaseBitmap(&b);
+        ASSERT_EQ(pixel(x, y), 0xFFFFFFu);
+    };
+
     // The same page with an automatic multiplier is rendered again and stays in the buffer.
+    mark(300, 300); // one inch from the corner at 216 dpi lies in the square
     dlg->SetAcrobatMultiplier(-1.0);
     ASSERT_TRUE(dlg->LoadPDF(pdf, 1));
+    EXPECT_EQ(pixel(300, 300), 0x000000u);
     EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 1836);
     EXPECT_EQ(dlg->LeadImage().InfoTotalPages(), 2);
 
@@ -591,9 +702,11 @@ TEST_F(OpenDialog, PdfLetterPageWithTheAutomaticAndAGivenMultiplier)
     EXPECT_EQ(dlg->LeadImage().BitmapWidth(), 306);
     EXPECT_EQ(dlg->LeadImage().BitmapHeight(), 396);
     EXPECT_EQ(dlg->LeadImage().BitmapXRes(), 36);
-    // With a given multiplier the same page is not rendered again.
+    // With a given multiplier the same page is not rendered again: the mark stays.
+    mark(50, 50);
     ASSERT_TRUE(dlg->LoadPDF(pdf, 2));
     EXPECT_FALSE(dlg->Reloaded());
+    EXPECT_EQ(pixel(50, 50), 0xFFFFFFu);
     EXPECT_EQ(Reads(), 0); // the raster reader was never asked
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -42,17 +43,49 @@ TEST(KVQAdvEdit, RangeCheckAcceptsOnlyWholeNumbersWithinTheLimits)
         const char *text;
         bool valid;
         double max = 10;
-    } cases[] = {{"1", true}, {"10", true}, {"5.5", true}, {"0.5", false}, {"10.01", false},
-                 {"abc", false}, {"5x", false}, {"", false}, {" 5", false},
-                 // Plain numbers only: no group separator, no exponent, even where the
-                 // value they would stand for lies within the range.
-                 {"1,000", false, 2000}, {"1000", true, 2000}, {"0,005", false}, {"1e1", false},
+    } cases[] = {{"1", true},
+                 {"10", true},
+                 {"5.5", true},
+                 {"0.5", false},
+                 {"10.01", false},
+                 {"abc", false},
+                 {"5x", false},
+                 {"", false},
+                 {" 5", false},
+                 // Plain decimals with an optional exponent, read as the locale-independent
+                 // conversion reads them; no group separator, even where the value it would
+                 // stand for lies within the range.
+                 {"1,000", false, 2000},
+                 {"1000", true, 2000},
+                 {"0,005", false},
+                 {"1e1", true},
+                 {"1E1", true},
+                 {"1e+1", true},
+                 {"25e-1", true},
+                 {".5e1", true},
+                 {"5.e0", true},
+                 {"1e2", false},
+                 {"1e-1", false},
+                 {"1e", false},
+                 {"e1", false},
+                 {"1e1.5", false},
+                 {"1e999", false},
+                 {"1,5e1", false},
                  {"+5", true}};
-    for (const auto &c : cases) {
-        e.MaxValue = c.max;
-        EXPECT_EQ(e.ValidateValue(c.text), c.valid) << c.text;
-        EXPECT_EQ(e.ErrorMarkerLen(), c.valid ? 0 : static_cast<int>(strlen(c.text))) << c.text;
+    // Whatever the user's locale: a German one reads "5,5" as a number, the edit does not.
+    const QLocale before;
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        for (const auto &c : cases) {
+            e.MaxValue = c.max;
+            EXPECT_EQ(e.ValidateValue(c.text), c.valid) << c.text;
+            EXPECT_EQ(e.ErrorMarkerLen(), c.valid ? 0 : static_cast<int>(strlen(c.text))) << c.text;
+        }
+        e.MaxValue = 10;
+        EXPECT_FALSE(e.ValidateValue("5,5"));
     }
+    QLocale::setDefault(before);
     e.MaxValue = 10;
     // The owner's event is asked first and may refuse a number in range.
     e.OnValueValidate = [](TKVQAdvEdit *, const QString &t, bool &ok) { ok = t != "7"; };

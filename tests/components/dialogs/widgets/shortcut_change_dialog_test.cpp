@@ -1,15 +1,58 @@
 #include "components/dialogs/dlg_adv_shortcut_change.h"
 
 #include "adv_base_modal_helper.h"
+#include "components/services/screen_service.h"
 #include "components/viewer/kvq_base_draw.h"
 
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tessary;
 using tessary::test::WhenModal;
+
+namespace {
+
+class InjectedScreen : public TScreenService
+{
+public:
+    explicit InjectedScreen(QSize size) : fSize(size) {}
+    QSize ScreenSize(const QWidget *) const override { return fSize; }
+
+private:
+    QSize fSize;
+};
+
+} // namespace
+
+TEST(ShortcutChangeDialog, OpensCentredOnTheDesktopNotOverItsOwner)
+{
+    // The editor that opens it sits in the desktop's top left corner.
+    QWidget editor;
+    editor.setGeometry(0, 0, 420, 300);
+    editor.show();
+    TdlgAdvShortcutChange dlg(&editor);
+    const QSize screens[] = {{1920, 1080}, {1280, 1024}, {300, 80}};
+    for (const QSize &screen : screens) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        TScreenService::SetInstance(std::make_unique<InjectedScreen>(screen));
+        QRect shownAt;
+        WhenModal([&](QWidget *modal) {
+            shownAt = modal->frameGeometry();
+            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+        // The frame's middle on the screen's, its corner on the screen when the screen is
+        // smaller than the dialog.
+        const QPoint centred(std::max(0, (screen.width() - shownAt.width()) / 2),
+                             std::max(0, (screen.height() - shownAt.height()) / 2));
+        EXPECT_GE(shownAt.width(), 319);
+        EXPECT_EQ(shownAt.topLeft(), centred);
+    }
+    TScreenService::SetInstance(nullptr);
+}
 
 TEST(ShortcutChangeDialog, ButtonsGiveEnterBackspaceOrNone)
 {
