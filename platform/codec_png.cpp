@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -137,6 +138,36 @@ void Compose(const std::uint8_t *src, L_INT width, bool colour, std::uint8_t *ds
     }
 }
 
+// A pixel that names a colour beyond the palette has no colour: its data is damaged.
+// libpng would only warn about it, and (1.6.39) notes the largest index only when a
+// transformation is set, so the decoded rows are looked at here.
+bool IndicesInPalette(png_structp png, png_infop info, const BITMAPHANDLE &b)
+{
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE)
+        return true;
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    if (count >= (1 << b.BitsPerPixel))
+        return true;
+    const auto beyond = [count](int index) { return index >= count; };
+    for (L_INT y = 0; y < b.Height; ++y) {
+        const std::uint8_t *row = L_BitmapRow(&b, y);
+        if (b.BitsPerPixel == 8) {
+            if (std::any_of(row, row + b.Width, beyond))
+                return false;
+            continue;
+        }
+        for (L_INT x = 0; x < b.Width; ++x) {
+            const int index =
+                b.BitsPerPixel == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF : (row[x / 8] >> (7 - x % 8)) & 1;
+            if (beyond(index))
+                return false;
+        }
+    }
+    return true;
+}
+
 // State that must survive a longjmp lives outside the function that calls setjmp.
 struct DecodeState {
     BITMAPHANDLE b{};
@@ -217,6 +248,12 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
         state->rc = DecodeRows(png, info, plan, *state);
         if (state->rc != SUCCESS)
             png_longjmp(png, 1);
+        // The chunks after the image data up to IEND; whatever follows IEND is not read.
+        png_read_end(png, info);
+        if (!IndicesInPalette(png, info, state->b)) {
+            state->rc = ERROR_FILE_FORMAT;
+            png_longjmp(png, 1);
+        }
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return SUCCESS;

@@ -52,19 +52,6 @@ QByteArray Bmp16Announcing()
 // An empty zlib stream.
 const QByteArray kNoPixels("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
 
-QByteArray PngChunk(const QByteArray &typeAndData)
-{
-    QByteArray chunk;
-    const auto put = [&chunk](quint32 v) {
-        for (int s = 24; s >= 0; s -= 8)
-            chunk += static_cast<char>((v >> s) & 0xFF);
-    };
-    put(static_cast<quint32>(typeAndData.size() - 4));
-    chunk += typeAndData;
-    put(codec::Crc32(0, typeAndData.constData(), static_cast<std::size_t>(typeAndData.size())));
-    return chunk;
-}
-
 // A PNG of width x height whose pixel data is one empty zlib stream.
 QByteArray PngAnnouncing(quint32 width, quint32 height)
 {
