@@ -42,20 +42,23 @@ int OnError(TIFF *, void *user, const char *, const char *, va_list)
     return 1;
 }
 
-// Old-style JPEG pages say on every read that the scheme is deprecated, and where the
-// subsampling tag disagrees with the data, which libtiff then follows: neither is about
-// damaged data.
-bool HarmlessDecodingWarning(const char *module)
+// Warnings that say nothing about damage: old-style JPEG pages say on every read that the
+// scheme is deprecated, and where the subsampling tag disagrees with the data, which libtiff
+// then follows; a last JPEG strip coded at the full strip height (a habit of some writers)
+// has its extra rows left out.
+bool HarmlessDecodingWarning(const char *module, const char *fmt)
 {
-    return module && std::strncmp(module, "OJPEG", 5) == 0;
+    static const char kFullLastStrip[] = "JPEG strip size exceeds expected dimensions";
+    return (module && std::strncmp(module, "OJPEG", 5) == 0) ||
+           (fmt && std::strncmp(fmt, kFullLastStrip, sizeof kFullLastStrip - 1) == 0);
 }
 
 // Warnings while a directory is read (an unknown tag, a count corrected) are harmless;
 // a codec that warns while it decodes has met damaged data.
-int OnWarning(TIFF *, void *user, const char *module, const char *, va_list)
+int OnWarning(TIFF *, void *user, const char *module, const char *fmt, va_list)
 {
     auto *c = static_cast<Complaints *>(user);
-    if (c->everyWarning || (c->phase == Complaints::phDecoding && !HarmlessDecodingWarning(module)))
+    if (c->everyWarning || (c->phase == Complaints::phDecoding && !HarmlessDecodingWarning(module, fmt)))
         c->damaged = true;
     return 1;
 }

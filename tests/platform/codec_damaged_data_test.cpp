@@ -6,6 +6,7 @@
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -249,6 +251,96 @@ TEST(DamagedCals, AGarbledBodyIsRefused)
     WriteBytes(path, cals);
     EXPECT_EQ(Load(path, 0, &b), ERROR_FILE_FORMAT);
     EXPECT_FALSE(BitmapAllocated(b));
+}
+
+// An old-style JPEG TIFF as scanners once wrote it: the JPEG's header (up to its scan header)
+// named by JPEGInterchangeFormat, its coded data as the one strip.
+QByteArray OldStyleJpegTiff(const QByteArray &jpeg, int width, int height)
+{
+    qsizetype at = 2; // past SOI
+    while (static_cast<quint8>(jpeg[at + 1]) != 0xDA)
+        at += 2 + (static_cast<quint8>(jpeg[at + 2]) << 8 | static_cast<quint8>(jpeg[at + 3]));
+    const quint32 header = static_cast<quint32>(
+        at + 2 + (static_cast<quint8>(jpeg[at + 2]) << 8 | static_cast<quint8>(jpeg[at + 3])));
+    const quint32 data = static_cast<quint32>(jpeg.size()) - header;
+    const quint32 ifd = 8 + static_cast<quint32>(jpeg.size() + (jpeg.size() & 1));
+    QByteArray tiff("II*\0", 4);
+    PutLe32(tiff, ifd);
+    tiff += jpeg + QByteArray(jpeg.size() & 1, '\0');
+    const std::array<std::array<quint32, 3>, 12> entries = {{
+        {TIFFTAG_IMAGEWIDTH, TIFF_LONG, static_cast<quint32>(width)},
+        {TIFFTAG_IMAGELENGTH, TIFF_LONG, static_cast<quint32>(height)},
+        {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8},
+        {TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_OJPEG},
+        {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_YCBCR},
+        {TIFFTAG_STRIPOFFSETS, TIFF_LONG, 8 + header},
+        {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 3},
+        {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, static_cast<quint32>(height)},
+        {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, data},
+        {TIFFTAG_PLANARCONFIG, TIFF_SHORT, PLANARCONFIG_CONTIG},
+        {TIFFTAG_JPEGIFOFFSET, TIFF_LONG, 8},
+        {TIFFTAG_JPEGIFBYTECOUNT, TIFF_LONG, header},
+    }};
+    PutLe16(tiff, static_cast<int>(entries.size()));
+    for (const auto &[tag, type, value] : entries) {
+        PutLe16(tiff, static_cast<int>(tag));
+        PutLe16(tiff, static_cast<int>(type));
+        PutLe32(tiff, 1);
+        PutLe32(tiff, value); // a SHORT sits in the low half
+    }
+    PutLe32(tiff, 0);
+    return tiff;
+}
+
+// Some warnings while a page decodes say nothing about damage; such pages load.
+TEST(HarmlessTiffWarnings, LeaveThePageLoading)
+{
+    QTemporaryDir dir;
+    BITMAPHANDLE b{}, whole{};
+    // The deprecated old-style JPEG scheme, which libtiff names on every read.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 5, 128 + x - y));
+    const QByteArray jpeg = Encoded(picture, "jpeg");
+    WriteBytes(dir.filePath("old.tif"), OldStyleJpegTiff(jpeg, 64, 48));
+    WriteBytes(dir.filePath("new.jpg"), jpeg);
+    ASSERT_EQ(Load(dir.filePath("old.tif"), 0, &b), SUCCESS);
+    ASSERT_EQ(Load(dir.filePath("new.jpg"), 0, &whole), SUCCESS);
+    // libtiff turns the YCbCr samples into RGB itself: close to libjpeg's colours, not equal.
+    int largest = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int shift = 0; shift < 24; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((RgbAt(b, x, y) >> shift) & 255) -
+                                                     static_cast<int>((RgbAt(whole, x, y) >> shift) & 255)));
+    EXPECT_LE(largest, 8) << "the same JPEG data";
+    L_FreeBitmap(&b);
+    L_FreeBitmap(&whole);
+    // A JPEG page of 20 rows in strips of 8 whose last strip is coded with all 8 rows.
+    const TiffLayout rgb = {kWidth, 20, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, false, {}};
+    const TiffLayout taller = {kWidth, 24, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, false, {}};
+    WriteTiff(dir.filePath("page.tif"), rgb, [&rgb](int y, std::uint8_t *row) { FillRow(rgb, y, row); });
+    WriteTiff(dir.filePath("taller.tif"), taller,
+              [&taller](int y, std::uint8_t *row) { FillRow(taller, y, row); });
+    QByteArray page = ReadBytes(dir.filePath("page.tif"));
+    const QByteArray tallerPage = ReadBytes(dir.filePath("taller.tif"));
+    const Blocks strips = BlocksOf(page), tallerStrips = BlocksOf(tallerPage);
+    ASSERT_EQ(strips.counts.count, 3u);
+    const QByteArray fullStrip =
+        tallerPage.mid(tallerStrips.offsets.Get(tallerPage, 2), tallerStrips.counts.Get(tallerPage, 2));
+    strips.offsets.Set(page, 2, static_cast<quint32>(page.size()));
+    strips.counts.Set(page, 2, static_cast<quint32>(fullStrip.size()));
+    WriteBytes(dir.filePath("full-last-strip.tif"), page + fullStrip);
+    ASSERT_EQ(Load(dir.filePath("page.tif"), 0, &whole), SUCCESS);
+    ASSERT_EQ(Load(dir.filePath("full-last-strip.tif"), 0, &b), SUCCESS);
+    int differing = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differing += RgbAt(b, x, y) != RgbAt(whole, x, y);
+    EXPECT_EQ(differing, 0) << "the strips before the last one are the same";
+    L_FreeBitmap(&b);
+    L_FreeBitmap(&whole);
 }
 
 // ---- PNG --------------------------------------------------------------------
