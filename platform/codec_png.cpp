@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -150,20 +151,21 @@ bool IndicesInPalette(png_structp png, png_infop info, const BITMAPHANDLE &b)
     png_get_PLTE(png, info, &colours, &count);
     if (count >= (1 << b.BitsPerPixel))
         return true;
-    const auto beyond = [count](int index) { return index >= count; };
+    // A table says which bytes hold an index beyond the palette (one index a byte at 8 bits,
+    // two at 4, eight at 1); the last byte of a row is masked to the pixels it holds.
+    const int bits = b.BitsPerPixel, perByte = 8 / bits;
+    std::array<bool, 256> beyond{};
+    for (int v = 0; v < 256; ++v)
+        for (int p = 0; p < perByte; ++p)
+            beyond[static_cast<std::size_t>(v)] =
+                beyond[static_cast<std::size_t>(v)] || ((v >> (p * bits)) & ((1 << bits) - 1)) >= count;
+    const L_INT whole = b.Width / perByte, rest = b.Width % perByte;
+    const auto lastByteMask = static_cast<std::uint8_t>(0xFF << (8 - rest * bits));
     for (L_INT y = 0; y < b.Height; ++y) {
         const std::uint8_t *row = L_BitmapRow(&b, y);
-        if (b.BitsPerPixel == 8) {
-            if (std::any_of(row, row + b.Width, beyond))
-                return false;
-            continue;
-        }
-        for (L_INT x = 0; x < b.Width; ++x) {
-            const int index =
-                b.BitsPerPixel == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF : (row[x / 8] >> (7 - x % 8)) & 1;
-            if (beyond(index))
-                return false;
-        }
+        if (std::any_of(row, row + whole, [&beyond](std::uint8_t v) { return beyond[v]; }) ||
+            (rest > 0 && beyond[row[whole] & lastByteMask]))
+            return false;
     }
     return true;
 }

@@ -372,7 +372,8 @@ QByteArray PngRows(int bits, const Indices &index, bool interlaced)
             continue;
         for (int y = p.y; y < kPngHeight; y += p.dy) {
             QByteArray row((width * bits + 7) / 8 + 1, '\0');
-            for (int i = 0; i < width; ++i) {
+            // The bits that pad the last byte are asked for too, as pixels past the width.
+            for (int i = 0; i < (row.size() - 1) * 8 / bits; ++i) {
                 const int bit = i * bits, v = index(p.x + i * p.dx, y);
                 row[1 + bit / 8] = static_cast<char>(row[1 + bit / 8] | (v << (8 - bits - bit % 8)));
             }
@@ -417,7 +418,9 @@ void PrintTo(const PngCase &c, std::ostream *out)
 }
 
 const Indices kUpTo15 = [](int x, int y) { return (x + y) % 16; };
-const Indices kTwoColours = [](int x, int y) { return (x / 3 + y) % 2; };
+const Indices kTwoColours = [](int x, int y) { return x < kPngWidth ? (x / 3 + y) % 2 : 0; };
+// Indices inside the palette, whatever the padding bits say.
+const Indices kPaddingBeyond = [](int x, int y) { return x < kPngWidth ? (x / 3 + y) % 2 : 15; };
 
 std::vector<PngCase> PalettePastItsEnd()
 {
@@ -426,6 +429,13 @@ std::vector<PngCase> PalettePastItsEnd()
         {"Depth8TwoColoursIndicesTo15", [] { return PalettePng(8, 2, kUpTo15, false); }, {}},
         {"Depth4InterlacedTwoColoursIndicesTo15", [] { return PalettePng(4, 2, kUpTo15, true); }, {}},
         {"Depth1OneColourIndexOne", [] { return PalettePng(1, 1, kTwoColours, false); }, {}},
+        {"Depth4OnlyTheLastPixelBeyond",
+         [] {
+             return PalettePng(
+                 4, 2, [](int x, int y) { return x == kPngWidth - 1 && y == 7 ? 5 : kTwoColours(x, y); },
+                 false);
+         },
+         {}},
         // One pixel names the entry just past the last.
         {"Depth2ThreeColoursOneIndexThree",
          [] {
@@ -443,6 +453,13 @@ std::vector<PngCase> PalettesThatHold()
         // A palette shorter than the depth allows, every index inside it.
         {"Depth4TwoColours", [] { return PalettePng(4, 2, kTwoColours, false); }, kTwoColours},
         {"Depth4InterlacedTwoColours", [] { return PalettePng(4, 2, kTwoColours, true); }, kTwoColours},
+        {"Depth4PaddingBitsBeyond", [] { return PalettePng(4, 2, kPaddingBeyond, false); }, kPaddingBeyond},
+        {"Depth1PaddingBitsBeyond",
+         [] {
+             return PalettePng(
+                 1, 1, [](int x, int) { return x < kPngWidth ? 0 : 1; }, false);
+         },
+         [](int, int) { return 0; }},
         {"TextChunkAfterTheData", [text] { return PalettePng(4, 16, kUpTo15, false, text); }, kUpTo15},
         {"ChunksAndBytesAfterTheEnd",
          [text] {
