@@ -35,6 +35,12 @@ bool RowsFit(png_structp png, png_infop info, std::int64_t fileSize)
     return rows <= 1032.0 * static_cast<double>(fileSize) + 1032.0;
 }
 
+// Ancillary chunks the page does not use, skipped unread: libpng would allocate (and clear)
+// each of them whole at the length it announces, which a damaged length makes gigabytes.
+constexpr png_byte kUnusedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0sCAL\0sBIT\0"
+                                     "sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kUnusedChunkCount = sizeof kUnusedChunks / 5;
+
 void ReadData(png_structp png, png_bytep out, png_size_t length)
 {
     auto *s = static_cast<Source *>(png_get_io_ptr(png));
@@ -230,6 +236,7 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
     png_set_read_fn(png, source, ReadData);
     // Every size PNG can hold is read, so that a page too large for the layer is named so.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks, kUnusedChunkCount);
     png_read_info(png, info);
     const Plan plan = SetUp(png, info);
     FillInfo(png, info, plan, out);

@@ -14,12 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tessary;
@@ -251,6 +253,35 @@ TEST(DamagedCals, AGarbledBodyIsRefused)
     WriteBytes(path, cals);
     EXPECT_EQ(Load(path, 0, &b), ERROR_FILE_FORMAT);
     EXPECT_FALSE(BitmapAllocated(b));
+}
+
+// What libtiff says about one file is that file's alone: a damaged page read on one thread
+// over and over leaves the whole page read beside it on another loading every time.
+TEST(TiffComplaintsThreads, ADamagedPageBesideAWholeOneRefusesOnlyItself)
+{
+    QTemporaryDir dir;
+    const TiffLayout g3 = Layout(1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3);
+    const QString whole = dir.filePath("whole.tif"), damaged = dir.filePath("damaged.tif");
+    WriteTiff(whole, g3, [&g3](int y, std::uint8_t *row) { FillRow(g3, y, row); });
+    QByteArray tiff = ReadBytes(whole);
+    Shorten(3)(tiff); // every read of it warns
+    WriteBytes(damaged, tiff);
+    std::atomic<int> wholeLoaded{0}, damagedLoaded{0};
+    constexpr int kRounds = 40;
+    const auto reader = [](const QString &path, std::atomic<int> &loaded) {
+        for (int i = 0; i < kRounds; ++i) {
+            BITMAPHANDLE b{};
+            if (Load(path, 8, &b) == SUCCESS)
+                ++loaded;
+            L_FreeBitmap(&b);
+        }
+    };
+    std::thread first(reader, std::cref(whole), std::ref(wholeLoaded));
+    std::thread second(reader, std::cref(damaged), std::ref(damagedLoaded));
+    first.join();
+    second.join();
+    EXPECT_EQ(wholeLoaded, kRounds);
+    EXPECT_EQ(damagedLoaded, 0);
 }
 
 // An old-style JPEG TIFF as scanners once wrote it: the JPEG's header (up to its scan header)

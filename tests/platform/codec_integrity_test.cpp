@@ -64,6 +64,14 @@ QByteArray PngAnnouncing(quint32 width, quint32 height)
            PngChunk("IEND");
 }
 
+// A small PNG with a text chunk announcing 2 GiB, before or after the image data.
+QByteArray PngWithHugeTextChunk(bool afterData)
+{
+    const QByteArray png = Encoded(Noise(8, 8), "png");
+    const qsizetype at = afterData ? png.size() - 12 : 8 + 25; // before IEND, or after IHDR
+    return png.left(at) + QByteArray("\x7F\xFF\xFF\xF0tEXtComment\0", 16) + png.mid(at);
+}
+
 struct Announced {
     const char *name;
     std::function<QByteArray()> bytes;
@@ -118,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
         Announced{"PngSevenRows134MillionWide", [] { return PngAnnouncing((1u << 27) - 1, 7); }, SUCCESS,
                   ERROR_FILE_FORMAT},
         Announced{"Png2To31Squared", [] { return PngAnnouncing(0x7FFFFFFF, 0x7FFFFFFF); },
-                  ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE}),
+                  ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        // libpng allocates and clears a text chunk at the length it announces.
+        Announced{"PngTextChunkOf2GiBBeforeTheData", [] { return PngWithHugeTextChunk(false); },
+                  ERROR_FILE_FORMAT, ERROR_FILE_FORMAT},
+        Announced{"PngTextChunkOf2GiBAfterTheData", [] { return PngWithHugeTextChunk(true); }, SUCCESS,
+                  ERROR_FILE_FORMAT}),
     [](const ::testing::TestParamInfo<Announced> &row) { return std::string(row.param.name); });
 
 // A progressive file whose end marker follows a complete scan draws no warning from libjpeg;
