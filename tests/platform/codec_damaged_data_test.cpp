@@ -29,6 +29,50 @@ using namespace fixtures;
 
 namespace {
 
+// A table of cases, each named by its `name` in the test's name and its messages, each run
+// in a folder of its own.
+template <class Case> class CaseTable : public ::testing::TestWithParam<Case>
+{
+protected:
+    QTemporaryDir dir;
+};
+
+template <class Case> auto PrintTo(const Case &c, std::ostream *out) -> decltype(void(*out << c.name))
+{
+    *out << c.name;
+}
+
+struct ByName {
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case> &row) const
+    {
+        return row.param.name;
+    }
+};
+
+// A damaged file is refused as such at the page's own depth and at 8 bits, and leaves no page.
+void ExpectRefused(const QString &path)
+{
+    for (const L_INT bits : {0, 8}) {
+        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
+        BITMAPHANDLE b{};
+        EXPECT_EQ(Load(path, bits, &b), ERROR_FILE_FORMAT);
+        EXPECT_FALSE(BitmapAllocated(b));
+        L_FreeBitmap(&b);
+    }
+}
+
+// A file that holds loads at both depths; `wrong` counts the pixels not as they were made.
+void ExpectLoads(const QString &path, const std::function<int(const BITMAPHANDLE &)> &wrong)
+{
+    for (const L_INT bits : {0, 8}) {
+        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
+        BITMAPHANDLE b{};
+        ASSERT_EQ(Load(path, bits, &b), SUCCESS);
+        EXPECT_EQ(wrong(b), 0);
+        L_FreeBitmap(&b);
+    }
+}
+
 // Line work over a noisy ground, so that every strip holds data worth decoding.
 int Grey(int x, int y)
 {
@@ -209,11 +253,7 @@ void FillRow(const TiffLayout &l, int y, std::uint8_t *row)
     }
 }
 
-class DamagedTiffs : public ::testing::TestWithParam<DamagedTiff>
-{
-protected:
-    QTemporaryDir dir;
-};
+using DamagedTiffs = CaseTable<DamagedTiff>;
 
 TEST_P(DamagedTiffs, AreRefusedAsDamagedFiles)
 {
@@ -227,16 +267,10 @@ TEST_P(DamagedTiffs, AreRefusedAsDamagedFiles)
     L_FreeBitmap(&b);
     c.damage(tiff);
     WriteBytes(path, tiff);
-    for (const L_INT bits : {0, 8}) {
-        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
-        EXPECT_EQ(Load(path, bits, &b), ERROR_FILE_FORMAT);
-        EXPECT_FALSE(BitmapAllocated(b));
-        L_FreeBitmap(&b);
-    }
+    ExpectRefused(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DamagedTiffs, ::testing::ValuesIn(DamagedTiffCases()),
-                         [](const ::testing::TestParamInfo<DamagedTiff> &row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Layouts, DamagedTiffs, ::testing::ValuesIn(DamagedTiffCases()), ByName());
 
 // A CALS body is decoded by libtiff behind tags of our own: damage in it is refused too.
 TEST(DamagedCals, AGarbledBodyIsRefused)
@@ -251,8 +285,7 @@ TEST(DamagedCals, AGarbledBodyIsRefused)
     for (qsizetype at = 2048 + (cals.size() - 2048) / 3; at < 2048 + (cals.size() - 2048) / 2; ++at)
         cals[at] = static_cast<char>(cals[at] ^ 0x5A);
     WriteBytes(path, cals);
-    EXPECT_EQ(Load(path, 0, &b), ERROR_FILE_FORMAT);
-    EXPECT_FALSE(BitmapAllocated(b));
+    ExpectRefused(path);
 }
 
 // What libtiff says about one file is that file's alone: a damaged page read on one thread
@@ -500,40 +533,28 @@ std::vector<PngCase> PalettesThatHold()
     };
 }
 
-class PalettePngs : public ::testing::TestWithParam<PngCase>
-{
-protected:
-    QTemporaryDir dir;
-};
+using PalettePngs = CaseTable<PngCase>;
 
 TEST_P(PalettePngs, LoadExactlyWhenEveryIndexIsInThePalette)
 {
     const PngCase &c = GetParam();
     const QString path = dir.filePath("page.png");
     WriteBytes(path, c.write());
-    BITMAPHANDLE b{};
-    for (const L_INT bits : {0, 8}) {
-        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
-        const L_INT rc = Load(path, bits, &b);
-        if (!c.index) {
-            EXPECT_EQ(rc, ERROR_FILE_FORMAT);
-            EXPECT_FALSE(BitmapAllocated(b));
-            continue;
-        }
-        ASSERT_EQ(rc, SUCCESS);
+    if (!c.index) {
+        ExpectRefused(path);
+        return;
+    }
+    ExpectLoads(path, [&c](const BITMAPHANDLE &b) {
         int wrong = 0;
         for (int y = 0; y < kPngHeight; ++y)
             for (int x = 0; x < kPngWidth; ++x)
                 wrong += RgbAt(b, x, y) != PaletteColour(c.index(x, y));
-        EXPECT_EQ(wrong, 0);
-        L_FreeBitmap(&b);
-    }
+        return wrong;
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(PastTheEnd, PalettePngs, ::testing::ValuesIn(PalettePastItsEnd()),
-                         [](const ::testing::TestParamInfo<PngCase> &row) { return row.param.name; });
-INSTANTIATE_TEST_SUITE_P(Holding, PalettePngs, ::testing::ValuesIn(PalettesThatHold()),
-                         [](const ::testing::TestParamInfo<PngCase> &row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(PastTheEnd, PalettePngs, ::testing::ValuesIn(PalettePastItsEnd()), ByName());
+INSTANTIATE_TEST_SUITE_P(Holding, PalettePngs, ::testing::ValuesIn(PalettesThatHold()), ByName());
 
 // ---- BMP, run-length encoded ------------------------------------------------
 
@@ -674,37 +695,26 @@ std::vector<BmpCase> RleCases()
     };
 }
 
-class RleBmps : public ::testing::TestWithParam<BmpCase>
-{
-protected:
-    QTemporaryDir dir;
-};
+using RleBmps = CaseTable<BmpCase>;
 
 TEST_P(RleBmps, CodesLeavingTheirRowOrThePageAreRefused)
 {
     const BmpCase &c = GetParam();
     const QString path = dir.filePath("page.bmp");
     WriteBytes(path, RleBmp(c.codes));
-    BITMAPHANDLE b{};
-    for (const L_INT bits : {0, 8}) {
-        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
-        const L_INT rc = Load(path, bits, &b);
-        if (c.wholeRows < 0) {
-            EXPECT_EQ(rc, ERROR_FILE_FORMAT);
-            EXPECT_FALSE(BitmapAllocated(b));
-            continue;
-        }
-        ASSERT_EQ(rc, SUCCESS);
+    if (c.wholeRows < 0) {
+        ExpectRefused(path);
+        return;
+    }
+    ExpectLoads(path, [&c](const BITMAPHANDLE &b) {
         int wrong = 0;
         for (int r = 0; r < c.wholeRows; ++r)
             for (int x = 0; x < kBmpWidth; ++x)
                 wrong += RgbAt(b, x, kBmpHeight - 1 - r) != PaletteColour(RowValue(r, x));
-        EXPECT_EQ(wrong, 0);
-        L_FreeBitmap(&b);
-    }
+        return wrong;
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, RleBmps, ::testing::ValuesIn(RleCases()),
-                         [](const ::testing::TestParamInfo<BmpCase> &row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codes, RleBmps, ::testing::ValuesIn(RleCases()), ByName());
 
 } // namespace
