@@ -79,27 +79,55 @@ Box PageBox(const QByteArray &text)
 // kShortestPage bytes.
 constexpr qint64 kShortestPage = 8;
 
-L_INT PageCount(const QByteArray &text, qint64 fileSize)
+// The "%%Page:" comments that begin lines of the whole file, read in blocks.
+qint64 CountPageComments(const QString &path)
+{
+    static const QByteArray comment("\n%%Page:");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 count = 0;
+    QByteArray tail; // the end of the block before, where a comment may begin
+    for (;;) {
+        const QByteArray block = file.read(qint64{1} << 20);
+        if (block.isEmpty())
+            break;
+        const QByteArray text = tail + block;
+        for (qsizetype at = text.indexOf(comment); at >= 0; at = text.indexOf(comment, at + 1))
+            ++count;
+        tail = text.right(comment.size() - 1);
+    }
+    return count;
+}
+
+// An announced count is taken where the file has no page comments to count, and where it
+// has fewer than it counts (a page comment inside an embedded document is not a page);
+// never more pages than the file's page comments, for the pages beyond them do not exist.
+L_INT PageCount(const QString &path, const QByteArray &text, qint64 fileSize)
 {
     static const QRegularExpression pages(QStringLiteral("%%Pages:\\s*(\\d+)"));
     const QRegularExpressionMatch m = pages.match(QString::fromLatin1(text));
     const qint64 most = std::clamp<qint64>(fileSize / kShortestPage, 1, std::numeric_limits<L_INT>::max());
     bool ok = false;
     const qint64 announced = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
-    if (ok && announced > 0)
+    qint64 counted = text.count("\n%%Page:");
+    // The comment text holds the file's start and end; the pages between are counted only
+    // when the announcement says there are more than those.
+    if (ok && announced > counted && text.size() < fileSize)
+        counted = CountPageComments(path);
+    if (ok && announced > 0 && (counted == 0 || announced < counted))
         return static_cast<L_INT>(std::min(announced, most));
-    const qint64 counted = text.count("\n%%Page:");
     return static_cast<L_INT>(std::clamp<qint64>(counted, 1, most));
 }
 
-L_INT Measure(const QByteArray &text, qint64 fileSize, L_INT format, const LOADFILEOPTION &options,
-              PageInfo *info, Box *box)
+L_INT Measure(const QString &path, const QByteArray &text, qint64 fileSize, L_INT format,
+              const LOADFILEOPTION &options, PageInfo *info, Box *box)
 {
     info->format = format;
     info->bits = 24;
     info->xres = RenderXRes(options);
     info->yres = RenderYRes(options);
-    info->totalPages = format == FILE_EPS ? 1 : PageCount(text, fileSize);
+    info->totalPages = format == FILE_EPS ? 1 : PageCount(path, text, fileSize);
     *box = PageBox(text);
     if (!PointsToPixels(box->urx - box->llx, info->xres, &info->width) ||
         !PointsToPixels(box->ury - box->lly, info->yres, &info->height))
@@ -161,7 +189,7 @@ L_INT Describe(const QString &path, L_INT format, L_INT page, const LOADFILEOPTI
     const QByteArray text = CommentText(path, &size);
     if (text.isEmpty())
         return ERROR_FILE_READ;
-    if (const L_INT rc = Measure(text, size, format, options, info, box); rc != SUCCESS)
+    if (const L_INT rc = Measure(path, text, size, format, options, info, box); rc != SUCCESS)
         return rc;
     return page >= 1 && page <= info->totalPages ? SUCCESS : ERROR_PAGE_NOT_FOUND;
 }

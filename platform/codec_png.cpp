@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +34,12 @@ bool RowsFit(png_structp png, png_infop info, std::int64_t fileSize)
     const double rows = static_cast<double>(png_get_rowbytes(png, info)) * png_get_image_height(png, info);
     return rows <= 1032.0 * static_cast<double>(fileSize) + 1032.0;
 }
+
+// Ancillary chunks the page does not use, skipped unread: libpng would allocate (and clear)
+// each of them whole at the length it announces, which a damaged length makes gigabytes.
+constexpr png_byte kUnusedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0sCAL\0sBIT\0"
+                                     "sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kUnusedChunkCount = sizeof kUnusedChunks / 5;
 
 void ReadData(png_structp png, png_bytep out, png_size_t length)
 {
@@ -137,6 +145,37 @@ void Compose(const std::uint8_t *src, L_INT width, bool colour, std::uint8_t *ds
     }
 }
 
+// A pixel that names a colour beyond the palette has no colour: its data is damaged.
+// libpng would only warn about it, and (1.6.39) notes the largest index only when a
+// transformation is set, so the decoded rows are looked at here.
+bool IndicesInPalette(png_structp png, png_infop info, const BITMAPHANDLE &b)
+{
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE)
+        return true;
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    if (count >= (1 << b.BitsPerPixel))
+        return true;
+    // A table says which bytes hold an index beyond the palette (one index a byte at 8 bits,
+    // two at 4, eight at 1); the last byte of a row is masked to the pixels it holds.
+    const int bits = b.BitsPerPixel, perByte = 8 / bits;
+    std::array<bool, 256> beyond{};
+    for (int v = 0; v < 256; ++v)
+        for (int p = 0; p < perByte; ++p)
+            beyond[static_cast<std::size_t>(v)] =
+                beyond[static_cast<std::size_t>(v)] || ((v >> (p * bits)) & ((1 << bits) - 1)) >= count;
+    const L_INT whole = b.Width / perByte, rest = b.Width % perByte;
+    const auto lastByteMask = static_cast<std::uint8_t>(0xFF << (8 - rest * bits));
+    for (L_INT y = 0; y < b.Height; ++y) {
+        const std::uint8_t *row = L_BitmapRow(&b, y);
+        if (std::any_of(row, row + whole, [&beyond](std::uint8_t v) { return beyond[v]; }) ||
+            (rest > 0 && beyond[row[whole] & lastByteMask]))
+            return false;
+    }
+    return true;
+}
+
 // State that must survive a longjmp lives outside the function that calls setjmp.
 struct DecodeState {
     BITMAPHANDLE b{};
@@ -197,6 +236,7 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
     png_set_read_fn(png, source, ReadData);
     // Every size PNG can hold is read, so that a page too large for the layer is named so.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks, kUnusedChunkCount);
     png_read_info(png, info);
     const Plan plan = SetUp(png, info);
     FillInfo(png, info, plan, out);
@@ -217,6 +257,12 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
         state->rc = DecodeRows(png, info, plan, *state);
         if (state->rc != SUCCESS)
             png_longjmp(png, 1);
+        // The chunks after the image data up to IEND; whatever follows IEND is not read.
+        png_read_end(png, info);
+        if (!IndicesInPalette(png, info, state->b)) {
+            state->rc = ERROR_FILE_FORMAT;
+            png_longjmp(png, 1);
+        }
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return SUCCESS;

@@ -74,12 +74,18 @@ bool OwnRoad(const BmpHeader &h)
            (h.compression == kBitFields && h.bits == 32 && h.standardMasks);
 }
 
-// Walks the codes of a run-length BMP (without decoding them) up to its end-of-bitmap code;
-// False when the file ends first.
-bool ReachesEndOfBitmap(QFile &file, qint64 offset, bool fourBit)
+// Walks the codes of a run-length BMP (without decoding them) up to its end-of-bitmap code.
+// Every run and stored stretch stays inside its row and the page, and every move inside the
+// page: Qt's reader cuts what does not fit and reads on, drawing the rest of the page from
+// the wrong place. A run may reach into the padding that rounds a row up to 32 bits, as some
+// writers encode the padded row; those pixels are dropped. False when a code breaks these
+// bounds, or when the file ends before the end-of-bitmap code.
+bool RleCodesFit(QFile &file, qint64 offset, bool fourBit, qint64 width, qint64 height)
 {
     if (!file.seek(offset))
         return false;
+    const int bits = fourBit ? 4 : 8;
+    const qint64 paddedWidth = (width * bits + 31) / 32 * 32 / bits;
     std::vector<char> buffer(std::size_t{1} << 16);
     qint64 have = 0, at = 0;
     const auto next = [&]() -> int {
@@ -91,18 +97,42 @@ bool ReachesEndOfBitmap(QFile &file, qint64 offset, bool fourBit)
         }
         return static_cast<quint8>(buffer[static_cast<std::size_t>(at++)]);
     };
+    qint64 x = 0, y = 0; // y counts rows in the file's order
+    const auto pixels = [&](int count) {
+        x += count;
+        return y < height && x <= paddedWidth;
+    };
     for (;;) {
         const int count = next(), code = next();
         if (code < 0)
             return false;
-        if (count > 0 || code == 0) // a run, or the end of a line
+        if (count > 0) { // a run
+            if (!pixels(count))
+                return false;
             continue;
+        }
+        if (code == 0) { // the end of a line
+            x = 0;
+            ++y;
+            continue;
+        }
         if (code == 1)
             return true;
-        // A move (two bytes), or `code` pixels stored as they are, padded to a 16-bit word.
-        int bytes = code == 2 ? 2 : fourBit ? (code + 1) / 2 : code;
-        if (code != 2)
-            bytes += bytes & 1;
+        if (code == 2) { // a move right and on
+            const int right = next(), on = next();
+            if (on < 0)
+                return false;
+            x += right;
+            y += on;
+            if (x > width || y > height)
+                return false;
+            continue;
+        }
+        // `code` pixels stored as they are, padded to a 16-bit word.
+        if (!pixels(code))
+            return false;
+        int bytes = fourBit ? (code + 1) / 2 : code;
+        bytes += bytes & 1;
         for (int i = 0; i < bytes; ++i)
             if (next() < 0)
                 return false;
@@ -110,7 +140,8 @@ bool ReachesEndOfBitmap(QFile &file, qint64 offset, bool fourBit)
 }
 
 // ERROR_FILE_FORMAT when the pixel data the header announces is not all in the file: an
-// uncompressed BMP shorter than its rows, a run-length one without its end-of-bitmap code.
+// uncompressed BMP shorter than its rows, a run-length one without its end-of-bitmap code or
+// with codes that leave their row or the page.
 L_INT CheckBmpData(QFile &file)
 {
     if (!file.seek(0))
@@ -135,7 +166,7 @@ L_INT CheckBmpData(QFile &file)
         return SUCCESS;
     }
     if (compression == kRle8 || compression == kRle4)
-        return ReachesEndOfBitmap(file, offset, compression == kRle4) ? SUCCESS : ERROR_FILE_FORMAT;
+        return RleCodesFit(file, offset, compression == kRle4, width, height) ? SUCCESS : ERROR_FILE_FORMAT;
     if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
         return SUCCESS; // nothing Qt reads
     const qint64 stride = (width * bits + 31) / 32 * 4, available = file.size() - offset;

@@ -17,21 +17,51 @@ namespace tessary::codec {
 
 namespace {
 
-int Silent(TIFF *, void *, const char *, const char *, va_list)
+// What libtiff said about one open file. Each file carries its own, handed to its handlers,
+// so that loads on several threads share nothing. Damage inside a strip or tile often
+// draws no more than a message while the read still reports success (a JPEG strip cut or
+// zeroed, a fax line too short, an LZW code not yet in the table); a page drawn from such
+// data must not pass for the drawing.
+struct Complaints {
+    enum Phase {
+        phDirectory, // opening the file and reading the page's directory
+        phCounting,  // walking the chain of directories to count the pages
+        phDecoding,  // reading the page's strips or tiles
+    } phase = phDirectory;
+    // In an overlaid image the tags are ours: every warning is about the data.
+    bool everyWarning = false;
+    bool damaged = false;
+};
+
+// A broken link after the last page only ends the count; any other error means damage.
+int OnError(TIFF *, void *user, const char *, const char *, va_list)
 {
+    auto *c = static_cast<Complaints *>(user);
+    if (c->phase != Complaints::phCounting)
+        c->damaged = true;
     return 1;
 }
 
-// A fax page whose data ends early only draws a warning from libtiff, which then
-// leaves the rest blank; a truncated drawing must not pass for a complete one.
-int WatchWarnings(TIFF *, void *user, const char *, const char *fmt, va_list)
+// Warnings that say nothing about damage: old-style JPEG pages say on every read that the
+// scheme is deprecated, and where the subsampling tag disagrees with the data, which libtiff
+// then follows; a last JPEG strip coded at the full strip height (a habit of some writers)
+// has its extra rows left out.
+bool HarmlessDecodingWarning(const char *module, const char *fmt)
 {
-    if (fmt && std::strstr(fmt, "Premature EOF"))
-        *static_cast<bool *>(user) = true;
-    return 1;
+    static const char kFullLastStrip[] = "JPEG strip size exceeds expected dimensions";
+    return (module && std::strncmp(module, "OJPEG", 5) == 0) ||
+           (fmt && std::strncmp(fmt, kFullLastStrip, sizeof kFullLastStrip - 1) == 0);
 }
 
-thread_local bool tlsPrematureEnd = false;
+// Warnings while a directory is read (an unknown tag, a count corrected) are harmless;
+// a codec that warns while it decodes has met damaged data.
+int OnWarning(TIFF *, void *user, const char *module, const char *fmt, va_list)
+{
+    auto *c = static_cast<Complaints *>(user);
+    if (c->everyWarning || (c->phase == Complaints::phDecoding && !HarmlessDecodingWarning(module, fmt)))
+        c->damaged = true;
+    return 1;
+}
 
 // The most libtiff may allocate at once: its strip, tile and tag buffers follow what a
 // header announces, and no page under the page cap needs more in one piece.
@@ -46,21 +76,37 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TIFFOpenOptions *QuietOptions()
+// Progress over a page's rows that also ends the read at the first complaint: the page is
+// refused then, and the rest of it need not be decoded.
+class RowWatch
 {
-    TIFFOpenOptions *o = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(o, Silent, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(o, WatchWarnings, &tlsPrematureEnd);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(o, kMaxLibraryAllocation);
-    return o;
-}
+public:
+    RowWatch(L_INT rows, const Complaints &complaints) : progress(rows), complaints(complaints) {}
+    L_INT Row(L_INT row) { return complaints.damaged ? ERROR_FILE_FORMAT : progress.Row(row); }
 
-TiffPtr OpenFile(const QString &path, const char *mode)
+private:
+    RowProgress progress;
+    const Complaints &complaints;
+};
+
+// The options of one open file; `complaints` must outlive it.
+struct Options {
+    explicit Options(Complaints *complaints) : o(TIFFOpenOptionsAlloc())
+    {
+        TIFFOpenOptionsSetErrorHandlerExtR(o, OnError, complaints);
+        TIFFOpenOptionsSetWarningHandlerExtR(o, OnWarning, complaints);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(o, kMaxLibraryAllocation);
+    }
+    ~Options() { TIFFOpenOptionsFree(o); }
+    Options(const Options &) = delete;
+    Options &operator=(const Options &) = delete;
+    TIFFOpenOptions *o;
+};
+
+TiffPtr OpenFile(const QString &path, const char *mode, Complaints *complaints)
 {
-    TIFFOpenOptions *o = QuietOptions();
-    TIFF *t = TIFFOpenExt(QFile::encodeName(path).constData(), mode, o);
-    TIFFOpenOptionsFree(o);
-    return TiffPtr(t);
+    const Options options(complaints);
+    return TiffPtr(TIFFOpenExt(QFile::encodeName(path).constData(), mode, options.o));
 }
 
 // A TIFF in a private mapping of a file whose first bytes were overwritten with tags:
@@ -109,14 +155,6 @@ int OverlaidMap(thandle_t h, void **base, toff_t *size)
     return 1;
 }
 void OverlaidUnmap(thandle_t, void *, toff_t) {}
-
-// In an overlaid image every warning is about its data (the tags are ours): a row that does
-// not fit the announced width, or data that ends early.
-int AnyWarning(TIFF *, void *user, const char *, const char *, va_list)
-{
-    *static_cast<bool *>(user) = true;
-    return 1;
-}
 
 L_INT Dpi(TIFF *t, ttag_t tag)
 {
@@ -185,9 +223,11 @@ L_INT FillInfo(TIFF *t, const Layout &l, PageInfo *info)
     return SUCCESS;
 }
 
-L_INT SelectPage(TIFF *t, L_INT page, PageInfo *info)
+L_INT SelectPage(TIFF *t, Complaints &c, L_INT page, PageInfo *info)
 {
+    c.phase = Complaints::phCounting;
     info->totalPages = static_cast<L_INT>(TIFFNumberOfDirectories(t));
+    c.phase = Complaints::phDirectory;
     if (page < 1 || page > info->totalPages)
         return ERROR_PAGE_NOT_FOUND;
     if (!TIFFSetDirectory(t, static_cast<tdir_t>(page - 1)))
@@ -218,7 +258,7 @@ void SetPalette(TIFF *t, const Layout &l, BITMAPHANDLE *b)
 
 // Tiles are copied byte-wise into the rows: a tile's width is a multiple of 16 pixels, so
 // every tile starts on a byte boundary at 1, 4 and 8 bits.
-L_INT ReadIndexedTiles(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+L_INT ReadIndexedTiles(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
 {
     uint32_t tileWidth = 0, tileLength = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -228,7 +268,7 @@ L_INT ReadIndexedTiles(TIFF *t, const Layout &l, BITMAPHANDLE *b)
         TIFFTileSize(t) < tileRowBytes * static_cast<tmsize_t>(tileLength))
         return ERROR_FILE_FORMAT;
     std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
-    RowProgress progress(b->Height);
+    RowWatch progress(b->Height, c);
     for (uint32_t ty = 0; ty < static_cast<uint32_t>(b->Height); ty += tileLength) {
         for (uint32_t tx = 0; tx < static_cast<uint32_t>(b->Width); tx += tileWidth) {
             if (TIFFReadTile(t, tile.data(), tx, ty, 0, 0) < 0)
@@ -241,31 +281,32 @@ L_INT ReadIndexedTiles(TIFF *t, const Layout &l, BITMAPHANDLE *b)
                             tile.data() + static_cast<size_t>(r) * static_cast<size_t>(tileRowBytes),
                             static_cast<size_t>(bytes));
         }
-        if (progress.Row(static_cast<L_INT>(ty)) != SUCCESS)
-            return ERROR_USER_ABORT;
+        if (const L_INT rc = progress.Row(static_cast<L_INT>(ty)); rc != SUCCESS)
+            return rc;
     }
     return SUCCESS;
 }
 
-L_INT ReadIndexed(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+L_INT ReadIndexed(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
 {
     SetPalette(t, l, b);
     if (l.tiled)
-        return ReadIndexedTiles(t, l, b);
+        return ReadIndexedTiles(t, l, b, c);
     if (TIFFScanlineSize(t) > b->BytesPerLine)
         return ERROR_FILE_FORMAT;
-    RowProgress progress(b->Height);
+    RowWatch progress(b->Height, c);
     for (L_INT y = 0; y < b->Height; ++y) {
         if (TIFFReadScanline(t, L_BitmapRow(b, y), static_cast<uint32_t>(y), 0) < 0)
             return ERROR_FILE_FORMAT;
-        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
-            return ERROR_USER_ABORT;
+        if ((y & 255) == 0)
+            if (const L_INT rc = progress.Row(y); rc != SUCCESS)
+                return rc;
     }
     return SUCCESS;
 }
 
 // A bilevel page decoded one scanline at a time and expanded straight into 8-bit grey.
-L_INT ReadBilevelAsGrey(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+L_INT ReadBilevelAsGrey(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
 {
     SetGreyPalette(b, 256, false);
     const bool whiteIsZero = l.photometric == PHOTOMETRIC_MINISWHITE;
@@ -274,18 +315,19 @@ L_INT ReadBilevelAsGrey(TIFF *t, const Layout &l, BITMAPHANDLE *b)
     if (size < (b->Width + 7) / 8)
         return ERROR_FILE_FORMAT;
     std::vector<uint8_t> line(static_cast<size_t>(size));
-    RowProgress progress(b->Height);
+    RowWatch progress(b->Height, c);
     for (L_INT y = 0; y < b->Height; ++y) {
         if (TIFFReadScanline(t, line.data(), static_cast<uint32_t>(y), 0) < 0)
             return ERROR_FILE_FORMAT;
         expand.Row(line.data(), b->Width, L_BitmapRow(b, y));
-        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
-            return ERROR_USER_ABORT;
+        if ((y & 255) == 0)
+            if (const L_INT rc = progress.Row(y); rc != SUCCESS)
+                return rc;
     }
     return SUCCESS;
 }
 
-L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
 {
     if (l.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -293,7 +335,7 @@ L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b)
     if (size < static_cast<tmsize_t>(b->Width) * 3)
         return ERROR_FILE_FORMAT;
     std::vector<uint8_t> line(static_cast<size_t>(size));
-    RowProgress progress(b->Height);
+    RowWatch progress(b->Height, c);
     for (L_INT y = 0; y < b->Height; ++y) {
         if (TIFFReadScanline(t, line.data(), static_cast<uint32_t>(y), 0) < 0)
             return ERROR_FILE_FORMAT;
@@ -303,14 +345,15 @@ L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b)
             d[x * 3 + 1] = line[x * 3 + 1];
             d[x * 3 + 2] = line[x * 3];
         }
-        if ((y & 255) == 0 && progress.Row(y) != SUCCESS)
-            return ERROR_USER_ABORT;
+        if ((y & 255) == 0)
+            if (const L_INT rc = progress.Row(y); rc != SUCCESS)
+                return rc;
     }
     return SUCCESS;
 }
 
 // Any layout libtiff can turn into RGBA, in bands; alpha is laid over white.
-L_INT ReadRgba(TIFF *t, const Layout &l, BITMAPHANDLE *b)
+L_INT ReadRgba(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(t, message))
@@ -319,14 +362,16 @@ L_INT ReadRgba(TIFF *t, const Layout &l, BITMAPHANDLE *b)
     if ((l.tiled ? TIFFTileSize64(t) : TIFFStripSize64(t)) > static_cast<uint64_t>(kMaxLibraryAllocation))
         return ERROR_IMAGE_TOO_LARGE;
     TIFFRGBAImage img;
-    if (!TIFFRGBAImageBegin(&img, t, 0, message))
+    // Stopping at the first strip or tile that fails to decode makes the read fail with it;
+    // without it the reader skips such a block and reports success.
+    if (!TIFFRGBAImageBegin(&img, t, 1, message))
         return ERROR_FILE_FORMAT;
     img.req_orientation = ORIENTATION_TOPLEFT;
     const std::size_t rowBytes = static_cast<std::size_t>(b->Width) * sizeof(uint32_t);
     const L_INT band =
         static_cast<L_INT>(std::clamp<std::size_t>(kRgbaBandBytes / rowBytes, 1, std::min(64, b->Height)));
     std::vector<uint32_t> raster(static_cast<size_t>(b->Width) * static_cast<size_t>(band));
-    RowProgress progress(b->Height);
+    RowWatch progress(b->Height, c);
     L_INT rc = SUCCESS;
     for (L_INT y0 = 0; y0 < b->Height && rc == SUCCESS; y0 += band) {
         const L_INT rows = std::min(band, b->Height - y0);
@@ -408,10 +453,9 @@ L_INT CheckBlocksInFile(TIFF *t, const Layout &l)
     return SUCCESS;
 }
 
-L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info)
+L_INT LoadOpen(TIFF *t, Complaints &c, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info)
 {
-    tlsPrematureEnd = false;
-    L_INT rc = SelectPage(t, page, info);
+    L_INT rc = SelectPage(t, c, page, info);
     if (rc != SUCCESS)
         return rc;
     const Layout l = ReadLayout(t);
@@ -425,18 +469,19 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
     if ((rc = NewBitmap(&b, info->width, info->height, bilevelAsGrey ? 8 : info->bits, info->xres,
                         info->yres)) != SUCCESS)
         return rc;
+    c.phase = Complaints::phDecoding;
     switch (l.road) {
     case Layout::Indexed:
-        rc = bilevelAsGrey ? ReadBilevelAsGrey(t, l, &b) : ReadIndexed(t, l, &b);
+        rc = bilevelAsGrey ? ReadBilevelAsGrey(t, l, &b, c) : ReadIndexed(t, l, &b, c);
         break;
     case Layout::Rgb:
-        rc = ReadRgb(t, l, &b);
+        rc = ReadRgb(t, l, &b, c);
         break;
     case Layout::Rgba:
-        rc = ReadRgba(t, l, &b);
+        rc = ReadRgba(t, l, &b, c);
         break;
     }
-    if (rc == SUCCESS && tlsPrematureEnd)
+    if (rc == SUCCESS && c.damaged)
         rc = ERROR_FILE_FORMAT;
     if (rc != SUCCESS) {
         L_FreeBitmap(&b);
@@ -450,19 +495,21 @@ L_INT LoadOpen(TIFF *t, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageIn
 
 L_INT TiffInfo(const QString &path, L_INT page, PageInfo *info)
 {
-    TiffPtr t = OpenFile(path, "r");
+    Complaints c;
+    TiffPtr t = OpenFile(path, "r", &c);
     if (!t)
         return ERROR_FILE_FORMAT;
-    const L_INT rc = SelectPage(t.get(), page, info);
+    const L_INT rc = SelectPage(t.get(), c, page, info);
     return rc != SUCCESS ? rc : FillInfo(t.get(), ReadLayout(t.get()), info);
 }
 
 L_INT TiffLoad(const QString &path, L_INT page, L_INT wantBits, BITMAPHANDLE *bitmap, PageInfo *info)
 {
-    TiffPtr t = OpenFile(path, "r");
+    Complaints c;
+    TiffPtr t = OpenFile(path, "r", &c);
     if (!t)
         return ERROR_FILE_FORMAT;
-    return LoadOpen(t.get(), page, wantBits, bitmap, info);
+    return LoadOpen(t.get(), c, page, wantBits, bitmap, info);
 }
 
 L_INT TiffLoadOverlaid(QFile &file, const QByteArray &tags, BITMAPHANDLE *bitmap, PageInfo *info)
@@ -477,13 +524,13 @@ L_INT TiffLoadOverlaid(QFile &file, const QByteArray &tags, BITMAPHANDLE *bitmap
     OverlaidFile mapped{base, static_cast<toff_t>(size)};
     L_INT rc = ERROR_FILE_FORMAT;
     {
-        TIFFOpenOptions *o = QuietOptions();
-        TIFFOpenOptionsSetWarningHandlerExtR(o, AnyWarning, &tlsPrematureEnd);
+        Complaints c;
+        c.everyWarning = true;
+        const Options options(&c);
         TiffPtr t(TIFFClientOpenExt("overlaid", "r", &mapped, OverlaidRead, OverlaidWrite, OverlaidSeek,
-                                    OverlaidClose, OverlaidSize, OverlaidMap, OverlaidUnmap, o));
-        TIFFOpenOptionsFree(o);
+                                    OverlaidClose, OverlaidSize, OverlaidMap, OverlaidUnmap, options.o));
         if (t)
-            rc = LoadOpen(t.get(), 1, 0, bitmap, info);
+            rc = LoadOpen(t.get(), c, 1, 0, bitmap, info);
     }
     file.unmap(base);
     return rc;
@@ -519,7 +566,8 @@ void TagRgbPage(TIFF *tif, const BITMAPHANDLE &bitmap, uint32_t rowsPerStrip)
 
 L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
 {
-    TiffPtr t = OpenFile(path, "w");
+    Complaints c;
+    TiffPtr t = OpenFile(path, "w", &c);
     if (!t)
         return ERROR_FILE_WRITE;
     TIFF *tif = t.get();

@@ -52,19 +52,6 @@ QByteArray Bmp16Announcing()
 // An empty zlib stream.
 const QByteArray kNoPixels("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
 
-QByteArray PngChunk(const QByteArray &typeAndData)
-{
-    QByteArray chunk;
-    const auto put = [&chunk](quint32 v) {
-        for (int s = 24; s >= 0; s -= 8)
-            chunk += static_cast<char>((v >> s) & 0xFF);
-    };
-    put(static_cast<quint32>(typeAndData.size() - 4));
-    chunk += typeAndData;
-    put(codec::Crc32(0, typeAndData.constData(), static_cast<std::size_t>(typeAndData.size())));
-    return chunk;
-}
-
 // A PNG of width x height whose pixel data is one empty zlib stream.
 QByteArray PngAnnouncing(quint32 width, quint32 height)
 {
@@ -75,6 +62,14 @@ QByteArray PngAnnouncing(quint32 width, quint32 height)
     ihdr += QByteArray("\x08\x02\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk(ihdr) + PngChunk("IDAT" + kNoPixels) +
            PngChunk("IEND");
+}
+
+// A small PNG with a text chunk announcing 2 GiB, before or after the image data.
+QByteArray PngWithHugeTextChunk(bool afterData)
+{
+    const QByteArray png = Encoded(Noise(8, 8), "png");
+    const qsizetype at = afterData ? png.size() - 12 : 8 + 25; // before IEND, or after IHDR
+    return png.left(at) + QByteArray("\x7F\xFF\xFF\xF0tEXtComment\0", 16) + png.mid(at);
 }
 
 struct Announced {
@@ -131,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
         Announced{"PngSevenRows134MillionWide", [] { return PngAnnouncing((1u << 27) - 1, 7); }, SUCCESS,
                   ERROR_FILE_FORMAT},
         Announced{"Png2To31Squared", [] { return PngAnnouncing(0x7FFFFFFF, 0x7FFFFFFF); },
-                  ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE}),
+                  ERROR_IMAGE_TOO_LARGE, ERROR_IMAGE_TOO_LARGE},
+        // libpng allocates and clears a text chunk at the length it announces.
+        Announced{"PngTextChunkOf2GiBBeforeTheData", [] { return PngWithHugeTextChunk(false); },
+                  ERROR_FILE_FORMAT, ERROR_FILE_FORMAT},
+        Announced{"PngTextChunkOf2GiBAfterTheData", [] { return PngWithHugeTextChunk(true); }, SUCCESS,
+                  ERROR_FILE_FORMAT}),
     [](const ::testing::TestParamInfo<Announced> &row) { return std::string(row.param.name); });
 
 // A progressive file whose end marker follows a complete scan draws no warning from libjpeg;

@@ -1,5 +1,5 @@
 // What a PostScript file cannot do to a load: run for ever, outlive the program, make its
-// page larger than the file information says, or claim more pages than it can hold.
+// page larger than the file information says, or claim more pages than it can hold or has.
 #include "file_fixtures.h"
 #include "page_file_test.h"
 #include "platform/imaging_codec.h"
@@ -151,6 +151,53 @@ TEST_F(PostScriptLimits, PageCountIsBoundedByWhatTheFileCanHold)
     EXPECT_GE(info.TotalPages, 1);
     EXPECT_LE(info.TotalPages, ps.size() / 8);
     EXPECT_EQ(Info(Path("claims.ps"), &info, static_cast<int>(ps.size())), ERROR_PAGE_NOT_FOUND);
+}
+
+// A page comment is counted where the file carries them: an announcement of more pages than
+// the file has comments for names pages that are not there. Fewer announced than counted is
+// believed (a comment inside an embedded document is no page of its own), and a file without
+// page comments keeps its announcement.
+TEST_F(PostScriptLimits, PageCommentsBoundTheAnnouncedPageCount)
+{
+    const QByteArray head = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10\n";
+    const auto page = [](int n) {
+        return "%%Page: " + QByteArray::number(n) + " " + QByteArray::number(n) + "\nshowpage\n";
+    };
+    const auto filler = [](qsizetype bytes) { return QByteArray(bytes - 1, ' ').prepend('%') + '\n'; };
+    // Pages whose comments lie where neither the first 256 KiB nor the last 64 KiB reach;
+    // the second one across the first MiB's end.
+    QByteArray large = head + "%%Pages: 1000\n%%EndComments\n" + page(1);
+    large +=
+        filler((qsizetype{1} << 20) - 4 - large.size()) + page(2) + filler(300 * 1024) + page(3) + "%%EOF\n";
+    ASSERT_EQ(large.indexOf("\n%%Page: 2"), (qsizetype{1} << 20) - 4);
+    const struct {
+        const char *name;
+        QByteArray ps;
+        int pages;
+    } cases[] = {
+        {"one page announcing 100000", head + "%%Pages: 100000\n%%EndComments\n" + page(1) + "%%EOF\n", 1},
+        {"three pages announcing 50 at the end",
+         head + "%%Pages: (atend)\n%%EndComments\n" + page(1) + page(2) + page(3) +
+             "%%Trailer\n%%Pages: 50\n%%EOF\n",
+         3},
+        {"two pages, one holding a document with a page of its own",
+         head + "%%Pages: 2\n%%EndComments\n" + page(1) + "%%BeginDocument: figure.eps\n" + page(1) +
+             "%%EndDocument\n" + page(2) + "%%EOF\n",
+         2},
+        {"no page comments", head + "%%Pages: 4\n%%EndComments\nshowpage showpage showpage showpage\n%%EOF\n",
+         4},
+        {"no announcement", head + "%%EndComments\n" + page(1) + page(2) + "%%EOF\n", 2},
+        {"pages in the middle of a large file", large, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("pages.ps"), c.ps);
+        FILEINFO info{};
+        ASSERT_EQ(Info(Path("pages.ps"), &info), SUCCESS);
+        EXPECT_EQ(info.TotalPages, c.pages);
+        EXPECT_EQ(Info(Path("pages.ps"), &info, c.pages), SUCCESS);
+        EXPECT_EQ(Info(Path("pages.ps"), &info, c.pages + 1), ERROR_PAGE_NOT_FOUND);
+    }
 }
 
 } // namespace

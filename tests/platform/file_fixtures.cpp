@@ -1,5 +1,7 @@
 #include "file_fixtures.h"
 
+#include "platform/imaging_codec.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -340,6 +342,19 @@ QByteArray Encoded(const QImage &image, const char *format, bool progressive)
     if (!writer.write(image))
         throw std::runtime_error("QImageWriter");
     return bytes;
+}
+
+QByteArray PngChunk(const QByteArray &typeAndData)
+{
+    QByteArray chunk;
+    const auto put = [&chunk](quint32 v) {
+        for (int s = 24; s >= 0; s -= 8)
+            chunk += static_cast<char>((v >> s) & 0xFF);
+    };
+    put(static_cast<quint32>(typeAndData.size() - 4));
+    chunk += typeAndData;
+    put(codec::Crc32(0, typeAndData.constData(), static_cast<std::size_t>(typeAndData.size())));
+    return chunk;
 }
 
 QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height)

@@ -55,6 +55,8 @@ void PutLe16(QByteArray &out, int value);
 void PutLe32(QByteArray &out, quint32 value);
 // An image as Qt's writer of `format` stores it (progressive where JPEG allows it).
 QByteArray Encoded(const QImage &image, const char *format, bool progressive = false);
+// A PNG chunk: its length, its type and data (given together), and their CRC.
+QByteArray PngChunk(const QByteArray &typeAndData);
 // A JPEG whose frame header is rewritten to announce width x height.
 QByteArray JpegAnnouncing(QByteArray jpeg, int width, int height);
 QByteArray ReadBytes(const QString &path);
