@@ -44,7 +44,16 @@ constexpr const char *kDamage[] = {
     "CCITTFax",
     "LZW stream",
     "JBIG2",
-    "segment handler read too many bytes", // a JBIG2 segment shorter than it says
+    // JBIG2 reports that do not name it: a segment shorter or longer than it says, a symbol
+    // or pattern that cannot be drawn.
+    "segment handler read too many bytes",
+    "extraneous byte",
+    "NULL bitmap in read",
+    "with null bitmap",
+    "collBitmap was null",
+    "reports syntax error",
+    "Invalid symbol bitmap height",
+    "Bad pattern bitmap",
     "in ASCIIHex stream",
     "start of jpeg data",
     "opening JPX Stream.",

@@ -105,8 +105,24 @@ TEST(PdfPages, ObjectNumbersBeyondWhatTheFileHoldsAreRefused)
         {"cross-reference stream index",
          with("%%EOF", "%%EOF\n5 0 obj\n<< /Type /XRef /Index [0 5 20000000 1] /W [1 2 1] >>\nendobj\n"),
          ERROR_FILE_FORMAT},
+        // Read as poppler's lexer reads them: a sign, a comment before the number or inside
+        // the table, a number run into the next token, a per cent sign inside a string.
+        {"signed trailer size", with("/Size 5", "/Size +20300006"), ERROR_FILE_FORMAT},
+        {"signed subsection count", with("xref\n0 5\n", "xref\n0 +20300006\n"), ERROR_FILE_FORMAT},
+        {"comment between /Size and its number", with("/Size 5", "/Size % objects\n20300006"),
+         ERROR_FILE_FORMAT},
+        {"comments inside the table", with("xref\n0 5\n", "xref % table\n0 % first\r+20300006\n"),
+         ERROR_FILE_FORMAT},
+        {"comment inside an index",
+         with("%%EOF", "%%EOF\n5 0 obj\n<< /Type /XRef /Index [0 5 % more\n20000000 1] /W [1 2 1] >>\nendobj\n"),
+         ERROR_FILE_FORMAT},
+        {"number run into the next token", with("/Size 5", "/Size 20300006R"), ERROR_FILE_FORMAT},
+        {"per cent sign in a string before the size", with("/Size 5", "/T (100%) /Size %\n20300006"),
+         ERROR_FILE_FORMAT},
         // Numbers a small file may name: read as before.
-        {"object number within the allowance", with("4 0 obj", "60000 0 obj"), SUCCESS},
+        {"object number within the allowance", with("%%EOF", "%%EOF\n60000 0 obj\n<< >>\nendobj\n"), SUCCESS},
+        {"comments inside a whole table", with("xref\n0 5\n", "xref % table\n0 % first\n5\n"), SUCCESS},
+        {"signed numbers that fit", with("/Size 5", "/Size +5"), SUCCESS},
         {"sampled function sizes", with("/Resources << >>", "/Resources << /X << /Size [20000000 3] >> >>"),
          SUCCESS},
     };
