@@ -11,10 +11,16 @@
 #include <QFile>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessary::codec {
 
@@ -39,6 +45,47 @@ public:
 
     // The offset in the file of the token Next returned last.
     qint64 Start() const { return start; }
+
+    // Inside a stream's data (after its "stream" keyword, or past a word found in it) with
+    // nothing pending: the data is passed over up to its endstream, which Next returns next,
+    // as long as it holds none of the words the checks look for (an object header's "obj",
+    // "xref", "/Size", "/Index", "/Filter", "stream"). Reading such data token by token
+    // would change nothing, and compressed data is most of a large file. Where one of those
+    // words is found, reading goes on token by token from a line's length before it, and
+    // passing over resumes after it.
+    bool InStreamData(Kind kind, const std::string &text) const
+    {
+        return (kind == Kind::Keyword && text == "stream") || (resume >= 0 && position >= resume);
+    }
+    void EndOfStreamData() { resume = -1; }
+    void SkipStreamData()
+    {
+        const qint64 from = position;
+        inComment = false;
+        // The last 8 bytes of what is at hand are looked at once more is read, so that a word
+        // across the border is seen whole.
+        while (Refill(9) || at < block.size()) {
+            const auto *p = reinterpret_cast<const unsigned char *>(block.constData());
+            const qsizetype end = block.size() - 8;
+            int word = -1;
+            qsizetype i = NextStart(p, at, end);
+            for (; i < end; i = NextStart(p, i + 1, end))
+                if ((word = WordAt(i)) >= 0)
+                    break;
+            MoveTo(std::max(at, std::min(i, end)));
+            if (word == 1) { // at the endstream
+                resume = -1;
+                return;
+            }
+            if (word == 0) {
+                resume = position + 1;
+                MoveTo(at - std::min<qsizetype>({at, kBehind - 192, static_cast<qsizetype>(position - from)}));
+                return;
+            }
+            if (!Refill(9)) // the last few bytes of the file are read token by token
+                return;
+        }
+    }
 
     bool Next(Kind &kind, std::string &text, std::int64_t &value)
     {
@@ -80,6 +127,7 @@ public:
         return true;
     }
 
+
 private:
     static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
     static bool IsSpace(int c)
@@ -111,34 +159,88 @@ private:
     }
     int Get()
     {
-        if (pushed >= 0) {
-            const int c = pushed;
-            pushed = -1;
-            ++position;
-            return c;
-        }
-        if (at == block.size()) {
-            block = file.read(1 << 20);
-            at = 0;
-            if (block.isEmpty())
-                return -1;
-        }
+        if (at == block.size() && !Refill(1))
+            return -1;
         ++position;
         return static_cast<unsigned char>(block[at++]);
     }
     void Unget(int c)
     {
         if (c >= 0) {
-            pushed = c;
+            --at;
             --position;
         }
     }
+    // Makes at least `ahead` bytes from the read position available, keeping up to kBehind
+    // bytes before it; false when the file ends first.
+    bool Refill(qsizetype ahead)
+    {
+        if (block.size() - at >= ahead)
+            return true;
+        const qsizetype keep = std::max<qsizetype>(0, at - kBehind);
+        block = block.mid(keep) + file.read(1 << 20);
+        at -= keep;
+        return block.size() - at >= ahead;
+    }
+    void MoveTo(qsizetype index)
+    {
+        position += index - at;
+        at = index;
+    }
+    // Whether what starts at block[i] is one of the words that skipped data must not hold
+    // (0), the endstream that ends it (1), or neither (-1). At least 9 bytes follow i.
+    int WordAt(qsizetype i) const
+    {
+        const char *p = block.constData() + i;
+        const auto is = [p](const char *word, std::size_t n) { return std::memcmp(p, word, n) == 0; };
+        switch (p[0]) {
+        case 'e':
+            return is("endstream", 9) ? 1 : -1;
+        case 'o':
+            return is("obj", 3) ? 0 : -1;
+        case 'x':
+            return is("xref", 4) ? 0 : -1;
+        case 's':
+            return is("stream", 6) ? 0 : -1;
+        case '/':
+            return is("/Size", 5) || is("/Index", 6) || is("/Filter", 7) ? 0 : -1;
+        default:
+            return -1;
+        }
+    }
+    static bool Starts(unsigned char c) { return c == 'e' || c == 'o' || c == 'x' || c == 's' || c == '/'; }
+    // The first i in [from, end) where a word may start (end when none): sixteen bytes at a
+    // time where the processor compares that many at once.
+    static qsizetype NextStart(const unsigned char *p, qsizetype from, qsizetype end)
+    {
+        qsizetype i = from;
+#if defined(__SSE2__)
+        const __m128i e = _mm_set1_epi8('e'), o = _mm_set1_epi8('o'), x = _mm_set1_epi8('x'),
+                      s = _mm_set1_epi8('s'), slash = _mm_set1_epi8('/');
+        for (; i + 16 <= end; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e), _mm_cmpeq_epi8(v, o)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, x), _mm_cmpeq_epi8(v, s))),
+                _mm_cmpeq_epi8(v, slash));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return i + std::countr_zero(static_cast<unsigned>(mask));
+        }
+#endif
+        while (i < end && !Starts(p[i]))
+            ++i;
+        return i;
+    }
+
+    // Bytes kept before the read position, so that a stop inside skipped data can step back
+    // to the start of an object header poppler would find there.
+    static constexpr qsizetype kBehind = 512;
 
     QFile &file;
     QByteArray block;
     qsizetype at = 0;
-    int pushed = -1;
     qint64 position = 0;
+    qint64 resume = -1;
     qint64 start = 0;
     bool inComment = false;
 };
@@ -230,6 +332,13 @@ public:
         // Readings part only at comments inside pending cross-reference data; a file that
         // keeps this many apart is made to hide something.
         return all.size() <= 16;
+    }
+
+    // Nothing pending in any reading: what follows can change no reading's outcome unless it
+    // holds a name or keyword that starts something.
+    bool Quiet() const
+    {
+        return std::all_of(all.begin(), all.end(), [](const Reading &r) { return r.after == Reading::After::Nothing; });
     }
 
 private:
@@ -396,6 +505,10 @@ L_INT CheckPdfFile(const QString &path)
         if (!readings.Take(kind, text, value))
             return ERROR_FILE_FORMAT;
         jpegs.Take(kind, text, tokens.Start(), tokens.Start() + static_cast<qint64>(text.size()));
+        if (kind == Kind::Keyword && text == "endstream")
+            tokens.EndOfStreamData();
+        else if (tokens.InStreamData(kind, text) && readings.Quiet())
+            tokens.SkipStreamData();
     }
     for (const auto &[data, end] : jpegs.Found())
         if (!EndsAsAWholeJpeg(f, data, end))
