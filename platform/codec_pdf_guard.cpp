@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +35,10 @@ enum class Kind { Number, Name, Keyword, Comment, LineEnd, Other };
 
 // Tokens as poppler's lexer reads them, from blocks of the file: a number is an optional
 // sign and digits (a fraction after a point is dropped) and ends at the first other
-// character. Strings and streams are not told apart from other bytes, so numbers inside
-// them count too (on the safe side). A comment is reported where it starts and where its
-// line ends, so that the reader can both skip it and look into it.
+// character. Strings are not told apart from other bytes, so numbers inside them count too
+// (on the safe side), and so does stream data wherever it holds a word the checks look for.
+// A comment is reported where it starts and where its line ends, so that the reader can both
+// skip it and look into it.
 class Tokens
 {
 public:
@@ -79,7 +80,8 @@ public:
             }
             if (word == 0) {
                 resume = position + 1;
-                MoveTo(at - std::min<qsizetype>({at, kBehind - 192, static_cast<qsizetype>(position - from)}));
+                MoveTo(at -
+                       std::min<qsizetype>({at, kBehind - 192, static_cast<qsizetype>(position - from)}));
                 return;
             }
             if (!Refill(9)) // the last few bytes of the file are read token by token
@@ -126,7 +128,6 @@ public:
         kind = text[0] == '/' ? Kind::Name : Kind::Keyword;
         return true;
     }
-
 
 private:
     static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -219,10 +220,10 @@ private:
                       s = _mm_set1_epi8('s'), slash = _mm_set1_epi8('/');
         for (; i + 16 <= end; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e), _mm_cmpeq_epi8(v, o)),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, x), _mm_cmpeq_epi8(v, s))),
-                _mm_cmpeq_epi8(v, slash));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, e), _mm_cmpeq_epi8(v, o)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, x), _mm_cmpeq_epi8(v, s))),
+                             _mm_cmpeq_epi8(v, slash));
             if (const int mask = _mm_movemask_epi8(hit))
                 return i + std::countr_zero(static_cast<unsigned>(mask));
         }
@@ -338,7 +339,8 @@ public:
     // holds a name or keyword that starts something.
     bool Quiet() const
     {
-        return std::all_of(all.begin(), all.end(), [](const Reading &r) { return r.after == Reading::After::Nothing; });
+        return std::all_of(all.begin(), all.end(),
+                           [](const Reading &r) { return r.after == Reading::After::Nothing; });
     }
 
 private:

@@ -41,8 +41,8 @@ QByteArray Pdf(const std::vector<QByteArray> &objects)
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 }
 
 QByteArray Stream(const QByteArray &dictionary, const QByteArray &data)
@@ -59,7 +59,8 @@ std::vector<QByteArray> Page(const QByteArray &content, const QByteArray &resour
     std::vector<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 1400] /Resources " + resources + " /Contents 4 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 1400] /Resources " + resources +
+            " /Contents 4 0 R >>",
         Stream("", content),
     };
     objects.insert(objects.end(), extra.begin(), extra.end());
@@ -72,8 +73,9 @@ const Ink kLines = [](int x, int y) { return (x + y) % 23 < 4 || (x * 3 - y) % 4
 // A one-image page whose image stream holds `share` of the data given.
 QByteArray ImagePage(const QByteArray &imageDictionary, const QByteArray &data, double share)
 {
-    const QByteArray image = Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 " + imageDictionary,
-                                    data.left(static_cast<qsizetype>(data.size() * share)));
+    const QByteArray image =
+        Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 " + imageDictionary,
+               data.left(static_cast<qsizetype>(data.size() * share)));
     return Pdf(Page("q 200 0 0 1400 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>", {image}));
 }
 
@@ -221,7 +223,8 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
     const QByteArray font = "<< /Font << /F1 5 0 R >> >>";
     const auto fontOf = [](const QByteArray &descriptor) {
         return std::vector<QByteArray>{
-            "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFontAnywhere-Bold /FirstChar 32 /LastChar 126 "
+            "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFontAnywhere-Bold /FirstChar 32 /LastChar "
+            "126 "
             "/Widths 6 0 R /FontDescriptor 7 0 R /Encoding /WinAnsiEncoding >>",
             "[" + QByteArray(" 600").repeated(95) + " ]",
             "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere-Bold /Flags 32 /FontBBox [0 0 1000 1000] "
@@ -237,8 +240,7 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
         {"an odd font weight", Pdf(Page(text, font, fontOf(" /FontWeight 1234")))},
         {"an unknown operator", Pdf(Page(text + " 1 2 frobnicate", font, fontOf("")))},
         {"an operator with too few operands", Pdf(Page(text + " 5 l", font, fontOf("")))},
-        {"a page entry of the wrong type",
-         Pdf([&] {
+        {"a page entry of the wrong type", Pdf([&] {
              std::vector<QByteArray> objects = Page(text, font, fontOf(""));
              objects[2].replace("/Contents", "/Thumb 7 /Contents");
              return objects;
@@ -332,7 +334,8 @@ TEST(PdfDamage, AStartxrefThatLeadsToNoCrossReferenceSectionIsRefused)
         {"at the first object", pointingAt(blank.indexOf("1 0 obj")), ERROR_FILE_FORMAT},
         {"at the start of the file", pointingAt(0), ERROR_FILE_FORMAT},
         {"beyond the end", pointingAt(blank.size() + 100), ERROR_FILE_FORMAT},
-        {"at an object that is no cross-reference stream", [] {
+        {"at an object that is no cross-reference stream",
+         [] {
              QByteArray pdf = WithCrossReferenceStream(0);
              return pdf.replace("/Type /XRef", "/Type /XRaf");
          }(),
