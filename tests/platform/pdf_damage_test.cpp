@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -116,21 +117,25 @@ QByteArray Jbig2(const QByteArray &mmr)
     return segment(0, 48, page) + segment(1, 38, region + mmr);
 }
 
-// The open dialog's road: open, take page 1 and render all of it at 50 %.
-L_INT PaneRender(const QString &path)
+// The open dialog's road: open, take page 1 and render all of it at 50 %, twice on the same
+// document (as when the page is chosen again): the outcome of each render, a refused open
+// refusing both.
+std::vector<L_INT> PaneRenders(const QString &path)
 {
     TAcroPDDoc doc;
     if (!doc.Open(path))
-        return ERROR_FILE_FORMAT;
-    const std::unique_ptr<TAcroPDPage> page = doc.AcquirePage(0);
-    if (!page)
-        return ERROR_FILE_FORMAT;
-    BITMAPHANDLE b{};
-    const L_INT rc = page->RenderRect(100, 700, 50, &b);
-    if (BitmapAllocated(b))
-        L_FreeBitmap(&b);
-    return rc;
+        return {ERROR_FILE_FORMAT, ERROR_FILE_FORMAT};
+    std::vector<L_INT> outcomes;
+    for (int time = 0; time < 2; ++time) {
+        const std::unique_ptr<TAcroPDPage> page = doc.AcquirePage(0);
+        BITMAPHANDLE b{};
+        outcomes.push_back(page ? page->RenderRect(100, 700, 50, &b) : ERROR_FILE_FORMAT);
+        if (BitmapAllocated(b))
+            L_FreeBitmap(&b);
+    }
+    return outcomes;
 }
+const std::vector<L_INT> kRendered = {SUCCESS, SUCCESS}, kRefused = {ERROR_FILE_FORMAT, ERROR_FILE_FORMAT};
 
 // L_LoadBitmap of page 1 on the number of threads given; true when the page has ink.
 L_INT LoadOn(const QString &path, int threads, bool *inked = nullptr)
@@ -201,8 +206,8 @@ TEST_P(PdfDamageThreads, TheWholeFileLoadsAndTheDamagedOneIsRefused)
         EXPECT_TRUE(inked);
         EXPECT_EQ(LoadOn(damaged, threads), ERROR_FILE_FORMAT);
     }
-    EXPECT_EQ(PaneRender(whole), SUCCESS);
-    EXPECT_EQ(PaneRender(damaged), ERROR_FILE_FORMAT);
+    EXPECT_EQ(PaneRenders(whole), kRendered);
+    EXPECT_EQ(PaneRenders(damaged), kRefused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pdf, PdfDamageThreads, ::testing::ValuesIn(DamageCases()),
@@ -259,7 +264,7 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
         ASSERT_EQ(Load(path, 0, &b), SUCCESS);
         EXPECT_EQ(DifferingPixels(b, expected), 0);
         L_FreeBitmap(&b);
-        EXPECT_EQ(PaneRender(path), SUCCESS);
+        EXPECT_EQ(PaneRenders(path), kRendered);
     }
     L_FreeBitmap(&expected);
 }
@@ -348,7 +353,7 @@ TEST(PdfDamage, AStartxrefThatLeadsToNoCrossReferenceSectionIsRefused)
         FILEINFO info{};
         EXPECT_EQ(Info(path, &info), c.rc);
         EXPECT_EQ(LoadOn(path, 4), c.rc);
-        EXPECT_EQ(PaneRender(path) == SUCCESS, c.rc == SUCCESS);
+        EXPECT_EQ(PaneRenders(path), c.rc == SUCCESS ? kRendered : kRefused);
     }
 }
 
@@ -372,7 +377,7 @@ TEST(PdfDamage, ALargeFileWhoseStartxrefLeadsNowhereIsRefused)
     FILEINFO info{};
     EXPECT_EQ(Info(path, &info), ERROR_FILE_FORMAT);
     EXPECT_EQ(LoadOn(path, 4), ERROR_FILE_FORMAT);
-    EXPECT_EQ(PaneRender(path), ERROR_FILE_FORMAT);
+    EXPECT_EQ(PaneRenders(path), kRefused);
 }
 
 } // namespace
