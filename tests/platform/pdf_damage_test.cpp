@@ -4,8 +4,8 @@
 // missed only through its error callback; the layer hears it and refuses the page, on one
 // thread or several, in the load and in the open dialog's pane alike. What poppler says
 // about a file it draws as meant (a font it substitutes, an operator it does not know)
-// refuses nothing. A startxref that leads nowhere is refused before poppler would rebuild
-// the table from the whole file.
+// refuses nothing. A large file whose startxref leads nowhere is refused before poppler
+// would rebuild the table from the whole file.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 #include "platform/pdf_automation.h"
@@ -290,71 +290,6 @@ TEST(PdfDamage, ReportsAreToldApartByWhatTheySay)
     };
     for (const auto &c : cases)
         EXPECT_EQ(codec::IsPdfDamageReport(QString::fromLatin1(c.report)), c.damage) << c.report;
-}
-
-// A cross-reference stream in place of the table: object 5 lists objects 0 to 5 in binary.
-QByteArray WithCrossReferenceStream(qint64 startxrefShift)
-{
-    QByteArray pdf = codec::BlankPdf(72, 36);
-    pdf.truncate(pdf.indexOf("xref\n"));
-    const qsizetype table = pdf.size();
-    QByteArray entries;
-    const auto entry = [&](int type, qint64 offset, int generation) {
-        entries += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            entries += static_cast<char>((offset >> shift) & 0xFF);
-        entries += static_cast<char>(generation >> 8);
-        entries += static_cast<char>(generation & 0xFF);
-    };
-    entry(0, 0, 0xFFFF);
-    for (int n = 1; n <= 4; ++n)
-        entry(1, pdf.indexOf(QByteArray::number(n) + " 0 obj"), 0);
-    entry(1, table, 0);
-    pdf += "5 0 obj\n" + Stream("/Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R", entries) + "\nendobj\n";
-    return pdf + "startxref\n" + QByteArray::number(table + startxrefShift) + "\n%%EOF\n";
-}
-
-// Where the startxref at a file's end leads: to the table or stream, a few bytes off it (as
-// writers that miscount a line end leave it), or nowhere.
-TEST(PdfDamage, AStartxrefThatLeadsToNoCrossReferenceSectionIsRefused)
-{
-    QTemporaryDir dir;
-    const QByteArray blank = codec::BlankPdf(72, 36);
-    const QByteArray offset = blank.mid(blank.lastIndexOf("startxref") + 10).split('\n').first();
-    const auto pointingAt = [&](qint64 target) {
-        QByteArray pdf = blank;
-        return pdf.replace("startxref\n" + offset, "startxref\n" + QByteArray::number(target));
-    };
-    const qint64 table = offset.toLongLong();
-    const struct {
-        const char *name;
-        QByteArray pdf;
-        L_INT rc;
-    } cases[] = {
-        {"at the table", blank, SUCCESS},
-        {"three bytes before the table", pointingAt(table - 3), SUCCESS},
-        {"two bytes into the table's keyword", pointingAt(table + 2), SUCCESS},
-        {"at a cross-reference stream", WithCrossReferenceStream(0), SUCCESS},
-        {"at the line end before a cross-reference stream", WithCrossReferenceStream(-1), SUCCESS},
-        {"at the first object", pointingAt(blank.indexOf("1 0 obj")), ERROR_FILE_FORMAT},
-        {"at the start of the file", pointingAt(0), ERROR_FILE_FORMAT},
-        {"beyond the end", pointingAt(blank.size() + 100), ERROR_FILE_FORMAT},
-        {"at an object that is no cross-reference stream",
-         [] {
-             QByteArray pdf = WithCrossReferenceStream(0);
-             return pdf.replace("/Type /XRef", "/Type /XRaf");
-         }(),
-         ERROR_FILE_FORMAT},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = dir.filePath("startxref.pdf");
-        WriteBytes(path, c.pdf);
-        FILEINFO info{};
-        EXPECT_EQ(Info(path, &info), c.rc);
-        EXPECT_EQ(LoadOn(path, 4), c.rc);
-        EXPECT_EQ(PaneRenders(path), c.rc == SUCCESS ? kRendered : kRefused);
-    }
 }
 
 // A large file (sparse: its middle takes no disk) with a whole end whose startxref leads
