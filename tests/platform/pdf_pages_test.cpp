@@ -69,8 +69,8 @@ QByteArray WithCrossReferenceStream(qint64 startxrefShift)
     for (int n = 1; n <= 4; ++n)
         entry(1, pdf.indexOf(QByteArray::number(n) + " 0 obj"), 0);
     entry(1, table, 0);
-    pdf += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " + QByteArray::number(entries.size()) +
-           " >>\nstream\n" + entries + "\nendstream\nendobj\n";
+    pdf += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " +
+           QByteArray::number(entries.size()) + " >>\nstream\n" + entries + "\nendstream\nendobj\n";
     return pdf + "startxref\n" + QByteArray::number(table + startxrefShift) + "\n%%EOF\n";
 }
 
@@ -99,8 +99,8 @@ TEST(PdfPages, AFileThatDoesNotEndAsAWholeFileIsRefused)
         {"junk after the end", blank + QByteArray(600, '\0'), SUCCESS},
         {"end marker cut off", blank.chopped(6), ERROR_FILE_FORMAT},
         {"end marker cut in half", blank.chopped(3), ERROR_FILE_FORMAT},
-        {"no startxref before the end marker",
-         blank.left(blank.lastIndexOf("startxref")) + "%%EOF\n", ERROR_FILE_FORMAT},
+        {"no startxref before the end marker", blank.left(blank.lastIndexOf("startxref")) + "%%EOF\n",
+         ERROR_FILE_FORMAT},
         {"three bytes before the table", pointingAt(table - 3), SUCCESS},
         {"two bytes into the table's keyword", pointingAt(table + 2), SUCCESS},
         {"at a cross-reference stream", WithCrossReferenceStream(0), SUCCESS},
