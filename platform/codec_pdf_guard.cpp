@@ -407,17 +407,29 @@ bool IsWhite(char c)
 }
 
 // A JPEG's data ends in its end-of-image marker; what was cut short has lost it. Writers
-// leave at most a line end or a little padding after it.
+// leave a line end after it, some pad the data with zeros: what is white is read back over.
 bool EndsAsAWholeJpeg(QFile &f, qint64 dataStart, qint64 endstream)
 {
-    constexpr qint64 kPadding = 64;
-    const qint64 from = std::max(dataStart, endstream - kPadding);
-    if (!f.seek(from))
-        return false;
-    QByteArray tail = f.read(endstream - from);
-    while (!tail.isEmpty() && IsWhite(tail.back()))
-        tail.chop(1);
-    return tail.endsWith("\xFF\xD9");
+    constexpr qint64 kPiece = 4096;
+    for (qint64 end = endstream; end > dataStart;) {
+        const qint64 from = std::max(dataStart, end - kPiece);
+        if (!f.seek(from))
+            return false;
+        const QByteArray piece = f.read(end - from);
+        qsizetype n = piece.size();
+        while (n > 0 && IsWhite(piece[n - 1]))
+            --n;
+        if (n > 0) { // the last byte that is not white, and the one before it
+            char before = n >= 2 ? piece[n - 2] : '\0';
+            if (n == 1 && from > dataStart && f.seek(from - 1)) {
+                const QByteArray previous = f.read(1);
+                before = previous.isEmpty() ? '\0' : previous[0];
+            }
+            return before == '\xFF' && piece[n - 1] == '\xD9';
+        }
+        end = from;
+    }
+    return false;
 }
 
 // The end of a complete file: its startxref and %%EOF, perhaps with a little trailing junk

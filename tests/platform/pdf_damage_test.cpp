@@ -175,6 +175,9 @@ std::vector<DamageCase> DamageCases()
         {"CCITT G4 image", ImagePage(ccitt, g4, 1), ImagePage(ccitt, g4, 0.5)},
         {"Flate image", ImagePage(flate, deflated, 1), ImagePage(flate, deflated, 0.5)},
         {"DCT image", ImagePage(dct, Encoded(grey, "JPEG"), 1), ImagePage(dct, Encoded(grey, "JPEG"), 0.5)},
+        // Zeros after the end marker, as some writers pad: the cut is still seen.
+        {"DCT image padded after its end", ImagePage(dct, Encoded(grey, "JPEG") + QByteArray(5000, '\0'), 1),
+         ImagePage(dct, Encoded(grey, "JPEG").chopped(1) + QByteArray(5000, '\0'), 1)},
         {"JBIG2 image", ImagePage(jbig2, Jbig2(g4), 1), ImagePage(jbig2, Jbig2(g4), 0.5)},
         // The region's data cut, the segment's length saying so: the decoder runs dry.
         {"JBIG2 region of half its code", ImagePage(jbig2, Jbig2(g4), 1),
