@@ -32,15 +32,15 @@ constexpr qint64 kBandBytes = 8 * 1024 * 1024;
 L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Document> *doc,
                std::unique_ptr<Poppler::Page> *out, PageInfo *info)
 {
-    QuietPoppler();
+    const PdfReports reports;
     *doc = Poppler::Document::load(path);
-    if (!*doc || (*doc)->isLocked())
+    if (!*doc || (*doc)->isLocked() || reports.Damaged())
         return ERROR_FILE_FORMAT;
     info->totalPages = (*doc)->numPages();
     if (page < 1 || page > info->totalPages)
         return ERROR_PAGE_NOT_FOUND;
     *out = (*doc)->page(page - 1);
-    return *out ? SUCCESS : ERROR_FILE_FORMAT;
+    return *out && !reports.Damaged() ? SUCCESS : ERROR_FILE_FORMAT;
 }
 
 L_INT Measure(const Poppler::Page &page, const LOADFILEOPTION &options, PageInfo *info)
@@ -130,12 +130,15 @@ struct Bands {
     bool stop = false;
     Pass outcome = Pass::Done;
 
-    // Renders one band into b; false ends the pass with the outcome given.
+    // Renders one band into b; false ends the pass with the outcome given. A band during
+    // whose render poppler found the file damaged fails: what it drew lacks what it could
+    // not read.
     bool Render(Poppler::Page &page, int band, BITMAPHANDLE *b, Pass *failure)
     {
         const L_INT y = band * rows;
+        const PdfReports reports;
         const QImage image = RenderBand(page, info, y, std::min(rows, info.height - y));
-        if (image.isNull()) {
+        if (image.isNull() || reports.Damaged()) {
             *failure = Pass::Failed;
             return false;
         }
@@ -335,8 +338,6 @@ L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &opt
     return rc != SUCCESS ? rc : Measure(**out, options, info);
 }
 
-void IgnorePopplerMessage(const QString &, const QVariant &) {}
-
 } // namespace
 
 QByteArray BlankPdf(double width, double height)
@@ -360,12 +361,6 @@ QByteArray BlankPdf(double width, double height)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
-}
-
-void QuietPoppler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction(&IgnorePopplerMessage, QVariant()); });
 }
 
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info)

@@ -243,16 +243,38 @@ L_INT GifLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT QtImageInfo(const QString &path, L_INT format, PageInfo *info);
 L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageInfo *info);
 
-// Poppler reports what it finds wrong in a file on the standard error stream, line by line,
-// from any thread; the layer reports a file it cannot read through its own error codes, so
-// those messages are dropped. Call before poppler opens a document: it takes effect once,
-// before any worker can render.
+// Poppler reports what it finds wrong in a file through one process-wide callback, on the
+// thread that reads the file. The layer routes each report to the PdfReports that thread
+// holds (none: dropped), never to the standard error stream. Call before poppler opens a
+// document: it takes effect once, before any worker can render.
 void QuietPoppler();
+// True when a report of poppler's tells of damage: an object missing or not where the
+// cross-reference table says, or a stream whose data ends early or cannot be decoded. A
+// substituted font, an unknown operator and the like are not damage.
+bool IsPdfDamageReport(const QString &message);
+// Held on the stack around every open and render of a PDF: while it lives, what poppler says
+// on this thread reaches it. A watch made inside another passes damage on to it when it ends.
+class PdfReports
+{
+public:
+    PdfReports();
+    ~PdfReports();
+    PdfReports(const PdfReports &) = delete;
+    PdfReports &operator=(const PdfReports &) = delete;
+    bool Damaged() const { return fDamaged; }
+    void Damage() { fDamaged = true; }
+
+private:
+    PdfReports *fOuter;
+    bool fDamaged = false;
+};
 // ERROR_FILE_FORMAT when the PDF does not end as a complete file does (a startxref and
-// %%EOF near its end: poppler would rebuild a cut file and pad what is missing), or names an
-// object number (in a /Size, a cross-reference subsection, an /Index or an object header)
-// beyond the objects the file could hold, for which poppler would allocate its whole table;
-// else SUCCESS. Reads the whole file.
+// %%EOF near its end: poppler would rebuild a cut file and pad what is missing), when its
+// startxref does not lead to a cross-reference section (poppler would rebuild its table by
+// reading the whole file), when a JPEG image's data stops before its end marker, or when it
+// names an object number (in a /Size, a cross-reference subsection, an /Index or an object
+// header) beyond the objects the file could hold, for which poppler would allocate its whole
+// table; else SUCCESS. Reads the whole file.
 L_INT CheckPdfFile(const QString &path);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);

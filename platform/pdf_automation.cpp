@@ -34,8 +34,9 @@ L_INT TAcroPDPage::RenderRect(std::int64_t width, std::int64_t height, int zoomP
     const int band = std::max(1, std::min(h, (4 << 20) / std::max(1, w)));
     for (int y = 0; y < h; y += band) {
         const int bh = std::min(band, h - y);
+        const codec::PdfReports reports;
         QImage img = fPage->renderToImage(dpi, dpi, 0, y, w, bh);
-        if (img.isNull()) {
+        if (img.isNull() || reports.Damaged()) {
             L_FreeBitmap(&out);
             return ERROR_FILE_FORMAT;
         }
@@ -76,9 +77,9 @@ bool TAcroPDDoc::Open(const QString &fileName)
     Close();
     if (codec::CheckPdfFile(fileName) != SUCCESS)
         return false;
-    codec::QuietPoppler();
+    const codec::PdfReports reports;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
-    if (!doc || doc->isLocked())
+    if (!doc || doc->isLocked() || reports.Damaged())
         return false;
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -103,8 +104,9 @@ std::unique_ptr<TAcroPDPage> TAcroPDDoc::AcquirePage(int index) const
 {
     if (!fDoc || index < 0 || index >= fDoc->numPages())
         return nullptr;
+    const codec::PdfReports reports;
     std::unique_ptr<Poppler::Page> page = fDoc->page(index);
-    if (!page)
+    if (!page || reports.Damaged())
         return nullptr;
     return std::unique_ptr<TAcroPDPage>(new TAcroPDPage(std::move(page)));
 }

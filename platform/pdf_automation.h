@@ -28,7 +28,8 @@ public:
     // Renders the rectangle (0, 0, width, height), in pixels at zoomPercent, into bitmap as a
     // 24-bit top-left bitmap whose resolution is the render's. Frees nothing first: the
     // caller passes an empty record. Area beyond the page is white. Reports progress by band
-    // through the layer's status callback, which may abort the render.
+    // through the layer's status callback, which may abort the render. ERROR_FILE_FORMAT when
+    // poppler finds the file damaged while it draws (an object missing, image data cut short).
     L_INT RenderRect(std::int64_t width, std::int64_t height, int zoomPercent, BITMAPHANDLE *bitmap) const;
 
 private:
@@ -45,14 +46,16 @@ public:
     TAcroPDDoc(const TAcroPDDoc &) = delete;
     TAcroPDDoc &operator=(const TAcroPDDoc &) = delete;
 
-    // Opens a document, closing the open one first. False when it cannot be read or is locked.
+    // Opens a document, closing the open one first. False when it cannot be read, is locked or
+    // is found damaged (the layer's PDF check, or what poppler reports while it opens it).
     bool Open(const QString &fileName);
     // Closes the open document; False when none is open.
     bool Close();
     bool IsOpen() const { return fDoc != nullptr; }
     QString FileName() const { return fFileName; }
     int GetNumPages() const;
-    // A page by index counted from 0; null when there is no such page.
+    // A page by index counted from 0; null when there is no such page or poppler reports
+    // damage while it reads it.
     std::unique_ptr<TAcroPDPage> AcquirePage(int index) const;
 
 private:

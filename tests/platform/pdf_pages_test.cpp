@@ -50,13 +50,46 @@ TEST(PdfPages, APageTooLargeToHoldSaysSo)
     }
 }
 
+// A blank page whose cross-reference stream (object 5, listing objects 0 to 5 in binary)
+// stands in place of the table; its startxref shifted by the bytes given.
+QByteArray WithCrossReferenceStream(qint64 startxrefShift)
+{
+    QByteArray pdf = codec::BlankPdf(72, 36);
+    pdf.truncate(pdf.indexOf("xref\n"));
+    const qsizetype table = pdf.size();
+    QByteArray entries;
+    const auto entry = [&](int type, qint64 offset, int generation) {
+        entries += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            entries += static_cast<char>((offset >> shift) & 0xFF);
+        entries += static_cast<char>(generation >> 8);
+        entries += static_cast<char>(generation & 0xFF);
+    };
+    entry(0, 0, 0xFFFF);
+    for (int n = 1; n <= 4; ++n)
+        entry(1, pdf.indexOf(QByteArray::number(n) + " 0 obj"), 0);
+    entry(1, table, 0);
+    pdf += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " +
+           QByteArray::number(entries.size()) + " >>\nstream\n" + entries + "\nendstream\nendobj\n";
+    return pdf + "startxref\n" + QByteArray::number(table + startxrefShift) + "\n%%EOF\n";
+}
+
 // A PDF keeps its cross-reference table and trailer at its end: a file that lost its last
-// bytes did not arrive whole, even where poppler could rebuild it and draw its page.
+// bytes did not arrive whole, even where poppler could rebuild it and draw its page. Its
+// startxref leads to the table or stream, or a few bytes off it (as writers that miscount a
+// line end leave it); where it leads nowhere, poppler would rebuild the table by reading the
+// whole file.
 TEST(PdfPages, AFileThatDoesNotEndAsAWholeFileIsRefused)
 {
     QTemporaryDir dir;
     const QByteArray blank = codec::BlankPdf(72, 36);
     ASSERT_TRUE(blank.endsWith("%%EOF\n"));
+    const QByteArray offset = blank.mid(blank.lastIndexOf("startxref") + 10).split('\n').first();
+    const auto pointingAt = [&](qint64 target) {
+        QByteArray pdf = blank;
+        return pdf.replace("startxref\n" + offset, "startxref\n" + QByteArray::number(target));
+    };
+    const qint64 table = offset.toLongLong();
     const struct {
         const char *name;
         QByteArray bytes;
@@ -66,8 +99,21 @@ TEST(PdfPages, AFileThatDoesNotEndAsAWholeFileIsRefused)
         {"junk after the end", blank + QByteArray(600, '\0'), SUCCESS},
         {"end marker cut off", blank.chopped(6), ERROR_FILE_FORMAT},
         {"end marker cut in half", blank.chopped(3), ERROR_FILE_FORMAT},
-        {"no startxref before the end marker",
-         blank.left(blank.lastIndexOf("startxref")) + "%%EOF\n", ERROR_FILE_FORMAT},
+        {"no startxref before the end marker", blank.left(blank.lastIndexOf("startxref")) + "%%EOF\n",
+         ERROR_FILE_FORMAT},
+        {"three bytes before the table", pointingAt(table - 3), SUCCESS},
+        {"two bytes into the table's keyword", pointingAt(table + 2), SUCCESS},
+        {"at a cross-reference stream", WithCrossReferenceStream(0), SUCCESS},
+        {"at the line end before a cross-reference stream", WithCrossReferenceStream(-1), SUCCESS},
+        {"at the first object", pointingAt(blank.indexOf("1 0 obj")), ERROR_FILE_FORMAT},
+        {"at the start of the file", pointingAt(0), ERROR_FILE_FORMAT},
+        {"beyond the end", pointingAt(blank.size() + 100), ERROR_FILE_FORMAT},
+        {"at an object that is no cross-reference stream",
+         [] {
+             QByteArray pdf = WithCrossReferenceStream(0);
+             return pdf.replace("/Type /XRef", "/Type /XRaf");
+         }(),
+         ERROR_FILE_FORMAT},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +124,8 @@ TEST(PdfPages, AFileThatDoesNotEndAsAWholeFileIsRefused)
         BITMAPHANDLE b{};
         EXPECT_EQ(Load(path, 0, &b), c.rc);
         L_FreeBitmap(&b);
+        TAcroPDDoc doc;
+        EXPECT_EQ(doc.Open(path), c.rc == SUCCESS);
     }
 }
 
@@ -105,8 +153,25 @@ TEST(PdfPages, ObjectNumbersBeyondWhatTheFileHoldsAreRefused)
         {"cross-reference stream index",
          with("%%EOF", "%%EOF\n5 0 obj\n<< /Type /XRef /Index [0 5 20000000 1] /W [1 2 1] >>\nendobj\n"),
          ERROR_FILE_FORMAT},
+        // Read as poppler's lexer reads them: a sign, a comment before the number or inside
+        // the table, a number run into the next token, a per cent sign inside a string.
+        {"signed trailer size", with("/Size 5", "/Size +20300006"), ERROR_FILE_FORMAT},
+        {"signed subsection count", with("xref\n0 5\n", "xref\n0 +20300006\n"), ERROR_FILE_FORMAT},
+        {"comment between /Size and its number", with("/Size 5", "/Size % objects\n20300006"),
+         ERROR_FILE_FORMAT},
+        {"comments inside the table", with("xref\n0 5\n", "xref % table\n0 % first\r+20300006\n"),
+         ERROR_FILE_FORMAT},
+        {"comment inside an index",
+         with("%%EOF",
+              "%%EOF\n5 0 obj\n<< /Type /XRef /Index [0 5 % more\n20000000 1] /W [1 2 1] >>\nendobj\n"),
+         ERROR_FILE_FORMAT},
+        {"number run into the next token", with("/Size 5", "/Size 20300006R"), ERROR_FILE_FORMAT},
+        {"per cent sign in a string before the size", with("/Size 5", "/T (100%) /Size %\n20300006"),
+         ERROR_FILE_FORMAT},
         // Numbers a small file may name: read as before.
-        {"object number within the allowance", with("4 0 obj", "60000 0 obj"), SUCCESS},
+        {"object number within the allowance", with("%%EOF", "%%EOF\n60000 0 obj\n<< >>\nendobj\n"), SUCCESS},
+        {"comments inside a whole table", with("xref\n0 5\n", "xref % table\n0 % first\n5\n"), SUCCESS},
+        {"signed numbers that fit", with("/Size 5", "/Size +5"), SUCCESS},
         {"sampled function sizes", with("/Resources << >>", "/Resources << /X << /Size [20000000 3] >> >>"),
          SUCCESS},
     };

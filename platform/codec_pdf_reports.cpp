@@ -1,0 +1,97 @@
+// What poppler says about a PDF while it is read. Poppler hands every report to one
+// process-wide callback, without the category the library gave it, on the thread that was
+// reading; the callback passes it to the watch that thread holds, if any. Damage is told from
+// the harmless by what a report says: a missing or misplaced object, a cross-reference table
+// that does not match the file, or a stream whose data its decoder cannot finish. A font
+// poppler has to substitute, an operator it does not know or a dictionary entry of an odd
+// type leave the page drawn as its maker meant and are no reason to refuse it.
+#include "platform/imaging_codec.h"
+
+#include <QVariant>
+
+#include <poppler-qt6.h>
+
+#include <mutex>
+
+namespace tessary::codec {
+
+namespace {
+
+thread_local PdfReports *tCurrent = nullptr;
+
+// Words of poppler's reports that name damage. Each names a part of the file poppler could
+// not read as written: the page then lacks what that part held.
+constexpr const char *kDamage[] = {
+    // Objects and the table that finds them: a missing object reads as nothing, and a table
+    // that points elsewhere sends poppler into a rebuild from what it finds in the file.
+    "not found but needed",
+    "Invalid XRef entry",
+    "Failed to parse XRef entry",
+    "XRef entry [",
+    "Couldn't read xref table",
+    "Couldn't find trailer dictionary",
+    "Invalid object stream",
+    "objects in an object stream",
+    "Compressed object offset out of xref bounds",
+    "Circular XRef",
+    "Infinite loop in xref table",
+    "inside xref table",
+    // Stream data that ends early or that its decoder rejects.
+    "Unexpected end of file",
+    "Unexpected EOF",
+    "End of file in inline image",
+    "in flate stream",
+    "CCITTFax",
+    "LZW stream",
+    "JBIG2",
+    // JBIG2 reports that do not name it: a segment shorter or longer than it says, a symbol
+    // or pattern that cannot be drawn.
+    "segment handler read too many bytes",
+    "extraneous byte",
+    "NULL bitmap in read",
+    "with null bitmap",
+    "collBitmap was null",
+    "reports syntax error",
+    "Invalid symbol bitmap height",
+    "Bad pattern bitmap",
+    "in ASCIIHex stream",
+    "start of jpeg data",
+    "opening JPX Stream.",
+};
+
+void Route(const QString &message, const QVariant &)
+{
+    if (tCurrent && IsPdfDamageReport(message))
+        tCurrent->Damage();
+}
+
+} // namespace
+
+bool IsPdfDamageReport(const QString &message)
+{
+    for (const char *words : kDamage)
+        if (message.contains(QLatin1StringView(words)))
+            return true;
+    return false;
+}
+
+void QuietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(&Route, QVariant()); });
+}
+
+PdfReports::PdfReports() : fOuter(tCurrent)
+{
+    QuietPoppler();
+    tCurrent = this;
+}
+
+PdfReports::~PdfReports()
+{
+    tCurrent = fOuter;
+    if (fOuter && fDamaged)
+        fOuter->Damage();
+}
+
+} // namespace tessary::codec

@@ -1,0 +1,321 @@
+// PDF files whose structure is whole (cross-reference table, trailer and end marker where
+// they belong) but whose data is damaged: a page whose content object is gone, an image
+// stream that holds half its data. Poppler draws what it can of them and says what it
+// missed only through its error callback; the layer hears it and refuses the page, on one
+// thread or several, in the load and in the open dialog's pane alike. What poppler says
+// about a file it draws as meant (a font it substitutes, an operator it does not know)
+// refuses nothing. A large file whose startxref leads nowhere is refused before poppler
+// would rebuild the table from the whole file.
+#include "file_fixtures.h"
+#include "platform/imaging_codec.h"
+#include "platform/pdf_automation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+// A PDF of the objects given (numbered from 1; an empty one is left out of the file but
+// keeps its entry), with its cross-reference table, trailer and end marker.
+QByteArray Pdf(const std::vector<QByteArray> &objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        if (!objects[i].isEmpty())
+            pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+QByteArray Stream(const QByteArray &dictionary, const QByteArray &data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+// A page 200 points wide and 1400 high (two bands at 200 dpi) with the content and
+// resources given, followed by the extra objects (numbered from 5).
+std::vector<QByteArray> Page(const QByteArray &content, const QByteArray &resources = "<< >>",
+                             const std::vector<QByteArray> &extra = {})
+{
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 1400] /Resources " + resources +
+            " /Contents 4 0 R >>",
+        Stream("", content),
+    };
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    return objects;
+}
+
+constexpr int kSide = 400; // image pixels
+const Ink kLines = [](int x, int y) { return (x + y) % 23 < 4 || (x * 3 - y) % 41 < 5; };
+
+// A one-image page whose image stream holds `share` of the data given.
+QByteArray ImagePage(const QByteArray &imageDictionary, const QByteArray &data, double share)
+{
+    const QByteArray image =
+        Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 " + imageDictionary,
+               data.left(static_cast<qsizetype>(data.size() * share)));
+    return Pdf(Page("q 200 0 0 1400 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>", {image}));
+}
+
+QImage GreyLines()
+{
+    QImage grey(kSide, kSide, QImage::Format_Grayscale8);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            grey.scanLine(y)[x] = kLines(x, y) ? 0 : 255;
+    return grey;
+}
+
+// The page's bitmap as a JBIG2 stream embedded in a PDF: a page information segment and an
+// immediate generic region coded as MMR (the same code as CCITT G4).
+QByteArray Jbig2(const QByteArray &mmr)
+{
+    const auto be32 = [](QByteArray &out, quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    const auto segment = [&](quint32 number, char type, const QByteArray &data) {
+        QByteArray s;
+        be32(s, number);
+        s += type;
+        s += '\0'; // refers to no segment
+        s += '\1'; // page 1
+        be32(s, static_cast<quint32>(data.size()));
+        return s + data;
+    };
+    QByteArray page, region;
+    for (quint32 v : {kSide, kSide, 0, 0})
+        be32(page, v);
+    page += QByteArray(3, '\0'); // flags and striping
+    for (quint32 v : {kSide, kSide, 0, 0})
+        be32(region, v);
+    region += '\0'; // combination operator
+    region += '\1'; // MMR
+    return segment(0, 48, page) + segment(1, 38, region + mmr);
+}
+
+// The open dialog's road: open, take page 1 and render all of it at 50 %, twice on the same
+// document (as when the page is chosen again): the outcome of each render, a refused open
+// refusing both.
+std::vector<L_INT> PaneRenders(const QString &path)
+{
+    TAcroPDDoc doc;
+    if (!doc.Open(path))
+        return {ERROR_FILE_FORMAT, ERROR_FILE_FORMAT};
+    std::vector<L_INT> outcomes;
+    for (int time = 0; time < 2; ++time) {
+        const std::unique_ptr<TAcroPDPage> page = doc.AcquirePage(0);
+        BITMAPHANDLE b{};
+        outcomes.push_back(page ? page->RenderRect(100, 700, 50, &b) : ERROR_FILE_FORMAT);
+        if (BitmapAllocated(b))
+            L_FreeBitmap(&b);
+    }
+    return outcomes;
+}
+const std::vector<L_INT> kRendered = {SUCCESS, SUCCESS}, kRefused = {ERROR_FILE_FORMAT, ERROR_FILE_FORMAT};
+
+// L_LoadBitmap of page 1 on the number of threads given; true when the page has ink.
+L_INT LoadOn(const QString &path, int threads, bool *inked = nullptr)
+{
+    const L_INT previous = L_SetWorkerThreads(threads);
+    BITMAPHANDLE b{};
+    const L_INT rc = Load(path, 0, &b);
+    L_SetWorkerThreads(previous);
+    if (inked)
+        *inked = false;
+    if (rc == SUCCESS) {
+        for (int y = 0; inked && y < b.Height; y += 7)
+            for (int x = 0; x < b.Width && !*inked; ++x)
+                *inked = (RgbAt(b, x, y) & 0xFF) < 128;
+        L_FreeBitmap(&b);
+    }
+    return rc;
+}
+
+struct DamageCase {
+    const char *name;
+    QByteArray whole, damaged;
+};
+
+std::vector<DamageCase> DamageCases()
+{
+    const QImage grey = GreyLines();
+    const QByteArray raw(reinterpret_cast<const char *>(grey.constBits()), grey.sizeInBytes());
+    const QByteArray g4 = G4Body(kSide, kSide, kLines);
+    const QByteArray ccitt = "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "
+                             "/DecodeParms << /K -1 /Columns 400 /Rows 400 >>";
+    const QByteArray flate = "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode";
+    const QByteArray dct = "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode";
+    const QByteArray jbig2 = "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode";
+    const QByteArray deflated = qCompress(raw).mid(4); // past Qt's length prefix: a zlib stream
+    std::vector<DamageCase> cases = {
+        {"CCITT G4 image", ImagePage(ccitt, g4, 1), ImagePage(ccitt, g4, 0.5)},
+        {"Flate image", ImagePage(flate, deflated, 1), ImagePage(flate, deflated, 0.5)},
+        {"DCT image", ImagePage(dct, Encoded(grey, "JPEG"), 1), ImagePage(dct, Encoded(grey, "JPEG"), 0.5)},
+        // Zeros after the end marker, as some writers pad: the cut is still seen.
+        {"DCT image padded after its end", ImagePage(dct, Encoded(grey, "JPEG") + QByteArray(5000, '\0'), 1),
+         ImagePage(dct, Encoded(grey, "JPEG").chopped(1) + QByteArray(5000, '\0'), 1)},
+        {"JBIG2 image", ImagePage(jbig2, Jbig2(g4), 1), ImagePage(jbig2, Jbig2(g4), 0.5)},
+        // The region's data cut, the segment's length saying so: the decoder runs dry.
+        {"JBIG2 region of half its code", ImagePage(jbig2, Jbig2(g4), 1),
+         ImagePage(jbig2, Jbig2(g4.left(g4.size() / 2)), 1)},
+    };
+    // The content object's bytes blanked out: the table still points at where it was.
+    const QByteArray drawn = Pdf(Page("4 w 0 0 m 200 1400 l S"));
+    QByteArray gone = drawn;
+    const qsizetype from = gone.indexOf("4 0 obj"), to = gone.indexOf("endobj", from) + 6;
+    gone.replace(from, to - from, QByteArray(to - from, ' '));
+    cases.push_back({"page content object missing", drawn, gone});
+    return cases;
+}
+
+class PdfDamageThreads : public ::testing::TestWithParam<DamageCase>
+{
+};
+
+TEST_P(PdfDamageThreads, TheWholeFileLoadsAndTheDamagedOneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.pdf"), damaged = dir.filePath("damaged.pdf");
+    WriteBytes(whole, GetParam().whole);
+    WriteBytes(damaged, GetParam().damaged);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        bool inked = false;
+        EXPECT_EQ(LoadOn(whole, threads, &inked), SUCCESS);
+        EXPECT_TRUE(inked);
+        EXPECT_EQ(LoadOn(damaged, threads), ERROR_FILE_FORMAT);
+    }
+    EXPECT_EQ(PaneRenders(whole), kRendered);
+    EXPECT_EQ(PaneRenders(damaged), kRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pdf, PdfDamageThreads, ::testing::ValuesIn(DamageCases()),
+                         [](const ::testing::TestParamInfo<DamageCase> &param) {
+                             std::string name;
+                             for (const char *c = param.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+// Reports about a page poppler draws as its maker meant: each page loads, pixel for pixel
+// as the same page without the report's cause.
+TEST(PdfDamage, HarmlessReportsRefuseNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray text = "BT /F1 24 Tf 20 100 Td (SECTION A-A) Tj ET 2 w 0 0 m 200 1400 l S";
+    const QByteArray font = "<< /Font << /F1 5 0 R >> >>";
+    const auto fontOf = [](const QByteArray &descriptor) {
+        return std::vector<QByteArray>{
+            "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFontAnywhere-Bold /FirstChar 32 /LastChar "
+            "126 "
+            "/Widths 6 0 R /FontDescriptor 7 0 R /Encoding /WinAnsiEncoding >>",
+            "[" + QByteArray(" 600").repeated(95) + " ]",
+            "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere-Bold /Flags 32 /FontBBox [0 0 1000 1000] "
+            "/ItalicAngle 0 /Ascent 900 /Descent -100 /CapHeight 700 /StemV 80" +
+                descriptor + " >>"};
+    };
+    const QByteArray drawn = Pdf(Page(text, font, fontOf("")));
+    const struct {
+        const char *name;
+        QByteArray pdf;
+    } cases[] = {
+        {"a font that is neither embedded nor installed", drawn},
+        {"an odd font weight", Pdf(Page(text, font, fontOf(" /FontWeight 1234")))},
+        {"an unknown operator", Pdf(Page(text + " 1 2 frobnicate", font, fontOf("")))},
+        {"an operator with too few operands", Pdf(Page(text + " 5 l", font, fontOf("")))},
+        {"a page entry of the wrong type", Pdf([&] {
+             std::vector<QByteArray> objects = Page(text, font, fontOf(""));
+             objects[2].replace("/Contents", "/Thumb 7 /Contents");
+             return objects;
+         }())},
+    };
+    const QString reference = dir.filePath("reference.pdf");
+    WriteBytes(reference, drawn);
+    BITMAPHANDLE expected{};
+    ASSERT_EQ(Load(reference, 0, &expected), SUCCESS);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("harmless.pdf");
+        WriteBytes(path, c.pdf);
+        BITMAPHANDLE b{};
+        ASSERT_EQ(LoadOn(path, 4), SUCCESS);
+        ASSERT_EQ(Load(path, 0, &b), SUCCESS);
+        EXPECT_EQ(DifferingPixels(b, expected), 0);
+        L_FreeBitmap(&b);
+        EXPECT_EQ(PaneRenders(path), kRendered);
+    }
+    L_FreeBitmap(&expected);
+}
+
+// What poppler says, as its callback hands it over, told apart by what it says.
+TEST(PdfDamage, ReportsAreToldApartByWhatTheySay)
+{
+    const struct {
+        const char *report;
+        bool damage;
+    } cases[] = {
+        {"Error: xref num 4 not found but needed, try to reconstruct\n", true},
+        {"Error: Invalid XRef entry 8", true},
+        {"Error (4488): Bad two dim code (-001) in CCITTFax stream", true},
+        {"Error (3920): Unexpected end of file in flate stream", true},
+        {"Error (4482): Bad two dim code in JBIG2 MMR stream", true},
+        {"Error (4480): Previous segment handler read too many bytes", true},
+        {"Error: Unknown operator 'frobnicate'", false},
+        {"Error: Invalid Font Weight", false},
+        {"Error (269): Too few (1) args to 'l' operator", false},
+        {"Error: Page thumb object (page 1) is wrong type (integer)", false},
+        {"Error: Couldn't find a font for 'Helvetica-Bold'", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(codec::IsPdfDamageReport(QString::fromLatin1(c.report)), c.damage) << c.report;
+}
+
+// A large file (sparse: its middle takes no disk) with a whole end whose startxref leads
+// into the middle: refused from its ends, without the whole file being read.
+TEST(PdfDamage, ALargeFileWhoseStartxrefLeadsNowhereIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.pdf");
+    const QByteArray blank = codec::BlankPdf(72, 36);
+    constexpr qint64 kSize = 300LL * 1024 * 1024;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(blank.left(blank.indexOf("startxref")));
+        const QByteArray end = "startxref\n" + QByteArray::number(kSize / 2) + "\n%%EOF\n";
+        ASSERT_TRUE(f.seek(kSize - end.size()));
+        f.write(end);
+    }
+    ASSERT_EQ(QFileInfo(path).size(), kSize);
+    FILEINFO info{};
+    EXPECT_EQ(Info(path, &info), ERROR_FILE_FORMAT);
+    EXPECT_EQ(LoadOn(path, 4), ERROR_FILE_FORMAT);
+    EXPECT_EQ(PaneRenders(path), kRefused);
+}
+
+} // namespace
