@@ -28,6 +28,8 @@ double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {}, bo
     QPainter p(&img);
     const int layout = CadDefaultLayout(D);
     const TCadDrawResult r = RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect()), TCadDrawLimits{});
+    if (Report && !r.Whole)
+        std::printf("warning: %s\n", qPrintable(CadCutShortNote()));
     if (Report)
         std::printf("picture=%s work=%llu of %llu\n", r.Whole ? "whole" : "cut-short",
                     static_cast<unsigned long long>(r.Work), static_cast<unsigned long long>(kCadDrawBudget));

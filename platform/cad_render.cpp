@@ -146,7 +146,6 @@ public:
         place.rotate(T.AngleDeg);
         place.scale(T.WidthFactor * k, -k);
         const QTransform toScreen = place * full;
-        const double pxPerFontUnit = heightPx / font.Cap;
         QTransform painterBase;
         if (letters) {
             Flush();
@@ -164,14 +163,12 @@ public:
             const double w = letters ? CadTextAdvance(line) * font.Cap : font.Advance * double(line.size());
             const double x = CadLineStart(T.HAlign, w);
             const double y = dy + double(i) * lineStep;
-            // Letters cost by the area they cover (with their ascent and descent), a line that
-            // stands in for them as a line.
-            const double widthPx = w * pxPerFontUnit * std::max(std::fabs(T.WidthFactor), 1e-3);
-            const double work =
-                letters ? double(line.size()) +
-                              std::min(widthPx * heightPx * 1.5, fClip.width() * fClip.height()) /
-                                  kLetterPixelsPerUnit
-                        : 1 + std::min(widthPx, std::hypot(fClip.width(), fClip.height())) / kLinePixelsPerUnit;
+            // Letters cost by the area of the picture they cover (with their ascent and
+            // descent), a line that stands in for them as a line.
+            const QRectF shown =
+                toScreen.mapRect(QRectF(x, y - 1.2 * font.Cap, w, 1.5 * font.Cap)).intersected(fClip);
+            const double work = letters ? double(line.size()) + shown.width() * shown.height() / kLetterPixelsPerUnit
+                                        : 1 + std::hypot(shown.width(), shown.height()) / kLinePixelsPerUnit;
             if (!Spend(work))
                 break;
             if (letters) {

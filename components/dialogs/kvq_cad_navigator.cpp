@@ -186,7 +186,13 @@ void TKVQCadNavigator::paintEvent(QPaintEvent *)
     if (fPictureKey != key)
         MakePicture(key);
     if (fPictureKey != key) {
-        p.fillRect(rect(), Qt::white); // the picture is on its way
+        // The picture is on its way; the last one of the drawing, made for another size,
+        // stands in for it centred.
+        p.fillRect(rect(), Qt::white);
+        if (fPictureKey && fPictureKey->Drawing == key.Drawing && fPictureKey->Layout == key.Layout &&
+            fPictureKey->Rotation == key.Rotation)
+            p.drawImage(QPoint((width() - fPictureKey->Size.width()) / 2, (height() - fPictureKey->Size.height()) / 2),
+                        fPicture);
         return;
     }
     p.drawImage(0, 0, fPicture);
