@@ -27,7 +27,8 @@ double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {}, bo
     img.fill(Qt::white);
     QPainter p(&img);
     const int layout = CadDefaultLayout(D);
-    const TCadDrawResult r = RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect()), TCadDrawLimits{});
+    const TCadDrawResult r =
+        RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect()), TCadDrawLimits{});
     if (Report && !r.Whole)
         std::printf("warning: %s\n", qPrintable(CadCutShortNote()));
     if (Report)

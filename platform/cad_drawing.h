@@ -275,8 +275,8 @@ struct TCadDrawResult {
     bool Cancelled = false;
     std::uint64_t Work = 0;
 };
-TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View,
-                               const TCadDrawLimits &Limits);
+TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter,
+                               const TCadView &View, const TCadDrawLimits &Limits);
 
 // The note below a picture that its budget or time limit stopped, as a file that ends early
 // has its own.

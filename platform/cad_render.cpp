@@ -167,8 +167,9 @@ public:
             // descent), a line that stands in for them as a line.
             const QRectF shown =
                 toScreen.mapRect(QRectF(x, y - 1.2 * font.Cap, w, 1.5 * font.Cap)).intersected(fClip);
-            const double work = letters ? double(line.size()) + shown.width() * shown.height() / kLetterPixelsPerUnit
-                                        : 1 + std::hypot(shown.width(), shown.height()) / kLinePixelsPerUnit;
+            const double work =
+                letters ? double(line.size()) + shown.width() * shown.height() / kLetterPixelsPerUnit
+                        : 1 + std::hypot(shown.width(), shown.height()) / kLinePixelsPerUnit;
             if (!Spend(work))
                 break;
             if (letters) {
@@ -411,8 +412,8 @@ TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Targe
     return v;
 }
 
-TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View,
-                               const TCadDrawLimits &Limits)
+TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter,
+                               const TCadView &View, const TCadDrawLimits &Limits)
 {
     Painter.save();
     // Smoothing costs more than it shows when the lines are many.
@@ -433,7 +434,8 @@ bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, 
 
 QString CadCutShortNote()
 {
-    return QStringLiteral("The drawing is too large to show whole: the preview shows what was drawn in time.");
+    return QStringLiteral(
+        "The drawing is too large to show whole: the preview shows what was drawn in time.");
 }
 
 } // namespace tessary

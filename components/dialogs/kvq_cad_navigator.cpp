@@ -191,7 +191,8 @@ void TKVQCadNavigator::paintEvent(QPaintEvent *)
         p.fillRect(rect(), Qt::white);
         if (fPictureKey && fPictureKey->Drawing == key.Drawing && fPictureKey->Layout == key.Layout &&
             fPictureKey->Rotation == key.Rotation)
-            p.drawImage(QPoint((width() - fPictureKey->Size.width()) / 2, (height() - fPictureKey->Size.height()) / 2),
+            p.drawImage(QPoint((width() - fPictureKey->Size.width()) / 2,
+                               (height() - fPictureKey->Size.height()) / 2),
                         fPicture);
         return;
     }

@@ -117,9 +117,10 @@ inline std::vector<THostileDrawing> HostileDrawings()
     const int depth = 18;
     for (int l = 0; l < depth; ++l) {
         const double step = double(1 << (depth - 1 - l));
-        levels += Block("L" + N(l), l + 1 == depth ? Line(0, 0, 1 << depth, 1 << depth)
-                                                   : Insert("L" + N(l + 1)) +
-                                                         Insert("L" + N(l + 1), l % 2 ? step : 0, l % 2 ? 0 : step));
+        levels += Block("L" + N(l), l + 1 == depth
+                                        ? Line(0, 0, 1 << depth, 1 << depth)
+                                        : Insert("L" + N(l + 1)) +
+                                              Insert("L" + N(l + 1), l % 2 ? step : 0, l % 2 ? 0 : step));
     }
     QByteArray labels = "IN;SP1;SI5,7.5;";
     for (int i = 0; i < 100'000; ++i)
@@ -130,7 +131,8 @@ inline std::vector<THostileDrawing> HostileDrawings()
         fills += "FT4,10,45;PA0,0;RA10000,7000;";
     return {
         {"a large W arrayed 317 x 317 times",
-         Dxf(Block("B", "0\nTEXT\n8\n0\n1\nW\n40\n10\n"), Insert("B", 0, 0, "70\n317\n71\n317\n44\n.1\n45\n.1\n")),
+         Dxf(Block("B", "0\nTEXT\n8\n0\n1\nW\n40\n10\n"),
+             Insert("B", 0, 0, "70\n317\n71\n317\n44\n.1\n45\n.1\n")),
          true},
         {"a long line arrayed 2500 x 2500 times",
          Dxf(Block("B", Line(0, 0, 99, 99)), Insert("B", 0, 0, "70\n2500\n71\n2500\n44\n.01\n45\n.01\n")),

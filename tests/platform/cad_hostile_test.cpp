@@ -165,12 +165,10 @@ TEST(CadHostile, WorkFollowsThePixelsCovered)
     // The same thing drawn twice as large in a fixed frame: a line costs twice as much, a
     // letter and a fill four times.
     const QByteArray heavy = "8\n0\n370\n100\n";
-    auto text = [](double Height) {
-        return "0\nTEXT\n8\n0\n10\n10\n20\n10\n40\n" + N(Height) + "\n1\nW\n";
-    };
+    auto text = [](double Height) { return "0\nTEXT\n8\n0\n10\n10\n20\n10\n40\n" + N(Height) + "\n1\nW\n"; };
     auto solid = [](double Size) {
-        return "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n" + N(Size) + "\n21\n0\n12\n0\n22\n" + N(Size) +
-               "\n13\n" + N(Size) + "\n23\n" + N(Size) + "\n";
+        return "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n" + N(Size) + "\n21\n0\n12\n0\n22\n" + N(Size) + "\n13\n" +
+               N(Size) + "\n23\n" + N(Size) + "\n";
     };
     struct Case {
         const char *what;
@@ -193,7 +191,8 @@ TEST(CadHostile, WorkFollowsThePixelsCovered)
         EXPECT_NEAR(b / a, c.ratio, c.ratio * 0.15) << c.what << ": " << a << " then " << b;
     }
     // A heavy line of four pixels costs four times a thin one.
-    const double thin = double(DrawByBudget(ReadDrawing(Dxf({}, Frame() + Line(10, 50, 50, 50))), img).Work - frame);
+    const double thin =
+        double(DrawByBudget(ReadDrawing(Dxf({}, Frame() + Line(10, 50, 50, 50))), img).Work - frame);
     const double thick =
         double(DrawByBudget(ReadDrawing(Dxf({}, Frame() + Line(10, 50, 50, 50, heavy))), img).Work - frame);
     EXPECT_NEAR(thick / thin, 4, 0.4);

@@ -403,9 +403,10 @@ TEST(CadNavigatorThreads, APictureCutShortSaysSo)
     for (int i = 0; i < 1000; ++i)
         lines += test::Line(i % 10, i / 10, i % 10 + 5, i / 10 + 3);
     std::vector<test::THostileDrawing> files = test::HostileDrawings();
-    files.push_back({"a thousand lines arrayed 95 x 95 times",
-                     test::Dxf(test::Block("B", lines), test::Insert("B", 0, 0, "70\n95\n71\n95\n44\n110\n45\n20\n")),
-                     true});
+    files.push_back(
+        {"a thousand lines arrayed 95 x 95 times",
+         test::Dxf(test::Block("B", lines), test::Insert("B", 0, 0, "70\n95\n71\n95\n44\n110\n45\n20\n")),
+         true});
     TKVQCadNavigator nav;
     nav.resize(400, 300);
     QImage img(nav.size(), QImage::Format_RGB32);
