@@ -94,19 +94,20 @@ public:
         double width = CadWeightPixels(R.Weight);
         if (Path.Width > 0)
             width = std::max(width, Path.Width * LengthFactor(full));
-        if (fPoints.size() == 1 || (box.width() < 1 && box.height() < 1)) {
-            Dot(color.rgb(), width, box.center());
-            return;
-        }
         // A line costs by the pixels it covers: a few long lines take as long as countless
         // short ones.
         double length = 0;
         const double longest = std::hypot(fClip.width(), fClip.height());
         for (std::size_t k = 1; k < fPoints.size(); ++k)
-            length += std::min(QLineF(fPoints[k - 1], fPoints[k]).length(), longest);
+            if (const double d = QLineF(fPoints[k - 1], fPoints[k]).length(); d > 0)
+                length += std::min(d, longest);
         const double lineWork = length * std::max(width, 1.0) / kLinePixelsPerUnit;
         if (!Spend(lineWork))
             return;
+        if (fPoints.size() == 1 || (box.width() < 1 && box.height() < 1)) {
+            Dot(color.rgb(), width, box.center());
+            return;
+        }
         if (const QList<qreal> dashes = Dashes(R, full, width); !dashes.isEmpty()) {
             // A dashed line keeps its pattern running along the whole polyline.
             Flush();
@@ -266,6 +267,8 @@ private:
     {
         if (fStopped)
             return false;
+        if (std::isnan(Work))
+            Work = 0; // what cannot be placed is not drawn either
         if (!(Work <= double(fLimits.Budget - fSpent))) {
             fStopped = true;
             return false;
