@@ -35,7 +35,8 @@ public:
     QString OpenFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(parent, title, folder, filter, nullptr, QFileDialog::ReadOnly);
+        return QFileDialog::getOpenFileName(parent, title, folder, filter, nullptr,
+                                            QFileDialog::ReadOnly);
     }
     QString SaveFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &suggested, const QString &filter,

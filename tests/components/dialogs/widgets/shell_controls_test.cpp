@@ -42,21 +42,11 @@ TEST(KVQAdvEdit, RangeCheckAcceptsOnlyWholeNumbersWithinTheLimits)
         const char *text;
         bool valid;
         double max = 10;
-    } cases[] = {{"1", true},
-                 {"10", true},
-                 {"5.5", true},
-                 {"0.5", false},
-                 {"10.01", false},
-                 {"abc", false},
-                 {"5x", false},
-                 {"", false},
-                 {" 5", false},
+    } cases[] = {{"1", true}, {"10", true}, {"5.5", true}, {"0.5", false}, {"10.01", false},
+                 {"abc", false}, {"5x", false}, {"", false}, {" 5", false},
                  // Plain numbers only: no group separator, no exponent, even where the
                  // value they would stand for lies within the range.
-                 {"1,000", false, 2000},
-                 {"1000", true, 2000},
-                 {"0,005", false},
-                 {"1e1", false},
+                 {"1,000", false, 2000}, {"1000", true, 2000}, {"0,005", false}, {"1e1", false},
                  {"+5", true}};
     for (const auto &c : cases) {
         e.MaxValue = c.max;
