@@ -12,20 +12,22 @@ namespace tessary {
 
 namespace {
 
-// A drawing that costs no more than this (segments, texts and references) is drawn on the
-// window's thread when its picture is needed: it takes a few milliseconds.
+// A drawing that costs no more than this (segments, texts and references) is first drawn on
+// the window's thread when its picture is needed, as it usually takes a few milliseconds; if
+// that takes longer than kQuickTimeMs, the picture is made on the worker thread instead.
 constexpr std::uint64_t kQuickCost = 20'000;
+constexpr int kQuickTimeMs = 100;
 
 QImage DrawPicture(const TCadDrawing &Drawing, int Layout, const TCadView &View, QSize Size, qreal PixelRatio,
-                   const std::atomic<bool> *Cancel, TCadDrawResult &Result)
+                   const TCadDrawLimits &Limits, TCadDrawResult &Result)
 {
     QImage img(Size * PixelRatio, QImage::Format_RGB32);
+    if (img.isNull())
+        return img; // nothing to draw on
     img.setDevicePixelRatio(PixelRatio);
     img.fill(Qt::white);
     QPainter p(&img);
-    TCadDrawLimits limits;
-    limits.Cancel = Cancel;
-    Result = RenderCadLayout(Drawing, Layout, p, View, limits);
+    Result = RenderCadLayout(Drawing, Layout, p, View, Limits);
     return img;
 }
 
@@ -125,18 +127,24 @@ void TKVQCadNavigator::MakePicture(const TPictureKey &Key)
         return;
     CancelPicture();
     const TCadView view = View();
-    if (fDrawing->Cost <= kQuickCost) {
+    if (fDrawing->Cost <= kQuickCost || Key.Size.isEmpty()) {
+        TCadDrawLimits quick;
+        quick.TimeLimitMs = kQuickTimeMs;
         TCadDrawResult result;
-        QImage img = DrawPicture(*fDrawing, fLayout, view, Key.Size, Key.PixelRatio, nullptr, result);
-        TakePicture(Key, std::move(img), result);
-        return;
+        QImage img = DrawPicture(*fDrawing, fLayout, view, Key.Size, Key.PixelRatio, quick, result);
+        if (result.Whole || Key.Size.isEmpty()) {
+            TakePicture(Key, std::move(img), result);
+            return;
+        }
     }
     fPendingKey = Key;
     fCancel = std::make_shared<std::atomic<bool>>(false);
     // The worker holds the drawing and the flag it is cancelled by, and touches no widget.
     fPool->start([this, drawing = fDrawing, layout = fLayout, view, Key, cancel = fCancel] {
+        TCadDrawLimits limits;
+        limits.Cancel = cancel.get();
         TCadDrawResult result;
-        QImage img = DrawPicture(*drawing, layout, view, Key.Size, Key.PixelRatio, cancel.get(), result);
+        QImage img = DrawPicture(*drawing, layout, view, Key.Size, Key.PixelRatio, limits, result);
         if (result.Cancelled)
             return;
         QMetaObject::invokeMethod(

@@ -40,6 +40,15 @@ void Write(const QString &Path, const QByteArray &Data)
     f.write(Data);
 }
 
+// Paints the navigator into Img, waits for a picture being made on the worker thread (a
+// generous wait, not a measure of speed) and paints again.
+void RenderWhenReady(TKVQCadNavigator &Nav, QImage &Img)
+{
+    Nav.render(&Img);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Nav.PictureReady(); }, 60'000));
+    Nav.render(&Img);
+}
+
 class CadPreview : public ::testing::Test
 {
 protected:
@@ -112,7 +121,7 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
             // Something dark was drawn on the white preview.
             QImage img(nav->size().expandedTo(QSize(50, 50)), QImage::Format_RGB32);
             nav->resize(img.size());
-            nav->render(&img);
+            RenderWhenReady(*nav, img);
             EXPECT_GT(InkIn(img, img.rect()), 20) << c.name;
         } else {
             EXPECT_TRUE(dlg->LoadErrorLabel()->toolTip().contains(QString::fromUtf8(c.reason))) << c.name;
@@ -151,7 +160,7 @@ TEST_F(CadPreview, ALayoutWithNothingToDrawSaysSo)
               QStringLiteral("The layout \u201CModel\u201D holds nothing to draw."));
     nav->resize(300, 200);
     QImage img(nav->size(), QImage::Format_RGB32);
-    nav->render(&img);
+    RenderWhenReady(*nav, img);
     EXPECT_GT(InkIn(img, img.rect()), 50); // the words
     Preview("plan.dxf");
     EXPECT_TRUE(nav->NothingToDrawText().isEmpty());
@@ -215,7 +224,7 @@ TEST_F(CadPreview, ADrawingThatEndsEarlyIsShownWithANote)
     // The note is written below the picture: dark pixels in the bottom band.
     nav->resize(300, 200);
     QImage img(nav->size(), QImage::Format_RGB32);
-    nav->render(&img);
+    RenderWhenReady(*nav, img);
     EXPECT_GT(InkIn(img, QRect(0, 170, img.width(), img.height() - 170)), 50);
     Preview("plan.dxf");
     EXPECT_TRUE(nav->Warning().isEmpty());
@@ -381,19 +390,6 @@ TEST(CadNavigator, RotationRecordAndConversions)
     EXPECT_LT(nav.IntGetPoint({10, 10, 0}).x(), nav.IntGetPoint({90, 90, 0}).x());
 }
 
-namespace {
-
-// Paints the navigator into Img, waits for the picture being made on the worker thread (a
-// generous wait, not a measure of speed) and paints again.
-void RenderWhenReady(TKVQCadNavigator &Nav, QImage &Img)
-{
-    Nav.render(&Img);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Nav.PictureReady(); }, 60'000));
-    Nav.render(&Img);
-}
-
-} // namespace
-
 TEST(CadNavigatorThreads, APictureCutShortSaysSo)
 {
     QTemporaryDir dir;
@@ -469,7 +465,7 @@ TEST(CadNavigator, RepaintsCopyThePicture)
     nav.resize(300, 200);
     ASSERT_TRUE(nav.LoadFromFile(file));
     QImage first(nav.size(), QImage::Format_RGB32), again(nav.size(), QImage::Format_RGB32);
-    nav.render(&first);
+    RenderWhenReady(nav, first);
     EXPECT_EQ(nav.PicturesMade(), 1);
     // Exposes, repaints and a layout chosen again copy the picture.
     nav.render(&again);
@@ -492,7 +488,7 @@ TEST(CadNavigator, RepaintsCopyThePicture)
     for (const Step &s : steps) {
         s.act();
         QImage img(nav.size(), QImage::Format_RGB32);
-        nav.render(&img);
+        RenderWhenReady(nav, img);
         nav.render(&img);
         EXPECT_EQ(nav.PicturesMade(), ++made) << s.what;
         EXPECT_GT(InkIn(img, img.rect()), 100) << s.what;
