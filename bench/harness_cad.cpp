@@ -17,7 +17,9 @@ namespace tessary::bench {
 
 namespace {
 
-double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {})
+// Draws the preview as the open dialog does; says so when the picture was cut short (by the
+// draw budget or the time limit) and what work it spent.
+double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {}, bool Report = false)
 {
     QElapsedTimer t;
     t.start();
@@ -25,8 +27,13 @@ double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {})
     img.fill(Qt::white);
     QPainter p(&img);
     const int layout = CadDefaultLayout(D);
-    if (!RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect())))
-        std::printf("draw stopped by its budget\n");
+    const TCadDrawResult r =
+        RenderCadLayout(D, layout, p, FitCadLayout(D, layout, img.rect()), TCadDrawLimits{});
+    if (Report && !r.Whole)
+        std::printf("warning: %s\n", qPrintable(CadCutShortNote()));
+    if (Report)
+        std::printf("picture=%s work=%llu of %llu\n", r.Whole ? "whole" : "cut-short",
+                    static_cast<unsigned long long>(r.Work), static_cast<unsigned long long>(kCadDrawBudget));
     p.end();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (!Png.isEmpty())
@@ -93,7 +100,7 @@ int RunCad(const QStringList &args)
     const QRectF e = d.Layouts[std::size_t(std::max(0, CadDefaultLayout(d)))].Extents();
     std::printf("entities=%zu extents=%g,%g,%g,%g layouts=%zu\n", d.Entities, e.left(), e.top(), e.right(),
                 e.bottom(), d.Layouts.size());
-    DrawPreview(d, target, Option(args, QStringLiteral("--png"), {}));
+    DrawPreview(d, target, Option(args, QStringLiteral("--png"), {}), true);
     timer.Stage("draw");
     timer.Print();
     std::printf("cost=%llu\n", static_cast<unsigned long long>(d.Cost));

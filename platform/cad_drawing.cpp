@@ -192,9 +192,12 @@ public:
     void Visit(const TCadItems &Items, const QTransform &M, const TCadResolved &Parent, bool InBlock)
     {
         TCadResolved r;
-        for (const TCadPath &p : Items.Paths)
+        for (const TCadPath &p : Items.Paths) {
+            if (fW.Done())
+                return;
             if (Resolve(p.Style, Parent, InBlock, r))
                 fW.Path(p, M, r);
+        }
         for (const TCadInsert &i : Items.Inserts) {
             if (!Resolve(i.Style, Parent, InBlock, r))
                 continue;
@@ -203,6 +206,8 @@ public:
             turn.rotate(i.AngleDeg);
             for (int row = 0; row < std::max(1, i.Rows); ++row)
                 for (int col = 0; col < std::max(1, i.Columns); ++col) {
+                    if (fW.Done())
+                        return;
                     const QPointF off = turn.map(QPointF(col * i.ColumnSpacing, row * i.RowSpacing));
                     const QTransform m =
                         i.Transform(b.Base) * QTransform::fromTranslate(off.x(), off.y()) * M;
@@ -210,9 +215,12 @@ public:
                         Visit(b, m, r, true);
                 }
         }
-        for (const TCadText &t : Items.Texts)
+        for (const TCadText &t : Items.Texts) {
+            if (fW.Done())
+                return;
             if (Resolve(t.Style, Parent, InBlock, r))
                 fW.Text(t, M, r);
+        }
     }
 
 private:

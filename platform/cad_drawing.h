@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -204,6 +205,8 @@ struct TCadWalker {
     virtual void Path(const TCadPath &, const QTransform &, const TCadResolved &) {}
     virtual void Text(const TCadText &, const QTransform &, const TCadResolved &) {}
     virtual bool Insert(const TCadBlock &, const QTransform &, const TCadResolved &) { return true; }
+    // True when the walker wants nothing more: the walk ends there.
+    virtual bool Done() const { return false; }
 };
 void WalkCadLayout(const TCadDrawing &Drawing, int Layout, TCadWalker &Walker);
 
@@ -218,9 +221,13 @@ struct TCadView {
 };
 TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Target, double RotationDeg = 0);
 
-// What one preview draws at most (segments plus characters of text): beyond it the picture
-// stops, so that every repaint stays quick whatever the file holds.
+// What one picture of a preview may cost, in units of work: every segment, letter, dot and
+// block reference walked is one unit, and what it covers adds to that (a line by its length
+// times its width, a letter by its area, a fill by its area; see cad_render.cpp). A picture
+// also stops at a time limit, so that whatever the file holds it is drawn well within a
+// second; what was drawn by then is shown with a note (CadCutShortNote).
 inline constexpr std::uint64_t kCadDrawBudget = 2'000'000;
+inline constexpr int kCadDrawTimeLimitMs = 350;
 // Texts drawn smaller than this many pixels, or beyond the characters a preview draws in
 // letters, are shown as a line where their words stand.
 inline constexpr double kCadSmallestLetters = 4;
@@ -258,7 +265,27 @@ double CadLineStart(int HAlign, double Width);
 
 // Draws a layout through View on the painter's white background: colour 7 in black, line
 // weights in pixels (CadWeightPixels), widths the drawing gives in its own units scaled
-// with it. False when the draw budget stopped it.
+// with it. False when the draw budget or the time limit stopped it.
 bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View);
+
+// The limits of one picture; a picture drawn on a worker thread is stopped early by Cancel.
+struct TCadDrawLimits {
+    std::uint64_t Budget = kCadDrawBudget;
+    int TimeLimitMs = kCadDrawTimeLimitMs; // none when negative
+    const std::atomic<bool> *Cancel = nullptr;
+};
+// How a picture went: whole, or stopped by the budget, the time limit or a cancel, and the
+// work it spent (in the units of the budget).
+struct TCadDrawResult {
+    bool Whole = true;
+    bool Cancelled = false;
+    std::uint64_t Work = 0;
+};
+TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter,
+                               const TCadView &View, const TCadDrawLimits &Limits);
+
+// The note below a picture that its budget or time limit stopped, as a file that ends early
+// has its own.
+QString CadCutShortNote();
 
 } // namespace tessary

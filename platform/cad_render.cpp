@@ -1,10 +1,11 @@
 // Drawing a CAD layout with QPainter: colours, line weights, fills and texts as the file
 // gives them. What costs time without showing more is left out: block references and
 // paths too small to see become one dot, small or countless texts a line, and straight
-// segments of one pen are drawn together. A draw budget ends the picture of a drawing
-// that holds more than a preview can show in time.
+// segments of one pen are drawn together. A draw budget that counts the pixels drawn, and a
+// time limit, end the picture of a drawing that holds more than a preview can show in time.
 #include "platform/cad_drawing.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,20 +26,44 @@ double LengthFactor(const QTransform &M)
     return std::sqrt(std::fabs(M.determinant()));
 }
 
+// What drawing costs beyond one unit a segment, letter, dot or reference: one unit for every
+// so many pixels a line covers (its length times its width), letters cover, or a fill covers
+// (filling spans is much quicker than stroking lines).
+constexpr double kLinePixelsPerUnit = 1;
+constexpr double kLetterPixelsPerUnit = 8;
+constexpr double kFillPixelsPerUnit = 512;
+// Segments and dots of one pen wait to be drawn together until they cost this share of the
+// budget, so that the time limit is looked at between batches of bounded work.
+constexpr std::uint64_t kBatchShare = 256;
+constexpr std::size_t kBatchLines = 8192;
+
 class Renderer : public TCadWalker
 {
 public:
-    Renderer(const TCadDrawing &D, QPainter &P, const TCadView &V) : fD(D), fP(P), fV(V), fBase(100) {}
+    Renderer(const TCadDrawing &D, QPainter &P, const TCadView &V, const TCadDrawLimits &L)
+        : fD(D), fP(P), fV(V), fLimits(L), fBase(100)
+    {
+        fClock.start();
+    }
 
-    bool Stopped() const { return fSpent > kCadDrawBudget; }
+    bool Stopped() const { return fStopped; }
+    bool Cancelled() const { return fCancelled; }
+    std::uint64_t Spent() const { return fSpent; }
+    bool Done() const override { return fStopped; }
 
     void Flush()
     {
-        if (fLines.empty())
-            return;
-        fP.setPen(Pen(QColor::fromRgb(fLineColor), fLineWidth));
-        fP.drawLines(fLines.data(), int(fLines.size()));
-        fLines.clear();
+        if (!fLines.empty() || !fDots.empty()) {
+            fP.setPen(Pen(QColor::fromRgb(fLineColor), fLineWidth));
+            if (!fLines.empty())
+                fP.drawLines(fLines.data(), int(fLines.size()));
+            if (!fDots.empty())
+                fP.drawPoints(fDots.data(), int(fDots.size()));
+            fLines.clear();
+            fDots.clear();
+        }
+        fBatchWork = 0;
+        CheckLimits();
     }
 
     void Path(const TCadPath &Path, const QTransform &M, const TCadResolved &R) override
@@ -62,17 +87,25 @@ public:
             // A fill costs by the pixels it covers: thousands of fills of the whole picture
             // take as long as millions of lines.
             const QRectF shown = box.intersected(fClip);
-            if (!Spend(std::uint64_t(shown.width() * shown.height() / 512)))
+            if (!Spend(shown.width() * shown.height() / kFillPixelsPerUnit))
                 return;
             return Fill(Path, color);
         }
         double width = CadWeightPixels(R.Weight);
         if (Path.Width > 0)
             width = std::max(width, Path.Width * LengthFactor(full));
+        // A line costs by the pixels it covers: a few long lines take as long as countless
+        // short ones.
+        double length = 0;
+        const double longest = std::hypot(fClip.width(), fClip.height());
+        for (std::size_t k = 1; k < fPoints.size(); ++k)
+            if (const double d = QLineF(fPoints[k - 1], fPoints[k]).length(); d > 0)
+                length += std::min(d, longest);
+        const double lineWork = length * std::max(width, 1.0) / kLinePixelsPerUnit;
+        if (!Spend(lineWork))
+            return;
         if (fPoints.size() == 1 || (box.width() < 1 && box.height() < 1)) {
-            Flush();
-            fP.setPen(Pen(color, width));
-            fP.drawPoint(box.center());
+            Dot(color.rgb(), width, box.center());
             return;
         }
         const QList<qreal> dashes = Dashes(R, full, width);
@@ -100,8 +133,7 @@ public:
             if (Path.Closed && To > From + 2)
                 fLines.emplace_back(fPoints[To - 1], fPoints[From]);
         });
-        if (fLines.size() >= 8192)
-            Flush();
+        Batched(lineWork + double(fPoints.size()));
     }
 
     void Text(const TCadText &T, const QTransform &M, const TCadResolved &R) override
@@ -146,14 +178,21 @@ public:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString line = lines[i].left(kCadLineLetters);
             fLetters += std::uint64_t(line.size());
-            if (!Spend(std::uint64_t(line.size()) / 8))
-                break;
-            // Counting letters is enough for a line that stands in for them. Letters take the
-            // width they were measured with: a small font's hinted letters are wider or
-            // narrower, which would cut a text at the drawing's edge or miss its fitted length.
+            // Letters take the width they were measured with: a small font's hinted letters are
+            // wider or narrower, which would cut a text at the drawing's edge or miss its
+            // fitted length.
             const double w = letters ? CadTextAdvance(line) * font.Cap : font.Advance * double(line.size());
             const double x = CadLineStart(T.HAlign, w);
             const double y = dy + double(i) * lineStep;
+            // Letters cost by the area of the picture they cover (with their ascent and
+            // descent), a line that stands in for them as a line.
+            const QRectF shown =
+                toScreen.mapRect(QRectF(x, y - 1.2 * font.Cap, w, 1.5 * font.Cap)).intersected(fClip);
+            const double work =
+                letters ? double(line.size()) + shown.width() * shown.height() / kLetterPixelsPerUnit
+                        : 1 + std::hypot(shown.width(), shown.height()) / kLinePixelsPerUnit;
+            if (!Spend(work))
+                break;
             if (letters) {
                 const double drawn = font.Metrics.horizontalAdvance(line);
                 const double stretch = drawn > 0 ? w / drawn : 1;
@@ -171,6 +210,7 @@ public:
             UseLinePen(Color(R).rgb(), 1);
             fLines.emplace_back(toScreen.map(QPointF(x, y - font.Cap / 2)),
                                 toScreen.map(QPointF(x + w, y - font.Cap / 2)));
+            Batched(work);
         }
         if (clipped)
             Flush(); // the lines standing in for letters are clipped too
@@ -186,9 +226,7 @@ public:
         if (!box.intersects(fClip))
             return false;
         if (box.width() < 1 && box.height() < 1) {
-            Flush();
-            fP.setPen(Pen(Color(R), 1));
-            fP.drawPoint(box.center());
+            Dot(Color(R).rgb(), 1, box.center());
             return false;
         }
         return true;
@@ -251,10 +289,46 @@ private:
         fLineWidth = Width;
     }
 
-    bool Spend(std::uint64_t Work)
+    // Adds Work to what the picture cost; false, and nothing added, when it is more than the
+    // budget leaves, or when the time limit or a cancel has ended the picture.
+    bool Spend(double Work)
     {
-        fSpent += Work;
-        return !Stopped();
+        if (fStopped)
+            return false;
+        if (std::isnan(Work))
+            Work = 0; // what cannot be placed is not drawn either
+        if (!(Work <= double(fLimits.Budget - fSpent))) {
+            fStopped = true;
+            return false;
+        }
+        fSpent += std::uint64_t(Work);
+        if (++fCalls % 64 == 0)
+            CheckLimits();
+        return !fStopped;
+    }
+
+    void CheckLimits()
+    {
+        if (fLimits.Cancel && fLimits.Cancel->load(std::memory_order_relaxed))
+            fStopped = fCancelled = true;
+        else if (fLimits.TimeLimitMs >= 0 && fClock.hasExpired(fLimits.TimeLimitMs))
+            fStopped = true;
+    }
+
+    // Work waiting in the batch; a batch that has grown large enough is drawn.
+    void Batched(double Work)
+    {
+        fBatchWork += Work;
+        if (fBatchWork >= double(fLimits.Budget / kBatchShare) || fLines.size() + fDots.size() >= kBatchLines)
+            Flush();
+    }
+
+    // What is too small to show more of is one dot: dots of one pen are drawn together.
+    void Dot(QRgb Color, double Width, QPointF At)
+    {
+        UseLinePen(Color, Width);
+        fDots.push_back(At);
+        Batched(1);
     }
 
     void Fill(const TCadPath &Path, const QColor &Color)
@@ -324,13 +398,18 @@ private:
     const TCadDrawing &fD;
     QPainter &fP;
     const TCadView &fV;
+    const TCadDrawLimits fLimits;
+    QElapsedTimer fClock;
     const Letters fBase;
     std::map<int, std::unique_ptr<Letters>> fSized;
     std::vector<QPointF> fPoints;
     std::vector<QLineF> fLines;
+    std::vector<QPointF> fDots;
     QRgb fLineColor = 0;
     double fLineWidth = 1;
-    std::uint64_t fSpent = 0, fLetters = 0;
+    std::uint64_t fSpent = 0, fLetters = 0, fCalls = 0;
+    double fBatchWork = 0;
+    bool fStopped = false, fCancelled = false;
 };
 
 } // namespace
@@ -364,18 +443,30 @@ TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Targe
     return v;
 }
 
-bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View)
+TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter,
+                               const TCadView &View, const TCadDrawLimits &Limits)
 {
     Painter.save();
     // Smoothing costs more than it shows when the lines are many.
     Painter.setRenderHint(QPainter::Antialiasing, Drawing.Cost < 200'000);
     Painter.setBrush(Qt::NoBrush);
-    Renderer r(Drawing, Painter, View);
+    Renderer r(Drawing, Painter, View, Limits);
     r.fClip = QRectF(Painter.window()).adjusted(-2, -2, 2, 2);
     WalkCadLayout(Drawing, Layout, r);
     r.Flush();
     Painter.restore();
-    return !r.Stopped();
+    return {!r.Stopped(), r.Cancelled(), r.Spent()};
+}
+
+bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View)
+{
+    return RenderCadLayout(Drawing, Layout, Painter, View, TCadDrawLimits{}).Whole;
+}
+
+QString CadCutShortNote()
+{
+    return QStringLiteral(
+        "The drawing is too large to show whole: the preview shows what was drawn in time.");
 }
 
 } // namespace tessary

@@ -4,20 +4,50 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <cmath>
 
 namespace tessary {
 
-TKVQCadNavigator::TKVQCadNavigator(QWidget *Parent) : QWidget(Parent)
+namespace {
+
+// A drawing that costs no more than this (segments, texts and references) is first drawn on
+// the window's thread when its picture is needed, as it usually takes a few milliseconds; if
+// that takes longer than kQuickTimeMs, the picture is made on the worker thread instead.
+constexpr std::uint64_t kQuickCost = 20'000;
+constexpr int kQuickTimeMs = 100;
+
+QImage DrawPicture(const TCadDrawing &Drawing, int Layout, const TCadView &View, QSize Size, qreal PixelRatio,
+                   const TCadDrawLimits &Limits, TCadDrawResult &Result)
+{
+    QImage img(Size * PixelRatio, QImage::Format_RGB32);
+    if (img.isNull())
+        return img; // nothing to draw on
+    img.setDevicePixelRatio(PixelRatio);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    Result = RenderCadLayout(Drawing, Layout, p, View, Limits);
+    return img;
+}
+
+} // namespace
+
+TKVQCadNavigator::TKVQCadNavigator(QWidget *Parent) : QWidget(Parent), fPool(std::make_unique<QThreadPool>())
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A cancelled picture may still be ending while the next one starts.
+    fPool->setMaxThreadCount(2);
 }
 
 TKVQCadNavigator::~TKVQCadNavigator()
 {
     WatchKeys(false);
+    // No worker may outlive the control it hands its picture to; a cancelled one ends at
+    // once.
+    CancelPicture();
+    fPool->waitForDone();
 }
 
 bool TKVQCadNavigator::LoadFromFile(const QString &FileName)
@@ -28,7 +58,8 @@ bool TKVQCadNavigator::LoadFromFile(const QString &FileName)
         fLastError = r.Error;
         return false;
     }
-    fDrawing = std::move(r.Drawing);
+    fDrawing = std::make_shared<const TCadDrawing>(std::move(*r.Drawing));
+    ++fSerial;
     fWarning = r.Warning;
     fLayout = CadDefaultLayout(*fDrawing);
     update();
@@ -37,7 +68,12 @@ bool TKVQCadNavigator::LoadFromFile(const QString &FileName)
 
 void TKVQCadNavigator::Clear()
 {
+    CancelPicture();
     fDrawing.reset();
+    ++fSerial;
+    fPicture = QImage();
+    fPictureKey.reset();
+    fPictureResult = {};
     fLastError.clear();
     fWarning.clear();
     fLayout = 0;
@@ -75,23 +111,107 @@ TCadView TKVQCadNavigator::View() const
     return FitCadLayout(*fDrawing, fLayout, rect(), fPictureRotation);
 }
 
+TKVQCadNavigator::TPictureKey TKVQCadNavigator::CurrentKey() const
+{
+    return {fSerial, fLayout, size(), devicePixelRatioF(), fPictureRotation};
+}
+
+bool TKVQCadNavigator::PictureReady() const
+{
+    return !fDrawing || !NothingToDrawText().isEmpty() || fPictureKey == CurrentKey();
+}
+
+void TKVQCadNavigator::MakePicture(const TPictureKey &Key)
+{
+    if (fPendingKey == Key)
+        return;
+    CancelPicture();
+    const TCadView view = View();
+    if (fDrawing->Cost <= kQuickCost || Key.Size.isEmpty()) {
+        TCadDrawLimits quick;
+        quick.TimeLimitMs = kQuickTimeMs;
+        TCadDrawResult result;
+        QImage img = DrawPicture(*fDrawing, fLayout, view, Key.Size, Key.PixelRatio, quick, result);
+        if (result.Whole || Key.Size.isEmpty()) {
+            TakePicture(Key, std::move(img), result);
+            return;
+        }
+    }
+    fPendingKey = Key;
+    fCancel = std::make_shared<std::atomic<bool>>(false);
+    // The worker holds the drawing and the flag it is cancelled by, and touches no widget.
+    fPool->start([this, drawing = fDrawing, layout = fLayout, view, Key, cancel = fCancel] {
+        TCadDrawLimits limits;
+        limits.Cancel = cancel.get();
+        TCadDrawResult result;
+        QImage img = DrawPicture(*drawing, layout, view, Key.Size, Key.PixelRatio, limits, result);
+        if (result.Cancelled)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, Key, cancel, img = std::move(img), result]() mutable {
+                if (!cancel->load() && fPendingKey == Key)
+                    TakePicture(Key, std::move(img), result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TKVQCadNavigator::TakePicture(const TPictureKey &Key, QImage Picture, const TCadDrawResult &Result)
+{
+    fPendingKey.reset();
+    fCancel.reset();
+    fPicture = std::move(Picture);
+    fPictureKey = Key;
+    fPictureResult = Result;
+    ++fPicturesMade;
+    update();
+}
+
+void TKVQCadNavigator::CancelPicture()
+{
+    if (fCancel)
+        fCancel->store(true);
+    fCancel.reset();
+    fPendingKey.reset();
+}
+
 void TKVQCadNavigator::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!fDrawing)
+    if (!fDrawing) {
+        p.fillRect(rect(), Qt::white);
         return;
+    }
     const QString nothing = NothingToDrawText();
     if (!nothing.isEmpty()) {
+        p.fillRect(rect(), Qt::white);
         p.setPen(Qt::black);
         p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, nothing);
         return;
     }
-    if (!RenderCadLayout(*fDrawing, fLayout, p, View()))
-        DrawNote(p,
-                 QStringLiteral("The preview stops here: the drawing holds more than it can show quickly."));
-    else if (!fWarning.isEmpty())
-        DrawNote(p, fWarning);
+    const TPictureKey key = CurrentKey();
+    if (fPictureKey != key)
+        MakePicture(key);
+    if (fPictureKey != key) {
+        // The picture is on its way; the last one of the drawing, made for another size,
+        // stands in for it centred.
+        p.fillRect(rect(), Qt::white);
+        if (fPictureKey && fPictureKey->Drawing == key.Drawing && fPictureKey->Layout == key.Layout &&
+            fPictureKey->Rotation == key.Rotation)
+            p.drawImage(QPoint((width() - fPictureKey->Size.width()) / 2,
+                               (height() - fPictureKey->Size.height()) / 2),
+                        fPicture);
+        return;
+    }
+    p.drawImage(0, 0, fPicture);
+    QStringList notes;
+    if (!fPictureResult.Whole)
+        notes << CadCutShortNote();
+    if (!fWarning.isEmpty())
+        notes << fWarning;
+    if (!notes.isEmpty())
+        DrawNote(p, notes.join('\n'));
 }
 
 void TKVQCadNavigator::DrawNote(QPainter &P, const QString &Text) const
@@ -176,6 +296,8 @@ void TKVQCadNavigator::hideEvent(QHideEvent *Event)
 {
     QWidget::hideEvent(Event);
     WatchKeys(false);
+    // A picture nobody sees is not worth finishing; showing the control again starts it anew.
+    CancelPicture();
 }
 
 void TKVQCadNavigator::WatchKeys(bool On)

@@ -3,6 +3,13 @@
 // viewers (mouse tools with cursors by held keys, rotation, conversions between control
 // and drawing coordinates). A file it cannot read leaves it empty with a message that says
 // why; a layout with nothing in it says so in a line.
+//
+// The control paints from a picture of the drawing made for its size, layout and rotation,
+// and made again only when one of them or the drawing changes: exposes and repaints only
+// copy it. A picture costs a bounded amount of work and time (the draw budget and the time
+// limit of cad_drawing.h); a drawing that costs more than a little is drawn on a worker
+// thread, so that the window keeps answering, and the picture is handed back through a queued
+// call. Reading another file, or hiding the control, cancels a picture still being made.
 #pragma once
 
 #include "components/viewer/kvq_base_const.h"
@@ -11,10 +18,15 @@
 #include "components/viewer/kvq_shift_state.h"
 #include "platform/cad_drawing.h"
 
+#include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace tessary {
 
@@ -28,7 +40,7 @@ public:
     bool LoadFromFile(const QString &FileName);
     void Clear();
     // The graphic: the drawing read, or none.
-    const TCadDrawing *Drawing() const { return fDrawing ? &*fDrawing : nullptr; }
+    const TCadDrawing *Drawing() const { return fDrawing.get(); }
     QString LastError() const { return fLastError; }
     // What the drawing shown lacks (a file that ends early), said below the picture.
     QString Warning() const { return fWarning; }
@@ -40,6 +52,13 @@ public:
     void FitToSize();
     // The line shown instead of an empty layout.
     QString NothingToDrawText() const;
+    // The picture shown is the one for the present drawing, layout, size and rotation (false
+    // while it is being made on the worker thread).
+    bool PictureReady() const;
+    // How the picture shown was drawn (whole or cut short, and its work), and how many
+    // pictures the control has made since it was created.
+    TCadDrawResult PictureResult() const { return fPictureResult; }
+    int PicturesMade() const { return fPicturesMade; }
 
     // ---- the viewers' interface ------------------------------------------------------------
     std::function<void(QObject *Sender)> OnMouseEnter, OnMouseExit;
@@ -90,12 +109,34 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // What a picture is made for; the serial number changes with every drawing read.
+    struct TPictureKey {
+        std::uint64_t Drawing = 0;
+        int Layout = 0;
+        QSize Size;
+        qreal PixelRatio = 1;
+        double Rotation = 0;
+        bool operator==(const TPictureKey &) const = default;
+    };
+
     TCadView View() const;
     void WatchKeys(bool On);
+    TPictureKey CurrentKey() const;
+    // Starts making the picture for Key (drawn here at once when the drawing costs little).
+    void MakePicture(const TPictureKey &Key);
+    void TakePicture(const TPictureKey &Key, QImage Picture, const TCadDrawResult &Result);
+    void CancelPicture();
 
     void DrawNote(QPainter &P, const QString &Text) const;
 
-    std::optional<TCadDrawing> fDrawing;
+    std::shared_ptr<const TCadDrawing> fDrawing;
+    std::uint64_t fSerial = 0;
+    QImage fPicture;
+    std::optional<TPictureKey> fPictureKey, fPendingKey;
+    TCadDrawResult fPictureResult;
+    int fPicturesMade = 0;
+    std::shared_ptr<std::atomic<bool>> fCancel;
+    std::unique_ptr<QThreadPool> fPool;
     QString fLastError, fWarning;
     int fLayout = 0;
     TCursor fTakeoffCursor = crDefault;

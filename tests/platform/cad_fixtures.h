@@ -102,4 +102,45 @@ inline int InkPixels(const QImage &Img)
     return n;
 }
 
+// Files of a few bytes (one of a megabyte) that draw for seconds unless what a preview draws
+// is bounded by the pixels it covers: far more ink than a picture can show, all in its area.
+struct THostileDrawing {
+    const char *what;
+    QByteArray data;
+    bool dxf; // else an HPGL/2 plot
+};
+inline std::vector<THostileDrawing> HostileDrawings()
+{
+    // Levels of blocks each inserting the next twice; the last holds a line as long as the
+    // whole drawing, so that every one of its copies crosses the picture.
+    QByteArray levels;
+    const int depth = 18;
+    for (int l = 0; l < depth; ++l) {
+        const double step = double(1 << (depth - 1 - l));
+        levels += Block("L" + N(l), l + 1 == depth
+                                        ? Line(0, 0, 1 << depth, 1 << depth)
+                                        : Insert("L" + N(l + 1)) +
+                                              Insert("L" + N(l + 1), l % 2 ? step : 0, l % 2 ? 0 : step));
+    }
+    QByteArray labels = "IN;SP1;SI5,7.5;";
+    for (int i = 0; i < 100'000; ++i)
+        labels += "PA9,9;LBW\x03";
+    labels += "PU0,0;PD10000,7000;";
+    QByteArray fills = "IN;SP1;";
+    for (int i = 0; i < 300; ++i)
+        fills += "FT4,10,45;PA0,0;RA10000,7000;";
+    return {
+        {"a large W arrayed 317 x 317 times",
+         Dxf(Block("B", "0\nTEXT\n8\n0\n1\nW\n40\n10\n"),
+             Insert("B", 0, 0, "70\n317\n71\n317\n44\n.1\n45\n.1\n")),
+         true},
+        {"a long line arrayed 2500 x 2500 times",
+         Dxf(Block("B", Line(0, 0, 99, 99)), Insert("B", 0, 0, "70\n2500\n71\n2500\n44\n.01\n45\n.01\n")),
+         true},
+        {"18 levels of blocks each inserting the next twice", Dxf(levels, Insert("L0")), true},
+        {"100,000 labels at one point", labels, false},
+        {"300 hatch fills of the whole page", fills, false},
+    };
+}
+
 } // namespace tessary::test

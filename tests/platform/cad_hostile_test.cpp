@@ -34,6 +34,17 @@ QByteArray Nested(int Levels)
     return Dxf(blocks, Insert("N0"));
 }
 
+// The drawing's first layout drawn fitted on white within the budget alone: no time limit,
+// so that what is drawn does not depend on the machine's speed.
+TCadDrawResult DrawByBudget(const TCadDrawing &D, QImage &Img)
+{
+    Img.fill(Qt::white);
+    QPainter p(&Img);
+    TCadDrawLimits limits;
+    limits.TimeLimitMs = -1;
+    return RenderCadLayout(D, 0, p, FitCadLayout(D, 0, Img.rect()), limits);
+}
+
 } // namespace
 
 TEST(CadHostile, RefusedWithAReason)
@@ -126,12 +137,65 @@ TEST(CadHostile, DrawingStopsAtItsBudget)
         const TCadReadResult r = ReadDxf(c.data);
         ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
         QImage img(400, 300, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        EXPECT_EQ(RenderCadLayout(*r.Drawing, 0, p, FitCadLayout(*r.Drawing, 0, img.rect())), c.whole);
-        p.end();
+        const TCadDrawResult drawn = DrawByBudget(*r.Drawing, img);
+        EXPECT_EQ(drawn.Whole, c.whole);
+        EXPECT_LE(drawn.Work, kCadDrawBudget);
         EXPECT_GT(InkPixels(img), 1000);
     }
+}
+
+TEST(CadHostile, FilesThatDrawForSecondsAreCutShortByTheirBudget)
+{
+    // Each is read, and with no time limit and no cancel only the budget can stop its
+    // picture: it does, and what was drawn by then shows.
+    for (const THostileDrawing &h : HostileDrawings()) {
+        const TCadReadResult r = h.dxf ? ReadDxf(h.data) : ReadHpgl(h.data);
+        ASSERT_TRUE(r.Drawing) << h.what << ": " << r.Error.toStdString();
+        QImage img(400, 300, QImage::Format_RGB32);
+        const TCadDrawResult drawn = DrawByBudget(*r.Drawing, img);
+        EXPECT_FALSE(drawn.Whole) << h.what;
+        EXPECT_FALSE(drawn.Cancelled) << h.what;
+        EXPECT_LE(drawn.Work, kCadDrawBudget) << h.what;
+        EXPECT_GT(InkPixels(img), 500) << h.what;
+    }
+}
+
+TEST(CadHostile, WorkFollowsThePixelsCovered)
+{
+    // The same thing drawn twice as large in a fixed frame: a line costs twice as much, a
+    // letter and a fill four times.
+    const QByteArray heavy = "8\n0\n370\n100\n";
+    auto text = [](double Height) { return "0\nTEXT\n8\n0\n10\n10\n20\n10\n40\n" + N(Height) + "\n1\nW\n"; };
+    auto solid = [](double Size) {
+        return "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n" + N(Size) + "\n21\n0\n12\n0\n22\n" + N(Size) + "\n13\n" +
+               N(Size) + "\n23\n" + N(Size) + "\n";
+    };
+    struct Case {
+        const char *what;
+        QByteArray small, large;
+        double ratio;
+    } cases[] = {
+        {"a line", Line(10, 50, 30, 50), Line(10, 50, 50, 50), 2},
+        {"a heavy line", Line(10, 50, 30, 50, heavy), Line(10, 50, 50, 50, heavy), 2},
+        {"a letter", text(10), text(20), 4},
+        {"a fill", solid(40), solid(80), 4},
+    };
+    QImage img(400, 400, QImage::Format_RGB32);
+    const std::uint64_t frame = DrawByBudget(ReadDrawing(Dxf({}, Frame())), img).Work;
+    for (const Case &c : cases) {
+        const TCadDrawResult small = DrawByBudget(ReadDrawing(Dxf({}, Frame() + c.small)), img);
+        const TCadDrawResult large = DrawByBudget(ReadDrawing(Dxf({}, Frame() + c.large)), img);
+        ASSERT_TRUE(small.Whole && large.Whole) << c.what;
+        const double a = double(small.Work - frame), b = double(large.Work - frame);
+        EXPECT_GT(a, 10) << c.what;
+        EXPECT_NEAR(b / a, c.ratio, c.ratio * 0.15) << c.what << ": " << a << " then " << b;
+    }
+    // A heavy line of four pixels costs four times a thin one.
+    const double thin =
+        double(DrawByBudget(ReadDrawing(Dxf({}, Frame() + Line(10, 50, 50, 50))), img).Work - frame);
+    const double thick =
+        double(DrawByBudget(ReadDrawing(Dxf({}, Frame() + Line(10, 50, 50, 50, heavy))), img).Work - frame);
+    EXPECT_NEAR(thick / thin, 4, 0.4);
 }
 
 TEST(CadHostile, AnOverlongValueIsCut)

@@ -3,6 +3,7 @@
 #include "components/dialogs/kvq_cad_navigator.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/scripted_message_service.h"
+#include "tests/platform/cad_fixtures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +38,15 @@ void Write(const QString &Path, const QByteArray &Data)
     QFile f(Path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(Data);
+}
+
+// Paints the navigator into Img, waits for a picture being made on the worker thread (a
+// generous wait, not a measure of speed) and paints again.
+void RenderWhenReady(TKVQCadNavigator &Nav, QImage &Img)
+{
+    Nav.render(&Img);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Nav.PictureReady(); }, 60'000));
+    Nav.render(&Img);
 }
 
 class CadPreview : public ::testing::Test
@@ -111,7 +121,7 @@ TEST_F(CadPreview, ReadableDrawingsAreShownAndOthersSayWhy)
             // Something dark was drawn on the white preview.
             QImage img(nav->size().expandedTo(QSize(50, 50)), QImage::Format_RGB32);
             nav->resize(img.size());
-            nav->render(&img);
+            RenderWhenReady(*nav, img);
             EXPECT_GT(InkIn(img, img.rect()), 20) << c.name;
         } else {
             EXPECT_TRUE(dlg->LoadErrorLabel()->toolTip().contains(QString::fromUtf8(c.reason))) << c.name;
@@ -150,7 +160,7 @@ TEST_F(CadPreview, ALayoutWithNothingToDrawSaysSo)
               QStringLiteral("The layout \u201CModel\u201D holds nothing to draw."));
     nav->resize(300, 200);
     QImage img(nav->size(), QImage::Format_RGB32);
-    nav->render(&img);
+    RenderWhenReady(*nav, img);
     EXPECT_GT(InkIn(img, img.rect()), 50); // the words
     Preview("plan.dxf");
     EXPECT_TRUE(nav->NothingToDrawText().isEmpty());
@@ -214,7 +224,7 @@ TEST_F(CadPreview, ADrawingThatEndsEarlyIsShownWithANote)
     // The note is written below the picture: dark pixels in the bottom band.
     nav->resize(300, 200);
     QImage img(nav->size(), QImage::Format_RGB32);
-    nav->render(&img);
+    RenderWhenReady(*nav, img);
     EXPECT_GT(InkIn(img, QRect(0, 170, img.width(), img.height() - 170)), 50);
     Preview("plan.dxf");
     EXPECT_TRUE(nav->Warning().isEmpty());
@@ -380,31 +390,107 @@ TEST(CadNavigator, RotationRecordAndConversions)
     EXPECT_LT(nav.IntGetPoint({10, 10, 0}).x(), nav.IntGetPoint({90, 90, 0}).x());
 }
 
-TEST(CadNavigator, APictureStoppedByItsBudgetSaysSo)
+TEST(CadNavigatorThreads, APictureCutShortSaysSo)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath("dense.dxf");
-    // A thousand short lines arrayed 95 x 95 times in a wide strip: the bottom of the
-    // preview stays blank unless the words are there.
+    // A thousand short lines arrayed 95 x 95 times in a wide strip (the bottom of the preview
+    // stays blank unless the words are there), and the files that once froze the dialog.
     QByteArray lines;
     for (int i = 0; i < 1000; ++i)
-        lines += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 10) + "\n20\n" + QByteArray::number(i / 10) +
-                 "\n11\n" + QByteArray::number(i % 10 + 5) + "\n21\n" + QByteArray::number(i / 10 + 3) + "\n";
-    Write(file, "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + lines +
-                    "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n70\n"
-                    "95\n71\n95\n"
-                    "44\n110\n45\n20\n0\nENDSEC\n0\nEOF\n");
+        lines += test::Line(i % 10, i / 10, i % 10 + 5, i / 10 + 3);
+    std::vector<test::THostileDrawing> files = test::HostileDrawings();
+    files.push_back(
+        {"a thousand lines arrayed 95 x 95 times",
+         test::Dxf(test::Block("B", lines), test::Insert("B", 0, 0, "70\n95\n71\n95\n44\n110\n45\n20\n")),
+         true});
     TKVQCadNavigator nav;
     nav.resize(400, 300);
-    ASSERT_TRUE(nav.LoadFromFile(file)) << nav.LastError().toStdString();
     QImage img(nav.size(), QImage::Format_RGB32);
-    nav.render(&img);
-    // The band at the bottom holds the words.
     const QRect band(0, img.height() - 20, img.width(), 16);
-    EXPECT_GT(InkIn(img, band), 100);
-    // A drawing within the budget leaves the band blank.
+    for (const test::THostileDrawing &h : files) {
+        const QString file = dir.filePath(h.dxf ? "hostile.dxf" : "hostile.plt");
+        Write(file, h.data);
+        ASSERT_TRUE(nav.LoadFromFile(file)) << h.what << ": " << nav.LastError().toStdString();
+        RenderWhenReady(nav, img);
+        EXPECT_FALSE(nav.PictureResult().Whole) << h.what;
+        EXPECT_LE(nav.PictureResult().Work, kCadDrawBudget) << h.what;
+        // The band at the bottom holds the words.
+        EXPECT_GT(InkIn(img, band), 100) << h.what;
+    }
+    // A drawing drawn whole leaves the band blank.
+    const QString file = dir.filePath("line.dxf");
     Write(file, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n20\n0\nENDSEC\n0\nEOF\n");
     ASSERT_TRUE(nav.LoadFromFile(file));
-    nav.render(&img);
+    RenderWhenReady(nav, img);
+    EXPECT_TRUE(nav.PictureResult().Whole);
     EXPECT_EQ(InkIn(img, band), 0);
+}
+
+TEST(CadNavigatorThreads, ANewFileCancelsThePictureBeingMade)
+{
+    QTemporaryDir dir;
+    const QString hostile = dir.filePath("array.dxf"), plain = dir.filePath("plain.dxf");
+    Write(hostile, test::HostileDrawings()[1].data);
+    Write(plain, test::Dxf({}, test::Line(0, 0, 100, 20)));
+    TKVQCadNavigator nav;
+    nav.resize(400, 300);
+    QImage img(nav.size(), QImage::Format_RGB32);
+    ASSERT_TRUE(nav.LoadFromFile(hostile));
+    nav.render(&img);
+    EXPECT_FALSE(nav.PictureReady());
+    // The picture of the file read next is the one shown; the one given up never arrives.
+    ASSERT_TRUE(nav.LoadFromFile(plain));
+    RenderWhenReady(nav, img);
+    QTest::qWait(200);
+    EXPECT_TRUE(nav.PictureReady());
+    EXPECT_EQ(nav.PicturesMade(), 1);
+    EXPECT_TRUE(nav.PictureResult().Whole);
+    // Hidden while its picture is made, the control makes it when shown again.
+    ASSERT_TRUE(nav.LoadFromFile(hostile));
+    nav.show();
+    nav.render(&img);
+    nav.hide();
+    nav.show();
+    RenderWhenReady(nav, img);
+    EXPECT_EQ(nav.PicturesMade(), 2);
+    EXPECT_GT(InkIn(img, img.rect()), 1000);
+}
+
+TEST(CadNavigator, RepaintsCopyThePicture)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plan.dxf");
+    Write(file, test::Dxf({}, test::Line(0, 0, 100, 20) + test::Line(0, 20, 100, 0)));
+    TKVQCadNavigator nav;
+    nav.resize(300, 200);
+    ASSERT_TRUE(nav.LoadFromFile(file));
+    QImage first(nav.size(), QImage::Format_RGB32), again(nav.size(), QImage::Format_RGB32);
+    RenderWhenReady(nav, first);
+    EXPECT_EQ(nav.PicturesMade(), 1);
+    // Exposes, repaints and a layout chosen again copy the picture.
+    nav.render(&again);
+    nav.repaint();
+    EXPECT_TRUE(nav.SetCurrentLayout(0));
+    nav.render(&again);
+    EXPECT_EQ(nav.PicturesMade(), 1);
+    EXPECT_EQ(first, again);
+    EXPECT_GT(InkIn(again, again.rect()), 100);
+    // A new size, a turn or the file read again make a new one, once.
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    } steps[] = {
+        {"resized", [&] { nav.resize(320, 240); }},
+        {"turned", [&] { nav.DoRotation(9000); }},
+        {"read again", [&] { ASSERT_TRUE(nav.LoadFromFile(file)); }},
+    };
+    int made = 1;
+    for (const Step &s : steps) {
+        s.act();
+        QImage img(nav.size(), QImage::Format_RGB32);
+        RenderWhenReady(nav, img);
+        nav.render(&img);
+        EXPECT_EQ(nav.PicturesMade(), ++made) << s.what;
+        EXPECT_GT(InkIn(img, img.rect()), 100) << s.what;
+    }
 }
