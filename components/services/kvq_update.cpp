@@ -74,6 +74,12 @@ QString ShownName(const QString &Name)
     return Name.size() <= kMost ? Name : Name.left(kMost - 3) + QStringLiteral("...");
 }
 
+// Whether an update of this version announced at this size (KB) can be checked and taken.
+bool SizeUsable(int Kb)
+{
+    return Kb > 0 && static_cast<int64_t>(Kb) * 1024 <= kMaxInstallerBytes;
+}
+
 // The types the desktop's opener may be given: packages for the software installer and
 // archives for the archive manager. Anything else (a launcher, a script, a program) the
 // desktop might run.
@@ -352,15 +358,14 @@ bool TKVQWebUpdate_V3::Refused(const QString &Name, bool Major)
               " is not an installation package or archive (.deb, .rpm, .tar.gz, .tar.xz, .zip and the like),"
               " so it is not downloaded:\n" +
               ShownName(Name);
-    } else if (!Major && UpdateType == TKVQUpdateType::WWW && UpdateFileSize <= 0) {
+    } else if (!Major && UpdateType == TKVQUpdateType::WWW && !SizeUsable(UpdateFileSize)) {
         fResultCode = update_codes::SizeNotAnnounced;
-        why = "The update server gives no usable size for the update of " + Application +
-              ", so its download could not be checked. It is not downloaded.";
-    } else if (!Major && UpdateType == TKVQUpdateType::WWW &&
-               static_cast<int64_t>(UpdateFileSize) * 1024 > kMaxInstallerBytes) {
-        fResultCode = update_codes::SizeNotAnnounced;
-        why = "The update server gives the update of " + Application + " a size of " +
-              QString::number(UpdateFileSize) + " KB, more than an installer may have. It is not downloaded.";
+        why = UpdateFileSize <= 0
+                  ? "The update server gives no usable size for the update of " + Application +
+                        ", so its download could not be checked. It is not downloaded."
+                  : "The update server gives the update of " + Application + " a size of " +
+                        QString::number(UpdateFileSize) +
+                        " KB, more than an installer may have. It is not downloaded.";
     }
     if (why.isEmpty())
         return false;
@@ -468,9 +473,9 @@ int TKVQWebUpdate_V3::Download(bool Major, const QString &Part, QString &FileErr
 {
     // An update of this version is taken only at the size the reply announced, and no larger
     // than any installer.
-    const int64_t expected = static_cast<int64_t>(UpdateFileSize) * 1024;
-    if (!Major && (UpdateFileSize <= 0 || expected > kMaxInstallerBytes))
+    if (!Major && !SizeUsable(UpdateFileSize))
         return update_codes::SizeNotAnnounced;
+    const int64_t expected = static_cast<int64_t>(UpdateFileSize) * 1024;
     std::unique_ptr<TUpdateProgress> progress = ProgressFactory ? ProgressFactory() : nullptr;
     if (!progress)
         progress = std::make_unique<TSilentProgress>();
