@@ -79,10 +79,12 @@ Box PageBox(const QByteArray &text)
 // kShortestPage bytes.
 constexpr qint64 kShortestPage = 8;
 
-// The "%%Page:" comments that begin lines of the whole file, read in blocks.
+// A page's comment, at the start of a line.
+constexpr QByteArrayView kPageComment("\n%%Page:");
+
+// The page comments of the whole file, read in blocks.
 qint64 CountPageComments(const QString &path)
 {
-    static const QByteArray comment("\n%%Page:");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -93,9 +95,9 @@ qint64 CountPageComments(const QString &path)
         if (block.isEmpty())
             break;
         const QByteArray text = tail + block;
-        for (qsizetype at = text.indexOf(comment); at >= 0; at = text.indexOf(comment, at + 1))
+        for (qsizetype at = text.indexOf(kPageComment); at >= 0; at = text.indexOf(kPageComment, at + 1))
             ++count;
-        tail = text.right(comment.size() - 1);
+        tail = text.right(kPageComment.size() - 1);
     }
     return count;
 }
@@ -110,7 +112,7 @@ L_INT PageCount(const QString &path, const QByteArray &text, qint64 fileSize)
     const qint64 most = std::clamp<qint64>(fileSize / kShortestPage, 1, std::numeric_limits<L_INT>::max());
     bool ok = false;
     const qint64 announced = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
-    qint64 counted = text.count("\n%%Page:");
+    qint64 counted = text.count(kPageComment);
     // The comment text holds the file's start and end; the pages between are counted only
     // when the announcement says there are more than those.
     if (ok && announced > counted && text.size() < fileSize)

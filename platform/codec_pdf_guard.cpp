@@ -31,6 +31,15 @@ namespace {
 constexpr std::int64_t kObjectsAnyFileMayName = 65536;
 constexpr std::int64_t kNumberCap = std::int64_t{1} << 40;
 
+bool IsWhite(int c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
 enum class Kind { Number, Name, Keyword, Comment, LineEnd, Other };
 
 // Tokens as poppler's lexer reads them, from blocks of the file: a number is an optional
@@ -92,7 +101,7 @@ public:
     bool Next(Kind &kind, std::string &text, std::int64_t &value)
     {
         int c = Get();
-        while (c >= 0 && IsSpace(c)) {
+        while (c >= 0 && IsWhite(c)) {
             if (inComment && (c == '\n' || c == '\r')) {
                 inComment = false;
                 kind = Kind::LineEnd;
@@ -121,7 +130,7 @@ public:
             return true;
         }
         text.push_back(static_cast<char>(c));
-        for (c = Get(); c >= 0 && !IsSpace(c) && !IsDelimiter(c); c = Get())
+        for (c = Get(); c >= 0 && !IsWhite(c) && !IsDelimiter(c); c = Get())
             if (text.size() < 32)
                 text.push_back(static_cast<char>(c));
         Unget(c);
@@ -130,11 +139,6 @@ public:
     }
 
 private:
-    static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-    static bool IsSpace(int c)
-    {
-        return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-    }
     static bool IsDelimiter(int c)
     {
         return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
@@ -401,11 +405,6 @@ private:
     std::vector<std::pair<qint64, qint64>> found;
 };
 
-bool IsWhite(char c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
 // A JPEG's data ends in its end-of-image marker; what was cut short has lost it. Writers
 // leave a line end after it, some pad the data with zeros: what is white is read back over.
 bool EndsAsAWholeJpeg(QFile &f, qint64 dataStart, qint64 endstream)
@@ -452,7 +451,7 @@ bool EndsAsACompleteFile(QFile &f, qint64 *startxref)
         ++p;
     qint64 offset = 0;
     const qsizetype digits = p;
-    for (; p < eof && tail[p] >= '0' && tail[p] <= '9' && offset < kNumberCap; ++p)
+    for (; p < eof && IsDigit(tail[p]) && offset < kNumberCap; ++p)
         offset = offset * 10 + (tail[p] - '0');
     if (p > digits)
         *startxref = offset;
@@ -483,12 +482,12 @@ bool LeadsToCrossReference(QFile &f, qint64 offset)
         for (int part = 0; part < 2; ++part) { // back over " G" and " N"
             while (s > 0 && IsWhite(near[s - 1]))
                 --s;
-            while (s > 0 && near[s - 1] >= '0' && near[s - 1] <= '9')
+            while (s > 0 && IsDigit(near[s - 1]))
                 --s;
         }
         if (s >= window)
             break;
-        if (!startsToken(s) || near[s] < '0' || near[s] > '9')
+        if (!startsToken(s) || !IsDigit(near[s]))
             continue;
         const qsizetype end = near.indexOf("endobj", i);
         const QByteArray head = near.mid(i, end < 0 ? -1 : end - i);

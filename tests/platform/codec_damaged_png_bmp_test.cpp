@@ -65,8 +65,7 @@ QByteArray PalettePng(int bits, int colours, const Indices &index, bool interlac
 {
     QByteArray ihdr("IHDR");
     for (const int v : {kPngWidth, kPngHeight})
-        for (int s = 24; s >= 0; s -= 8)
-            ihdr += static_cast<char>((v >> s) & 0xFF);
+        PutBe32(ihdr, static_cast<quint32>(v));
     ihdr += static_cast<char>(bits);
     ihdr += QByteArray("\x03\x00\x00", 3) + static_cast<char>(interlaced ? 1 : 0);
     QByteArray plte("PLTE");

@@ -57,8 +57,7 @@ QByteArray PngAnnouncing(quint32 width, quint32 height)
 {
     QByteArray ihdr("IHDR");
     for (const quint32 v : {width, height})
-        for (int s = 24; s >= 0; s -= 8)
-            ihdr += static_cast<char>((v >> s) & 0xFF);
+        PutBe32(ihdr, v);
     ihdr += QByteArray("\x08\x02\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk(ihdr) + PngChunk("IDAT" + kNoPixels) +
            PngChunk("IEND");

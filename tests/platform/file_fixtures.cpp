@@ -331,6 +331,12 @@ void PutLe32(QByteArray &out, quint32 value)
     PutLe16(out, static_cast<int>(value >> 16));
 }
 
+void PutBe32(QByteArray &out, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
 QByteArray Encoded(const QImage &image, const char *format, bool progressive)
 {
     QByteArray bytes;
@@ -347,13 +353,9 @@ QByteArray Encoded(const QImage &image, const char *format, bool progressive)
 QByteArray PngChunk(const QByteArray &typeAndData)
 {
     QByteArray chunk;
-    const auto put = [&chunk](quint32 v) {
-        for (int s = 24; s >= 0; s -= 8)
-            chunk += static_cast<char>((v >> s) & 0xFF);
-    };
-    put(static_cast<quint32>(typeAndData.size() - 4));
+    PutBe32(chunk, static_cast<quint32>(typeAndData.size() - 4));
     chunk += typeAndData;
-    put(codec::Crc32(0, typeAndData.constData(), static_cast<std::size_t>(typeAndData.size())));
+    PutBe32(chunk, codec::Crc32(0, typeAndData.constData(), static_cast<std::size_t>(typeAndData.size())));
     return chunk;
 }
 

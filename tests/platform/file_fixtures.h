@@ -53,6 +53,9 @@ void WriteBytes(const QString &path, const QByteArray &bytes);
 // Little-endian numbers appended to bytes, as BMP and TIFF headers hold them.
 void PutLe16(QByteArray &out, int value);
 void PutLe32(QByteArray &out, quint32 value);
+// A big-endian 32-bit number appended to bytes, as PNG, JBIG2 and PDF cross-reference
+// streams hold them.
+void PutBe32(QByteArray &out, quint32 value);
 // An image as Qt's writer of `format` stores it (progressive where JPEG allows it).
 QByteArray Encoded(const QImage &image, const char *format, bool progressive = false);
 // A PNG chunk: its length, its type and data (given together), and their CRC.

@@ -93,25 +93,21 @@ QImage GreyLines()
 // immediate generic region coded as MMR (the same code as CCITT G4).
 QByteArray Jbig2(const QByteArray &mmr)
 {
-    const auto be32 = [](QByteArray &out, quint32 v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>((v >> shift) & 0xFF);
-    };
     const auto segment = [&](quint32 number, char type, const QByteArray &data) {
         QByteArray s;
-        be32(s, number);
+        PutBe32(s, number);
         s += type;
         s += '\0'; // refers to no segment
         s += '\1'; // page 1
-        be32(s, static_cast<quint32>(data.size()));
+        PutBe32(s, static_cast<quint32>(data.size()));
         return s + data;
     };
     QByteArray page, region;
     for (quint32 v : {kSide, kSide, 0, 0})
-        be32(page, v);
+        PutBe32(page, v);
     page += QByteArray(3, '\0'); // flags and striping
     for (quint32 v : {kSide, kSide, 0, 0})
-        be32(region, v);
+        PutBe32(region, v);
     region += '\0'; // combination operator
     region += '\1'; // MMR
     return segment(0, 48, page) + segment(1, 38, region + mmr);

@@ -60,8 +60,7 @@ QByteArray WithCrossReferenceStream(qint64 startxrefShift)
     QByteArray entries;
     const auto entry = [&](int type, qint64 offset, int generation) {
         entries += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            entries += static_cast<char>((offset >> shift) & 0xFF);
+        PutBe32(entries, static_cast<quint32>(offset));
         entries += static_cast<char>(generation >> 8);
         entries += static_cast<char>(generation & 0xFF);
     };
