@@ -263,11 +263,6 @@ double CadTextRaise(int VAlign, qsizetype Lines);
 // Where a line Width wide starts from its text's point by the horizontal alignment.
 double CadLineStart(int HAlign, double Width);
 
-// Draws a layout through View on the painter's white background: colour 7 in black, line
-// weights in pixels (CadWeightPixels), widths the drawing gives in its own units scaled
-// with it. False when the draw budget or the time limit stopped it.
-bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View);
-
 // The limits of one picture; a picture drawn on a worker thread is stopped early by Cancel.
 struct TCadDrawLimits {
     std::uint64_t Budget = kCadDrawBudget;
@@ -281,8 +276,11 @@ struct TCadDrawResult {
     bool Cancelled = false;
     std::uint64_t Work = 0;
 };
+// Draws a layout through View on the painter's white background: colour 7 in black, line
+// weights in pixels (CadWeightPixels), widths the drawing gives in its own units scaled
+// with it.
 TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter,
-                               const TCadView &View, const TCadDrawLimits &Limits);
+                               const TCadView &View, const TCadDrawLimits &Limits = {});
 
 // The note below a picture that its budget or time limit stopped, as a file that ends early
 // has its own.

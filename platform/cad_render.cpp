@@ -458,11 +458,6 @@ TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter 
     return {!r.Stopped(), r.Cancelled(), r.Spent()};
 }
 
-bool RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter &Painter, const TCadView &View)
-{
-    return RenderCadLayout(Drawing, Layout, Painter, View, TCadDrawLimits{}).Whole;
-}
-
 QString CadCutShortNote()
 {
     return QStringLiteral(

@@ -255,7 +255,7 @@ TEST(CadHpglPlots, LettersFarTallerThanTheirWindowAreDrawn)
     QImage img(160, 120, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter painter(&img);
-    EXPECT_TRUE(RenderCadLayout(*r.Drawing, 0, painter, FitCadLayout(*r.Drawing, 0, img.rect())));
+    EXPECT_TRUE(RenderCadLayout(*r.Drawing, 0, painter, FitCadLayout(*r.Drawing, 0, img.rect())).Whole);
     painter.end();
     EXPECT_GT(InkPixels(img), 100); // the line along the window
 }
