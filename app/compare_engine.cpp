@@ -487,6 +487,7 @@ void TCompareEngine::releaseAndFree()
             L_ReleaseBitmap(locked[i]);
     }
     fAccessed = 0;
+    fOriginal = fRevised = nullptr;
     fKernel.reset();
     if (BitmapAllocated(fChanges))
         L_FreeBitmap(&fChanges);
@@ -510,7 +511,6 @@ TCompareResult TCompareEngine::FinishComparison()
         status(csCopyChanges);
     if (failed || fStop.load() || !ran) {
         releaseAndFree();
-        fOriginal = fRevised = nullptr;
         std::lock_guard lock(fFailMutex);
         result.Outcome = failed ? TCompareOutcome::Failed : TCompareOutcome::Cancelled;
         result.Title = fFailTitle;
@@ -520,14 +520,14 @@ TCompareResult TCompareEngine::FinishComparison()
 
     // The comparison bitmap itself becomes the shown side's bitmap: nothing can fail after
     // the side's own bitmap is freed, so the side never ends up without one.
+    TCompareSide &shown = fSettings.ShowChangesOriginal ? *fOriginal : *fRevised;
+    TCompareSide &other = fSettings.ShowChangesOriginal ? *fRevised : *fOriginal;
     BITMAPHANDLE done = fChanges;
     done.AccessCount = 0;
     fChanges.Flags &= ~BITMAP_ALLOCATED;
     releaseAndFree();
     std::memset(&fChanges, 0, sizeof fChanges);
     fChanges.uStructSize = sizeof(BITMAPHANDLE);
-    TCompareSide &shown = fSettings.ShowChangesOriginal ? *fOriginal : *fRevised;
-    TCompareSide &other = fSettings.ShowChangesOriginal ? *fRevised : *fOriginal;
     if (shown.ReplaceBitmap) {
         shown.ReplaceBitmap(done);
     } else {
@@ -536,7 +536,6 @@ TCompareResult TCompareEngine::FinishComparison()
     }
     if (other.RestoreFromBackupBitmap)
         other.RestoreFromBackupBitmap();
-    fOriginal = fRevised = nullptr;
 
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fTim0);

@@ -212,7 +212,6 @@ private:
     void Panel1Resize();
     void ListResize();
     void ShowFolder(const QString &path);
-    bool FileNameBoxDecides() const;
     // Writes the box as the dialog does (the selection's path): no longer a typed name.
     void SetFileNameText(const QString &text);
     void OpenFileNameBox(int senderTag);

@@ -139,12 +139,6 @@ void TdlgShellOpenAdv::FileNameEdChange()
     fBusy = false;
 }
 
-bool TdlgShellOpenAdv::FileNameBoxDecides() const
-{
-    const QString text = FileNameEd->text();
-    return text.contains('*') || text.contains('?') || (fFileNameTyped && !text.isEmpty());
-}
-
 void TdlgShellOpenAdv::SetFileNameText(const QString &text)
 {
     const QSignalBlocker block(FileNameEd);
@@ -158,14 +152,15 @@ void TdlgShellOpenAdv::ListMouseUp(const QString &releasedOn)
     // that Open acts on the file the user has just pointed at (a new selection is previewed
     // and fills the box anyway; the one already previewed is not).
     const TShellItem sel = JamShellList1->SelectedItem();
-    if (!sel.FullPath.isEmpty() && !sel.IsFolder && sel.FullPath == releasedOn && FileNameBoxDecides())
+    if (!sel.FullPath.isEmpty() && !sel.IsFolder && sel.FullPath == releasedOn &&
+        FileNameBoxDecides(FileNameEd->text(), fFileNameTyped))
         SetFileNameText(sel.FullPath);
     PostPreview();
 }
 
 bool TdlgShellOpenAdv::FilterOrBrowse(const QString &text)
 {
-    if (text.contains('*') || text.contains('?') || text.isEmpty()) {
+    if (IsFileNamePattern(text) || text.isEmpty()) {
         JamShellList1->SetFilter(text);
         return true;
     }
@@ -185,7 +180,7 @@ void TdlgShellOpenAdv::OpenBtnClick(int senderTag)
 {
     // A pattern or a name the user typed is what Open is asked for; the list's selection
     // may be one kept from an earlier showing that the user never chose this time.
-    if (FileNameBoxDecides())
+    if (FileNameBoxDecides(FileNameEd->text(), fFileNameTyped))
         OpenFileNameBox(senderTag);
     else
         OpenSelection(senderTag);

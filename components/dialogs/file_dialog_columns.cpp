@@ -11,6 +11,25 @@
 
 namespace tessary {
 
+int OtherColumnsWidth(QTreeView &view, bool fitContents)
+{
+    const QHeaderView *header = view.header();
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        if (fitContents)
+            view.resizeColumnToContents(c);
+        others += header->sectionSize(c);
+    }
+    return others;
+}
+
+int NameColumnWidth(const QTreeView &view, int others)
+{
+    return std::max(kFileDialogMinNameWidth, view.viewport()->width() - others);
+}
+
 void FitFileDialogColumns(QFileDialog &dialog)
 {
     auto *tree = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -21,13 +40,7 @@ void FitFileDialogColumns(QFileDialog &dialog)
         QHeaderView *header = tree->header();
         if (header->count() == 0)
             return;
-        int others = 0;
-        for (int c = 1; c < header->count(); ++c) {
-            if (header->isSectionHidden(c))
-                continue;
-            tree->resizeColumnToContents(c);
-            others += header->sectionSize(c);
-        }
+        const int others = OtherColumnsWidth(*tree, true);
         // The dialog grows (within its screen) until a readable name fits beside them; the
         // name takes what the others leave, and a dialog that cannot grow scrolls.
         QWidget *window = tree->window();
@@ -39,7 +52,7 @@ void FitFileDialogColumns(QFileDialog &dialog)
             if (room > 0)
                 window->resize(window->width() + std::min(missing, room), window->height());
         }
-        header->resizeSection(0, std::max(kFileDialogMinNameWidth, tree->viewport()->width() - others));
+        header->resizeSection(0, NameColumnWidth(*tree, others));
     };
     // Rows and their details arrive in batches from the model's reader thread: one fit
     // after the changes of a turn of the event loop, once the view has laid them out.

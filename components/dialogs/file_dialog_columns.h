@@ -1,13 +1,24 @@
 // The file list of the platform-independent file dialog in its details view: the size, type
 // and date columns take the width their texts need each time the list fills, so that
-// "639 bytes" is never cut to "639...tes"; the name column keeps a readable width.
+// "639 bytes" is never cut to "639...tes"; the name column keeps a readable width. The open
+// dialog's own file list sizes its name column by the same rule.
 #pragma once
 
 class QFileDialog;
+class QTreeView;
 
 namespace tessary {
 
+// The name column (the first) of a file list in its details view is never narrower than
+// this: a narrow list scrolls instead.
 inline constexpr int kFileDialogMinNameWidth = 200;
+
+// The width the visible columns after the name column take together; fitContents first fits
+// each of them to its texts.
+int OtherColumnsWidth(QTreeView &view, bool fitContents);
+// The name column's width: what the other columns leave of the view, at least
+// kFileDialogMinNameWidth.
+int NameColumnWidth(const QTreeView &view, int others);
 
 // Does nothing for a dialog the desktop draws itself (it has no list of ours).
 void FitFileDialogColumns(QFileDialog &dialog);

@@ -1,5 +1,7 @@
 #include "components/dialogs/jam_shell_list.h"
 
+#include "components/dialogs/file_dialog_columns.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -264,13 +266,9 @@ void TJamShellList::FitNameColumn()
     QHeaderView *header = fDetails->header();
     if (header->count() == 0)
         return;
-    int others = 0;
-    for (int i = 1; i < header->count(); ++i)
-        if (!header->isSectionHidden(i))
-            others += header->sectionSize(i);
-    // A narrow list keeps a readable name column and scrolls instead.
+    const int others = OtherColumnsWidth(*fDetails, false);
     const QSignalBlocker quiet(header);
-    header->resizeSection(0, std::max(kMinNameWidth, fDetails->viewport()->width() - others));
+    header->resizeSection(0, NameColumnWidth(*fDetails, others));
 }
 
 bool TJamShellList::eventFilter(QObject *watched, QEvent *e)

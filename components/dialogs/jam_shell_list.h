@@ -85,7 +85,6 @@ protected:
 private:
     void Activate(const QModelIndex &index);
     void FitNameColumn();
-    static constexpr int kMinNameWidth = 200;
     void SelectInView();
 
     QFileSystemModel *fModel;

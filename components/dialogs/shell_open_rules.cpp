@@ -30,6 +30,16 @@ bool ExtensionInList(const QString &path, const char *list)
 bool IsDrawingFile(const QString &path) { return ExtensionInList(path, kDrawingExtensions); }
 bool IsExcludedFile(const QString &path) { return ExtensionInList(path, kExcludedExtensions); }
 
+bool IsFileNamePattern(const QString &text)
+{
+    return text.contains('*') || text.contains('?');
+}
+
+bool FileNameBoxDecides(const QString &text, bool typed)
+{
+    return IsFileNamePattern(text) || (typed && !text.isEmpty());
+}
+
 QStringList FilterItemsFromText(const QString &filter)
 {
     QStringList items;

@@ -24,6 +24,12 @@ QString FileExtension(const QString &path);
 bool IsDrawingFile(const QString &path);
 bool IsExcludedFile(const QString &path);
 
+// A file name box text with a wildcard ("*" or "?"): a pattern that filters the list.
+bool IsFileNamePattern(const QString &text);
+// Open acts on the file name box before the list's selection when the box holds a pattern,
+// or a name the user typed since the dialog last wrote it.
+bool FileNameBoxDecides(const QString &text, bool typed);
+
 // "desc|mask|desc|mask|" -> "desc(mask)" items. A description without a mask is taken whole.
 QStringList FilterItemsFromText(const QString &filter);
 // The mask of a file-type item: the text inside its last pair of the two first "(".

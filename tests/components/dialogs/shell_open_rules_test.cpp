@@ -26,6 +26,23 @@ TEST(ShellOpenRules, DrawingAndExcludedExtensions)
     }
 }
 
+TEST(ShellOpenRules, FileNameBoxDecidesOnAPatternOrATypedName)
+{
+    const struct {
+        const char *text;
+        bool typed, pattern, decides;
+    } cases[] = {
+        {"*.pdf", false, true, true},   {"a?.tif", false, true, true},
+        {"*", true, true, true},        {"a.pdf", true, false, true}, // a name the user typed
+        {"a.pdf", false, false, false}, // the dialog's own writing: the selection decides
+        {"", true, false, false},       {"", false, false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(IsFileNamePattern(c.text), c.pattern) << c.text;
+        EXPECT_EQ(FileNameBoxDecides(c.text, c.typed), c.decides) << c.text << " typed " << c.typed;
+    }
+}
+
 TEST(ShellOpenRules, FilterTextBecomesItemsAndItemsGiveBackTheirMasks)
 {
     const QStringList items = FilterItemsFromText(
