@@ -39,7 +39,6 @@ void Tfrm_Compare::CreateSavers()
         io.setSection(QStringLiteral("Folders"));
         RestoreFolders(io);
     };
-    KVQSaver1->Saving = nullptr;
 
     KVQSaver2 = std::make_shared<TKVQSaver>(this);
     KVQSaver2->SetUseRegistry(false);
