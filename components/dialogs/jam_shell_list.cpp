@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -104,6 +105,18 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
                     if (cur.isValid())
                         fSelected = Clean(fModel->filePath(cur));
                 });
+        // Selected, not only current: a view that takes the focus makes its first row current
+        // without selecting it, and that is no choice of the user's.
+        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, v](const QItemSelection &selected) {
+                    if (fSelecting || selected.isEmpty() || v != CurrentView())
+                        return;
+                    // The view selects before it moves its current row: the handler is told
+                    // of the item now chosen.
+                    fSelected = Clean(fModel->filePath(selected.indexes().constFirst()));
+                    if (OnSelect)
+                        OnSelect(this);
+                });
         connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) {
             if (OnDblClick)
                 OnDblClick(this);
@@ -130,6 +143,7 @@ bool TJamShellList::SetPath(const QString &path)
     if (p.isEmpty() || !QFileInfo(p).isDir())
         return false;
     const bool moved = p != fPath;
+    const QScopedValueRollback quiet(fSelecting, true);
     fPath = p;
     fModel->setRootPath(p);
     const QModelIndex root = fModel->index(p);
@@ -137,8 +151,9 @@ bool TJamShellList::SetPath(const QString &path)
     fList->setRootIndex(root);
     if (moved) {
         fSelected.clear();
-        fDetails->selectionModel()->clearSelection();
-        fList->selectionModel()->clearSelection();
+        // The current row goes too: one in the folder left would be where the keys move from.
+        fDetails->selectionModel()->clear();
+        fList->selectionModel()->clear();
         Q_EMIT PathChanged(fPath);
     }
     return moved;
@@ -191,6 +206,7 @@ void TJamShellList::SetSelected(const QString &fullPath)
 
 void TJamShellList::SelectInView()
 {
+    const QScopedValueRollback quiet(fSelecting, true);
     QAbstractItemView *v = CurrentView();
     if (fSelected.isEmpty()) {
         v->selectionModel()->clearSelection();

@@ -71,6 +71,9 @@ public:
     // mouse (empty over no item).
     std::function<void(TJamShellList *, Qt::MouseButton, const QString &item)> OnMouseUp;
     std::function<void(TJamShellList *)> OnResize;
+    // After the user selects an item in the list with the keyboard or the mouse; a selection
+    // the program makes (SetSelected, SetPath, SetViewStyle) raises nothing.
+    std::function<void(TJamShellList *)> OnSelect;
     // Asked before the shell runs a command on an item ("default" for Enter); the handler
     // may forbid it.
     std::function<void(TJamShellList *, const QString &command, bool &allowExecute)> OnBeforeShellCommand;
@@ -95,6 +98,8 @@ private:
     QString fFilter = "*";
     QString fSelected;
     TViewStyle fViewStyle = vsReport;
+    // Set while the program itself changes the views' selection.
+    bool fSelecting = false;
 };
 
 } // namespace tessary
