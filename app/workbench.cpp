@@ -3,6 +3,7 @@
 
 #include "components/dialogs/busy_dialog.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/file_dialog_columns.h"
 #include "components/services/message_service.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_magnifier_comp.h"
@@ -37,6 +38,7 @@ public:
         };
         suffix(filters.value(FilterIndex));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffix);
+        FitFileDialogColumns(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));

@@ -131,7 +131,11 @@ public:
 
     // ---- saving -------------------------------------------------------------------------
     void SaveComparisonExecute();
-    void SetComparisonFileChooser(TComparisonFileChooser *Chooser) { fChooser = Chooser; }
+    // Null gives back the platform's file dialog.
+    void SetComparisonFileChooser(TComparisonFileChooser *Chooser)
+    {
+        fChooser = Chooser ? Chooser : fDefaultChooser.get();
+    }
     static const QStringList &SaveFilters();
     // The file kind's extension for a filter entry (".tif" for the TIFF entry).
     static QString FilterExtension(int FilterIndex);

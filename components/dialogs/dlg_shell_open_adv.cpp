@@ -396,6 +396,7 @@ void TdlgShellOpenAdv::showEvent(QShowEvent *e)
 void TdlgShellOpenAdv::FormShow()
 {
     RestoreSettings();
+    WidenForColumns();
     if (JamShellList1->Path() != QDir::cleanPath(fInitialPath)) {
         if (!fInitialPath.isEmpty() && QFileInfo(fInitialPath).isDir())
             ShowFolder(fInitialPath);

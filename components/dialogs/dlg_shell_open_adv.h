@@ -223,6 +223,9 @@ private:
     void ListSelect();
     void FileNameEdited();
     void ListPathChanged();
+    // At the size a first showing opens with, the dialog grows until its list shows every
+    // column readable.
+    void WidenForColumns();
     // What a name in the file name box stands for: a relative one is read against the folder
     // the list showed when the user began typing it, else against the list's folder.
     QFileInfo BoxTarget(const QString &text) const;

@@ -1,9 +1,11 @@
 // Browsing: places, recent folders, the file-type filter, the file name box and Open.
 #include "components/dialogs/aero_wizard_button.h"
+#include "components/dialogs/dialog_settings_store.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/services/message_service.h"
+#include "components/services/screen_service.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -166,6 +168,17 @@ void TdlgShellOpenAdv::SetFileNameText(const QString &text)
     const QSignalBlocker block(FileNameEd);
     FileNameEd->setText(text);
     fFileNameTyped = false;
+}
+
+void TdlgShellOpenAdv::WidenForColumns()
+{
+    // Only the size nothing was stored for: one the user chose is his.
+    if (size() != FormPosSaver1->DefaultSize())
+        return;
+    const int missing = JamShellList1->ReadableWidth() - JamShellList1->width();
+    const int room = TScreenService::Instance().ScreenSize(this).width() - frameGeometry().right() - 1;
+    if (missing > 0 && room > 0)
+        resize(width() + std::min(missing, room), height());
 }
 
 void TdlgShellOpenAdv::ListSelect()

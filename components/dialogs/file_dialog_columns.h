@@ -13,9 +13,16 @@ namespace tessary {
 // this: a narrow list scrolls instead.
 inline constexpr int kFileDialogMinNameWidth = 200;
 
+// What a column after the name needs to show its header and a text typical of it whole: a
+// size such as "888.88 MiB", a type such as "PDF document", a date and time in the user's
+// short format.
+int TypicalColumnWidth(const QTreeView &view, int column);
 // The width the visible columns after the name column take together; fitContents first fits
-// each of them to its texts.
+// each of them to its texts, and to no less than its typical width.
 int OtherColumnsWidth(QTreeView &view, bool fitContents);
+// The width a details view needs to show a readable name and every other column whole beside
+// it, its frame and vertical scroll bar included.
+int ReadableListWidth(const QTreeView &view);
 // The name column's width: what the other columns leave of the view, at least
 // kFileDialogMinNameWidth.
 int NameColumnWidth(const QTreeView &view, int others);

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -124,8 +125,19 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
         fStack->addWidget(v);
     }
     // The name column takes the width the others leave (FitNameColumn), so a widened dialog
-    // shows whole names; size, type and date keep their own widths.
+    // shows whole names; size, type and date take what their texts need each time the folder's
+    // rows and details arrive (in batches, from the model's reader thread: one fit after the
+    // changes of a turn of the event loop).
     fDetails->header()->setStretchLastSection(false);
+    auto *fitLater = new QTimer(this);
+    fitLater->setSingleShot(true);
+    fitLater->setInterval(0);
+    connect(fitLater, &QTimer::timeout, this, [this] { FitColumns(); });
+    const auto again = [fitLater] { fitLater->start(); };
+    connect(fModel, &QFileSystemModel::directoryLoaded, fitLater, again);
+    connect(fModel, &QAbstractItemModel::rowsInserted, fitLater, again);
+    connect(fModel, &QAbstractItemModel::dataChanged, fitLater, again);
+    connect(fModel, &QAbstractItemModel::layoutChanged, fitLater, again);
     connect(fDetails->header(), &QHeaderView::sectionResized, this,
             [this](int section, int, int) {
                 if (section != 0)
@@ -135,6 +147,12 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(fStack);
     SetViewStyle(vsReport);
+    FitColumns();
+}
+
+int TJamShellList::ReadableWidth() const
+{
+    return ReadableListWidth(*fDetails);
 }
 
 bool TJamShellList::SetPath(const QString &path)
@@ -275,6 +293,14 @@ void TJamShellList::Activate(const QModelIndex &index)
         OnBeforeShellCommand(this, QStringLiteral("default"), allow);
     if (allow && fModel->isDir(index))
         SetPath(fModel->filePath(index));
+}
+
+void TJamShellList::FitColumns()
+{
+    if (fDetails->header()->count() == 0)
+        return;
+    OtherColumnsWidth(*fDetails, true);
+    FitNameColumn();
 }
 
 void TJamShellList::FitNameColumn()

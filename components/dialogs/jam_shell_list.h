@@ -63,6 +63,9 @@ public:
     void GoUp();
     bool CreateDir(const QString &name, bool rename);
 
+    // The width the list needs to show a readable name and its other columns whole.
+    int ReadableWidth() const;
+
     QAbstractItemView *CurrentView() const;
     QFileSystemModel *Model() const { return fModel; }
 
@@ -87,6 +90,7 @@ protected:
 
 private:
     void Activate(const QModelIndex &index);
+    void FitColumns();
     void FitNameColumn();
     void SelectInView();
 
