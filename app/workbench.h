@@ -140,6 +140,10 @@ public:
     // The file kind's extension for a filter entry (".tif" for the TIFF entry).
     static QString FilterExtension(int FilterIndex);
 
+protected:
+    // A resize of a viewer's drawing area may take a fitted view across the magnifier's zoom.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     Tfrm_Compare &F;
     void BindSide(TSide Side);
