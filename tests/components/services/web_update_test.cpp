@@ -98,6 +98,11 @@ TEST_F(WebUpdateLoopback, RepliesEndInTheirCodeAndBox)
 {
     const QByteArray older = FileEntry("tool", "{app}", kToolVersion + 1);
     const QByteArray same = FileEntry("tool", "{app}", kToolVersion);
+    const QByteArray update = "<Result>0</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>9000</UpdFileSize>";
+    const auto versioned = [](const QByteArray &version) {
+        return "<File><Name>tool</Name><Path>{app}</Path><Version>" + version +
+               "</Version><Use_Revision>0</Use_Revision></File>";
+    };
     struct Case {
         QByteArray Reply;
         int Code;
@@ -111,6 +116,12 @@ TEST_F(WebUpdateLoopback, RepliesEndInTheirCodeAndBox)
     const Case cases[] = {
         {"<Result>0</Result><Files></Files>", 30, ""},
         {"<Result>0</Result><Files>" + same + "</Files>", 30, ""},
+        // A version is an unsigned 32-bit number: one beyond that is not a number (version 0)
+        // and offers nothing, however it would wrap.
+        {update + "<Files>" + versioned("4294967295") + "</Files>", 0, updateBox},
+        {update + "<Files>" + versioned("8589934591") + "</Files>", 30, ""},
+        {update + "<Files>" + versioned("4294967296") + "</Files>", 30, ""},
+        {update + "<Files>" + versioned("-1") + "</Files>", 30, ""},
         {"<Result>13</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>9000</UpdFileSize>"
          "<MajorUpdFileName>m.deb</MajorUpdFileName><Files>" +
              same + older + "</Files>",
