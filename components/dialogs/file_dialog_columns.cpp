@@ -115,17 +115,22 @@ void FitFileDialogColumns(QFileDialog &dialog)
         }
         header->resizeSection(0, NameColumnWidth(*tree, others));
     };
+    FitAfterModelChanges(*tree, *model, fit);
+}
+
+void FitAfterModelChanges(QObject &owner, QFileSystemModel &model, const std::function<void()> &fit)
+{
     // Rows and their details arrive in batches from the model's reader thread: one fit
     // after the changes of a turn of the event loop, once the view has laid them out.
-    auto *later = new QTimer(tree);
+    auto *later = new QTimer(&owner);
     later->setSingleShot(true);
     later->setInterval(0);
-    QObject::connect(later, &QTimer::timeout, tree, fit);
+    QObject::connect(later, &QTimer::timeout, &owner, fit);
     const auto again = [later] { later->start(); };
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, later, again);
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, later, again);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, later, again);
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, later, again);
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, later, again);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, later, again);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, later, again);
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, later, again);
     later->start();
 }
 

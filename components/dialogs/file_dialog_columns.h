@@ -1,10 +1,14 @@
 // The file list of the platform-independent file dialog in its details view: the size, type
 // and date columns take the width their texts need each time the list fills, so that
 // "639 bytes" is never cut to "639...tes"; the name column keeps a readable width. The open
-// dialog's own file list sizes its name column by the same rule.
+// dialog's own file list sizes its columns by the same rules.
 #pragma once
 
+#include <functional>
+
 class QFileDialog;
+class QFileSystemModel;
+class QObject;
 class QTreeView;
 
 namespace tessary {
@@ -29,5 +33,9 @@ int NameColumnWidth(const QTreeView &view, int others);
 
 // Does nothing for a dialog the desktop draws itself (it has no list of ours).
 void FitFileDialogColumns(QFileDialog &dialog);
+
+// Calls fit once after the changes the model makes in one turn of the event loop (its rows and
+// their details come in batches), and once at the next turn; owner keeps the timer.
+void FitAfterModelChanges(QObject &owner, QFileSystemModel &model, const std::function<void()> &fit);
 
 } // namespace tessary

@@ -15,7 +15,6 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -126,18 +125,9 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
     }
     // The name column takes the width the others leave (FitNameColumn), so a widened dialog
     // shows whole names; size, type and date take what their texts need each time the folder's
-    // rows and details arrive (in batches, from the model's reader thread: one fit after the
-    // changes of a turn of the event loop).
+    // rows and details arrive.
     fDetails->header()->setStretchLastSection(false);
-    auto *fitLater = new QTimer(this);
-    fitLater->setSingleShot(true);
-    fitLater->setInterval(0);
-    connect(fitLater, &QTimer::timeout, this, [this] { FitColumns(); });
-    const auto again = [fitLater] { fitLater->start(); };
-    connect(fModel, &QFileSystemModel::directoryLoaded, fitLater, again);
-    connect(fModel, &QAbstractItemModel::rowsInserted, fitLater, again);
-    connect(fModel, &QAbstractItemModel::dataChanged, fitLater, again);
-    connect(fModel, &QAbstractItemModel::layoutChanged, fitLater, again);
+    FitAfterModelChanges(*this, *fModel, [this] { FitColumns(); });
     connect(fDetails->header(), &QHeaderView::sectionResized, this,
             [this](int section, int, int) {
                 if (section != 0)
