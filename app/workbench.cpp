@@ -3,14 +3,17 @@
 
 #include "components/dialogs/busy_dialog.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/file_dialog_columns.h"
 #include "components/services/message_service.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_magnifier_comp.h"
+#include "components/viewer/kvq_paint_box.h"
 #include "components/viewer/kvq_viewer_mouse_if.h"
 #include "components/viewer/lead_image.h"
 
 #include <QAction>
 #include <QColorDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -37,6 +40,7 @@ public:
         };
         suffix(filters.value(FilterIndex));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffix);
+        FitFileDialogColumns(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
@@ -105,6 +109,7 @@ void TWorkbench::BindSide(TSide Side)
 {
     TKVQLEADViewer *viewer = Viewer(Side);
     TKVQViewerMouseIF &mouse = MouseIF(Side);
+    viewer->PaintBox()->installEventFilter(this);
     mouse.OnMouseEnter = [this, Side](QObject *) { MouseEnter(Side); };
     mouse.OnMouseMove = [this, Side](TKVQViewerMouseIF *, TShiftState, int X, int Y) {
         MouseMove(Side, X, Y);
@@ -123,6 +128,21 @@ void TWorkbench::BindSide(TSide Side)
     engine.OnDrawingToScreenSnap = engine.OnDrawingToScreen;
     viewer->OnDraw = [this, Side](QObject *) { DrawOverlay(Side); };
     viewer->OnStatusChange = [this, Side](QObject *) { ViewerStatusChange(Side); };
+}
+
+bool TWorkbench::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::Resize) {
+        for (TSide Side : {sdOriginal, sdRevised}) {
+            // The view follows the new size after this filter has seen it; the resize raises
+            // no status change (a zoom of the user's would end Zoom to Selection), so the
+            // magnifier is matched to the zoom once the view has followed.
+            if (Watched == Viewer(Side)->PaintBox())
+                QMetaObject::invokeMethod(
+                    this, [this, Side] { UpdateMagnifierPanel(Side); }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
 }
 
 void TWorkbench::BindCommands()

@@ -131,10 +131,18 @@ public:
 
     // ---- saving -------------------------------------------------------------------------
     void SaveComparisonExecute();
-    void SetComparisonFileChooser(TComparisonFileChooser *Chooser) { fChooser = Chooser; }
+    // Null gives back the platform's file dialog.
+    void SetComparisonFileChooser(TComparisonFileChooser *Chooser)
+    {
+        fChooser = Chooser ? Chooser : fDefaultChooser.get();
+    }
     static const QStringList &SaveFilters();
     // The file kind's extension for a filter entry (".tif" for the TIFF entry).
     static QString FilterExtension(int FilterIndex);
+
+protected:
+    // A resize of a viewer's drawing area may take a fitted view across the magnifier's zoom.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     Tfrm_Compare &F;

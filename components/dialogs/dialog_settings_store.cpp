@@ -36,6 +36,10 @@ bool TDialogSettingsStore::UseRegistry() const { return fSaver->UseRegistry(); }
 void TDialogSettingsStore::SetUseRegistry(bool v) { fSaver->SetUseRegistry(v); }
 QString TDialogSettingsStore::RegKey() const { return fSaver->RegKey(); }
 void TDialogSettingsStore::SetRegKey(const QString &v) { fSaver->SetRegKey(v); }
+QSize TDialogSettingsStore::DefaultSize() const
+{
+    return {fSaver->DefaultWidth(), fSaver->DefaultHeight()};
+}
 void TDialogSettingsStore::Restore() { fSaver->Restore(); }
 void TDialogSettingsStore::Save() { fSaver->Save(); }
 bool TDialogSettingsStore::OpenFiles() { return fSaver->OpenFiles(); }

@@ -3,6 +3,7 @@
 // (whose result codes share names with the imaging layer's).
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ public:
     void SetUseRegistry(bool v);
     QString RegKey() const;
     void SetRegKey(const QString &v);
+
+    // The size the dialog opens with when nothing is stored.
+    QSize DefaultSize() const;
 
     void Restore();
     void Save();

@@ -271,7 +271,8 @@ void TdlgShellOpenAdv::BuildForm()
     connect(sbTemp, &QToolButton::clicked, this, [this] { PlaceButtonClick(SF_TEMP); });
     connect(sbCustom, &QToolButton::clicked, this, [this] { CustomButtonClick(); });
     connect(TypeCb, &QComboBox::currentIndexChanged, this, [this] { TypeCbChange(); });
-    connect(FileNameEd, &QLineEdit::textEdited, this, [this] { fFileNameTyped = true; });
+    connect(FileNameEd, &QLineEdit::textEdited, this, [this] { FileNameEdited(); });
+    connect(JamShellList1, &TJamShellList::PathChanged, this, [this] { ListPathChanged(); });
     connect(FileNameEd, &QLineEdit::textChanged, this, [this] { FileNameEdChange(); });
     connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(0); });
     connect(OpenPagesBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(1); });
@@ -283,6 +284,7 @@ void TdlgShellOpenAdv::BuildForm()
         ListMouseUp(releasedOn);
     };
     JamShellList1->OnResize = [this](TJamShellList *) { ListResize(); };
+    JamShellList1->OnSelect = [this](TJamShellList *) { ListSelect(); };
     JamShellList1->OnBeforeShellCommand = [this](TJamShellList *, const QString &cmd, bool &allow) {
         if (cmd == QLatin1String("default")) {
             allow = false;
@@ -394,6 +396,7 @@ void TdlgShellOpenAdv::showEvent(QShowEvent *e)
 void TdlgShellOpenAdv::FormShow()
 {
     RestoreSettings();
+    WidenForColumns();
     if (JamShellList1->Path() != QDir::cleanPath(fInitialPath)) {
         if (!fInitialPath.isEmpty() && QFileInfo(fInitialPath).isDir())
             ShowFolder(fInitialPath);

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPoint>
 #include <QString>
@@ -218,6 +219,16 @@ private:
     // A pattern or an empty text filters the list, a folder's name shows it; false otherwise.
     bool FilterOrBrowse(const QString &text);
     void ListMouseUp(const QString &releasedOn);
+    // The user chose an item in the list: the box gives way to that choice.
+    void ListSelect();
+    void FileNameEdited();
+    void ListPathChanged();
+    // At the size a first showing opens with, the dialog grows until its list shows every
+    // column readable.
+    void WidenForColumns();
+    // What a name in the file name box stands for: a relative one is read against the folder
+    // the list showed when the user began typing it, else against the list's folder.
+    QFileInfo BoxTarget(const QString &text) const;
     void PostPreview();
     void FormShow();
     void Restoring();
@@ -312,6 +323,11 @@ private:
     bool fLoadAllFiles = false;
     // The user has typed into the file name box since it was last shown or written.
     bool fFileNameTyped = false;
+    // The folder relative names in the box are read against (BoxTarget). A folder the list
+    // moves to because of what is being typed does not change it, so that "sub/a.tif" still
+    // means the same file once "sub" is shown.
+    QString fTypedBase;
+    bool fFollowingBox = false;
     TMRUFileList *mruFolder = nullptr; // newest first
     bool fStoreOpen = false;    // the settings store is open for reading
     int fStyle = tsOffice2003Classic;

@@ -1,14 +1,17 @@
 // Browsing: places, recent folders, the file-type filter, the file name box and Open.
 #include "components/dialogs/aero_wizard_button.h"
+#include "components/dialogs/dialog_settings_store.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/services/message_service.h"
+#include "components/services/screen_service.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -111,17 +114,38 @@ void TdlgShellOpenAdv::TypeCbChange()
     JamShellList1->SetFilter(MaskFromFilterItem(TypeCb->currentText()));
 }
 
+QFileInfo TdlgShellOpenAdv::BoxTarget(const QString &text) const
+{
+    const QString base = fFileNameTyped && !fTypedBase.isEmpty() ? fTypedBase : JamShellList1->Path();
+    return QFileInfo(QDir::cleanPath(QDir(base).filePath(text)));
+}
+
+void TdlgShellOpenAdv::FileNameEdited()
+{
+    if (!fFileNameTyped)
+        fTypedBase = JamShellList1->Path();
+    fFileNameTyped = true;
+}
+
+void TdlgShellOpenAdv::ListPathChanged()
+{
+    if (!fFollowingBox)
+        fTypedBase = JamShellList1->Path();
+}
+
 void TdlgShellOpenAdv::FileNameEdChange()
 {
     if (!FileNameEd->hasFocus() || fBusy)
         return;
     fBusy = true;
     const QString text = FileNameEd->text();
-    const QFileInfo fi(text);
-    if (!text.isEmpty() && fi.isDir() && QDir::cleanPath(fi.absoluteFilePath()) != JamShellList1->Path())
-        ShowFolder(text);
+    const QFileInfo fi = text.isEmpty() ? QFileInfo() : BoxTarget(text);
+    if (!text.isEmpty() && fi.isDir() && fi.absoluteFilePath() != JamShellList1->Path()) {
+        const QScopedValueRollback following(fFollowingBox, true);
+        ShowFolder(fi.absoluteFilePath());
+    }
     if (!text.isEmpty() && fi.isFile()) {
-        const QString wanted = QDir::cleanPath(fi.absoluteFilePath());
+        const QString wanted = fi.absoluteFilePath();
         const std::vector<TShellItem> items = JamShellList1->Items();
         // Exact first: two names that differ only in case are two files here, and the one
         // typed is the one meant.
@@ -146,6 +170,26 @@ void TdlgShellOpenAdv::SetFileNameText(const QString &text)
     fFileNameTyped = false;
 }
 
+void TdlgShellOpenAdv::WidenForColumns()
+{
+    // Only the size nothing was stored for: one the user chose is his.
+    if (size() != FormPosSaver1->DefaultSize())
+        return;
+    const int missing = JamShellList1->ReadableWidth() - JamShellList1->width();
+    const int room = TScreenService::Instance().ScreenSize(this).width() - frameGeometry().right() - 1;
+    if (missing > 0 && room > 0)
+        resize(width() + std::min(missing, room), height());
+}
+
+void TdlgShellOpenAdv::ListSelect()
+{
+    // A choice made in the list after typing ends what was typed: Open acts on the item the
+    // user has just picked, as after a click (a folder too, which Open then shows).
+    const TShellItem sel = JamShellList1->SelectedItem();
+    if (!sel.FullPath.isEmpty() && FileNameBoxDecides(FileNameEd->text(), fFileNameTyped))
+        SetFileNameText(sel.FullPath);
+}
+
 void TdlgShellOpenAdv::ListMouseUp(const QString &releasedOn)
 {
     // A click on the selected file takes the box back from a pattern or a typed name, so
@@ -164,14 +208,12 @@ bool TdlgShellOpenAdv::FilterOrBrowse(const QString &text)
         JamShellList1->SetFilter(text);
         return true;
     }
-    QString folder = text;
-    if (!QFileInfo(folder).isDir()) {
-        const QString path = JamShellList1->Path();
-        folder = path + (path.endsWith('/') ? QString() : QStringLiteral("/")) + text;
-        if (!QFileInfo(folder).isDir())
-            return false;
-    }
-    ShowFolder(folder);
+    const QFileInfo folder = BoxTarget(text);
+    if (!folder.isDir())
+        return false;
+    ShowFolder(folder.absoluteFilePath());
+    // The text is acted on: what the user types next starts from the folder now shown.
+    fTypedBase = JamShellList1->Path();
     FileNameEd->selectAll();
     return true;
 }
@@ -191,7 +233,7 @@ void TdlgShellOpenAdv::OpenFileNameBox(int senderTag)
     const QString text = FileNameEd->text();
     if (FilterOrBrowse(text))
         return;
-    const QFileInfo typed(QDir(JamShellList1->Path()).filePath(text));
+    const QFileInfo typed = BoxTarget(text);
     if (!typed.isFile())
         return; // names nothing: no file the user did not name is opened in its place
     ShowFolder(typed.absolutePath());

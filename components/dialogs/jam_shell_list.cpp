@@ -6,15 +6,16 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QSignalBlocker>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -104,6 +105,18 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
                     if (cur.isValid())
                         fSelected = Clean(fModel->filePath(cur));
                 });
+        // Selected, not only current: a view that takes the focus makes its first row current
+        // without selecting it, and that is no choice of the user's.
+        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, v](const QItemSelection &selected) {
+                    if (fSelecting || selected.isEmpty() || v != CurrentView())
+                        return;
+                    // The view selects before it moves its current row: the handler is told
+                    // of the item now chosen.
+                    fSelected = Clean(fModel->filePath(selected.indexes().constFirst()));
+                    if (OnSelect)
+                        OnSelect(this);
+                });
         connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) {
             if (OnDblClick)
                 OnDblClick(this);
@@ -111,8 +124,10 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
         fStack->addWidget(v);
     }
     // The name column takes the width the others leave (FitNameColumn), so a widened dialog
-    // shows whole names; size, type and date keep their own widths.
+    // shows whole names; size, type and date take what their texts need each time the folder's
+    // rows and details arrive.
     fDetails->header()->setStretchLastSection(false);
+    FitAfterModelChanges(*this, *fModel, [this] { FitColumns(); });
     connect(fDetails->header(), &QHeaderView::sectionResized, this,
             [this](int section, int, int) {
                 if (section != 0)
@@ -122,6 +137,12 @@ TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(fStack);
     SetViewStyle(vsReport);
+    FitColumns();
+}
+
+int TJamShellList::ReadableWidth() const
+{
+    return ReadableListWidth(*fDetails);
 }
 
 bool TJamShellList::SetPath(const QString &path)
@@ -130,6 +151,7 @@ bool TJamShellList::SetPath(const QString &path)
     if (p.isEmpty() || !QFileInfo(p).isDir())
         return false;
     const bool moved = p != fPath;
+    const QScopedValueRollback quiet(fSelecting, true);
     fPath = p;
     fModel->setRootPath(p);
     const QModelIndex root = fModel->index(p);
@@ -137,8 +159,9 @@ bool TJamShellList::SetPath(const QString &path)
     fList->setRootIndex(root);
     if (moved) {
         fSelected.clear();
-        fDetails->selectionModel()->clearSelection();
-        fList->selectionModel()->clearSelection();
+        // The current row goes too: one in the folder left would be where the keys move from.
+        fDetails->selectionModel()->clear();
+        fList->selectionModel()->clear();
         Q_EMIT PathChanged(fPath);
     }
     return moved;
@@ -191,6 +214,7 @@ void TJamShellList::SetSelected(const QString &fullPath)
 
 void TJamShellList::SelectInView()
 {
+    const QScopedValueRollback quiet(fSelecting, true);
     QAbstractItemView *v = CurrentView();
     if (fSelected.isEmpty()) {
         v->selectionModel()->clearSelection();
@@ -259,6 +283,14 @@ void TJamShellList::Activate(const QModelIndex &index)
         OnBeforeShellCommand(this, QStringLiteral("default"), allow);
     if (allow && fModel->isDir(index))
         SetPath(fModel->filePath(index));
+}
+
+void TJamShellList::FitColumns()
+{
+    if (fDetails->header()->count() == 0)
+        return;
+    OtherColumnsWidth(*fDetails, true);
+    FitNameColumn();
 }
 
 void TJamShellList::FitNameColumn()

@@ -63,6 +63,9 @@ public:
     void GoUp();
     bool CreateDir(const QString &name, bool rename);
 
+    // The width the list needs to show a readable name and its other columns whole.
+    int ReadableWidth() const;
+
     QAbstractItemView *CurrentView() const;
     QFileSystemModel *Model() const { return fModel; }
 
@@ -71,6 +74,9 @@ public:
     // mouse (empty over no item).
     std::function<void(TJamShellList *, Qt::MouseButton, const QString &item)> OnMouseUp;
     std::function<void(TJamShellList *)> OnResize;
+    // After the user selects an item in the list with the keyboard or the mouse; a selection
+    // the program makes (SetSelected, SetPath, SetViewStyle) raises nothing.
+    std::function<void(TJamShellList *)> OnSelect;
     // Asked before the shell runs a command on an item ("default" for Enter); the handler
     // may forbid it.
     std::function<void(TJamShellList *, const QString &command, bool &allowExecute)> OnBeforeShellCommand;
@@ -84,6 +90,7 @@ protected:
 
 private:
     void Activate(const QModelIndex &index);
+    void FitColumns();
     void FitNameColumn();
     void SelectInView();
 
@@ -95,6 +102,8 @@ private:
     QString fFilter = "*";
     QString fSelected;
     TViewStyle fViewStyle = vsReport;
+    // Set while the program itself changes the views' selection.
+    bool fSelecting = false;
 };
 
 } // namespace tessary

@@ -177,14 +177,16 @@ private:
 };
 
 // Whether a download still gains its minimum over the last window of time. It keeps the
-// times at which the received total crossed each KB, as far back as the minimum reaches, so
-// it holds a few dozen readings whatever the size.
+// times at which the received total crossed each step (a thirty-second of the minimum, at most
+// a KB), as far back as the minimum reaches, so it holds a few dozen readings whatever the size
+// and the window.
 class TStallWatch
 {
 public:
     TStallWatch(TClock Clock, int WindowMs)
         : fClock(std::move(Clock)), fWindowMs(WindowMs),
-          fMinBytes(int64_t(WindowMs) * kStallBytesPerSecond / 1000), fStart(WindowMs > 0 ? fClock() : 0)
+          fMinBytes(int64_t(WindowMs) * kStallBytesPerSecond / 1000),
+          fStep(std::clamp<int64_t>(fMinBytes / 32, 1, 1024)), fStart(WindowMs > 0 ? fClock() : 0)
     {
     }
 
@@ -194,7 +196,7 @@ public:
             return;
         const int64_t before = fTotal;
         fTotal += Bytes;
-        if (fReadings.empty() || fTotal / 1024 != before / 1024)
+        if (fReadings.empty() || fTotal / fStep != before / fStep)
             fReadings.push_back({fClock(), fTotal});
     }
 
@@ -202,12 +204,14 @@ public:
     {
         if (fWindowMs <= 0)
             return false;
-        // From the last time the total was a minimum's worth behind, or from the start.
+        // The total was a minimum's worth behind until the first reading above that mark: a
+        // download stalls when that is a window ago (or, short of a minimum, the start is).
         const int64_t behind = fTotal - fMinBytes;
         while (fReadings.size() >= 2 && fReadings[1].Bytes <= behind)
             fReadings.pop_front();
-        const int64_t since =
-            !fReadings.empty() && fReadings.front().Bytes <= behind ? fReadings.front().At : fStart;
+        int64_t since = fStart;
+        if (!fReadings.empty() && fReadings.front().Bytes <= behind)
+            since = fReadings.size() >= 2 ? fReadings[1].At : fReadings.front().At;
         return fClock() - since >= fWindowMs;
     }
 
@@ -219,6 +223,7 @@ private:
     TClock fClock;
     int fWindowMs;
     int64_t fMinBytes;
+    int64_t fStep;
     int64_t fStart;
     int64_t fTotal = 0;
     std::deque<TReading> fReadings;

@@ -74,6 +74,15 @@ QString ShownName(const QString &Name)
     return Name.size() <= kMost ? Name : Name.left(kMost - 3) + QStringLiteral("...");
 }
 
+// A name from the server as a box may show it: control characters become "?".
+QString Printable(QString Name)
+{
+    for (QChar &c : Name)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char('?');
+    return Name;
+}
+
 // Whether an update of this version announced at this size (KB) can be checked and taken.
 bool SizeUsable(int Kb)
 {
@@ -315,11 +324,7 @@ int TKVQWebUpdate_V3::Inquiry()
     MajorUpdateFileName = QString::fromLatin1(ReplyTag("MajorUpdFileName", fXML));
     UpdateFileName = QString::fromLatin1(ReplyTag("UpdFileName", fXML));
     UpdateFileSize = ReplyInt(ReplyTag("UpdFileSize", fXML)).value_or(-1);
-    if (!IsPlainFileName(MajorUpdateFileName) || !IsPlainFileName(UpdateFileName)) {
-        MajorUpdateFileName.clear();
-        UpdateFileName.clear();
-        return 31;
-    }
+    // A name that is no plain file name is refused, with its reason, when it is offered.
     return code;
 }
 
@@ -352,7 +357,13 @@ int TKVQWebUpdate_V3::ReadVersionFile()
 bool TKVQWebUpdate_V3::Refused(const QString &Name, bool Major)
 {
     QString why;
-    if (!IsPackageOrArchive(Name)) {
+    if (!IsPlainFileName(Name)) {
+        fResultCode = 31;
+        why = "The update offered for " + Application +
+              " has no plain file name (it names a folder, a drive or a hidden file, or holds a control"
+              " character), so it could land outside the folder kept for updates. It is not downloaded:\n" +
+              ShownName(Printable(Name));
+    } else if (!IsPackageOrArchive(Name)) {
         fResultCode = update_codes::TypeRefused;
         why = "The update offered for " + Application +
               " is not an installation package or archive (.deb, .rpm, .tar.gz, .tar.xz, .zip and the like),"

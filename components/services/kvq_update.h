@@ -37,8 +37,8 @@
 //   30 nothing to offer (an update offer without an installer name included), or a "Fail"
 //      reply without an integer code
 //   31 a reply that is not understood, an installer name in it that is not a plain file name
-//      or is too long for the installer folder included (it would otherwise choose where the
-//      download is written)
+//      (refused before the offer, with a box that says so) or is too long for the installer
+//      folder included (it would otherwise choose where the download is written)
 //   40 a listed local file is not there or cannot be read, or the entry names no file of its
 //      folder (a file that carries no version information is version 0)
 //   41 the installer's size cannot be trusted: an update of this version without a positive

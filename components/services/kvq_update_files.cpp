@@ -81,9 +81,12 @@ bool TKVQWebUpdate_V3::NeedsUpdate()
     for (int listed = 0; listed < kMaxListedFiles && NextFileEntry(list, at, entry); ++listed) {
         const QString name = QString::fromLatin1(ReplyTag("Name", entry));
         const bool useRevision = ReplyInt(ReplyTag("Use_Revision", entry)).value_or(0) != 0;
+        // A packed version is 32 bits: a text beyond them is not a number, and a text that is
+        // not a number is version 0, which is never newer.
         bool ok = false;
-        const uint32_t newVersion =
-            static_cast<uint32_t>(ReplyTag("Version", entry).trimmed().toULongLong(&ok));
+        uint32_t newVersion = ReplyTag("Version", entry).trimmed().toUInt(&ok);
+        if (!ok)
+            newVersion = 0;
         const QString folder = ExpandPath(ReplyTag("Path", entry));
         if (folder.isEmpty() || !IsNameInFolder(name)) {
             fResultCode = 40; // nothing there may be read
@@ -108,7 +111,7 @@ bool TKVQWebUpdate_V3::NeedsUpdate()
                 return false;
             }
         }
-        if (ok && newVersion > current->second)
+        if (newVersion > current->second)
             return true;
     }
     return false;

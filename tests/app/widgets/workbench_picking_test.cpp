@@ -309,4 +309,34 @@ TEST_F(WorkbenchPickingTest, MagnifierShowsAboveFiftyPercentWhilePicking)
     EXPECT_TRUE(w.pnlMagOriginal->isHidden());
 }
 
+TEST_F(WorkbenchPickingTest, MagnifierFollowsAResizeOfAFittedView)
+{
+    // A drawing that a fitted view shows above 50 % in a large window and below it in a small
+    // one; the window is resized while the points are picked.
+    const QString large = dir.path() + "/large.tif";
+    fixtures::WriteG4Tiff(
+        large, {{1400, 1000, 200, 200, [](int x, int y) { return x % 100 == 0 || y % 100 == 0; }}});
+    Tfrm_Compare &w = CreateShown();
+    w.resize(1800, 1200);
+    QApplication::processEvents();
+    Open(sdOriginal, large);
+    Open(sdRevised, revised);
+    w.actZoomMaxOriginal->trigger();
+    w.actAlignOriginal->trigger();
+    ASSERT_TRUE(w.actAlignOriginal->isChecked());
+    const QSize sizes[] = {{900, 650}, {1800, 1200}, {900, 650}};
+    bool below = false, above = false;
+    for (const QSize &size : sizes) {
+        w.resize(size);
+        QApplication::processEvents(); // the resize, the view that follows it, and what follows that
+        const double scale = Viewer(sdOriginal)->GetScale();
+        below |= scale < 50;
+        above |= scale > 50;
+        EXPECT_EQ(w.pnlMagOriginal->isHidden(), scale <= 50)
+            << size.width() << " x " << size.height() << " at " << scale << " %";
+        EXPECT_TRUE(w.actAlignOriginal->isChecked()) << "a resize does not end picking";
+    }
+    ASSERT_TRUE(below && above) << "the resizes should take the view across 50 %";
+}
+
 } // namespace

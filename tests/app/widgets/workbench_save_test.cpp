@@ -3,9 +3,14 @@
 // no partial files.
 #include "workbench_fixture.h"
 
+#include "tests/components/dialogs/widgets/file_list_columns_check.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QTimer>
+#include <QTreeView>
 
 #include <deque>
 
@@ -248,6 +253,42 @@ TEST_F(WorkbenchSaveTest, SaveIsOfferedOnlyWhileAResultIsShown)
     // A new drawing on the side that holds the result takes its marks away.
     Open(sdOriginal, original);
     EXPECT_FALSE(window->actSaveComparison->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkbenchSaveTest, TheSaveDialogShowsItsColumnsWhole)
+{
+    // The platform's own dialog, as it first opens on the drawings' folder.
+    Compared(true);
+    WB().SetComparisonFileChooser(nullptr);
+    ::testing::AssertionResult readable = ::testing::AssertionFailure() << "no dialog appeared";
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        auto *tree = dialog->findChild<QTreeView *>("treeView");
+        if (!tree || !tree->isVisible())
+            return;
+        // The rows and their details come from the model's reader thread.
+        readable = testing_fixture::ColumnsReadable(*tree);
+        if (readable || poll.property("ticks").toInt() > 250) {
+            dialog->reject();
+            return;
+        }
+        poll.setProperty("ticks", poll.property("ticks").toInt() + 1);
+    });
+    poll.start(20);
+    window->actSaveComparison->trigger();
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(readable) << readable.message();
+    EXPECT_TRUE(messages.Shown().empty());
 }
 
 } // namespace

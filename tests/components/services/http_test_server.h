@@ -47,10 +47,10 @@ public:
     // The raw reply (status line, headers, body) for a path; unknown paths get a 404. The
     // connection closes after it.
     void SetReply(const QByteArray &Path, const QByteArray &Raw) { SetScript(Path, {Raw, 0, false}); }
-    // Sends Raw one byte every IntervalMs, then closes.
-    void SetDrip(const QByteArray &Path, const QByteArray &Raw, int IntervalMs)
+    // Sends Raw Piece bytes every IntervalMs, then closes.
+    void SetDrip(const QByteArray &Path, const QByteArray &Raw, int IntervalMs, int Piece = 1)
     {
-        SetScript(Path, {Raw, IntervalMs, false});
+        SetScript(Path, {Raw, IntervalMs, false, Piece});
     }
     // Takes the request and never answers, keeping the connection open.
     void SetSilent(const QByteArray &Path) { SetScript(Path, {{}, 0, true}); }
@@ -106,6 +106,7 @@ private:
         QByteArray Raw;
         int DripMs = 0;
         bool Silent = false;
+        int Piece = 1;
     };
     void SetScript(const QByteArray &Path, const TScript &Script)
     {
@@ -166,14 +167,16 @@ private:
         }
         auto *timer = new QTimer(Socket);
         auto sent = std::make_shared<qsizetype>(0);
-        QObject::connect(timer, &QTimer::timeout, Socket, [Socket, timer, sent, raw = script.Raw] {
-            if (*sent >= raw.size()) {
-                timer->stop();
-                Socket->disconnectFromHost();
-                return;
-            }
-            Socket->write(raw.mid((*sent)++, 1));
-        });
+        QObject::connect(timer, &QTimer::timeout, Socket,
+                         [Socket, timer, sent, raw = script.Raw, piece = script.Piece] {
+                             if (*sent >= raw.size()) {
+                                 timer->stop();
+                                 Socket->disconnectFromHost();
+                                 return;
+                             }
+                             Socket->write(raw.mid(*sent, piece));
+                             *sent += piece;
+                         });
         timer->start(script.DripMs);
     }
 

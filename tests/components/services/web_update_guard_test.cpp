@@ -289,6 +289,9 @@ TEST_F(WebUpdateGuard, StalledDownloadEndsWithTheTimeOut)
         {"update, one byte every 5 ms", false,
          [&](const QByteArray &Path) { fServer.SetDrip(Path, THttpTestServer::Ok(installer), 5); }, 300,
          http_codes::Timeout},
+        {"update at half the least rate", false,
+         [&](const QByteArray &Path) { fServer.SetDrip(Path, THttpTestServer::Ok(installer), 50, 26); }, 500,
+         http_codes::Timeout},
         {"no answer at all", false, [&](const QByteArray &Path) { fServer.SetSilent(Path); }, 300,
          http_codes::Timeout},
         {"update at once", false,
@@ -317,6 +320,23 @@ TEST_F(WebUpdateGuard, StalledDownloadEndsWithTheTimeOut)
         EXPECT_TRUE(fLaunched.empty()) << c.Name;
         EXPECT_TRUE(Folder().isEmpty()) << c.Name;
     }
+}
+
+// A download that comes at about twice the least rate the stall watch lets pass, for several
+// of its windows, is not cut short: only a window that gains less than its minimum is a stall.
+TEST_F(WebUpdateGuard, ADownloadAtTwiceTheLeastRateOutlastsTheStallWindow)
+{
+    const QByteArray installer(4 * 1024, 'i');
+    Offer(false, "setup.deb", "4");
+    // 102 bytes every 50 ms: about 2 KB a second, four windows of half a second long, each of
+    // which must gain 512 bytes.
+    fServer.SetDrip("/updates/setup.deb", THttpTestServer::Ok(installer), 50, 102);
+    fUpdate.StallWindowMs = 500;
+    fBoxes.Answer(TMsgResult::Yes);
+    fUpdate.Execute();
+    EXPECT_EQ(fUpdate.ResultCode(), -1);
+    EXPECT_EQ(fBoxes.Shown().size(), 1u);
+    EXPECT_EQ(fLaunched.size(), 1u);
 }
 
 // The download asks for the file with no Content-Type (it sends no body), unlike the

@@ -98,6 +98,17 @@ TEST_F(WebUpdateLoopback, RepliesEndInTheirCodeAndBox)
 {
     const QByteArray older = FileEntry("tool", "{app}", kToolVersion + 1);
     const QByteArray same = FileEntry("tool", "{app}", kToolVersion);
+    const QByteArray update = "<Result>0</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>9000</UpdFileSize>";
+    const auto versioned = [](const QByteArray &version) {
+        return "<File><Name>tool</Name><Path>{app}</Path><Version>" + version +
+               "</Version><Use_Revision>0</Use_Revision></File>";
+    };
+    const auto notPlain = [](const QString &name) {
+        return "The update offered for Tessary has no plain file name (it names a folder, a drive or a hidden"
+               " file, or holds a control character), so it could land outside the folder kept for updates."
+               " It is not downloaded:\n" +
+               name + "\n" + kContact;
+    };
     struct Case {
         QByteArray Reply;
         int Code;
@@ -111,6 +122,12 @@ TEST_F(WebUpdateLoopback, RepliesEndInTheirCodeAndBox)
     const Case cases[] = {
         {"<Result>0</Result><Files></Files>", 30, ""},
         {"<Result>0</Result><Files>" + same + "</Files>", 30, ""},
+        // A version is an unsigned 32-bit number: one beyond that is not a number (version 0)
+        // and offers nothing, however it would wrap.
+        {update + "<Files>" + versioned("4294967295") + "</Files>", 0, updateBox},
+        {update + "<Files>" + versioned("8589934591") + "</Files>", 30, ""},
+        {update + "<Files>" + versioned("4294967296") + "</Files>", 30, ""},
+        {update + "<Files>" + versioned("-1") + "</Files>", 30, ""},
         {"<Result>13</Result><UpdFileName>u.deb</UpdFileName><UpdFileSize>9000</UpdFileSize>"
          "<MajorUpdFileName>m.deb</MajorUpdFileName><Files>" +
              same + older + "</Files>",
@@ -132,11 +149,19 @@ TEST_F(WebUpdateLoopback, RepliesEndInTheirCodeAndBox)
         {"<Result>3</Result><UpdFileName></UpdFileName><UpdFileSize>9000</UpdFileSize><Files>" + older +
              "</Files>",
          30, ""},
-        // An installer name that would choose where the download lands is refused.
+        // An installer name that would choose where the download lands is refused, and the
+        // box says why.
         {"<Result>3</Result><UpdFileName>../../.bashrc</UpdFileName><Files>" + older + "</Files>", 31,
-         "Internet error (31)\n" + kContact},
-        {"<Result>10</Result><MajorUpdFileName>/tmp/x</MajorUpdFileName>", 31,
-         "Internet error (31)\n" + kContact},
+         notPlain("../../.bashrc")},
+        {"<Result>3</Result><UpdFileName>sub/setup.deb</UpdFileName><UpdFileSize>9000</UpdFileSize><Files>" +
+             older + "</Files>",
+         31, notPlain("sub/setup.deb")},
+        {"<Result>10</Result><MajorUpdFileName>../x.sh</MajorUpdFileName>", 31, notPlain("../x.sh")},
+        {"<Result>10</Result><MajorUpdFileName>/tmp/x</MajorUpdFileName>", 31, notPlain("/tmp/x")},
+        {"<Result>10</Result><MajorUpdFileName>a\rb.deb</MajorUpdFileName>", 31, notPlain("a?b.deb")},
+        // Only the name offered counts: a new version is offered whatever the update's name.
+        {"<Result>10</Result><UpdFileName>../u.deb</UpdFileName><MajorUpdFileName>m.deb</MajorUpdFileName>",
+         10, newBox},
     };
     for (const Case &c : cases) {
         fBoxes.Clear();

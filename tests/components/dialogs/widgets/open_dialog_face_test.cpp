@@ -2,8 +2,10 @@
 // the place bar and the file-type box.
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/jam_shell_list.h"
+#include "components/services/screen_service.h"
 #include "components/viewer/kvq_base_const.h"
 #include "components/viewer/kvq_base_draw.h"
+#include "tests/components/dialogs/widgets/file_list_columns_check.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +18,16 @@
 #include <gtest/gtest.h>
 
 using namespace tessary;
+
+namespace {
+
+class WideScreen : public TScreenService
+{
+public:
+    QSize ScreenSize(const QWidget *) const override { return {1600, 1000}; }
+};
+
+} // namespace
 
 TEST(OpenDialogFace, TheNameColumnTakesTheWidthTheDialogGains)
 {
@@ -94,4 +106,41 @@ TEST(OpenDialogFace, TheStyleColoursThePlaceBarAndTheFileTypeBox)
         const QImage box = dlg.TypeCombo()->grab().toImage();
         EXPECT_EQ(box.pixelColor(0, box.height() / 2), OpaqueColor(dlg.TypeBorderColor())) << c.Style;
     }
+}
+
+TEST(OpenDialogFace, AtItsFirstSizeTheListShowsEveryColumnWhole)
+{
+    // A first showing (nothing stored yet) in a folder of drawings of every day's kinds.
+    TScreenService::SetInstance(std::make_unique<WideScreen>());
+    QTemporaryDir dir, store;
+    ASSERT_TRUE(dir.isValid() && store.isValid());
+    const struct {
+        const char *name;
+        qint64 size;
+    } files[] = {{"ground floor plan.tif", 2108}, {"site.pdf", 1'234'567}, {"detail.dxf", 98'765}};
+    for (const auto &f : files) {
+        QFile out(dir.filePath(QString::fromLatin1(f.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(f.size, 'x'));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("older issues"));
+    {
+        TdlgShellOpenAdv dlg;
+        dlg.SetINIFile(store.filePath("user.ini"));
+        dlg.SetINISection("Open Dialog");
+        dlg.SetInitialPath(dir.path());
+        dlg.show();
+        auto *details = qobject_cast<QTreeView *>(dlg.ShellList()->CurrentView());
+        ASSERT_NE(details, nullptr);
+        // The rows and their details come from the model's reader thread.
+        const bool readable = QTest::qWaitFor(
+            [&] {
+                return details->model()->rowCount(details->rootIndex()) == 4 &&
+                       testing_fixture::ColumnsReadable(*details);
+            },
+            5000);
+        EXPECT_TRUE(readable) << testing_fixture::ColumnsReadable(*details).message();
+        EXPECT_LE(dlg.frameGeometry().right(), 1600) << "within its screen";
+    }
+    TScreenService::SetInstance(nullptr);
 }

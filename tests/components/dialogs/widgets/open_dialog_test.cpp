@@ -81,6 +81,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fHome.isValid());
+        // Relative names in the file name box are read against the list's folder: a working
+        // folder with a "sub" of its own shows it when they are not.
+        ASSERT_TRUE(fWorking.isValid());
+        ASSERT_TRUE(QDir(fWorking.path()).mkpath("sub"));
+        fOldWorking = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(fWorking.path()));
         fOldHome = qgetenv("HOME");
         qputenv("HOME", fHome.path().toLocal8Bit());
         QDir(fHome.path()).mkpath("Documents");
@@ -102,6 +108,7 @@ protected:
     {
         dlg.reset();
         qputenv("HOME", fOldHome);
+        QDir::setCurrent(fOldWorking);
     }
 
     // Selects a file as a mouse release on the list would, and previews it.
@@ -112,8 +119,9 @@ protected:
     }
     int Reads() const { return dlg->InfoReads + dlg->PageReads; }
 
-    QTemporaryDir fHome, fTree;
+    QTemporaryDir fHome, fTree, fWorking;
     QByteArray fOldHome;
+    QString fOldWorking;
     QString root;
     TScriptedMessageService boxes;
     TMessageServiceScope scope{boxes};
@@ -185,6 +193,7 @@ TEST_F(OpenDialog, EnterActsOnWhatTheBoxHoldsBeforeTheKeptSelection)
     // The dialog shows again with a drawing still selected from its last showing; the user
     // types into the file name box (or not) and presses Enter.
     ASSERT_TRUE(WriteTiff(root + "/other/x.tif", {TiffPage{}}));
+    ASSERT_TRUE(WriteTiff(root + "/plans/sub/s.tif", {TiffPage{}}));
     const struct {
         const char *what;
         QString typed;  // empty: the box is not touched
@@ -197,6 +206,10 @@ TEST_F(OpenDialog, EnterActsOnWhatTheBoxHoldsBeforeTheKeptSelection)
         {"pattern over a kept drawing", "*.*", root + "/plans/a.tif", false, {}, root + "/plans", "*.*"},
         {"pattern with nothing selected", "*.pdf", {}, false, {}, root + "/plans", "*.pdf"},
         {"folder name", "sub", root + "/plans/a.tif", false, {}, root + "/plans/sub", "*"},
+        {"this folder", ".", root + "/plans/a.tif", false, {}, root + "/plans", "*"},
+        {"the folder above", "..", root + "/plans/a.tif", false, {}, root, "*"},
+        {"file in a folder below", "sub/s.tif", root + "/plans/a.tif", true, root + "/plans/sub/s.tif",
+         root + "/plans/sub", "*"},
         {"folder path", root + "/other", root + "/plans/a.tif", false, {}, root + "/other", "*"},
         {"typed file", "b.tif", root + "/plans/a.tif", true, root + "/plans/b.tif", root + "/plans", "*"},
         {"typed path elsewhere",
@@ -229,6 +242,48 @@ TEST_F(OpenDialog, EnterActsOnWhatTheBoxHoldsBeforeTheKeptSelection)
         }
         EXPECT_EQ(dlg->ShellList()->Path(), c.folder);
         EXPECT_EQ(dlg->ShellList()->Filter(), c.filter);
+        dlg->hide();
+    }
+}
+
+TEST_F(OpenDialog, AFileChosenInTheListAfterATypedFolderIsOpened)
+{
+    // The user types a folder's path and presses Enter, clicks into the list where no item
+    // is, picks a file with the keyboard and presses one of the open buttons: that file opens,
+    // whatever the box still holds.
+    ASSERT_TRUE(WriteTiff(root + "/other/x.tif", {TiffPage{}}));
+    const struct {
+        const char *button;
+        QPushButton *(CountingDialog::*get)() const;
+        bool pages, files;
+    } buttons[] = {{"Open", &CountingDialog::OpenButton, false, false},
+                   {"Pages", &CountingDialog::OpenPagesButton, true, false},
+                   {"Files", &CountingDialog::OpenFilesButton, false, true}};
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.button);
+        dlg->setResult(0);
+        dlg->SetInitialPath(root + "/plans");
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        dlg->FileNameEdit()->setFocus();
+        QTest::keyClicks(dlg->FileNameEdit(), root + "/other");
+        QTest::keyClick(dlg->FileNameEdit(), Qt::Key_Return);
+        ASSERT_EQ(dlg->ShellList()->Path(), root + "/other");
+        ASSERT_NE(dlg->result(), QDialog::Accepted);
+        QAbstractItemView *view = dlg->ShellList()->CurrentView();
+        const QModelIndex x = dlg->ShellList()->Model()->index(root + "/other/x.tif");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->visualRect(x).isEmpty(); }, 5000));
+        const QPoint empty(view->viewport()->width() / 2, view->viewport()->height() - 4);
+        ASSERT_FALSE(view->indexAt(empty).isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, empty);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        ASSERT_EQ(dlg->ShellList()->Selected(), root + "/other/x.tif");
+        QTest::mouseClick((dlg.get()->*b.get)(), Qt::LeftButton);
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(dlg->FileName(), root + "/other/x.tif");
+        EXPECT_EQ(dlg->LoadAllPages(), b.pages);
+        EXPECT_EQ(dlg->LoadAllFiles(), b.files);
         dlg->hide();
     }
 }

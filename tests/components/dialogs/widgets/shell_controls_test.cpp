@@ -32,7 +32,7 @@ QStringList Captions(const TJamShellList &list)
 
 } // namespace
 
-TEST(KVQAdvEdit, RangeCheckAcceptsOnlyWholeNumbersWithinTheLimits)
+TEST(KVQAdvEdit, RangeCheckAcceptsPlainDecimalsWithinTheLimits)
 {
     TKVQAdvEdit e;
     EXPECT_TRUE(e.ValidateValue("abc")); // range check off: anything goes
