@@ -128,7 +128,8 @@ struct Document {
 // with them: files that Ghostscript itself wrote give no page after the first.
 bool HasPageSections(const QByteArray &text, const PostScriptPages &pages, L_INT totalPages)
 {
-    return totalPages > 1 && text.startsWith("%!PS-Adobe-") && pages.starts.size() == std::size_t(totalPages);
+    return totalPages > 1 && text.startsWith("%!PS-Adobe-") &&
+           pages.starts.size() == static_cast<std::size_t>(totalPages);
 }
 
 L_INT Measure(const QString &path, const QByteArray &text, qint64 fileSize, L_INT format, L_INT page,
