@@ -382,18 +382,21 @@ L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
     return SUCCESS;
 }
 
-// RGB of 2 or 4 bits a sample widened to 8; CMYK of 16 bits a sample narrowed to 8 and laid
-// on white paper as libtiff's RGBA reader lays 8-bit CMYK.
+// RGB of 2 or 4 bits a sample widened to 8; CMYK of 16 bits a sample laid on white paper
+// as libtiff's RGBA reader lays 8-bit CMYK (each colour the paper's white less its ink and
+// the black), at 16 bits, then rounded to 8.
 void SamplesRow(const Layout &l, const uint8_t *line, L_INT width, uint8_t *bgr)
 {
     if (l.photometric == PHOTOMETRIC_SEPARATED) {
         const auto *s = reinterpret_cast<const uint16_t *>(line); // in the machine's order
-        const auto eight = [](uint16_t v) { return static_cast<unsigned>((v * 255u + 32767u) / 65535u); };
+        const auto light = [](unsigned ink, unsigned black) {
+            const unsigned sixteen = ((65535 - ink) * (65535 - black) + 32767) / 65535;
+            return static_cast<uint8_t>((sixteen + 128) / 257);
+        };
         for (L_INT x = 0; x < width; ++x, s += 4, bgr += 3) {
-            const unsigned k = 255 - eight(s[3]);
-            bgr[0] = static_cast<uint8_t>(k * (255 - eight(s[2])) / 255);
-            bgr[1] = static_cast<uint8_t>(k * (255 - eight(s[1])) / 255);
-            bgr[2] = static_cast<uint8_t>(k * (255 - eight(s[0])) / 255);
+            bgr[0] = light(s[2], s[3]);
+            bgr[1] = light(s[1], s[3]);
+            bgr[2] = light(s[0], s[3]);
         }
         return;
     }
