@@ -225,18 +225,22 @@ QString Number(double v)
     return QString::number(v, 'f', 4);
 }
 
-// Copies bytes from..to of `in` to `out`.
-bool CopyRange(QFile &in, qint64 from, qint64 to, QFile &out)
+// Copies bytes from..to of `in` to `out`; the status callback can stop it.
+L_INT CopyRange(QFile &in, qint64 from, qint64 to, QFile &out)
 {
     if (!in.seek(from))
-        return false;
+        return ERROR_FILE_READ;
     for (qint64 left = to - from; left > 0;) {
+        if (L_ReportStatus(0) == ERROR_USER_ABORT)
+            return ERROR_USER_ABORT;
         const QByteArray block = in.read(std::min<qint64>(left, qint64{1} << 20));
-        if (block.isEmpty() || out.write(block) != block.size())
-            return false;
+        if (block.isEmpty())
+            return ERROR_FILE_READ;
+        if (out.write(block) != block.size())
+            return ERROR_FILE_WRITE; // no room for the page where temporary files go
         left -= block.size();
     }
-    return true;
+    return SUCCESS;
 }
 
 // The prolog (everything before the first page), the page's own section and the trailer,
@@ -250,10 +254,12 @@ L_INT WritePageAlone(const QString &path, const PostScriptPages &pages, L_INT pa
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly) || !out.open())
         return ERROR_FILE_READ;
-    if (!CopyRange(in, 0, pages.starts.front(), out) || !CopyRange(in, pages.starts[index], end, out) ||
-        (pages.trailer >= 0 && !CopyRange(in, pages.trailer, pages.size, out)) || !out.flush())
-        return ERROR_FILE_READ;
-    return SUCCESS;
+    L_INT rc = CopyRange(in, 0, pages.starts.front(), out);
+    if (rc == SUCCESS)
+        rc = CopyRange(in, pages.starts[index], end, out);
+    if (rc == SUCCESS && pages.trailer >= 0)
+        rc = CopyRange(in, pages.trailer, pages.size, out);
+    return rc == SUCCESS && !out.flush() ? ERROR_FILE_WRITE : rc;
 }
 
 // The page is rendered on fixed media of the size the file information gives, so that a

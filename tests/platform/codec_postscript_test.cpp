@@ -179,6 +179,53 @@ TEST_F(CodecPostScript, EveryPageOfAFileGhostscriptWroteLoadsAtItsOwnSize)
     }
 }
 
+// The structuring comments decide each page's box: its own %%PageBoundingBox, given at its
+// start or at its end ("(atend)"), never one of a document embedded in it; each page is
+// rendered from the prolog, its own section and the trailer.
+TEST_F(CodecPostScript, EachPageTakesTheBoxItsOwnCommentsGive)
+{
+    WriteBytes(Path("boxes.ps"), "%!PS-Adobe-3.0\n"
+                                 "%%BoundingBox: 0 0 842 842\n"
+                                 "%%Pages: 3\n"
+                                 "%%EndComments\n"
+                                 "%%BeginProlog\n"
+                                 "/square { 100 100 100 100 rectfill showpage } def\n"
+                                 "%%EndProlog\n"
+                                 "%%Page: 1 1\n"
+                                 "%%PageBoundingBox: 0 0 842 595\n"
+                                 "square\n"
+                                 "%%Page: 2 2\n"
+                                 "%%PageBoundingBox: 50 60 645 902\n"
+                                 "%%BeginDocument: inner.eps\n"
+                                 "%%Page: 1 1\n"
+                                 "%%PageBoundingBox: 0 0 5 5\n"
+                                 "%%EndDocument\n"
+                                 "square\n"
+                                 "%%Page: 3 3\n"
+                                 "%%PageBoundingBox: (atend)\n"
+                                 "square\n"
+                                 "%%PageTrailer\n"
+                                 "%%PageBoundingBox: 0 0 300 200\n"
+                                 "%%Trailer\n"
+                                 "%%EOF\n");
+    const struct {
+        L_INT width, height, squareLeft, squareBottom;
+    } pages[] = {{842, 595, 100, 100}, {595, 842, 50, 40}, {300, 200, 100, 100}};
+    for (L_INT page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        const auto &p = pages[page - 1];
+        FILEINFO info{};
+        ASSERT_EQ(Load(Path("boxes.ps"), 0, &b, page, &info, 72), SUCCESS);
+        EXPECT_EQ(info.TotalPages, 3);
+        EXPECT_EQ(b.Width, p.width);
+        EXPECT_EQ(b.Height, p.height);
+        // Inside the square, and just outside its lower left corner.
+        EXPECT_EQ(RgbAt(b, p.squareLeft + 5, b.Height - p.squareBottom - 5), 0u);
+        EXPECT_EQ(RgbAt(b, p.squareLeft - 5, b.Height - p.squareBottom + 5), 0xFFFFFFu);
+        L_FreeBitmap(&b);
+    }
+}
+
 // A file Ghostscript wrote carries its own error handler: an error on a page is drawn on that
 // page as text, and Ghostscript ends as if all went well, saying so only on its error output.
 TEST_F(CodecPostScript, APageWhoseOwnErrorHandlerCaughtAnErrorIsRefused)
