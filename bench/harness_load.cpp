@@ -1,15 +1,30 @@
-// tessary-bench load FILE [--page N] [--threads 1|4]: one page loaded by the raster image
-// exactly as the program loads a drawing (file information, then the page at its own depth
-// and the reduction to 8 bits); --threads 1 keeps every step on one thread.
+// tessary-bench load FILE [--page N] [--threads 1|4] [--hash]: one page loaded by the raster
+// image exactly as the program loads a drawing (file information, then the page at its own
+// depth and the reduction to 8 bits); --threads 1 keeps every step on one thread; --hash
+// prints the MD5 of the page's pixels as R, G, B rows, to compare loads of one file.
 #include "harness_common.h"
 
 #include "components/viewer/lead_image.h"
+#include "platform/imaging_codec.h"
+
+#include <QCryptographicHash>
 
 #include <cstdio>
 
 namespace tessary::bench {
 
 namespace {
+
+QByteArray PixelHash(const BITMAPHANDLE &b)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray row(static_cast<qsizetype>(b.Width) * 3, '\0');
+    for (L_INT y = 0; y < b.Height; ++y) {
+        codec::RowToRGB(b, y, reinterpret_cast<std::uint8_t *>(row.data()));
+        hash.addData(row);
+    }
+    return hash.result().toHex();
+}
 
 int RunLoad(const QStringList &args)
 {
@@ -40,12 +55,14 @@ int RunLoad(const QStringList &args)
     const BITMAPHANDLE &b = image.BitmapHdl();
     std::printf("size=%dx%d pages=%d dpi=%d,%d bits=%d\n", b.Width, b.Height, pages, b.XResolution,
                 b.YResolution, b.BitsPerPixel);
+    if (args.contains(QStringLiteral("--hash")))
+        std::printf("hash=%s\n", PixelHash(b).constData());
     timer.Print();
     PrintPeakMemory();
     return 0;
 }
 
-const Registration registration({"load", "load FILE [--page N] [--threads 1|4]", RunLoad});
+const Registration registration({"load", "load FILE [--page N] [--threads 1|4] [--hash]", RunLoad});
 
 } // namespace
 

@@ -5,9 +5,11 @@
 #include "platform/imaging_codec.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
@@ -25,11 +27,10 @@ constexpr int kTimeLimitMs = 30000;
 constexpr int kPollMs = 200;
 std::atomic<int> toolTimeLimitMs{kTimeLimitMs};
 
-// The page a file describes, in points: its bounding box (the high-resolution one where it
-// gives both, as Ghostscript crops an EPS page to it), or an A4 sheet.
-struct Box {
-    double llx = 0, lly = 0, urx = 595, ury = 842;
-};
+// The page a file describes, in points: the page's own bounding box where a page of a PS
+// file gives one, else the file's (the high-resolution one where it gives both, as
+// Ghostscript crops an EPS page to it), or an A4 sheet.
+using Box = PostScriptBox;
 
 // The comments a DSC-conforming file carries at its start, or at its end for "(atend)".
 QByteArray CommentText(const QString &path, qint64 *size)
@@ -47,19 +48,10 @@ QByteArray CommentText(const QString &path, qint64 *size)
 bool BoxComment(const QString &text, const QRegularExpression &re, Box *box)
 {
     const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = m.captured(i + 1).toDouble(&ok);
-        if (!ok || !std::isfinite(v[i]))
-            return false;
-    }
-    if (!(v[2] > v[0] && v[3] > v[1]))
-        return false;
-    *box = Box{v[0], v[1], v[2], v[3]};
-    return true;
+    return m.hasMatch() &&
+           ParsePostScriptBox(m.captured(1).toLatin1() + ' ' + m.captured(2).toLatin1() + ' ' +
+                                  m.captured(3).toLatin1() + ' ' + m.captured(4).toLatin1(),
+                              box);
 }
 
 Box PageBox(const QByteArray &text)
@@ -122,17 +114,42 @@ L_INT PageCount(const QString &path, const QByteArray &text, qint64 fileSize)
     return static_cast<L_INT>(std::clamp<qint64>(counted, 1, most));
 }
 
-L_INT Measure(const QString &path, const QByteArray &text, qint64 fileSize, L_INT format,
-              const LOADFILEOPTION &options, PageInfo *info, Box *box)
+// What a load needs to know of a file: its page count, the page's box and, for a PS file
+// whose pages each have a section of their own, where the sections lie.
+struct Document {
+    Box box;
+    bool sections = false; // the page is rendered from its own section
+    PostScriptPages pages;
+};
+
+// A PS file that says it follows the structuring conventions, whose page comments are the
+// pages it counts, has pages that stand on their own: the prolog, the page's section and
+// the trailer render that page alone. Ghostscript's own page selection cannot be trusted
+// with them: files that Ghostscript itself wrote give no page after the first.
+bool HasPageSections(const QByteArray &text, const PostScriptPages &pages, L_INT totalPages)
+{
+    return totalPages > 1 && text.startsWith("%!PS-Adobe-") &&
+           pages.starts.size() == static_cast<std::size_t>(totalPages);
+}
+
+L_INT Measure(const QString &path, const QByteArray &text, qint64 fileSize, L_INT format, L_INT page,
+              const LOADFILEOPTION &options, PageInfo *info, Document *doc)
 {
     info->format = format;
     info->bits = 24;
     info->xres = RenderXRes(options);
     info->yres = RenderYRes(options);
     info->totalPages = format == FILE_EPS ? 1 : PageCount(path, text, fileSize);
-    *box = PageBox(text);
-    if (!PointsToPixels(box->urx - box->llx, info->xres, &info->width) ||
-        !PointsToPixels(box->ury - box->lly, info->yres, &info->height))
+    doc->box = PageBox(text);
+    if (format == FILE_PS && text.contains("%%Page")) {
+        doc->pages = ReadPostScriptPages(path);
+        const std::size_t index = static_cast<std::size_t>(page - 1);
+        if (page >= 1 && index < doc->pages.boxes.size() && doc->pages.boxes[index])
+            doc->box = *doc->pages.boxes[index];
+        doc->sections = HasPageSections(text, doc->pages, info->totalPages);
+    }
+    if (!PointsToPixels(doc->box.urx - doc->box.llx, info->xres, &info->width) ||
+        !PointsToPixels(doc->box.ury - doc->box.lly, info->yres, &info->height))
         return ERROR_IMAGE_TOO_LARGE;
     return SUCCESS;
 }
@@ -153,7 +170,8 @@ void SetToolTimeLimit(int milliseconds)
     toolTimeLimitMs = milliseconds > 0 ? milliseconds : kTimeLimitMs;
 }
 
-L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output)
+L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output,
+              const std::function<void(const QByteArray &)> &errors)
 {
     QProcess tool;
     const pid_t parent = ::getpid();
@@ -164,9 +182,15 @@ L_INT RunTool(const QString &program, const QStringList &args, QByteArray *outpu
     tool.closeWriteChannel();
     // Output is collected while waiting so that a full pipe never stalls the tool.
     output->clear();
+    const auto collect = [&] {
+        *output += tool.readAllStandardOutput();
+        const QByteArray said = tool.readAllStandardError();
+        if (errors && !said.isEmpty())
+            errors(said);
+    };
     const QDeadlineTimer deadline(toolTimeLimitMs.load());
     while (!tool.waitForFinished(kPollMs)) {
-        *output += tool.readAllStandardOutput();
+        collect();
         if (tool.state() == QProcess::NotRunning)
             break;
         const bool cancelled = L_ReportStatus(0) == ERROR_USER_ABORT;
@@ -176,7 +200,7 @@ L_INT RunTool(const QString &program, const QStringList &args, QByteArray *outpu
             return cancelled ? ERROR_USER_ABORT : ERROR_TOOL_TIMEOUT;
         }
     }
-    *output += tool.readAllStandardOutput();
+    collect();
     if (tool.exitStatus() != QProcess::NormalExit)
         return ERROR_EXTERNAL_TOOL;
     return tool.exitCode() == 0 ? SUCCESS : kToolRefusedInput;
@@ -185,13 +209,13 @@ L_INT RunTool(const QString &program, const QStringList &args, QByteArray *outpu
 namespace {
 
 L_INT Describe(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options, PageInfo *info,
-               Box *box)
+               Document *doc)
 {
     qint64 size = 0;
     const QByteArray text = CommentText(path, &size);
     if (text.isEmpty())
         return ERROR_FILE_READ;
-    if (const L_INT rc = Measure(path, text, size, format, options, info, box); rc != SUCCESS)
+    if (const L_INT rc = Measure(path, text, size, format, page, options, info, doc); rc != SUCCESS)
         return rc;
     return page >= 1 && page <= info->totalPages ? SUCCESS : ERROR_PAGE_NOT_FOUND;
 }
@@ -201,10 +225,48 @@ QString Number(double v)
     return QString::number(v, 'f', 4);
 }
 
+// Copies bytes from..to of `in` to `out`; the status callback can stop it.
+L_INT CopyRange(QFile &in, qint64 from, qint64 to, QFile &out)
+{
+    if (!in.seek(from))
+        return ERROR_FILE_READ;
+    for (qint64 left = to - from; left > 0;) {
+        if (L_ReportStatus(0) == ERROR_USER_ABORT)
+            return ERROR_USER_ABORT;
+        const QByteArray block = in.read(std::min<qint64>(left, qint64{1} << 20));
+        if (block.isEmpty())
+            return ERROR_FILE_READ;
+        if (out.write(block) != block.size())
+            return ERROR_FILE_WRITE; // no room for the page where temporary files go
+        left -= block.size();
+    }
+    return SUCCESS;
+}
+
+// The prolog (everything before the first page), the page's own section and the trailer,
+// as one file that holds that page alone.
+L_INT WritePageAlone(const QString &path, const PostScriptPages &pages, L_INT page, QTemporaryFile &out)
+{
+    const std::size_t index = static_cast<std::size_t>(page - 1);
+    const qint64 end = index + 1 < pages.starts.size() ? pages.starts[index + 1]
+                       : pages.trailer >= 0            ? pages.trailer
+                                                       : pages.size;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open())
+        return ERROR_FILE_READ;
+    L_INT rc = CopyRange(in, 0, pages.starts.front(), out);
+    if (rc == SUCCESS)
+        rc = CopyRange(in, pages.starts[index], end, out);
+    if (rc == SUCCESS && pages.trailer >= 0)
+        rc = CopyRange(in, pages.trailer, pages.size, out);
+    return rc == SUCCESS && !out.flush() ? ERROR_FILE_WRITE : rc;
+}
+
 // The page is rendered on fixed media of the size the file information gives, so that a
 // setpagedevice in the file cannot make it larger. An EPS page is moved onto it by
 // Ghostscript's own cropping; a PS page whose box does not start at the origin is moved at
-// the start of each page.
+// the start of each page. What Ghostscript says on its error output is read: a page whose
+// own error handler caught an error is refused although Ghostscript ends well.
 L_INT RunGhostscript(const QString &path, bool eps, L_INT page, const PageInfo &info, const Box &box,
                      QByteArray *png)
 {
@@ -228,9 +290,16 @@ L_INT RunGhostscript(const QString &path, bool eps, L_INT page, const PageInfo &
              << QStringLiteral("<< /BeginPage { pop %1 %2 translate } bind >> setpagedevice")
                     .arg(Number(-box.llx), Number(-box.lly));
     args << QStringLiteral("-f") << path;
-    const L_INT rc = RunTool(QStringLiteral("gs"), args, png);
+    // A report may arrive split over two pieces: the end of the one before is kept.
+    bool reported = false;
+    QByteArray tail;
+    const L_INT rc = RunTool(QStringLiteral("gs"), args, png, [&reported, &tail](const QByteArray &said) {
+        const QByteArray text = tail + said;
+        reported = reported || GhostscriptReportsError(text);
+        tail = text.right(64);
+    });
     // Ghostscript ends with an error code on a file it cannot interpret.
-    if (rc == kToolRefusedInput || (rc == SUCCESS && png->isEmpty()))
+    if (rc == kToolRefusedInput || (rc == SUCCESS && (png->isEmpty() || reported)))
         return ERROR_FILE_FORMAT;
     return rc;
 }
@@ -240,20 +309,26 @@ L_INT RunGhostscript(const QString &path, bool eps, L_INT page, const PageInfo &
 L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      PageInfo *info)
 {
-    Box box;
-    return Describe(path, format, page, options, info, &box);
+    Document doc;
+    return Describe(path, format, page, options, info, &doc);
 }
 
 L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      BITMAPHANDLE *bitmap, PageInfo *info)
 {
-    Box box;
-    L_INT rc = Describe(path, format, page, options, info, &box);
+    Document doc;
+    L_INT rc = Describe(path, format, page, options, info, &doc);
     if (rc != SUCCESS || (rc = CheckPageSize(info->width, info->height)) != SUCCESS)
         return rc;
     QByteArray png;
-    if ((rc = RunGhostscript(path, format == FILE_EPS, page, *info, box, &png)) != SUCCESS)
+    if (doc.sections) {
+        QTemporaryFile alone(QDir::tempPath() + QStringLiteral("/tessary-page-XXXXXX.ps"));
+        if ((rc = WritePageAlone(path, doc.pages, page, alone)) != SUCCESS ||
+            (rc = RunGhostscript(alone.fileName(), false, 1, *info, doc.box, &png)) != SUCCESS)
+            return rc;
+    } else if ((rc = RunGhostscript(path, format == FILE_EPS, page, *info, doc.box, &png)) != SUCCESS) {
         return rc;
+    }
     PageInfo rendered;
     if ((rc = PngLoadMemory(png, bitmap, &rendered)) != SUCCESS)
         return rc;

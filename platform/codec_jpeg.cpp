@@ -42,7 +42,8 @@ void OnMessage(j_common_ptr) {}
 // A file cut short, a marker inside a scan, a bad code: libjpeg warns and fills in.
 void OnEmit(j_common_ptr cinfo, int level)
 {
-    if (level < 0)
+    const jpeg_error_mgr &e = *cinfo->err;
+    if (level < 0 && !IsStrayBytesBeforeJpegEnd(e.msg_code, e.msg_parm.i[0], e.msg_parm.i[1]))
         OnError(cinfo);
 }
 
@@ -211,7 +212,28 @@ L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageI
     return rc;
 }
 
+// Bytes a writer may leave behind the last scan's data: a few. Damage inside a scan that
+// keeps the end marker (a stretch zeroed or garbled) can leave bytes too, once the decoder
+// has taken the damaged stretch for fewer blocks' worth than it was: there are more of them.
+constexpr int kMostStrayBytes = 16;
+
 } // namespace
+
+bool IsStrayBytesBeforeJpegEnd(int code, int bytes, int marker)
+{
+    return code == JWRN_EXTRANEOUS_DATA && marker == 0xD9 && bytes > 0 && bytes <= kMostStrayBytes;
+}
+
+bool IsStrayBytesBeforeJpegEnd(const char *message)
+{
+    unsigned bytes = 0, marker = 0;
+    char end = 0;
+    return message &&
+           std::sscanf(message, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x%c", &bytes,
+                       &marker, &end) == 2 &&
+           bytes <= static_cast<unsigned>(kMostStrayBytes) &&
+           IsStrayBytesBeforeJpegEnd(JWRN_EXTRANEOUS_DATA, static_cast<int>(bytes), static_cast<int>(marker));
+}
 
 L_INT JpegInfo(const QString &path, PageInfo *info)
 {

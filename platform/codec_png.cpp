@@ -19,12 +19,60 @@ namespace tessary::codec {
 
 namespace {
 
+// Image data libpng may read once it starts on the last row, beyond that row's own bytes:
+// what ends the zlib stream (its last block and checksum) takes a few bytes, and a writer's
+// stray bytes a few more. libpng inflates whatever follows the last row as part of reading
+// it, however much, before it says there was too much.
+constexpr std::int64_t kDataAfterRows = 64 * 1024;
+
+// Where libpng is in the file. It reads the file straight through, so the chunk each byte
+// belongs to follows from the chunk headers it has read.
+struct ChunkTrack {
+    std::int64_t read = 0;      // bytes read so far
+    std::int64_t header = 8;    // where the next chunk header starts (after the signature)
+    std::int64_t dataEnd = 0;   // end of the current chunk's data
+    bool imageData = false;     // the current chunk is IDAT
+    std::uint8_t bytes[8] = {}; // the next chunk's header as it comes in
+    bool lastRow = false;       // libpng is reading the last row, or is past it
+    std::int64_t allowed = 0;   // image data it may read from then on
+    std::int64_t afterRows = 0; // image data read from then on
+};
+
 struct Source {
     std::FILE *file = nullptr;
     const QByteArray *memory = nullptr;
     std::size_t pos = 0;
     std::int64_t size = 0; // of the whole file
+    ChunkTrack track;
 };
+
+// Follows the bytes libpng just read; false once too much image data came after the rows.
+bool Follow(ChunkTrack &t, const std::uint8_t *data, std::size_t length)
+{
+    const std::int64_t start = t.read, end = start + static_cast<std::int64_t>(length);
+    for (std::int64_t at = start; at < end;) {
+        if (at >= t.header && at < t.header + 8) {
+            // Header bytes: the chunk's length and type.
+            const std::int64_t upTo = std::min(end, t.header + 8);
+            for (; at < upTo; ++at)
+                t.bytes[at - t.header] = data[at - start];
+            if (at == t.header + 8) {
+                const std::int64_t dataLength = static_cast<std::int64_t>(t.bytes[0]) << 24 |
+                                                t.bytes[1] << 16 | t.bytes[2] << 8 | t.bytes[3];
+                t.imageData = std::memcmp(t.bytes + 4, "IDAT", 4) == 0;
+                t.dataEnd = at + dataLength;
+                t.header = t.dataEnd + 4; // after the CRC
+            }
+            continue;
+        }
+        const std::int64_t next = at < t.header ? std::min(end, t.header) : end;
+        if (t.imageData && t.lastRow)
+            t.afterRows += std::max<std::int64_t>(0, std::min(next, t.dataEnd) - at);
+        at = next;
+    }
+    t.read = end;
+    return t.afterRows <= t.allowed;
+}
 
 // Deflate turns one bit into at most 258 bytes, so a file of n bytes holds at most 1032 n
 // bytes of rows: a header announcing more is refused before libpng allocates (and clears)
@@ -47,12 +95,14 @@ void ReadData(png_structp png, png_bytep out, png_size_t length)
     if (s->file) {
         if (std::fread(out, 1, length, s->file) != length)
             png_error(png, "read past end");
-        return;
+    } else {
+        if (s->pos + length > static_cast<std::size_t>(s->memory->size()))
+            png_error(png, "read past end");
+        std::memcpy(out, s->memory->constData() + s->pos, length);
+        s->pos += length;
     }
-    if (s->pos + length > static_cast<std::size_t>(s->memory->size()))
-        png_error(png, "read past end");
-    std::memcpy(out, s->memory->constData() + s->pos, length);
-    s->pos += length;
+    if (!Follow(s->track, out, length))
+        png_error(png, "image data runs on past the last row");
 }
 
 void Quiet(png_structp, png_const_charp) {}
@@ -183,7 +233,7 @@ struct DecodeState {
     L_INT rc = SUCCESS;
 };
 
-L_INT DecodeRows(png_structp png, png_infop info, const Plan &plan, DecodeState &s)
+L_INT DecodeRows(png_structp png, png_infop info, const Plan &plan, DecodeState &s, ChunkTrack &track)
 {
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -203,6 +253,11 @@ L_INT DecodeRows(png_structp png, png_infop info, const Plan &plan, DecodeState 
     RowProgress progress(b.Height * passes);
     for (int pass = 0; pass < passes; ++pass) {
         for (L_INT y = 0; y < b.Height; ++y) {
+            if (pass == passes - 1 && y == b.Height - 1) {
+                // The row's bytes can come stored, a few bytes more than the row.
+                track.lastRow = true;
+                track.allowed = kDataAfterRows + static_cast<std::int64_t>(rowBytes) * 2;
+            }
             if (plan.alpha) {
                 std::uint8_t *row = s.alphaRow + (passes > 1 ? static_cast<std::size_t>(y) * rowBytes : 0);
                 png_read_row(png, row, nullptr);
@@ -254,7 +309,7 @@ L_INT Decode(Source *source, bool infoOnly, DecodeState *state, PageInfo *out)
             SetPalette(png, info, &state->b);
         else if (plan.bits == 8)
             SetGreyPalette(&state->b, 256, false);
-        state->rc = DecodeRows(png, info, plan, *state);
+        state->rc = DecodeRows(png, info, plan, *state, source->track);
         if (state->rc != SUCCESS)
             png_longjmp(png, 1);
         // The chunks after the image data up to IEND; whatever follows IEND is not read.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -42,23 +44,39 @@ int OnError(TIFF *, void *user, const char *, const char *, va_list)
     return 1;
 }
 
+bool StartsWith(const char *text, const char *prefix)
+{
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 // Warnings that say nothing about damage: old-style JPEG pages say on every read that the
 // scheme is deprecated, and where the subsampling tag disagrees with the data, which libtiff
 // then follows; a last JPEG strip coded at the full strip height (a habit of some writers)
-// has its extra rows left out.
-bool HarmlessDecodingWarning(const char *module, const char *fmt)
+// has its extra rows left out; old-style LZW strips are named as such and decoded whole
+// (their damage draws errors of the decoder's own); a JPEG strip with a few stray bytes
+// between its last scan and its end marker has had every row decoded when libjpeg sees them.
+bool HarmlessDecodingWarning(const char *module, const char *fmt, va_list args)
 {
-    static const char kFullLastStrip[] = "JPEG strip size exceeds expected dimensions";
-    return (module && std::strncmp(module, "OJPEG", 5) == 0) ||
-           (fmt && std::strncmp(fmt, kFullLastStrip, sizeof kFullLastStrip - 1) == 0);
+    if (StartsWith(module, "OJPEG") || StartsWith(fmt, "JPEG strip size exceeds expected dimensions") ||
+        (StartsWith(module, "LZWPreDecode") && StartsWith(fmt, "Old-style LZW codes")))
+        return true;
+    if (!StartsWith(module, "JPEGLib"))
+        return false;
+    char text[256] = {};
+    va_list copy;
+    va_copy(copy, args);
+    std::vsnprintf(text, sizeof text, fmt, copy);
+    va_end(copy);
+    return IsStrayBytesBeforeJpegEnd(text);
 }
 
 // Warnings while a directory is read (an unknown tag, a count corrected) are harmless;
 // a codec that warns while it decodes has met damaged data.
-int OnWarning(TIFF *, void *user, const char *module, const char *fmt, va_list)
+int OnWarning(TIFF *, void *user, const char *module, const char *fmt, va_list args)
 {
     auto *c = static_cast<Complaints *>(user);
-    if (c->everyWarning || (c->phase == Complaints::phDecoding && !HarmlessDecodingWarning(module, fmt)))
+    if (c->everyWarning ||
+        (c->phase == Complaints::phDecoding && !HarmlessDecodingWarning(module, fmt, args)))
         c->damaged = true;
     return 1;
 }
@@ -174,9 +192,17 @@ struct Layout {
     uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
     uint16_t compression = COMPRESSION_NONE;
     bool tiled = false;
-    // How the page is read: indexed scanlines, RGB scanlines or the RGBA reader.
-    enum Road { Indexed, Rgb, Rgba } road = Rgba;
+    // How the page is read: indexed scanlines, RGB scanlines, scanlines of samples that
+    // libtiff's RGBA reader cannot draw (RGB at 2 or 4 bits, CMYK at 16), or the RGBA reader.
+    enum Road { Indexed, Rgb, Samples, Rgba } road = Rgba;
 };
+
+bool IsCmyk(TIFF *t)
+{
+    uint16_t inks = INKSET_CMYK;
+    TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inks);
+    return inks == INKSET_CMYK;
+}
 
 Layout ReadLayout(TIFF *t)
 {
@@ -199,6 +225,10 @@ Layout ReadLayout(TIFF *t)
              (l.photometric == PHOTOMETRIC_RGB ||
               (l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG)))
         l.road = Layout::Rgb;
+    else if (!l.tiled && l.planar == PLANARCONFIG_CONTIG &&
+             ((l.photometric == PHOTOMETRIC_RGB && l.spp == 3 && (l.bps == 2 || l.bps == 4)) ||
+              (l.photometric == PHOTOMETRIC_SEPARATED && l.spp == 4 && l.bps == 16 && IsCmyk(t))))
+        l.road = Layout::Samples;
     return l;
 }
 
@@ -352,6 +382,60 @@ L_INT ReadRgb(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
     return SUCCESS;
 }
 
+// RGB of 2 or 4 bits a sample widened to 8; CMYK of 16 bits a sample laid on white paper
+// as libtiff's RGBA reader lays 8-bit CMYK (each colour the paper's white less its ink and
+// the black), at 16 bits, then rounded to 8.
+void SamplesRow(const Layout &l, const uint8_t *line, L_INT width, uint8_t *bgr)
+{
+    if (l.photometric == PHOTOMETRIC_SEPARATED) {
+        const auto *s = reinterpret_cast<const uint16_t *>(line); // in the machine's order
+        const auto light = [](unsigned ink, unsigned black) {
+            const unsigned sixteen = ((65535 - ink) * (65535 - black) + 32767) / 65535;
+            return static_cast<uint8_t>((sixteen + 128) / 257);
+        };
+        for (L_INT x = 0; x < width; ++x, s += 4, bgr += 3) {
+            bgr[0] = light(s[2], s[3]);
+            bgr[1] = light(s[1], s[3]);
+            bgr[2] = light(s[0], s[3]);
+        }
+        return;
+    }
+    const unsigned most = (1u << l.bps) - 1, perByte = 8u / l.bps;
+    for (L_INT x = 0; x < width; ++x, bgr += 3)
+        for (unsigned i = 0; i < 3; ++i) {
+            const std::size_t sample = static_cast<std::size_t>(x) * 3 + i;
+            const unsigned shift = 8 - l.bps * (sample % perByte + 1);
+            const unsigned v = (line[sample / perByte] >> shift) & most;
+            bgr[2 - i] = static_cast<uint8_t>(v * 255 / most);
+        }
+}
+
+L_INT ReadSamples(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
+{
+    const tmsize_t size = TIFFScanlineSize(t);
+    if (size < (static_cast<tmsize_t>(b->Width) * l.spp * l.bps + 7) / 8)
+        return ERROR_FILE_FORMAT;
+    std::vector<uint16_t> line((static_cast<size_t>(size) + 1) / 2); // aligned for 16-bit samples
+    auto *bytes = reinterpret_cast<uint8_t *>(line.data());
+    RowWatch progress(b->Height, c);
+    for (L_INT y = 0; y < b->Height; ++y) {
+        if (TIFFReadScanline(t, bytes, static_cast<uint32_t>(y), 0) < 0)
+            return ERROR_FILE_FORMAT;
+        SamplesRow(l, bytes, b->Width, L_BitmapRow(b, y));
+        if ((y & 255) == 0)
+            if (const L_INT rc = progress.Row(y); rc != SUCCESS)
+                return rc;
+    }
+    return SUCCESS;
+}
+
+// The RGBA reader's words for a valid layout it has no way to draw (a depth or colour
+// model it lacks), as against a tag that is missing or wrong.
+bool IsLayoutRefusal(const char *message)
+{
+    return StartsWith(message, "Sorry, can not handle") || StartsWith(message, "Can not handle format");
+}
+
 // Any layout libtiff can turn into RGBA, in bands; alpha is laid over white.
 L_INT ReadRgba(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
 {
@@ -365,7 +449,7 @@ L_INT ReadRgba(TIFF *t, const Layout &l, BITMAPHANDLE *b, const Complaints &c)
     // Stopping at the first strip or tile that fails to decode makes the read fail with it;
     // without it the reader skips such a block and reports success.
     if (!TIFFRGBAImageBegin(&img, t, 1, message))
-        return ERROR_FILE_FORMAT;
+        return !c.damaged && IsLayoutRefusal(message) ? ERROR_FORMAT_UNSUPPORTED : ERROR_FILE_FORMAT;
     img.req_orientation = ORIENTATION_TOPLEFT;
     const std::size_t rowBytes = static_cast<std::size_t>(b->Width) * sizeof(uint32_t);
     const L_INT band =
@@ -477,6 +561,9 @@ L_INT LoadOpen(TIFF *t, Complaints &c, L_INT page, L_INT wantBits, BITMAPHANDLE 
     case Layout::Rgb:
         rc = ReadRgb(t, l, &b, c);
         break;
+    case Layout::Samples:
+        rc = ReadSamples(t, l, &b, c);
+        break;
     case Layout::Rgba:
         rc = ReadRgba(t, l, &b, c);
         break;
@@ -534,91 +621,6 @@ L_INT TiffLoadOverlaid(QFile &file, const QByteArray &tags, BITMAPHANDLE *bitmap
     }
     file.unmap(base);
     return rc;
-}
-
-namespace {
-
-// Strips of drawings' rows deflate well without a predictor: a strip of several rows lets
-// deflate find each row's repeat in the row above, which is what line work is made of.
-// Palette pages (every comparison result) go through PaletteDeflater, which finds those
-// repeats in the indices: on 8500 x 8500 results about a fifth of the time libdeflate
-// takes at level 3, and files no larger than zlib's default level makes (bench_imaging_save).
-// Other pages keep libdeflate at this level, within a fifth of zlib's default size.
-constexpr int kDeflateLevel = 3;
-constexpr std::size_t kStripBytes = std::size_t{2} << 20;
-
-void TagRgbPage(TIFF *tif, const BITMAPHANDLE &bitmap, uint32_t rowsPerStrip)
-{
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(bitmap.Height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(bitmap.XResolution));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(bitmap.YResolution));
-}
-
-} // namespace
-
-L_INT TiffSave(const QString &path, const BITMAPHANDLE &bitmap)
-{
-    Complaints c;
-    TiffPtr t = OpenFile(path, "w", &c);
-    if (!t)
-        return ERROR_FILE_WRITE;
-    TIFF *tif = t.get();
-    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width) * 3;
-    const L_INT stripRows = static_cast<L_INT>(std::clamp<std::size_t>(kStripBytes / rowBytes, 1, 0x7FFFFFF));
-    const int strips = static_cast<int>((bitmap.Height + stripRows - 1) / stripRows);
-    TagRgbPage(tif, bitmap, static_cast<uint32_t>(stripRows));
-    // Each strip is its own zlib stream: the workers deflate whole strips, written in order.
-    const bool palette = IsPaletteBitmap(bitmap);
-    struct Scratch {
-        explicit Scratch(const BITMAPHANDLE &b, bool palette)
-        {
-            if (palette)
-                indexed = std::make_unique<PaletteDeflater>(b);
-            else
-                deflater = std::make_unique<Deflater>(kDeflateLevel);
-        }
-        std::unique_ptr<PaletteDeflater> indexed;
-        std::unique_ptr<Deflater> deflater;
-        std::vector<uint8_t> rgb;
-    };
-    std::vector<std::unique_ptr<Scratch>> scratch(static_cast<std::size_t>(PieceWorkers(strips)));
-    const RgbRows rows(bitmap);
-    const L_INT rc = EncodeInPieces(
-        strips,
-        [&](int strip, int worker, Piece &out) {
-            std::unique_ptr<Scratch> &s = scratch[static_cast<std::size_t>(worker)];
-            if (!s)
-                s = std::make_unique<Scratch>(bitmap, palette);
-            const L_INT first = strip * stripRows, end = std::min(bitmap.Height, first + stripRows);
-            if (s->indexed) {
-                s->indexed->Zlib(first, end, out.bytes);
-                return;
-            }
-            s->rgb.resize(static_cast<std::size_t>(end - first) * rowBytes + 1);
-            for (L_INT y = first; y < end; ++y)
-                rows.Row(y, s->rgb.data() + static_cast<std::size_t>(y - first) * rowBytes);
-            s->deflater->Zlib(s->rgb.data(), s->rgb.size() - 1, out.bytes);
-        },
-        [&](int strip, Piece &encoded) {
-            return TIFFWriteRawStrip(tif, static_cast<uint32_t>(strip), encoded.bytes.data(),
-                                     static_cast<tmsize_t>(encoded.bytes.size())) < 0
-                       ? ERROR_FILE_WRITE
-                       : SUCCESS;
-        });
-    if (rc != SUCCESS)
-        return rc;
-    if (!TIFFWriteDirectory(tif))
-        return ERROR_FILE_WRITE;
-    t.reset();
-    return SUCCESS;
 }
 
 } // namespace tessary::codec

@@ -6,6 +6,7 @@
 #include "platform/imaging.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -233,6 +235,12 @@ L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
 // PDF image with PNG predictors decodes. The status callback hears the progress and can stop it.
 L_INT DeflatePngRows(const BITMAPHANDLE &bitmap, const ZlibPieceWriter &write);
 
+// libjpeg's words for the bytes it skipped on its way to the next marker when that marker ends
+// the image and they are few: what some writers leave between the last scan's data and
+// the end marker. libjpeg meets them only once every row is decoded, so they are harmless.
+bool IsStrayBytesBeforeJpegEnd(const char *message);
+// The same told by libjpeg's message code and its two numbers (bytes skipped, marker).
+bool IsStrayBytesBeforeJpegEnd(int code, int bytes, int marker);
 L_INT JpegInfo(const QString &path, PageInfo *info);
 L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 
@@ -285,6 +293,27 @@ L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bo
               BITMAPHANDLE *bitmap, PageInfo *info);
 L_INT PdfSave(const QString &path, const BITMAPHANDLE &bitmap);
 
+// A page's box in points, as a PostScript file's comments give it; an A4 sheet by default.
+struct PostScriptBox {
+    double llx = 0, lly = 0, urx = 595, ury = 842;
+};
+// The four numbers of a bounding box comment; false unless they make a box with an area.
+bool ParsePostScriptBox(QByteArrayView numbers, PostScriptBox *box);
+// A PostScript file's pages as its structuring comments lay them out: where each %%Page:
+// comment of the document itself starts (those of documents embedded in a page do not
+// count), the %%PageBoundingBox each page gives, and where the trailer after the last page
+// starts (-1 when there is none). Reads the whole file.
+struct PostScriptPages {
+    std::vector<qint64> starts;
+    std::vector<std::optional<PostScriptBox>> boxes;
+    qint64 trailer = -1;
+    qint64 size = 0;
+};
+PostScriptPages ReadPostScriptPages(const QString &path);
+// True when Ghostscript's error output tells of an error in the page: its own report, or
+// one a file's own error handler wrote before it went on as if nothing had happened.
+bool GhostscriptReportsError(QByteArrayView text);
+
 // EPS and PS through the Ghostscript program.
 L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      PageInfo *info);
@@ -293,9 +322,11 @@ L_INT PostScriptLoad(const QString &path, L_INT format, L_INT page, const LOADFI
 // Runs a helper program with the layer's time limit; the status callback can stop it, and
 // it is killed when the program ends. SUCCESS, ERROR_EXTERNAL_TOOL (missing or crashed),
 // ERROR_TOOL_TIMEOUT, ERROR_USER_ABORT, or kToolRefusedInput when it ran and ended with an
-// error code; never seen by callers.
+// error code; never seen by callers. Its error output goes to `errors` piece by piece as it
+// comes (dropped when none is given), so that no amount of it is ever held.
 constexpr L_INT kToolRefusedInput = -1024;
-L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output);
+L_INT RunTool(const QString &program, const QStringList &args, QByteArray *output,
+              const std::function<void(const QByteArray &)> &errors = {});
 // The time a helper program may run, 30 s; tests shorten it (0 or less puts it back).
 void SetToolTimeLimit(int milliseconds);
 

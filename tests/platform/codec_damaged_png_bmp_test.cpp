@@ -59,9 +59,11 @@ QByteArray PngRows(int bits, const Indices &index, bool interlaced)
 }
 
 // A palette PNG whose PLTE holds `colours` entries; `afterData` are chunks between the image
-// data and IEND, `afterEnd` whatever follows IEND.
+// data and IEND, `afterEnd` whatever follows IEND, `afterRows` bytes the image data holds
+// after its last row, deflated at `level` with the rows.
 QByteArray PalettePng(int bits, int colours, const Indices &index, bool interlaced,
-                      const QByteArray &afterData = {}, const QByteArray &afterEnd = {})
+                      const QByteArray &afterData = {}, const QByteArray &afterEnd = {},
+                      const QByteArray &afterRows = {}, int level = -1)
 {
     QByteArray ihdr("IHDR");
     for (const int v : {kPngWidth, kPngHeight})
@@ -75,7 +77,8 @@ QByteArray PalettePng(int bits, int colours, const Indices &index, bool interlac
         plte += static_cast<char>((c >> 8) & 0xFF);
         plte += static_cast<char>((c >> 16) & 0xFF);
     }
-    const QByteArray data = qCompress(PngRows(bits, index, interlaced)).mid(4); // zlib, without Qt's prefix
+    // zlib, without Qt's prefix
+    const QByteArray data = qCompress(PngRows(bits, index, interlaced) + afterRows, level).mid(4);
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk(ihdr) + PngChunk(plte) + PngChunk("IDAT" + data) +
            afterData + PngChunk("IEND") + afterEnd;
 }
@@ -110,6 +113,11 @@ std::vector<PngCase> PalettePastItsEnd()
                  false);
          },
          {}},
+        // Image data running on after the last row: libpng would inflate all of it, however
+        // long, before it says there was too much.
+        {"RowsRunningOnFor128KiB",
+         [] { return PalettePng(4, 16, kUpTo15, false, {}, {}, QByteArray(128 * 1024, '\0'), 0); },
+         {}},
         // One pixel names the entry just past the last.
         {"Depth2ThreeColoursOneIndexThree",
          [] {
@@ -135,6 +143,9 @@ std::vector<PngCase> PalettesThatHold()
          },
          [](int, int) { return 0; }},
         {"TextChunkAfterTheData", [text] { return PalettePng(4, 16, kUpTo15, false, text); }, kUpTo15},
+        // A few bytes more than the rows need, as some writers leave them.
+        {"RowsRunningOnForFortyBytes",
+         [] { return PalettePng(8, 16, kUpTo15, false, {}, {}, QByteArray(40, '\0')); }, kUpTo15},
         {"ChunksAndBytesAfterTheEnd",
          [text] {
              return PalettePng(8, 16, kUpTo15, false, {}, text + PngChunk("IDATxyz") + "trailing bytes");

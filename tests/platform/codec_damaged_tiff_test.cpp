@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -142,10 +143,119 @@ Damage SamplesPerPixel(quint32 samples)
     return [samples](QByteArray &tiff) { Tag(tiff, TIFFTAG_SAMPLESPERPIXEL).Set(tiff, 0, samples); };
 }
 
+// Strip or tile i's bytes replaced by `bytes`, put at the end of the file.
+void ReplaceBlock(QByteArray &tiff, quint32 i, const QByteArray &bytes)
+{
+    const Blocks b = BlocksOf(tiff);
+    b.offsets.Set(tiff, i, static_cast<quint32>(tiff.size()));
+    b.counts.Set(tiff, i, static_cast<quint32>(bytes.size()));
+    tiff += bytes;
+}
+
+QByteArray BlockBytes(const QByteArray &tiff, quint32 i)
+{
+    const Blocks b = BlocksOf(tiff);
+    return tiff.mid(b.offsets.Get(tiff, i), b.counts.Get(tiff, i));
+}
+
+Damage Then(Damage first, Damage second)
+{
+    return [first, second](QByteArray &tiff) {
+        first(tiff);
+        second(tiff);
+    };
+}
+
+// Bytes as old-style LZW codes, as early writers stored them: packed from the low bit, the
+// code width growing one code later than the LZW of the TIFF rules.
+QByteArray OldStyleLzwCodes(const QByteArray &data)
+{
+    QByteArray out;
+    quint32 bits = 0;
+    int held = 0, width = 9;
+    const auto put = [&](int code) {
+        bits |= static_cast<quint32>(code) << held;
+        for (held += width; held >= 8; held -= 8, bits >>= 8)
+            out += static_cast<char>(bits & 0xFF);
+    };
+    std::map<std::pair<int, int>, int> table;
+    int next = 258;
+    const auto grow = [&] {
+        if (next > (1 << width) && width < 12)
+            ++width;
+    };
+    put(256); // clear
+    int prefix = static_cast<quint8>(data[0]);
+    for (qsizetype i = 1; i < data.size(); ++i) {
+        const int c = static_cast<quint8>(data[i]);
+        if (const auto known = table.find({prefix, c}); known != table.end()) {
+            prefix = known->second;
+            continue;
+        }
+        put(prefix);
+        table[{prefix, c}] = next++;
+        grow();
+        if (next >= 4090) {
+            put(256);
+            table.clear();
+            next = 258;
+            width = 9;
+        }
+        prefix = c;
+    }
+    put(prefix);
+    ++next;
+    grow();
+    put(257); // end of information
+    if (held > 0)
+        out += static_cast<char>(bits & 0xFF);
+    return out;
+}
+
+void FillRow(const TiffLayout &l, int y, std::uint8_t *row);
+
+// Every strip of a page written with `layout` encoded again as old-style LZW.
+Damage OldStyleLzw(const TiffLayout &layout)
+{
+    return [layout](QByteArray &tiff) {
+        const quint32 rowsPerStrip = Tag(tiff, TIFFTAG_ROWSPERSTRIP).Get(tiff, 0);
+        const int rowBytes = (layout.width * layout.bitsPerSample * layout.samplesPerPixel + 7) / 8;
+        for (quint32 i = 0; i < BlocksOf(tiff).counts.count; ++i) {
+            QByteArray rows;
+            for (int y = static_cast<int>(i * rowsPerStrip);
+                 y < std::min(layout.height, static_cast<int>((i + 1) * rowsPerStrip)); ++y) {
+                QByteArray row(rowBytes, '\0');
+                FillRow(layout, y, reinterpret_cast<std::uint8_t *>(row.data()));
+                rows += row;
+            }
+            ReplaceBlock(tiff, i, OldStyleLzwCodes(rows));
+        }
+        ASSERT_EQ(Tag(tiff, TIFFTAG_COMPRESSION).Get(tiff, 0), quint32{COMPRESSION_LZW});
+    };
+}
+
+// A few bytes that are no marker put into the middle strip's JPEG stream before a marker:
+// its end (where some writers leave them) or its scan.
+Damage StrayBytesInJpegStrip(const char *marker, int count)
+{
+    return [marker, count](QByteArray &tiff) {
+        const quint32 i = Middle(BlocksOf(tiff));
+        QByteArray strip = BlockBytes(tiff, i);
+        const qsizetype at = strip.lastIndexOf(QByteArray(marker, 2));
+        ASSERT_GT(at, 0);
+        QByteArray stray;
+        for (int b = 0; b < count; ++b)
+            stray += static_cast<char>(b * 37 % 251);
+        strip.insert(at, stray);
+        ReplaceBlock(tiff, i, strip);
+    };
+}
+
 struct DamagedTiff {
     std::string name; // the road the page takes, the layout and the damage
     TiffLayout layout;
     Damage damage;
+    bool loads = false; // a harmless change: the page loads exactly as without it
 };
 
 void PrintTo(const DamagedTiff &c, std::ostream *out)
@@ -190,6 +300,17 @@ std::vector<DamagedTiff> DamagedTiffCases()
          Shorten(40)},
         {"RgbaGrey16LzwGarbled", Layout(16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW), Overwrite(false)},
         {"RgbaTenSamplesOverOne", lzwGrey, SamplesPerPixel(10)},
+        // Old-style LZW: libtiff names the scheme and decodes it whole; its damage is damage.
+        {"ScanlineOldStyleLzwGrey", lzwGrey, OldStyleLzw(lzwGrey), true},
+        {"ScanlineOldStyleLzwGreyGarbled", lzwGrey, Then(OldStyleLzw(lzwGrey), Overwrite(false))},
+        {"ScanlineOldStyleLzwGreyStripShort", lzwGrey, Then(OldStyleLzw(lzwGrey), Shorten(40))},
+        {"RgbaOldStyleLzwExtraSamples", Layout(8, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW),
+         OldStyleLzw(Layout(8, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW)), true},
+        // Stray bytes in a JPEG strip: after its last row harmless, before its scan damage.
+        {"ScanlineJpegRgbStrayBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5), true},
+        {"ScanlineJpegGreyStrayBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12), true},
+        {"ScanlineJpegRgbStrayBytesBeforeStripScan", jpegRgb, StrayBytesInJpegStrip("\xFF\xDA", 5)},
+        {"ScanlineJpegRgbKilobyteBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 1024)},
     };
 }
 
@@ -212,7 +333,7 @@ void FillRow(const TiffLayout &l, int y, std::uint8_t *row)
 
 using DamagedTiffs = CaseTable<DamagedTiff>;
 
-TEST_P(DamagedTiffs, AreRefusedAsDamagedFiles)
+TEST_P(DamagedTiffs, AreRefusedAndHarmlessChangesLoadExactly)
 {
     const DamagedTiff &c = GetParam();
     const QString path = dir.filePath("page.tif");
@@ -223,8 +344,21 @@ TEST_P(DamagedTiffs, AreRefusedAsDamagedFiles)
     ASSERT_EQ(Load(path, 0, &b), SUCCESS);
     L_FreeBitmap(&b);
     c.damage(tiff);
-    WriteBytes(path, tiff);
-    ExpectRefused(path);
+    const QString damaged = dir.filePath("damaged.tif");
+    WriteBytes(damaged, tiff);
+    if (!c.loads) {
+        ExpectRefused(damaged);
+        return;
+    }
+    for (const L_INT bits : {0, 8}) {
+        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
+        BITMAPHANDLE whole{}, changed{};
+        ASSERT_EQ(Load(path, bits, &whole), SUCCESS);
+        ASSERT_EQ(Load(damaged, bits, &changed), SUCCESS);
+        EXPECT_EQ(DifferingPixels(changed, whole), 0);
+        L_FreeBitmap(&whole);
+        L_FreeBitmap(&changed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DamagedTiffs, ::testing::ValuesIn(DamagedTiffCases()), ByName());
@@ -362,6 +496,99 @@ TEST(HarmlessTiffWarnings, LeaveThePageLoading)
     EXPECT_EQ(differing, 0) << "the strips before the last one are the same";
     L_FreeBitmap(&b);
     L_FreeBitmap(&whole);
+}
+
+// Layouts that printers' drivers write and libtiff's RGBA reader cannot draw: RGB at 4 bits a
+// sample (Ghostscript's tiff12nc device) and CMYK at 16 (tiff64nc). Each page shows known
+// colours in bands of 20 columns.
+struct PrinterLayout {
+    std::string name;
+    TiffLayout layout;
+    std::vector<COLORREF> bands;
+};
+
+void PrintTo(const PrinterLayout &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PrinterLayouts : public CaseTable<PrinterLayout>
+{
+};
+
+// The page's samples, as the band each pixel lies in asks for.
+void FillPrinterRow(const PrinterLayout &c, int y, std::uint8_t *row)
+{
+    (void)y;
+    const TiffLayout &l = c.layout;
+    for (int x = 0; x < l.width; ++x) {
+        const int band = x / 20 % static_cast<int>(c.bands.size());
+        if (l.bitsPerSample == 4) {
+            // Red, green, blue: 15 levels map to 0..255 in steps of 17.
+            const COLORREF rgb = c.bands[static_cast<std::size_t>(band)];
+            for (int s = 0; s < 3; ++s) {
+                const int sample = x * 3 + s, v = static_cast<int>((rgb >> (8 * s)) & 0xFF) / 17;
+                row[sample / 2] = static_cast<std::uint8_t>(row[sample / 2] | (sample % 2 ? v : v << 4));
+            }
+        } else {
+            // Cyan, magenta, yellow, black at 16 bits: none, black, cyan, red, half black.
+            static const std::uint16_t inks[][4] = {
+                {0, 0, 0, 0}, {0, 0, 0, 65535}, {65535, 0, 0, 0}, {0, 65535, 65535, 0}, {0, 0, 0, 32896}};
+            auto *samples = reinterpret_cast<std::uint16_t *>(row);
+            for (int s = 0; s < 4; ++s)
+                samples[x * 4 + s] = inks[band][s];
+        }
+    }
+}
+
+TEST_P(PrinterLayouts, AreReadWithTheirColours)
+{
+    const PrinterLayout &c = GetParam();
+    const QString path = dir.filePath("printed.tif");
+    WriteTiff(path, c.layout, [&c](int y, std::uint8_t *row) { FillPrinterRow(c, y, row); });
+    BITMAPHANDLE b{};
+    ASSERT_EQ(Load(path, 0, &b), SUCCESS);
+    EXPECT_EQ(b.BitsPerPixel, 24);
+    int wrong = 0;
+    for (int y = 0; y < c.layout.height; ++y)
+        for (int x = 0; x < c.layout.width; ++x)
+            wrong += RgbAt(b, x, y) != c.bands[static_cast<std::size_t>(x / 20 % c.bands.size())];
+    EXPECT_EQ(wrong, 0);
+    L_FreeBitmap(&b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, PrinterLayouts,
+    ::testing::Values(
+        PrinterLayout{"Rgb4Bits",
+                      {kWidth, kHeight, 4, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, false, {}},
+                      {0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x443322}},
+        PrinterLayout{"Rgb4BitsLzw",
+                      {kWidth, kHeight, 4, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, false, {}},
+                      {0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x443322}},
+        PrinterLayout{"Cmyk16Bits",
+                      {kWidth, kHeight, 16, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_NONE, false, {}},
+                      {0xFFFFFF, 0x000000, 0xFFFF00, 0x0000FF, 0x7F7F7F}},
+        PrinterLayout{"Cmyk16BitsDeflate",
+                      {kWidth, kHeight, 16, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_ADOBE_DEFLATE, false, {}},
+                      {0xFFFFFF, 0x000000, 0xFFFF00, 0x0000FF, 0x7F7F7F}}),
+    ByName());
+
+// The same layouts in tiles, which the reader takes only through libtiff's RGBA reader: a
+// valid file it cannot draw is not supported, not invalid.
+TEST(PrinterLayoutsInTiles, AreNotSupportedRatherThanInvalid)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tiled.tif");
+    const PrinterLayout c{"Rgb4BitsTiled",
+                          {kWidth, kHeight, 4, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, true, {}},
+                          {0xFFFFFF, 0x000000}};
+    WriteTiff(path, c.layout, [&c](int y, std::uint8_t *row) { FillPrinterRow(c, y, row); });
+    for (const L_INT bits : {0, 8}) {
+        BITMAPHANDLE b{};
+        EXPECT_EQ(Load(path, bits, &b), ERROR_FORMAT_UNSUPPORTED);
+        EXPECT_FALSE(BitmapAllocated(b));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "file_fixtures.h"
 #include "page_file_test.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,126 @@ TEST_F(CodecPostScript, BrokenFilesGiveErrorCodes)
     EXPECT_EQ(Load(Path("set.ps"), 0, &b, 3), ERROR_PAGE_NOT_FOUND);
     EXPECT_EQ(Load(Path("cut.wmf"), 0, &b), ERROR_FILE_FORMAT);
     EXPECT_FALSE(BitmapAllocated(b));
+}
+
+// Three pages of mixed sizes, as Ghostscript's ps2write device writes them: each page sets
+// its own size and carries its own %%PageBoundingBox, the file's %%BoundingBox covers all of
+// them. Page n has a square of its own colour at (100, 100)-(200, 200).
+QByteArray Ps2WriteFile(const QString &folder, const QByteArray &source)
+{
+    const QString in = folder + QStringLiteral("/source.ps"), out = folder + QStringLiteral("/written.ps");
+    WriteBytes(in, source);
+    QProcess gs;
+    gs.start(QStringLiteral("gs"),
+             {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=ps2write"),
+              QStringLiteral("-sOutputFile=") + out, in});
+    EXPECT_TRUE(gs.waitForFinished(60000));
+    EXPECT_EQ(gs.exitCode(), 0);
+    return ReadBytes(out);
+}
+
+const char *const kMixedPages =
+    "%!PS\n"
+    "[[842 595 1 0 0] [595 842 0 1 0] [300 200 0 0 1]] {\n"
+    "  aload pop 5 -2 roll 2 array astore << /PageSize 3 -1 roll >> setpagedevice\n"
+    "  setrgbcolor 100 100 100 100 rectfill showpage } forall\n";
+
+TEST_F(CodecPostScript, EveryPageOfAFileGhostscriptWroteLoadsAtItsOwnSize)
+{
+    const QByteArray file = Ps2WriteFile(dir.path(), kMixedPages);
+    ASSERT_TRUE(file.contains("%%BoundingBox: 0 0 842 842")) << "the file's box covers every page";
+    WriteBytes(Path("mixed.ps"), file);
+    const struct {
+        L_INT width, height;
+        COLORREF colour;
+    } pages[] = {{842, 595, 0x0000FF}, {595, 842, 0x00FF00}, {300, 200, 0xFF0000}};
+    for (L_INT page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        const auto &p = pages[page - 1];
+        FILEINFO info{};
+        ASSERT_EQ(Load(Path("mixed.ps"), 0, &b, page, &info, 72), SUCCESS);
+        EXPECT_EQ(info.TotalPages, 3);
+        EXPECT_EQ(info.Width, p.width);
+        EXPECT_EQ(info.Height, p.height);
+        EXPECT_EQ(b.Width, p.width);
+        EXPECT_EQ(b.Height, p.height);
+        EXPECT_EQ(RgbAt(b, 150, b.Height - 150), p.colour);
+        EXPECT_EQ(RgbAt(b, 50, b.Height - 50), 0xFFFFFFu);
+        EXPECT_EQ(RgbAt(b, 250, b.Height - 150), 0xFFFFFFu);
+        L_FreeBitmap(&b);
+    }
+}
+
+// The structuring comments decide each page's box: its own %%PageBoundingBox, given at its
+// start or at its end ("(atend)"), never one of a document embedded in it; each page is
+// rendered from the prolog, its own section and the trailer.
+TEST_F(CodecPostScript, EachPageTakesTheBoxItsOwnCommentsGive)
+{
+    WriteBytes(Path("boxes.ps"), "%!PS-Adobe-3.0\n"
+                                 "%%BoundingBox: 0 0 842 842\n"
+                                 "%%Pages: 3\n"
+                                 "%%EndComments\n"
+                                 "%%BeginProlog\n"
+                                 "/square { 100 100 100 100 rectfill showpage } def\n"
+                                 "%%EndProlog\n"
+                                 "%%Page: 1 1\n"
+                                 "%%PageBoundingBox: 0 0 842 595\n"
+                                 "square\n"
+                                 "%%Page: 2 2\n"
+                                 "%%PageBoundingBox: 50 60 645 902\n"
+                                 "%%BeginDocument: inner.eps\n"
+                                 "%%Page: 1 1\n"
+                                 "%%PageBoundingBox: 0 0 5 5\n"
+                                 "%%EndDocument\n"
+                                 "square\n"
+                                 "%%Page: 3 3\n"
+                                 "%%PageBoundingBox: (atend)\n"
+                                 "square\n"
+                                 "%%PageTrailer\n"
+                                 "%%PageBoundingBox: 0 0 300 200\n"
+                                 "%%Trailer\n"
+                                 "%%EOF\n");
+    const struct {
+        L_INT width, height, squareLeft, squareBottom;
+    } pages[] = {{842, 595, 100, 100}, {595, 842, 50, 40}, {300, 200, 100, 100}};
+    for (L_INT page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        const auto &p = pages[page - 1];
+        FILEINFO info{};
+        ASSERT_EQ(Load(Path("boxes.ps"), 0, &b, page, &info, 72), SUCCESS);
+        EXPECT_EQ(info.TotalPages, 3);
+        EXPECT_EQ(b.Width, p.width);
+        EXPECT_EQ(b.Height, p.height);
+        // Inside the square, and just outside its lower left corner.
+        EXPECT_EQ(RgbAt(b, p.squareLeft + 5, b.Height - p.squareBottom - 5), 0u);
+        EXPECT_EQ(RgbAt(b, p.squareLeft - 5, b.Height - p.squareBottom + 5), 0xFFFFFFu);
+        L_FreeBitmap(&b);
+    }
+}
+
+// A file Ghostscript wrote carries its own error handler: an error on a page is drawn on that
+// page as text, and Ghostscript ends as if all went well, saying so only on its error output.
+TEST_F(CodecPostScript, APageWhoseOwnErrorHandlerCaughtAnErrorIsRefused)
+{
+    QByteArray file = Ps2WriteFile(dir.path(), "%!PS\n0 0 72 72 rectfill showpage\n"
+                                               "0 0 72 72 rectfill showpage\n");
+    const qsizetype second = file.indexOf("%%Page: 2 2");
+    const qsizetype fill = file.indexOf(" re f", second);
+    ASSERT_GT(second, 0);
+    ASSERT_GT(fill, second);
+    file[fill + 4] = 'x'; // an operator nobody defined, the stream's length unchanged
+    WriteBytes(Path("error.ps"), file);
+    ASSERT_EQ(Load(Path("error.ps"), 0, &b, 1, nullptr, 36), SUCCESS);
+    EXPECT_EQ(RgbAt(b, 10, b.Height - 10), 0u);
+    L_FreeBitmap(&b);
+    EXPECT_EQ(Load(Path("error.ps"), 0, &b, 2, nullptr, 36), ERROR_FILE_FORMAT);
+    EXPECT_FALSE(BitmapAllocated(b));
+    // The same file without the error loads both pages.
+    file[fill + 4] = 'f';
+    WriteBytes(Path("whole.ps"), file);
+    ASSERT_EQ(Load(Path("whole.ps"), 0, &b, 2, nullptr, 36), SUCCESS);
+    EXPECT_EQ(RgbAt(b, 10, b.Height - 10), 0u);
 }
 
 TEST_F(CodecPostScript, MissingProgramsAndCancelAreReported)

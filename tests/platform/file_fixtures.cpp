@@ -117,7 +117,7 @@ void WriteTiff(const QString &path, const TiffLayout &l,
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
     TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    if (l.samplesPerPixel == 4) {
+    if (l.samplesPerPixel == 4 && l.photometric != PHOTOMETRIC_SEPARATED) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }

@@ -1,0 +1,148 @@
+// JPEG files with bytes where no marker or scan data belongs. A few stray bytes between the
+// last scan's data and the end marker, which some writers leave, are met only once every row
+// is decoded: such files load exactly as without them. Stray bytes before any other marker,
+// and a scan's tail zeroed up to the end marker, are damage.
+#include "damaged_file_tables.h"
+#include "file_fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+constexpr int kWidth = 181, kHeight = 123;
+
+QImage Drawing()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned n = static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u;
+            const int g = ((x + y) % 23 == 0 || x % 31 == 0) ? 0 : 160 + static_cast<int>(n >> 27);
+            image.setPixel(x, y, qRgb(g, (g + x) & 255, g / 2 + 60));
+        }
+    return image;
+}
+
+enum class Coding { Baseline, Progressive, Optimized };
+
+QByteArray Jpeg(Coding coding)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(coding == Coding::Progressive);
+    writer.setOptimizedWrite(coding == Coding::Optimized);
+    EXPECT_TRUE(writer.write(Drawing()));
+    return bytes;
+}
+
+using Change = std::function<void(QByteArray &jpeg)>;
+
+// `count` bytes that are no marker, inserted before the n-th occurrence of a marker.
+Change StrayBytesBefore(const char *marker, int occurrence, int count)
+{
+    return [marker, occurrence, count](QByteArray &jpeg) {
+        qsizetype at = -1;
+        for (int i = 0; i < occurrence; ++i)
+            at = jpeg.indexOf(QByteArray(marker, 2), at + 1);
+        ASSERT_GT(at, 0);
+        QByteArray stray;
+        for (int i = 0; i < count; ++i)
+            stray += static_cast<char>(i * 37 % 251);
+        jpeg.insert(at, stray);
+    };
+}
+
+Change StrayBytesBeforeEnd(int count)
+{
+    return [count](QByteArray &jpeg) {
+        ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+        QByteArray stray;
+        for (int i = 0; i < count; ++i)
+            stray += static_cast<char>(i * 37 % 251);
+        jpeg.insert(jpeg.size() - 2, stray);
+    };
+}
+
+// The last third of the scan data zeroed, the end marker kept.
+Change TailZeroed()
+{
+    return [](QByteArray &jpeg) {
+        const qsizetype scan = jpeg.lastIndexOf("\xFF\xDA"), end = jpeg.size() - 2;
+        for (qsizetype at = end - (end - scan) / 3; at < end; ++at)
+            jpeg[at] = '\0';
+    };
+}
+
+struct JpegCase {
+    std::string name;
+    Coding coding;
+    Change change;
+    bool loads; // exactly as the file without the change
+};
+
+void PrintTo(const JpegCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::vector<JpegCase> JpegCases()
+{
+    return {
+        {"BaselineStrayBytesBeforeEnd", Coding::Baseline, StrayBytesBeforeEnd(5), true},
+        {"ProgressiveStrayBytesBeforeEnd", Coding::Progressive, StrayBytesBeforeEnd(3), true},
+        {"OptimizedStrayBytesBeforeEnd", Coding::Optimized, StrayBytesBeforeEnd(12), true},
+        {"BaselineStrayBytesBeforeScan", Coding::Baseline, StrayBytesBefore("\xFF\xDA", 1, 5), false},
+        {"BaselineStrayBytesBeforeTables", Coding::Baseline, StrayBytesBefore("\xFF\xC4", 1, 5), false},
+        {"ProgressiveStrayBytesBetweenScans", Coding::Progressive, StrayBytesBefore("\xFF\xDA", 3, 5), false},
+        // More than a writer leaves: what a scan's damaged tail leaves before the end marker.
+        {"BaselineKilobyteBeforeEnd", Coding::Baseline, StrayBytesBeforeEnd(1024), false},
+        {"BaselineFortyBytesBeforeEnd", Coding::Baseline, StrayBytesBeforeEnd(40), false},
+        {"BaselineTailZeroed", Coding::Baseline, TailZeroed(), false},
+        {"OptimizedTailZeroed", Coding::Optimized, TailZeroed(), false},
+        {"ProgressiveTailZeroed", Coding::Progressive, TailZeroed(), false},
+    };
+}
+
+using DamagedJpegs = CaseTable<JpegCase>;
+
+TEST_P(DamagedJpegs, LoadExactlyOnlyWithStrayBytesBeforeTheEnd)
+{
+    const JpegCase &c = GetParam();
+    const QString whole = dir.filePath("whole.jpg"), changed = dir.filePath("changed.jpg");
+    QByteArray jpeg = Jpeg(c.coding);
+    WriteBytes(whole, jpeg);
+    c.change(jpeg);
+    WriteBytes(changed, jpeg);
+    if (!c.loads) {
+        ExpectRefused(changed);
+        return;
+    }
+    for (const L_INT bits : {0, 8}) {
+        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
+        BITMAPHANDLE original{}, b{};
+        ASSERT_EQ(Load(whole, bits, &original), SUCCESS);
+        ASSERT_EQ(Load(changed, bits, &b), SUCCESS);
+        EXPECT_EQ(DifferingPixels(b, original), 0);
+        L_FreeBitmap(&original);
+        L_FreeBitmap(&b);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, DamagedJpegs, ::testing::ValuesIn(JpegCases()), ByName());
+
+} // namespace
