@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstring>
 
@@ -20,20 +22,30 @@ namespace {
 class CountingDialog : public TdlgShellOpenAdv
 {
 public:
-    int Reads = 0;
+    ~CountingDialog() override { StopAllReads(); }
+    std::atomic<int> Reads{0};
 
 protected:
-    bool ReadFileInfo(const QString &name) override
+    bool ReadFileInfo(TKVQLEADImage &image, const QString &name) override
     {
         ++Reads;
-        return TdlgShellOpenAdv::ReadFileInfo(name);
+        return TdlgShellOpenAdv::ReadFileInfo(image, name);
     }
-    bool ReadPage(const QString &name, int bits, int page, int pages) override
+    bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages) override
     {
         ++Reads;
-        return TdlgShellOpenAdv::ReadPage(name, bits, page, pages);
+        return TdlgShellOpenAdv::ReadPage(image, name, bits, page, pages);
     }
 };
+
+// The preview is read on the dialog's reading thread and shown from the event loop.
+void WaitForPreview(const TdlgShellOpenAdv &dlg)
+{
+    while (dlg.PreviewReading()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
 
 // An 8500 x 8500 line drawing at 300 dpi, CCITT G4: a grid of thin lines.
 QString MakeG4Sheet(const QTemporaryDir &dir)
@@ -77,6 +89,7 @@ void BM_PreviewG4SheetAndConfirm(benchmark::State &state)
         dlg.ShellList()->SetSelected(sheet);
         state.ResumeTiming();
         dlg.LoadPreview();
+        WaitForPreview(dlg);
         // What the preview shows: the sheet reduced to the preview area.
         const QImage shown = ReduceForPreview(dlg.LeadImage().BitmapHdl(), QSize(220, 170));
         benchmark::DoNotOptimize(shown.constBits());
