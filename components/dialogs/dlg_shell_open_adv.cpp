@@ -417,6 +417,8 @@ void TdlgShellOpenAdv::FormShow()
 void TdlgShellOpenAdv::hideEvent(QHideEvent *e)
 {
     // A hidden dialog previews nothing: its read stops, and the next show previews afresh.
+    // A page that has arrived is kept, so that Open does not read it again.
+    KeepArrivedPreview();
     StopPreviewRead();
     QDialog::hideEvent(e);
 }

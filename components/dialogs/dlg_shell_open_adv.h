@@ -274,6 +274,8 @@ private:
     void StartPreviewRead(const TPageReadRequest &request);
     void PreviewReadDone(int generation);
     void StopPreviewRead();
+    // Takes a preview's page that has arrived but whose report is still queued.
+    void KeepArrivedPreview();
     void ReapStoppedReads();
     // Reads for the owner and waits, behind the busy dialog once it takes a moment; False
     // when the page did not become the buffer's (a failure is reported, a cancel is not).

@@ -56,6 +56,18 @@ void TdlgShellOpenAdv::StartPreviewRead(const TPageReadRequest &request)
         });
 }
 
+void TdlgShellOpenAdv::KeepArrivedPreview()
+{
+    if (!fPreviewRead || !fPreviewRead->Finished())
+        return;
+    const std::unique_ptr<TPageReadJob> job = std::move(fPreviewRead);
+    const std::unique_ptr<TReadContext> context = std::move(fPreviewContext);
+    TPageReadResult result = job->TakeResult();
+    // Only a whole page is kept; a failure is reported by the read the owner makes next.
+    if (result.Failure == prfNone)
+        AdoptRead(*context, job->Request(), result);
+}
+
 void TdlgShellOpenAdv::StopPreviewRead()
 {
     ReapStoppedReads();
@@ -92,6 +104,14 @@ void TdlgShellOpenAdv::PreviewReadDone(int generation)
         return;
     const std::unique_ptr<TPageReadJob> job = std::move(fPreviewRead);
     const std::unique_ptr<TReadContext> context = std::move(fPreviewContext);
+    // A box of a failed read lets events through: no preview starts inside this one.
+    const bool wasBusy = fBusy;
+    fBusy = true;
+    struct TRestore {
+        bool &flag;
+        bool value;
+        ~TRestore() { flag = value; }
+    } restore{fBusy, wasBusy};
     TPageReadResult result = job->TakeResult();
     const TPageReadRequest &request = job->Request();
     const int page = std::max(1, request.Page);
