@@ -2,14 +2,19 @@
 // second read) and shrinking a large 8-bit raster with the automatic rule.
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/jam_shell_list.h"
+#include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/preview_pane.h"
 #include "suite_main.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
+#include "tests/platform/slow_pdf_fixture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstring>
 
@@ -20,20 +25,30 @@ namespace {
 class CountingDialog : public TdlgShellOpenAdv
 {
 public:
-    int Reads = 0;
+    ~CountingDialog() override { StopAllReads(); }
+    std::atomic<int> Reads{0};
 
 protected:
-    bool ReadFileInfo(const QString &name) override
+    bool ReadFileInfo(TKVQLEADImage &image, const QString &name) override
     {
         ++Reads;
-        return TdlgShellOpenAdv::ReadFileInfo(name);
+        return TdlgShellOpenAdv::ReadFileInfo(image, name);
     }
-    bool ReadPage(const QString &name, int bits, int page, int pages) override
+    bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages) override
     {
         ++Reads;
-        return TdlgShellOpenAdv::ReadPage(name, bits, page, pages);
+        return TdlgShellOpenAdv::ReadPage(image, name, bits, page, pages);
     }
 };
+
+// The preview is read on the dialog's reading thread and shown from the event loop.
+void WaitForPreview(const TdlgShellOpenAdv &dlg)
+{
+    while (dlg.PreviewReading()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
 
 // An 8500 x 8500 line drawing at 300 dpi, CCITT G4: a grid of thin lines.
 QString MakeG4Sheet(const QTemporaryDir &dir)
@@ -77,6 +92,7 @@ void BM_PreviewG4SheetAndConfirm(benchmark::State &state)
         dlg.ShellList()->SetSelected(sheet);
         state.ResumeTiming();
         dlg.LoadPreview();
+        WaitForPreview(dlg);
         // What the preview shows: the sheet reduced to the preview area.
         const QImage shown = ReduceForPreview(dlg.LeadImage().BitmapHdl(), QSize(220, 170));
         benchmark::DoNotOptimize(shown.constBits());
@@ -91,6 +107,39 @@ void BM_PreviewG4SheetAndConfirm(benchmark::State &state)
     state.counters["reloaded_on_confirm"] = reloaded ? 1 : 0;
 }
 BENCHMARK(BM_PreviewG4SheetAndConfirm)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The window's thread while a page that draws for minutes is previewed: selecting it, a key
+// typed into the file name box and Escape, which closes the dialog and stops the read.
+void BM_KeysWhileASlowPdfPreviews(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString slow = dir.filePath("slow.pdf");
+    if (!testing_fixture::WriteSlowPdf(slow, 4000000)) {
+        state.SkipWithError("could not write the slow PDF");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dlg = std::make_unique<TdlgShellOpenAdv>();
+        dlg->SetEnableAcrobat(state.range(0) != 0);
+        dlg->ShellList()->SetPath(dir.path());
+        dlg->show();
+        dlg->ShellList()->SetSelected(slow);
+        state.ResumeTiming();
+        dlg->LoadPreview();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(dlg->FileNameEdit(), &key);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(dlg.get(), &escape);
+        state.PauseTiming();
+        if (dlg->isVisible())
+            state.SkipWithError("Escape did not close the dialog");
+        dlg.reset(); // waits for the stopped read
+        state.ResumeTiming();
+    }
+}
+// 0: the imaging layer's road for a PDF, 1: the page renderer's.
+BENCHMARK(BM_KeysWhileASlowPdfPreviews)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ResizeAutomatic12000x9000(benchmark::State &state)
 {

@@ -1,7 +1,10 @@
-// tessary-bench load FILE [--page N] [--threads 1|4] [--hash]: one page loaded by the raster
-// image exactly as the program loads a drawing (file information, then the page at its own
-// depth and the reduction to 8 bits); --threads 1 keeps every step on one thread; --hash
-// prints the MD5 of the page's pixels as R, G, B rows, to compare loads of one file.
+// tessary-bench load FILE [--page N] [--threads 1|4] [--render-limit MS] [--cancel-after MS]
+// [--hash]: one page loaded by the raster image exactly as the program loads a drawing (file
+// information, then the page at its own depth and the reduction to 8 bits); --threads 1 keeps
+// every step on one thread. --render-limit sets the time a document page may take to draw;
+// --cancel-after cancels the load through the status callback that long after it started
+// and prints how long the load took to end after the cancel; --hash prints the MD5 of the
+// page's pixels as R, G, B rows, to compare the pages of two builds.
 #include "harness_common.h"
 
 #include "components/viewer/lead_image.h"
@@ -9,12 +12,74 @@
 
 #include <QCryptographicHash>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace tessary::bench {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Cancels the load on the calling thread once its time has come: a thread of its own marks
+// the moment, the status callback hears it at the load's next progress or poll.
+class TCancelAfter
+{
+public:
+    explicit TCancelAfter(int ms)
+    {
+        if (ms < 0)
+            return;
+        fTimer = std::thread([this, ms] {
+            std::unique_lock<std::mutex> hold(fLock);
+            if (!fQuit.wait_for(hold, std::chrono::milliseconds(ms), [this] { return fDone; })) {
+                fAt = Clock::now();
+                fCancel = true;
+            }
+        });
+        L_SetStatusCallBack(&TCancelAfter::Status, this, nullptr, nullptr);
+    }
+    ~TCancelAfter()
+    {
+        if (!fTimer.joinable())
+            return;
+        L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
+        {
+            std::lock_guard<std::mutex> hold(fLock);
+            fDone = true;
+        }
+        fQuit.notify_all();
+        fTimer.join();
+    }
+    // Milliseconds from the cancel to now; negative when no cancel was made.
+    double SinceCancel()
+    {
+        if (!fCancel)
+            return -1;
+        std::lock_guard<std::mutex> hold(fLock);
+        return std::chrono::duration<double, std::milli>(Clock::now() - fAt).count();
+    }
+
+private:
+    static L_INT Status(L_INT, void *self)
+    {
+        return static_cast<TCancelAfter *>(self)->fCancel ? ERROR_USER_ABORT : SUCCESS;
+    }
+    std::thread fTimer;
+    std::mutex fLock;
+    std::condition_variable fQuit;
+    bool fDone = false;
+    Clock::time_point fAt;
+    std::atomic<bool> fCancel{false};
+};
+
+// The MD5 of the page's pixels as R, G, B rows: the same page at another depth or with another
+// palette hashes alike, so two builds' loads of one file compare by it.
 QByteArray PixelHash(const BITMAPHANDLE &b)
 {
     QCryptographicHash hash(QCryptographicHash::Md5);
@@ -38,6 +103,10 @@ int RunLoad(const QStringList &args)
         return 2;
     }
     L_SetWorkerThreads(threads == QLatin1String("1") ? 1 : 0);
+    const int limit = Option(args, QStringLiteral("--render-limit"), QStringLiteral("0")).toInt();
+    L_SetRenderTimeLimit(limit);
+    const int cancelAfter = Option(args, QStringLiteral("--cancel-after"), QStringLiteral("-1")).toInt();
+    TCancelAfter cancel(cancelAfter);
     TKVQLEADImage image;
     StageTimer timer;
     // LoadFile's own two steps, timed one by one.
@@ -47,11 +116,16 @@ int RunLoad(const QStringList &args)
     }
     timer.Stage("file_info");
     const int pages = image.InfoTotalPages();
-    if (!image.Load(file, image.InfoBits(), page, pages)) {
+    const bool loaded = image.Load(file, image.InfoBits(), page, pages);
+    const double sinceCancel = cancel.SinceCancel();
+    timer.Stage("load_8bit");
+    if (sinceCancel >= 0)
+        std::printf("cancel_to_end %.1f ms\n", sinceCancel);
+    if (!loaded) {
         std::printf("error %d: %s\n", -image.LastError(), qPrintable(image.ErrorMsg()));
+        timer.Print();
         return 1;
     }
-    timer.Stage("load_8bit");
     const BITMAPHANDLE &b = image.BitmapHdl();
     std::printf("size=%dx%d pages=%d dpi=%d,%d bits=%d\n", b.Width, b.Height, pages, b.XResolution,
                 b.YResolution, b.BitsPerPixel);
@@ -62,7 +136,11 @@ int RunLoad(const QStringList &args)
     return 0;
 }
 
-const Registration registration({"load", "load FILE [--page N] [--threads 1|4] [--hash]", RunLoad});
+const Registration
+    registration({"load",
+                  "load FILE [--page N] [--threads 1|4] [--render-limit MS] [--cancel-after MS] "
+                  "[--hash]",
+                  RunLoad});
 
 } // namespace
 

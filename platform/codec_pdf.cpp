@@ -2,7 +2,8 @@
 // 32-bit image. Bands are rendered side by side on the layer's workers, each with a poppler
 // document of its own (a document is not to be shared between threads). A page whose every
 // pixel is grey may go straight into an 8-bit grey bitmap; a coloured one becomes B, G, R
-// rows of a 24-bit bitmap.
+// rows of a 24-bit bitmap. Every band is drawn under the page's RenderStop: a cancel or
+// the time limit ends the band being drawn, not only the bands still to come.
 #include "platform/imaging_codec.h"
 #include "platform/imaging_internal.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -28,6 +30,8 @@ namespace {
 // where they always were: poppler's rasterising of a band depends on where the band starts,
 // and a page must come out the same whatever the number of threads.
 constexpr qint64 kBandBytes = 8 * 1024 * 1024;
+// How often the thread waiting for the band workers asks whether the page must stop.
+constexpr std::chrono::milliseconds kStopPoll{15};
 
 L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Document> *doc,
                std::unique_ptr<Poppler::Page> *out, PageInfo *info)
@@ -96,22 +100,22 @@ bool TakeBand(const QImage &band, L_INT firstRow, BITMAPHANDLE *b)
     return true;
 }
 
-QImage RenderBand(Poppler::Page &page, const PageInfo &info, L_INT y, L_INT rows)
+QImage RenderBand(RenderStop &stop, Poppler::Page &page, const PageInfo &info, L_INT y, L_INT rows)
 {
-    QImage image = page.renderToImage(info.xres, info.yres, 0, y, info.width, rows);
+    QImage image = stop.Render(page, info.xres, info.yres, 0, y, info.width, rows);
     if (!image.isNull() && image.format() != QImage::Format_ARGB32 &&
         image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_RGB32);
     return image;
 }
 
-// How a pass over the bands ended.
-enum class Pass { Done, Colour, Failed, Cancelled };
+// How a pass over the bands ended; Stopped: by the page's RenderStop (cancel or time limit).
+enum class Pass { Done, Colour, Failed, Stopped };
 
 // The bands of one page and where they stand; shared by the workers of a pass.
 struct Bands {
-    Bands(const QString &file, L_INT pageNumber, const PageInfo &page)
-        : path(file), number(pageNumber), info(page),
+    Bands(const QString &file, L_INT pageNumber, const PageInfo &page, RenderStop &stopper)
+        : path(file), number(pageNumber), info(page), stop(stopper),
           rows(static_cast<L_INT>(std::max<qint64>(1, kBandBytes / (qint64(page.width) * 4)))),
           count(static_cast<int>((page.height + rows - 1) / rows)), done(static_cast<std::size_t>(count))
     {
@@ -119,6 +123,7 @@ struct Bands {
     const QString path;
     const L_INT number;
     const PageInfo info;
+    RenderStop &stop;
     const L_INT rows;
     const int count;
     std::vector<char> done; // bands already in the bitmap
@@ -127,7 +132,7 @@ struct Bands {
     std::vector<int> queue; // bands of this pass, taken in order
     std::size_t next = 0;
     int finished = 0;
-    bool stop = false;
+    bool ended = false; // the pass ends: workers take no further band
     Pass outcome = Pass::Done;
 
     // Renders one band into b; false ends the pass with the outcome given. A band during
@@ -137,7 +142,11 @@ struct Bands {
     {
         const L_INT y = band * rows;
         const PdfReports reports;
-        const QImage image = RenderBand(page, info, y, std::min(rows, info.height - y));
+        const QImage image = RenderBand(stop, page, info, y, std::min(rows, info.height - y));
+        if (stop.Stopped()) {
+            *failure = Pass::Stopped;
+            return false;
+        }
         if (image.isNull() || reports.Damaged()) {
             *failure = Pass::Failed;
             return false;
@@ -165,12 +174,12 @@ void Worker(Bands &bands, BITMAPHANDLE *b)
         int band = -1;
         {
             std::lock_guard<std::mutex> hold(bands.lock);
-            if (!ok && !bands.stop) {
-                bands.stop = true;
+            if (!ok && !bands.ended) {
+                bands.ended = true;
                 bands.outcome = Pass::Failed;
                 bands.changed.notify_all();
             }
-            if (bands.stop || bands.next >= bands.queue.size())
+            if (bands.ended || bands.next >= bands.queue.size())
                 return;
             band = bands.queue[bands.next++];
         }
@@ -184,8 +193,8 @@ void Worker(Bands &bands, BITMAPHANDLE *b)
         if (ok) {
             bands.done[static_cast<std::size_t>(band)] = 1;
             ++bands.finished;
-        } else if (!bands.stop) {
-            bands.stop = true;
+        } else if (!bands.ended) {
+            bands.ended = true;
             bands.outcome = failure;
         }
         bands.changed.notify_all();
@@ -193,6 +202,8 @@ void Worker(Bands &bands, BITMAPHANDLE *b)
             return;
     }
 }
+
+} // namespace
 
 // Poppler builds its process-wide colour-management state (the LittleCMS profiles and error
 // handler) lazily, unguarded, when it sets up the graphics state of a render: workers
@@ -215,8 +226,11 @@ void BuildSharedRenderStateOnce()
     }
 }
 
+namespace {
+
 // Renders the bands not yet done into b, on the calling thread with its own page or on
-// several workers; the calling thread reports progress and hears a cancel between bands.
+// several workers; the calling thread reports progress, and hears a cancel between bands
+// and, through the page's RenderStop, while a band is drawn.
 Pass RenderPass(Bands &bands, Poppler::Page &page, BITMAPHANDLE *b, RowProgress &progress)
 {
     bands.queue.clear();
@@ -227,18 +241,21 @@ Pass RenderPass(Bands &bands, Poppler::Page &page, BITMAPHANDLE *b, RowProgress 
     if (workers <= 1) {
         for (int band : bands.queue) {
             Pass failure = Pass::Failed;
+            bands.stop.SetPercent(static_cast<L_INT>(qint64(band) * bands.rows * 100 / bands.info.height));
             if (!bands.Render(page, band, b, &failure))
                 return failure;
             bands.done[static_cast<std::size_t>(band)] = 1;
-            if (progress.Row(band * bands.rows) != SUCCESS)
-                return Pass::Cancelled;
+            if (progress.Row(band * bands.rows) != SUCCESS) {
+                bands.stop.Cancel();
+                return Pass::Stopped;
+            }
         }
         return Pass::Done;
     }
     BuildSharedRenderStateOnce();
     bands.next = 0;
     bands.finished = 0;
-    bands.stop = false;
+    bands.ended = false;
     bands.outcome = Pass::Done;
     std::vector<std::thread> threads;
     try {
@@ -247,7 +264,7 @@ Pass RenderPass(Bands &bands, Poppler::Page &page, BITMAPHANDLE *b, RowProgress 
     } catch (...) { // no thread to be had: end the ones started
         {
             std::lock_guard<std::mutex> hold(bands.lock);
-            bands.stop = true;
+            bands.ended = true;
         }
         for (std::thread &t : threads)
             t.join();
@@ -256,19 +273,34 @@ Pass RenderPass(Bands &bands, Poppler::Page &page, BITMAPHANDLE *b, RowProgress 
     const int total = bands.count - static_cast<int>(bands.queue.size());
     std::unique_lock<std::mutex> hold(bands.lock);
     for (int seen = -1;;) {
-        bands.changed.wait(hold, [&] { return bands.stop || bands.finished != seen; });
+        // The workers may spend seconds on one band: the wait wakes to ask the stop.
+        if (!bands.changed.wait_for(hold, kStopPoll, [&] { return bands.ended || bands.finished != seen; })) {
+            hold.unlock();
+            const bool stop = bands.stop.ShouldStop();
+            hold.lock();
+            if (stop && !bands.ended) {
+                bands.ended = true;
+                bands.outcome = Pass::Stopped;
+            }
+            if (bands.ended)
+                break;
+            continue;
+        }
         seen = bands.finished;
-        if (bands.stop || seen == static_cast<int>(bands.queue.size()))
+        if (bands.ended || seen == static_cast<int>(bands.queue.size()))
             break;
+        const L_INT rowsDone = (total + seen) * bands.rows;
+        bands.stop.SetPercent(static_cast<L_INT>(qint64(rowsDone) * 100 / bands.info.height));
         hold.unlock();
-        const bool cancel = progress.Row((total + seen) * bands.rows) != SUCCESS;
+        const bool cancel = progress.Row(rowsDone) != SUCCESS;
         hold.lock();
         if (cancel) {
-            bands.stop = true;
-            bands.outcome = Pass::Cancelled;
+            bands.stop.Cancel();
+            bands.ended = true;
+            bands.outcome = Pass::Stopped;
         }
     }
-    bands.stop = true;
+    bands.ended = true;
     hold.unlock();
     for (std::thread &t : threads)
         t.join();
@@ -301,7 +333,8 @@ L_INT GreyToColour(const Bands &bands, BITMAPHANDLE *b)
 L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageInfo &info, bool greyAllowed,
              BITMAPHANDLE *b)
 {
-    Bands bands(path, number, info);
+    RenderStop stop;
+    Bands bands(path, number, info, stop);
     RowProgress progress(info.height);
     if (progress.Row(0) != SUCCESS)
         return ERROR_USER_ABORT;
@@ -319,8 +352,8 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     switch (pass) {
     case Pass::Done:
         return SUCCESS;
-    case Pass::Cancelled:
-        return ERROR_USER_ABORT;
+    case Pass::Stopped:
+        return stop.Result() != SUCCESS ? stop.Result() : ERROR_USER_ABORT;
     default:
         return ERROR_FILE_FORMAT;
     }

@@ -40,6 +40,7 @@ constexpr L_INT ERROR_STRUCT_SIZE = -25;
 constexpr L_INT ERROR_NOT_ACCESSED = -26; // pixel call outside access/release
 constexpr L_INT ERROR_CLIPBOARD_EMPTY = -27;
 constexpr L_INT ERROR_TOOL_TIMEOUT = -30; // a helper program ran past its time limit
+constexpr L_INT ERROR_RENDER_TIMEOUT = -31; // a document page took longer to draw than allowed
 constexpr L_INT ERROR_USER_ABORT = -100;
 constexpr L_INT ERROR_LOAD_EXCEPTION = -284; // the program's own code: an exception inside a load
 
@@ -240,6 +241,13 @@ L_INT L_SetStatusCallBack(STATUSCALLBACK callback, void *userData, STATUSCALLBAC
                           void **oldUserData);
 // For the layer's own long loops: calls the installed callback, if any.
 L_INT L_ReportStatus(L_INT percent);
+
+// ---- time limits -----------------------------------------------------------------
+// The time one document page may take to draw (PDF pages through the renderer), 30 s by
+// default; past it the page is refused with ERROR_RENDER_TIMEOUT. 0 or less puts the default
+// back. Returns the previous limit.
+L_INT L_SetRenderTimeLimit(L_INT milliseconds);
+L_INT L_RenderTimeLimit();
 
 // ---- threads ---------------------------------------------------------------------
 // Threads the layer's long operations (loading, saving, conversions) may use. 0 follows the

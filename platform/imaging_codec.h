@@ -8,17 +8,25 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 struct libdeflate_compressor;
+
+namespace Poppler {
+class Page;
+} // namespace Poppler
 
 namespace tessary::codec {
 
@@ -276,6 +284,40 @@ private:
     PdfReports *fOuter;
     bool fDamaged = false;
 };
+// Poppler builds process-wide state lazily, unguarded, in a document's first render: call
+// before renders may run side by side on several threads (it renders a blank page once).
+void BuildSharedRenderStateOnce();
+// What ends a render of a document page before it is drawn: the status callback of the
+// thread that made it (a cancel), Cancel from any thread, or the layer's time limit for one
+// page (L_SetRenderTimeLimit), counted from the moment it was made. Poppler asks it while it
+// draws, so that a page of millions of strokes stops within moments.
+class RenderStop
+{
+public:
+    RenderStop();
+    RenderStop(const RenderStop &) = delete;
+    RenderStop &operator=(const RenderStop &) = delete;
+    // A rectangle of the page drawn as renderToImage draws it, with the abort check; a null
+    // image when it was stopped, for what poppler drew until then is not the page.
+    QImage Render(const Poppler::Page &page, double xres, double yres, int x, int y, int w, int h);
+    // True once the render must end. Any thread may ask; only the thread that made it polls
+    // its status callback (at most every few milliseconds, with the percentage last set).
+    bool ShouldStop();
+    void Cancel();
+    void SetPercent(L_INT percent) { fPercent = percent; }
+    bool Stopped() const { return fResult.load() != SUCCESS; }
+    // SUCCESS, ERROR_USER_ABORT or ERROR_RENDER_TIMEOUT.
+    L_INT Result() const { return fResult.load(); }
+
+private:
+    void Stop(L_INT why);
+    const std::thread::id fOwner;
+    const std::chrono::steady_clock::time_point fDeadline;
+    std::chrono::steady_clock::time_point fNextPoll;
+    std::atomic<L_INT> fPercent{0};
+    std::atomic<L_INT> fResult{SUCCESS};
+};
+
 // ERROR_FILE_FORMAT when the PDF does not end as a complete file does (a startxref and
 // %%EOF near its end: poppler would rebuild a cut file and pad what is missing), when its
 // startxref does not lead to a cross-reference section (poppler would rebuild its table by

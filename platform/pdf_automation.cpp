@@ -32,10 +32,17 @@ L_INT TAcroPDPage::RenderRect(std::int64_t width, std::int64_t height, int zoomP
     out.XResolution = out.YResolution = static_cast<L_INT>(std::nearbyint(dpi));
     // Bands keep the transient 32-bit copy small whatever the page's size.
     const int band = std::max(1, std::min(h, (4 << 20) / std::max(1, w)));
+    // A cancel or the time limit ends the band being drawn, not only the bands to come.
+    codec::RenderStop stop;
     for (int y = 0; y < h; y += band) {
         const int bh = std::min(band, h - y);
         const codec::PdfReports reports;
-        QImage img = fPage->renderToImage(dpi, dpi, 0, y, w, bh);
+        stop.SetPercent(static_cast<L_INT>((static_cast<std::int64_t>(y) * 100) / h));
+        QImage img = stop.Render(*fPage, dpi, dpi, 0, y, w, bh);
+        if (stop.Stopped()) {
+            L_FreeBitmap(&out);
+            return stop.Result();
+        }
         if (img.isNull() || reports.Damaged()) {
             L_FreeBitmap(&out);
             return ERROR_FILE_FORMAT;
@@ -77,6 +84,8 @@ bool TAcroPDDoc::Open(const QString &fileName)
     Close();
     if (codec::CheckPdfFile(fileName) != SUCCESS)
         return false;
+    // Documents of the open dialogs and of page loads may render side by side.
+    codec::BuildSharedRenderStateOnce();
     const codec::PdfReports reports;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
     if (!doc || doc->isLocked() || reports.Damaged())

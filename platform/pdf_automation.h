@@ -28,7 +28,9 @@ public:
     // Renders the rectangle (0, 0, width, height), in pixels at zoomPercent, into bitmap as a
     // 24-bit top-left bitmap whose resolution is the render's. Frees nothing first: the
     // caller passes an empty record. Area beyond the page is white. Reports progress by band
-    // through the layer's status callback, which may abort the render. ERROR_FILE_FORMAT when
+    // through the layer's status callback, which may abort the render, also while a band is
+    // drawn (ERROR_USER_ABORT); a page that draws past the layer's time limit for one page is
+    // refused with ERROR_RENDER_TIMEOUT. ERROR_FILE_FORMAT when
     // poppler finds the file damaged while it draws (an object missing, image data cut short).
     L_INT RenderRect(std::int64_t width, std::int64_t height, int zoomPercent, BITMAPHANDLE *bitmap) const;
 

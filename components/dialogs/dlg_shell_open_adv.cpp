@@ -1,6 +1,7 @@
 // The dialog's form, its properties and its life cycle.
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/kvq_cad_navigator.h"
+#include "components/dialogs/open_page_read.h"
 
 #include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/aero_wizard_button.h"
@@ -105,6 +106,8 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent) : QDialog(parent)
 
 TdlgShellOpenAdv::~TdlgShellOpenAdv()
 {
+    // No read may outlive the dialog it reports to.
+    StopAllReads();
     if (fAcroPDDoc) {
         fPDPage.reset();
         fAcroPDDoc->Close();
@@ -185,7 +188,7 @@ void TdlgShellOpenAdv::BuildForm()
     fPreviewPane = new TPreviewPane(pnlPreview);
     fPreviewPane->SetImage(KVQLEADImage1.get());
     fPreviewPane->hide();
-    lblLoadError = new QLabel(QStringLiteral("Unable to Load Drawing"), pnlPreview);
+    lblLoadError = new QLabel(QString::fromUtf8(kLoadErrorText), pnlPreview);
     lblLoadError->setStyleSheet(QStringLiteral("color: red"));
     lblLoadError->setWordWrap(true);
     lblLoadError->setAlignment(Qt::AlignCenter);
@@ -414,6 +417,15 @@ void TdlgShellOpenAdv::FormShow()
     JamShellList1->CurrentView()->setFocus();
 }
 
+void TdlgShellOpenAdv::hideEvent(QHideEvent *e)
+{
+    // A hidden dialog previews nothing: its read stops, and the next show previews afresh.
+    // A page that has arrived is kept, so that Open does not read it again.
+    KeepArrivedPreview();
+    StopPreviewRead();
+    QDialog::hideEvent(e);
+}
+
 void TdlgShellOpenAdv::done(int r)
 {
     // Settings are kept only when the user confirmed a drawing.
@@ -488,7 +500,7 @@ void TdlgShellOpenAdv::SetLoadedFileLEAD(const QString &v)
     if (v.isEmpty())
         ClearLeadBuffer();
     else
-        OpenLeadFile(v);
+        LeadPage(v, 1);
 }
 
 void TdlgShellOpenAdv::SetLoadedFilePDF(const QString &v)
@@ -499,7 +511,7 @@ void TdlgShellOpenAdv::SetLoadedFilePDF(const QString &v)
         ReleaseBuffers(pcft_PDF);
         fLoadedFilePDF.clear();
     } else {
-        OpenPDFFile(v);
+        PdfPage(v, 1);
     }
 }
 

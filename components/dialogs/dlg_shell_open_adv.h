@@ -2,6 +2,12 @@
 // filter, a preview of the selected drawing with a page chooser, and the loader that puts the
 // chosen page into the dialog's image. The image remembers which file and page it holds, so
 // confirming the drawing that is already previewed does not read it again.
+//
+// No page is read or drawn on the window's thread: the preview reads on a thread of its own
+// and shows the page when it arrives; a newer selection, hiding the dialog or its time limit
+// stops it, and a stopped read never enters the buffer. The owner's loads (LoadLead,
+// LoadPDF) read the same way and wait; one still running after a moment shows the busy
+// dialog, whose Cancel stops it.
 #pragma once
 
 #include "components/dialogs/file_kinds.h"
@@ -18,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -42,6 +49,9 @@ class TKVQAdvEdit;
 class TKVQJamShellCombo;
 class TDialogSettingsStore;
 class TPreviewPane;
+class TPageReadJob;
+struct TPageReadRequest;
+struct TPageReadResult;
 
 class TdlgShellOpenAdv : public QDialog
 {
@@ -49,6 +59,13 @@ class TdlgShellOpenAdv : public QDialog
 public:
     static constexpr int kHelpContext = 2200;
     static constexpr int kMaxRecentFolders = 100;
+    // How long a preview may take before the pane gives up on the page, and how long a load of
+    // the owner runs before the busy dialog shows.
+    static constexpr int kPreviewTimeLimitMs = 10000;
+    static constexpr int kReadBusyDelayMs = 500;
+    // The preview pane's words for a page it could not show, and for one that took too long.
+    static constexpr const char *kLoadErrorText = "Unable to Load Drawing";
+    static constexpr const char *kTooSlowText = "This page takes too long to preview.";
 
     explicit TdlgShellOpenAdv(QWidget *parent = nullptr);
     ~TdlgShellOpenAdv() override;
@@ -176,6 +193,17 @@ public:
     QToolButton *ListButton() const { return ListBtn; }
     QToolButton *DetailsButton() const { return DetailsBtn; }
     TBusyDialog *BusyDialog() const { return BusyDialog1.get(); }
+    // The busy dialog behind which a slow load of the owner waits.
+    TBusyDialog *ReadBusyDialog() const { return fReadBusy.get(); }
+    // Whether the preview's read is still running.
+    bool PreviewReading() const { return fPreviewRead != nullptr; }
+    // Whether any read has yet to end, the stopped ones included (those that ended are let go).
+    bool ReadsRunning();
+    // Stops every read and waits for their threads: a class that overrides the reads calls
+    // it in its destructor, before the overrides go.
+    void StopAllReads();
+    int PreviewTimeLimit() const { return fPreviewTimeLimit; }
+    void SetPreviewTimeLimit(int ms) { fPreviewTimeLimit = ms; }
     QMenu *FolderMenu() const { return popFolder; }
 
     // Handlers, public so that the owner's tests can drive the dialog as the user would.
@@ -197,15 +225,17 @@ public:
     void AddRecentFolder(const QString &path);
 
 protected:
-    // The two reads of a raster file; a test counts them.
-    virtual bool ReadFileInfo(const QString &name);
-    virtual bool ReadPage(const QString &name, int bits, int page, int pages);
+    // The two reads of a raster file into the image of a read; a test counts them. They run
+    // on the reading thread: an override touches nothing of the dialog but what it guards.
+    virtual bool ReadFileInfo(TKVQLEADImage &image, const QString &name);
+    virtual bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages);
     // Whether Alt is held right now.
     virtual bool AltHeld() const;
 
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void done(int r) override;
+    void hideEvent(QHideEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
 private:
@@ -244,13 +274,33 @@ private:
     void ShowImage(bool show);
     void ShowPageSpinner(int maxPages, int value);
 
-    bool OpenLeadFile(const QString &name);
-    bool OpenLeadPage(int page);
+    // ---- pages read off the window's thread ----
+    struct TReadContext;
+    TPageReadRequest LeadRequest(const QString &name, int page) const;
+    TPageReadRequest PdfRequest(const QString &name, int page) const;
+    bool LeadBufferHolds(const QString &name, int page) const;
+    bool PdfBufferHolds(const QString &name, int page) const;
+    TReadContext ContextFor(const TPageReadRequest &request) const;
+    // Starts the preview's read, stopping the one before.
+    void StartPreviewRead(const TPageReadRequest &request);
+    void PreviewReadDone(int generation);
+    void StopPreviewRead();
+    // Takes a preview's page that has arrived but whose report is still queued.
+    void KeepArrivedPreview();
+    void ReapStoppedReads();
+    // Reads for the owner and waits, behind the busy dialog once it takes a moment; False
+    // when the page did not become the buffer's (a failure is reported, a cancel is not).
+    bool ReadAndWait(const TPageReadRequest &request);
+    void WaitBehindBusyDialog(TPageReadJob &job);
+    // Puts a finished read into the buffer, or reports why it failed; True when the page is in.
+    bool AdoptRead(const TReadContext &context, const TPageReadRequest &request, TPageReadResult &result);
+    bool AdoptLeadRead(const TReadContext &context, const TPageReadRequest &request, TPageReadResult &result);
+    bool AdoptPdfRead(const TReadContext &context, const TPageReadRequest &request, TPageReadResult &result);
+    void ShowPreviewFailure(bool tooSlow);
     void PreviewLead(const QString &name, int page);
-    bool OpenPDFFile(const QString &name);
-    bool OpenPDFPage(int page);
-    bool RenderPDFPage();
     void PreviewPDF(const QString &name, int page);
+    bool LeadPage(const QString &name, int page);
+    bool PdfPage(const QString &name, int page);
     bool OpenCADFile(const QString &name);
     void PreviewCAD(const QString &name, int page);
     void CadNavMouseExit();
@@ -287,6 +337,7 @@ private:
     QMenu *popFolder = nullptr;
     QTimer *timBorderDraw = nullptr;
     std::unique_ptr<TKVQLEADImage> KVQLEADImage1;
+    std::unique_ptr<TBusyDialog> fReadBusy;
 
     // ---- fields ----
     std::unique_ptr<TAcroPDDoc> fAcroPDDoc;
@@ -343,9 +394,19 @@ private:
     static TFileStamp StampOf(const QString &path);
     TFileStamp fStampLEAD, fStampPDF;
     TFileStamp fStampCAD;
-    // Only the check load of page 1 is in the buffer (the raster buffer's page is not yet set).
-    bool fCheckLoadOnly = false;
     int fPdfPageCount = 0;
+
+    // What a read needs besides its request when it ends on the window's thread.
+    struct TReadContext {
+        TFileStamp Stamp;      // the file as the read started
+        bool Rerender = false; // the PDF page in the buffer drawn again at an automatic scale
+    };
+    std::unique_ptr<TPageReadJob> fPreviewRead; // the preview's read in flight
+    std::unique_ptr<TReadContext> fPreviewContext;
+    int fPreviewGeneration = 0;
+    // Reads that were stopped and end on their own; joined once they have.
+    std::vector<std::unique_ptr<TPageReadJob>> fStoppedReads;
+    int fPreviewTimeLimit = kPreviewTimeLimitMs;
 };
 
 } // namespace tessary

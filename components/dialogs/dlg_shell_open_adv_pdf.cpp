@@ -1,5 +1,7 @@
-// PDF pages rendered by the PDF layer straight into the dialog's image.
+// PDF pages rendered by the PDF layer straight into the dialog's image, read off the window's
+// thread like every page of the dialog.
 #include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/open_page_read.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/message_service.h"
 #include "platform/pdf_automation.h"
@@ -18,128 +20,108 @@ void TdlgShellOpenAdv::ClearPdfBuffer()
         fLEADBufferContents = fo_None;
 }
 
-bool TdlgShellOpenAdv::OpenPDFFile(const QString &name)
+// Pages below 1 are the first page, for the buffer as for the document. An automatic scale
+// is chosen afresh, so a page asked for at one is rendered again.
+bool TdlgShellOpenAdv::PdfBufferHolds(const QString &name, int page) const
 {
-    if (name == fLoadedFilePDF && fLEADBufferContents == fo_PDF && StampOf(name) == fStampPDF) {
-        ShowImage(true);
-        return true;
-    }
-    FReloaded = true;
-    if (!fLoadedFilePDF.isEmpty())
-        ReleaseBuffers(pcft_PDF);
-    fLoadedFilePDF.clear();
-    ClearPdfBuffer();
-    if (!fAcroPDDoc)
-        fAcroPDDoc = std::make_unique<TAcroPDDoc>();
-    const TFileStamp stamp = StampOf(name);
-    if (!fAcroPDDoc->Open(name)) {
-        ShowMessageBox(QStringLiteral("File Open Error"), QStringLiteral("Error opening document ") + name + '.',
-                       TMsgIcon::Error);
+    return name == fLoadedFilePDF && !fLoadedFilePDF.isEmpty() && fLEADBufferContents == fo_PDF &&
+           fLoadedPagePDF != -1 && std::max(1, page) == std::max(1, fLoadedPagePDF) &&
+           fAcrobatMultiplier != -1.0 && StampOf(name) == fStampPDF;
+}
+
+TPageReadRequest TdlgShellOpenAdv::PdfRequest(const QString &name, int page) const
+{
+    TPageReadRequest request;
+    request.Pdf = true;
+    request.File = name;
+    request.Page = page;
+    request.Multiplier = fAcrobatMultiplier;
+    return request;
+}
+
+bool TdlgShellOpenAdv::AdoptPdfRead(const TReadContext &context, const TPageReadRequest &request,
+                                    TPageReadResult &result)
+{
+    if (!context.Rerender)
+        FReloaded = true;
+    const QString &name = request.File;
+    if (result.Failure == prfPdfOpen || !result.Doc) {
+        if (!fLoadedFilePDF.isEmpty())
+            ReleaseBuffers(pcft_PDF);
+        fLoadedFilePDF.clear();
+        ClearPdfBuffer();
+        if (result.Failure == prfPdfOpen)
+            ShowMessageBox(QStringLiteral("File Open Error"),
+                           QStringLiteral("Error opening document ") + name + '.', TMsgIcon::Error);
+        else
+            ShowLoadError(name, result.Code, result.Message);
         return false;
     }
-    fLoadedPagePDF = -1;
-    fLastOpen = fo_PDF;
+    // The document is open, whatever became of the page.
+    fPDPage.reset();
+    fAcroPDDoc = std::move(result.Doc);
     fLoadedFilePDF = name;
-    fStampPDF = stamp;
-    fPdfPageCount = fAcroPDDoc->GetNumPages();
-    return true;
-}
-
-bool TdlgShellOpenAdv::OpenPDFPage(int page)
-{
-    // Pages below 1 are the first page, for the buffer as for the document.
-    const int bufferPage = page < 1 ? 1 : page;
-    if (fLEADBufferContents == fo_PDF && fLoadedPagePDF != -1 && bufferPage == std::max(1, fLoadedPagePDF)) {
-        // An automatic scale is chosen afresh, so the page is rendered again.
-        if (fAcrobatMultiplier == -1.0) {
-            if (!RenderPDFPage()) {
-                ClearPdfBuffer();
-                return false;
-            }
-            fLEADBufferContents = fo_PDF;
-            KVQLEADImage1->UpdateFileInfo(QFileInfo(fLoadedFilePDF).fileName(), fLoadedPagePDF,
-                                          fAcroPDDoc->GetNumPages());
-        }
-        ShowImage(true);
-        return true;
-    }
-    if (!fAcroPDDoc || !fAcroPDDoc->IsOpen())
-        return false;
-    FReloaded = true;
-    fPDPage = fAcroPDDoc->AcquirePage(bufferPage - 1);
-    if (!fPDPage) {
-        ClearPdfBuffer();
+    fStampPDF = context.Stamp;
+    fPdfPageCount = result.PdfPages;
+    ClearPdfBuffer();
+    switch (result.Failure) {
+    case prfNone:
+        break;
+    case prfPdfPage:
         ShowMessageBox(QStringLiteral("File Open Error"),
-                       QStringLiteral("Error opening page %1 of ").arg(page) + fAcroPDDoc->FileName() + '.',
+                       QStringLiteral("Error opening page %1 of ").arg(request.Page) + name + '.',
                        TMsgIcon::Error);
         return false;
-    }
-    if (!RenderPDFPage()) {
-        ClearPdfBuffer();
-        return false;
-    }
-    fLoadedPagePDF = page;
-    fLEADBufferContents = fo_PDF;
-    KVQLEADImage1->UpdateFileInfo(QFileInfo(fLoadedFilePDF).fileName(), page, fAcroPDDoc->GetNumPages());
-    ShowImage(true);
-    return true;
-}
-
-bool TdlgShellOpenAdv::RenderPDFPage()
-{
-    if (!fPDPage)
-        return false;
-    const QSizeF size = fPDPage->Size();
-    const TPdfRenderPlan plan = PlanPdfRender(size.width(), size.height(), fAcrobatMultiplier);
-    if (!plan.Error.isEmpty()) {
+    case prfPdfPlan:
         ShowMessageBox(QStringLiteral("Error Opening Drawing"),
-                       QStringLiteral("An Error occurred opening the drawing ") + fLoadedFilePDF +
-                           QStringLiteral(".\n\n") + plan.Error,
+                       QStringLiteral("An Error occurred opening the drawing ") + name +
+                           QStringLiteral(".\n\n") + result.Message,
                        TMsgIcon::Error);
         return false;
+    default:
+        // The buffer no longer holds what it held.
+        ClearLeadBuffer();
+        fLEADBufferContents = fo_None;
+        KVQLEADImage1->FreeBitmap();
+        ShowLoadError(name, result.Code, result.Message);
+        return false;
     }
-    fAcrobatMultiplier = plan.Multiplier;
-    // The buffer no longer holds what it held, whatever happens next.
+    fAcrobatMultiplier = result.Plan.Multiplier;
     ClearLeadBuffer();
-    fLEADBufferContents = fo_None;
-    KVQLEADImage1->FreeBitmap();
-    BITMAPHANDLE rendered{};
-    const L_INT rc = fPDPage->RenderRect(plan.Width, plan.Height, plan.Zoom, &rendered);
-    if (rc != SUCCESS) {
-        ShowLoadError(fLoadedFilePDF, -rc, QString::fromUtf8(L_ErrorText(rc)));
-        return false;
-    }
-    // The image takes the rendered pixels over; nothing is copied.
-    KVQLEADImage1->BitmapHdl() = rendered;
-    KVQLEADImage1->UpdateDPI(plan.Resolution, plan.Resolution);
-    KVQLEADImage1->SetViewPerspective(TOP_LEFT);
-    if (!KVQLEADImage1->ChangeTo8Bit()) {
-        ShowLoadError(fLoadedFilePDF);
-        return false;
-    }
-    if (!KVQLEADImage1->Sharpen(plan.SharpenAmount)) {
-        ShowLoadError(fLoadedFilePDF);
-        return false;
-    }
+    KVQLEADImage1->TakeOver(*result.Image);
+    fPDPage = std::move(result.PdfPage);
+    fLoadedPagePDF = request.Page;
+    fLEADBufferContents = fo_PDF;
+    fLastOpen = fo_PDF;
+    KVQLEADImage1->UpdateFileInfo(QFileInfo(name).fileName(), request.Page, fPdfPageCount);
+    ShowImage(true);
     return true;
 }
 
 void TdlgShellOpenAdv::PreviewPDF(const QString &name, int page)
 {
-    if (!OpenPDFFile(name) || !OpenPDFPage(page)) {
-        fPreviewPane->hide();
-        lblLoadError->show();
+    if (PdfBufferHolds(name, page)) {
+        ShowImage(true);
+        ShowPageSpinner(fPdfPageCount, page < 1 ? 1 : page);
+        fLastOpen = fo_PDF;
         return;
     }
-    // The spinner follows the page shown, as it does for raster files.
-    ShowPageSpinner(fPdfPageCount, page < 1 ? 1 : page);
-    fLastOpen = fo_PDF;
+    StartPreviewRead(PdfRequest(name, page));
+}
+
+bool TdlgShellOpenAdv::PdfPage(const QString &name, int page)
+{
+    if (PdfBufferHolds(name, page)) {
+        ShowImage(true);
+        return true;
+    }
+    return ReadAndWait(PdfRequest(name, page));
 }
 
 bool TdlgShellOpenAdv::LoadPDF(const QString &NewFileName, int NewPage)
 {
     FReloaded = false;
-    if (!OpenPDFFile(NewFileName) || !OpenPDFPage(NewPage))
+    if (!PdfPage(NewFileName, NewPage))
         return false;
     fLastOpen = fo_PDF;
     fLEADBufferContents = fo_PDF;

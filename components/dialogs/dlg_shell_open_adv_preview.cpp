@@ -4,6 +4,7 @@
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/kvq_cad_navigator.h"
+#include "components/dialogs/open_page_read.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/hourglass_cursor.h"
 #include "components/services/message_service.h"
@@ -40,16 +41,6 @@ TdlgShellOpenAdv::TFileStamp TdlgShellOpenAdv::StampOf(const QString &path)
     if (!fi.exists())
         return {};
     return {fi.size(), fi.lastModified()};
-}
-
-bool TdlgShellOpenAdv::ReadFileInfo(const QString &name)
-{
-    return KVQLEADImage1->GetFileInfo(name, 1);
-}
-
-bool TdlgShellOpenAdv::ReadPage(const QString &name, int bits, int page, int pages)
-{
-    return KVQLEADImage1->Load(name, bits, page, pages);
 }
 
 void TdlgShellOpenAdv::ShowImage(bool show)
@@ -89,9 +80,12 @@ void TdlgShellOpenAdv::LoadPreview()
     TFlagGuard busy(fBusy);
     fSelItemPath = sel.FullPath;
     fFileType = FileTypeFromName(sel.FullPath);
+    // The read of the file selected before is no longer wanted.
+    StopPreviewRead();
     fPreviewPane->hide();
     fCadNav->hide();
     lblLoadError->hide();
+    lblLoadError->setText(QString::fromUtf8(kLoadErrorText));
     lblLoadError->setToolTip(QString());
     if (!QFileInfo(sel.FullPath).isFile())
         return;
@@ -136,95 +130,102 @@ void TdlgShellOpenAdv::LoadPreview()
     OpenFilesBtn->setEnabled(OpenBtn->isEnabled());
 }
 
+// The page is read on the preview's thread and shown when it arrives.
 void TdlgShellOpenAdv::PreviewLead(const QString &name, int page)
 {
-    if (!OpenLeadFile(name) || !OpenLeadPage(page)) {
-        fPreviewPane->hide();
-        lblLoadError->show();
+    if (LeadBufferHolds(name, page)) {
+        ShowImage(true);
+        ShowPageSpinner(KVQLEADImage1->InfoTotalPages(), BufferPage(page));
+        fLoadedPageLEAD = page;
+        fLastOpen = fo_LEAD;
         return;
     }
-    ShowPageSpinner(KVQLEADImage1->InfoTotalPages(), BufferPage(page));
-    fLastOpen = fo_LEAD;
+    StartPreviewRead(LeadRequest(name, page));
 }
 
-bool TdlgShellOpenAdv::OpenLeadFile(const QString &name)
+void TdlgShellOpenAdv::ShowPreviewFailure(bool tooSlow)
 {
-    if (name == fLoadedFileLEAD && fLEADBufferContents == fo_LEAD && StampOf(name) == fStampLEAD)
-        return true;
-    FReloaded = true;
-    ClearLeadBuffer();
-    if (!ReadFileInfo(name)) {
-        ShowLoadError(name);
+    fPreviewPane->hide();
+    lblLoadError->setText(QString::fromUtf8(tooSlow ? kTooSlowText : kLoadErrorText));
+    lblLoadError->show();
+}
+
+bool TdlgShellOpenAdv::LeadBufferHolds(const QString &name, int page) const
+{
+    if (name != fLoadedFileLEAD || fLEADBufferContents != fo_LEAD || fLoadedFileLEAD.isEmpty() ||
+        StampOf(name) != fStampLEAD)
         return false;
-    }
-    if (KVQLEADImage1->InfoXRes() != KVQLEADImage1->InfoYRes()) {
+    // The check load read page 1: that is the page asked for.
+    if (fLoadedPageLEAD == -1)
+        return BufferPage(page) == 1;
+    return BufferPage(page) == BufferPage(fLoadedPageLEAD);
+}
+
+TPageReadRequest TdlgShellOpenAdv::LeadRequest(const QString &name, int page) const
+{
+    TPageReadRequest request;
+    request.File = name;
+    request.Page = page;
+    request.CheckLoadKnown = name == fLoadedFileLEAD && !fLoadedFileLEAD.isEmpty() &&
+                             fLEADBufferContents == fo_LEAD && StampOf(name) == fStampLEAD;
+    request.KnownBits = KVQLEADImage1->InfoBits();
+    request.KnownPages = KVQLEADImage1->InfoTotalPages();
+    return request;
+}
+
+bool TdlgShellOpenAdv::AdoptLeadRead(const TReadContext &context, const TPageReadRequest &request,
+                                     TPageReadResult &result)
+{
+    FReloaded = true;
+    switch (result.Failure) {
+    case prfNone:
+        break;
+    case prfResolution:
+        ClearLeadBuffer();
         ShowMessageBox(
             QStringLiteral("Error Opening Drawing"),
             QStringLiteral("This drawing has a horizontal resolution of %1 dpi and a vertical "
                            "resolution of %2 dpi. ")
-                    .arg(KVQLEADImage1->InfoXRes())
-                    .arg(KVQLEADImage1->InfoYRes()) +
+                    .arg(result.XRes)
+                    .arg(result.YRes) +
                 fAppName +
                 QStringLiteral(" does  not support drawings with different horizontal and vertical "
                                "resolutions."),
             TMsgIcon::Error);
         return false;
-    }
-    const TFileStamp stamp = StampOf(name);
-    if (!ReadPage(name, KVQLEADImage1->InfoBits(), 1, KVQLEADImage1->InfoTotalPages())) {
-        ShowLoadError(name);
+    default:
+        // Nothing valid is in the buffer now: a later request must read again.
+        ClearLeadBuffer();
+        ShowLoadError(request.File, result.Code, result.Message);
         return false;
     }
-    fLoadedFileLEAD = name;
-    fStampLEAD = stamp;
-    fLoadedPageLEAD = -1;
-    fAcrobatMultiplier = -1.0;
+    KVQLEADImage1->TakeOver(*result.Image);
+    KVQLEADImage1->SetDisplayMode(TKVQLEADImage::kDisplayModeDefault);
+    if (!request.CheckLoadKnown)
+        fAcrobatMultiplier = -1.0;
+    fLoadedFileLEAD = request.File;
+    fStampLEAD = context.Stamp;
+    fLoadedPageLEAD = request.Page;
     fLEADBufferContents = fo_LEAD;
     fLastOpen = fo_LEAD;
+    ShowImage(true);
     return true;
 }
 
-bool TdlgShellOpenAdv::OpenLeadPage(int page)
+bool TdlgShellOpenAdv::LeadPage(const QString &name, int page)
 {
-    if (fLEADBufferContents == fo_LEAD && !fLoadedFileLEAD.isEmpty()) {
-        const bool samePage = fLoadedPageLEAD != -1 && BufferPage(page) == BufferPage(fLoadedPageLEAD);
-        // The check load read page 1 already: that is the page asked for.
-        const bool checkLoadHoldsIt = fLoadedPageLEAD == -1 && BufferPage(page) == 1;
-        if (samePage) {
-            fLoadedPageLEAD = page;
-            ShowImage(true);
-            return true;
-        }
-        if (checkLoadHoldsIt) {
-            KVQLEADImage1->SetDisplayMode(1096);
-            ShowImage(true);
-            fLoadedPageLEAD = page;
-            return true;
-        }
+    if (LeadBufferHolds(name, page)) {
+        fLoadedPageLEAD = page;
+        ShowImage(true);
+        return true;
     }
-    if (fLoadedFileLEAD.isEmpty())
-        return false;
-    FReloaded = true;
-    KVQLEADImage1->FreeBitmap();
-    if (!ReadPage(fLoadedFileLEAD, KVQLEADImage1->InfoBits(), page, KVQLEADImage1->InfoTotalPages())) {
-        const QString failed = fLoadedFileLEAD;
-        // Nothing valid is in the buffer now: a later request must read again.
-        ClearLeadBuffer();
-        ShowLoadError(failed);
-        return false;
-    }
-    KVQLEADImage1->SetDisplayMode(1096);
-    KVQLEADImage1->ChangeTo8Bit();
-    ShowImage(true);
-    fLoadedPageLEAD = page;
-    fLEADBufferContents = fo_LEAD;
-    return true;
+    return ReadAndWait(LeadRequest(name, page));
 }
 
 bool TdlgShellOpenAdv::LoadLead(const QString &NewFileName, int NewPage)
 {
     FReloaded = false;
-    if (!OpenLeadFile(NewFileName) || !OpenLeadPage(NewPage))
+    if (!LeadPage(NewFileName, NewPage))
         return false;
     fLastOpen = fo_LEAD;
     fLEADBufferContents = fo_LEAD;
@@ -250,12 +251,14 @@ void TdlgShellOpenAdv::ShowLoadError(const QString &fileName, int code, const QS
 void TdlgShellOpenAdv::sePageChange()
 {
     const int value = sePage->value();
-    THourglassCursor hourglass;
     fAcrobatMultiplier = -1.0;
-    if (fFileType == pcft_LEAD || (fFileType == pcft_PDF && !fEnableAcrobat))
-        OpenLeadPage(value);
-    else if (fFileType == pcft_PDF)
-        OpenPDFPage(value);
+    // The page is read as a preview is: off the window's thread, and stopped by a newer choice.
+    if (fFileType == pcft_LEAD || (fFileType == pcft_PDF && !fEnableAcrobat)) {
+        if (!fLoadedFileLEAD.isEmpty())
+            PreviewLead(fLoadedFileLEAD, value);
+    } else if (fFileType == pcft_PDF && !fLoadedFilePDF.isEmpty()) {
+        PreviewPDF(fLoadedFilePDF, value);
+    }
 }
 
 // ---- CAD files ---------------------------------------------------------------------------

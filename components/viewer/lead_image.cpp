@@ -142,6 +142,18 @@ void TKVQLEADImage::FreeBitmap()
     FreeIfPresent(fhBitmap);
 }
 
+void TKVQLEADImage::TakeOver(TKVQLEADImage &Source)
+{
+    if (&Source == this)
+        return;
+    FreeIfPresent(fhBitmap);
+    fhBitmap = Source.fhBitmap;
+    ZeroHandle(Source.fhBitmap);
+    fFileInfo = Source.fFileInfo;
+    fLoadOptions = Source.fLoadOptions;
+    fLastError = Source.fLastError;
+}
+
 bool TKVQLEADImage::PaintDC(QPainter *dc, const RECT &rSrc, const RECT &rcDst, const RECT &rcDstClip)
 {
     (void)rcDstClip; // the painter's own clip limits the painting

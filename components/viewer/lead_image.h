@@ -46,6 +46,10 @@ public:
     // Takes NewBitmap (the image owns it from here on; NewBitmap is left empty). The drawing
     // it replaces becomes the backup when there is none, without a copy; else it is freed.
     void ReplaceBitmapKeepingBackup(BITMAPHANDLE &NewBitmap);
+    // Takes over Source's page: its bitmap, file information, load options and last result;
+    // Source is left without a page. The backup bitmap and the display settings stay this
+    // image's own. A page read on another thread becomes this image's this way.
+    void TakeOver(TKVQLEADImage &Source);
 
     // ---- painting and processing ------------------------------------------------------
     // rSrc in bitmap pixels (right and bottom exclusive), rcDst in device pixels.

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -31,23 +32,25 @@ using namespace tessary::testing_fixture;
 namespace {
 
 // The dialog with its two raster reads counted and the Alt key under the test's control.
+// The reads run on the dialog's reading thread.
 class CountingDialog : public TdlgShellOpenAdv
 {
 public:
-    int InfoReads = 0;
-    int PageReads = 0;
+    ~CountingDialog() override { StopAllReads(); }
+    std::atomic<int> InfoReads{0};
+    std::atomic<int> PageReads{0};
     bool Alt = false;
 
 protected:
-    bool ReadFileInfo(const QString &name) override
+    bool ReadFileInfo(TKVQLEADImage &image, const QString &name) override
     {
         ++InfoReads;
-        return TdlgShellOpenAdv::ReadFileInfo(name);
+        return TdlgShellOpenAdv::ReadFileInfo(image, name);
     }
-    bool ReadPage(const QString &name, int bits, int page, int pages) override
+    bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages) override
     {
         ++PageReads;
-        return TdlgShellOpenAdv::ReadPage(name, bits, page, pages);
+        return TdlgShellOpenAdv::ReadPage(image, name, bits, page, pages);
     }
     bool AltHeld() const override { return Alt; }
 };
@@ -111,11 +114,19 @@ protected:
         QDir::setCurrent(fOldWorking);
     }
 
-    // Selects a file as a mouse release on the list would, and previews it.
+    // Selects a file as a mouse release on the list would, and previews it: the page is read
+    // on the dialog's reading thread and shown once it has arrived.
     void Preview(const QString &name)
     {
         dlg->ShellList()->SetSelected(root + "/plans/" + name);
         dlg->LoadPreview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->PreviewReading(); }, 20000));
+    }
+    // Lets the posted preview start and waits until its page has arrived.
+    void WaitForPreview()
+    {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->PreviewReading(); }, 20000));
     }
     int Reads() const { return dlg->InfoReads + dlg->PageReads; }
 
@@ -296,11 +307,12 @@ TEST_F(OpenDialog, AClickOnTheSelectedFileTakesTheBoxBackFromAPattern)
     dlg->show();
     QApplication::setActiveWindow(dlg.get());
     QAbstractItemView *view = dlg->ShellList()->CurrentView();
-    const QModelIndex b = dlg->ShellList()->Model()->index(root + "/plans/b.tif");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->visualRect(b).isEmpty(); }, 5000));
+    // The file's row as the list shows it now: a filter moves it.
+    const auto b = [&] { return dlg->ShellList()->Model()->index(root + "/plans/b.tif"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->visualRect(b()).isEmpty(); }, 5000));
     const auto click = [&] {
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(b).center());
-        QCoreApplication::processEvents(); // the posted preview
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(b()).center());
+        WaitForPreview(); // the posted preview, read on the reading thread
     };
     click();
     EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/b.tif");
@@ -329,7 +341,7 @@ TEST_F(OpenDialog, TypedFolderBrowsesAndTypedFileIsSelectedAndPreviewed)
     dlg->ShellList()->SetPath(root + "/plans");
     dlg->FileNameEdit()->setText(root + "/plans/a.tif");
     EXPECT_EQ(dlg->ShellList()->Selected(), root + "/plans/a.tif");
-    QCoreApplication::processEvents(); // the posted preview
+    WaitForPreview(); // the posted preview, read on the reading thread
     EXPECT_FALSE(dlg->PreviewImage()->isHidden());
     EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/a.tif");
 }
@@ -351,7 +363,7 @@ TEST_F(OpenDialog, TypedFileNameTakesTheFileOfExactlyThatCase)
         ASSERT_TRUE(dlg->FileNameEdit()->hasFocus());
         dlg->FileNameEdit()->setText(root + "/plans/" + name);
         EXPECT_EQ(dlg->ShellList()->Selected(), root + "/plans/" + name);
-        QCoreApplication::processEvents(); // the posted preview
+        WaitForPreview(); // the posted preview, read on the reading thread
         EXPECT_EQ(dlg->LoadedFileLEAD(), root + "/plans/" + name);
         dlg->OpenBtnClick(0);
         EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -796,6 +808,7 @@ TEST_F(OpenDialog, PdfPreviewShowsThePageAndItsCount)
     EXPECT_FALSE(dlg->PagePanel()->isHidden());
     EXPECT_EQ(dlg->PageSpinner()->maximum(), 2);
     dlg->PageSpinner()->setValue(2);
+    WaitForPreview();
     EXPECT_EQ(dlg->LoadedPagePDF(), 2);
     // Closing the document through the property empties the PDF buffer.
     dlg->SetLoadedFilePDF(QString());

@@ -1,0 +1,102 @@
+// A drawing whose page takes a minute to draw, opened into a side: the window does not wait
+// for it on its own thread. The load waits behind the busy dialog, whose Cancel stops the
+// render and leaves the side as a failed open leaves it; past the imaging layer's time limit
+// the page is refused with a message that says it took too long to draw.
+#include "components/dialogs/busy_dialog.h"
+#include "components/dialogs/dlg_shell_open_adv.h"
+#include "main_window_fixture.h"
+#include "tests/platform/slow_pdf_fixture.h"
+
+#include <QAction>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+
+using namespace tessary;
+using tessary::test::MainWindowTest;
+
+namespace {
+
+enum class Stop { Cancel, TimeLimit };
+struct LoadCase {
+    bool useAcrobat; // the page renderer's road, else the imaging layer's
+    Stop stop;
+};
+
+class MainWindowLoadThreads : public MainWindowTest, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+std::string CaseName(const ::testing::TestParamInfo<LoadCase> &info)
+{
+    return std::string(info.param.useAcrobat ? "PageRenderer" : "ImagingLayer") +
+           (info.param.stop == Stop::Cancel ? "Cancelled" : "PastTheTimeLimit");
+}
+
+TEST_P(MainWindowLoadThreads, ASlowPageEndsAndLeavesTheSideEmpty)
+{
+    const LoadCase c = GetParam();
+    const QString plain = dir.path() + "/plain.pdf";
+    {
+        QPdfWriter pdf(plain);
+        pdf.setPageSize(QPageSize(QPageSize::A6));
+        QPainter p(&pdf);
+        p.drawLine(10, 10, 200, 300);
+    }
+    const QString slow = dir.path() + "/slow.pdf";
+    ASSERT_TRUE(testing_fixture::WriteSlowPdf(slow, 1000000));
+    Tfrm_Compare &w = CreateShown();
+    w.actOptUseAcrobat->setChecked(c.useAcrobat);
+    drawings.Answers = {{plain, 1}};
+    w.actOpenOriginal->trigger();
+    ASSERT_TRUE(w.SideLoaded(sdOriginal));
+
+    const int oldLimit = L_SetRenderTimeLimit(c.stop == Stop::TimeLimit ? 400 : 600000);
+    bool busyShown = false;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        TBusyDialog *busy = w.OpenDialog(sdOriginal)->ReadBusyDialog();
+        if (!busy || !busy->Dialog() || !busy->Dialog()->isVisible())
+            return;
+        busyShown = true;
+        auto *cancel = busy->Dialog()->findChild<QPushButton *>("btnCancel");
+        if (c.stop == Stop::Cancel && cancel && cancel->isVisible())
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    presser.start(50);
+    messages.Clear();
+    drawings.Answers = {{slow, 1}};
+    w.actOpenOriginal->trigger();
+    presser.stop();
+    L_SetRenderTimeLimit(oldLimit);
+
+    EXPECT_FALSE(w.SideLoaded(sdOriginal));
+    EXPECT_FALSE(w.BtnBusy());
+    // A failed open keeps the side's record as it was.
+    EXPECT_EQ(w.Record(sdOriginal).fFileName, "plain.pdf");
+    if (c.stop == Stop::Cancel) {
+        EXPECT_TRUE(busyShown);
+        EXPECT_TRUE(messages.Shown().empty());
+    } else {
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].Title, "Error Opening Drawing");
+        EXPECT_TRUE(messages.Shown()[0].Text.contains("took too long to draw"))
+            << messages.Shown()[0].Text.toStdString();
+    }
+    // The side opens again afterwards: nothing of the stopped load is left in the way.
+    drawings.Answers = {{plain, 1}};
+    w.actOpenOriginal->trigger();
+    EXPECT_TRUE(w.SideLoaded(sdOriginal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, MainWindowLoadThreads,
+                         ::testing::Values(LoadCase{false, Stop::Cancel}, LoadCase{false, Stop::TimeLimit},
+                                           LoadCase{true, Stop::Cancel}, LoadCase{true, Stop::TimeLimit}),
+                         CaseName);
+
+} // namespace

@@ -1,0 +1,167 @@
+// A PDF page that takes seconds to draw is stopped while poppler draws it: by a cancel heard
+// through the status callback (the loading thread's own, or a flag another thread raised),
+// and by the layer's time limit for one page, which refuses it with a code of its own whose
+// text says it took too long to draw. Both the banded page load (on one thread and on the
+// layer's workers) and the open dialog's page renderer stop.
+#include "file_fixtures.h"
+#include "slow_pdf_fixture.h"
+
+#include "platform/pdf_automation.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+// The layer's limit for the length of one test, put back afterwards.
+class RenderLimit
+{
+public:
+    explicit RenderLimit(int ms) : fOld(L_SetRenderTimeLimit(ms)) {}
+    ~RenderLimit() { L_SetRenderTimeLimit(fOld); }
+
+private:
+    int fOld;
+};
+
+// A cancel raised by another thread a moment after the load started, heard through the
+// loading thread's status callback.
+class LateCancel
+{
+public:
+    LateCancel()
+    {
+        L_SetStatusCallBack(&LateCancel::Status, this, nullptr, nullptr);
+        fTimer = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            fCancel = true;
+        });
+    }
+    ~LateCancel()
+    {
+        fTimer.join();
+        L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
+    }
+
+private:
+    static L_INT Status(L_INT, void *self)
+    {
+        return static_cast<LateCancel *>(self)->fCancel ? ERROR_USER_ABORT : SUCCESS;
+    }
+    std::atomic<bool> fCancel{false};
+    std::thread fTimer;
+};
+
+enum class Road { BandedLoadOneThread, BandedLoadWorkers, PageRenderer };
+enum class Stop { Cancel, TimeLimit };
+
+struct StopCase {
+    Road road;
+    Stop stop;
+};
+
+L_INT LoadSlowPage(Road road, const QString &path, BITMAPHANDLE *b)
+{
+    if (road == Road::PageRenderer) {
+        TAcroPDDoc doc;
+        if (!doc.Open(path))
+            return ERROR_FILE_FORMAT;
+        const auto page = doc.AcquirePage(0);
+        if (!page)
+            return ERROR_FILE_FORMAT;
+        return page->RenderRect(1275, 1650, 208, b);
+    }
+    LOADFILEOPTION o{};
+    L_GetDefaultLoadFileOption(&o, sizeof(o));
+    o.Flags += LOADFILE_EIGHT_BIT_NEXT;
+    const L_INT previous = L_SetWorkerThreads(road == Road::BandedLoadOneThread ? 1 : 4);
+    const L_INT rc = L_LoadBitmap(U16(path).c_str(), b, sizeof(BITMAPHANDLE), 24, ORDER_BGR, &o, nullptr);
+    L_SetWorkerThreads(previous);
+    return rc;
+}
+
+class PdfRenderStopThreads : public ::testing::TestWithParam<StopCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(fDir.isValid());
+        fPath = fDir.filePath("dense.pdf");
+        ASSERT_TRUE(testing_fixture::WriteSlowPdf(fPath, 1000000));
+    }
+    static QTemporaryDir fDir;
+    static QString fPath;
+};
+QTemporaryDir PdfRenderStopThreads::fDir;
+QString PdfRenderStopThreads::fPath;
+
+TEST_P(PdfRenderStopThreads, ASlowPageIsStoppedWhileItDraws)
+{
+    const StopCase c = GetParam();
+    // The limit stays long where the cancel is tested, so that only the cancel can end it.
+    RenderLimit limit(c.stop == Stop::TimeLimit ? 300 : 600000);
+    BITMAPHANDLE b{};
+    L_INT rc = SUCCESS;
+    if (c.stop == Stop::Cancel) {
+        LateCancel cancel;
+        rc = LoadSlowPage(c.road, fPath, &b);
+    } else {
+        rc = LoadSlowPage(c.road, fPath, &b);
+    }
+    EXPECT_FALSE(BitmapAllocated(b));
+    if (BitmapAllocated(b))
+        L_FreeBitmap(&b);
+    if (c.stop == Stop::Cancel) {
+        EXPECT_EQ(rc, ERROR_USER_ABORT);
+    } else {
+        EXPECT_EQ(rc, ERROR_RENDER_TIMEOUT);
+        EXPECT_NE(std::string(L_ErrorText(rc)).find("too long to draw"), std::string::npos)
+            << L_ErrorText(rc);
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<StopCase> &info)
+{
+    const char *road[] = {"BandedLoadOneThread", "BandedLoadWorkers", "PageRenderer"};
+    return std::string(road[static_cast<int>(info.param.road)]) +
+           (info.param.stop == Stop::Cancel ? "Cancelled" : "PastTheTimeLimit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PdfRenderStopThreads,
+                         ::testing::Values(StopCase{Road::BandedLoadOneThread, Stop::Cancel},
+                                           StopCase{Road::BandedLoadOneThread, Stop::TimeLimit},
+                                           StopCase{Road::BandedLoadWorkers, Stop::Cancel},
+                                           StopCase{Road::BandedLoadWorkers, Stop::TimeLimit},
+                                           StopCase{Road::PageRenderer, Stop::Cancel},
+                                           StopCase{Road::PageRenderer, Stop::TimeLimit}),
+                         CaseName);
+
+// The limit is the page's: an ordinary page well within it is drawn in full, and the limit
+// set back to its default (0) is the 30 s one.
+TEST(PdfRenderLimit, AnOrdinaryPageIsDrawnAndTheDefaultComesBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("few.pdf");
+    ASSERT_TRUE(testing_fixture::WriteSlowPdf(path, 50));
+    {
+        RenderLimit limit(20000);
+        BITMAPHANDLE b{};
+        ASSERT_EQ(LoadSlowPage(Road::BandedLoadOneThread, path, &b), SUCCESS);
+        EXPECT_EQ(b.Width, 1700);
+        L_FreeBitmap(&b);
+    }
+    const int old = L_SetRenderTimeLimit(0);
+    EXPECT_EQ(L_RenderTimeLimit(), 30000);
+    L_SetRenderTimeLimit(old);
+}
+
+} // namespace
