@@ -4,8 +4,9 @@
 // header it finds while it repairs a damaged file) and fills every entry: a few hundred bytes
 // announcing object 20000000 cost 800 MB. The file is read once beforehand, a token at a
 // time, and refused when any of those numbers is beyond the objects it could hold. Where
-// the startxref at its end does not lead to a cross-reference section, poppler would rebuild
-// the table by reading the whole file (seconds for every hundred megabytes): refused too.
+// the startxref at its end does not lead to a cross-reference section, or its trailer names
+// no catalog that is there, poppler would rebuild the table by reading the whole file
+// (seconds for every hundred megabytes): refused too.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -461,7 +462,7 @@ bool EndsAsACompleteFile(QFile &f, qint64 *startxref)
 // Whether the startxref offset leads to a cross-reference table ("xref") or stream (an
 // object whose dictionary says /XRef). Writers that counted a line end wrongly point a few
 // bytes off: the keyword or object header is looked for in a small window around it.
-bool LeadsToCrossReference(QFile &f, qint64 offset)
+bool LeadsToCrossReference(QFile &f, qint64 offset, qint64 *found)
 {
     constexpr qint64 kSlip = 64, kDictionary = 1024;
     if (offset < 0 || offset >= f.size())
@@ -473,8 +474,10 @@ bool LeadsToCrossReference(QFile &f, qint64 offset)
     const qsizetype window = std::min<qsizetype>(near.size(), offset + kSlip - from + 1);
     const auto startsToken = [&](qsizetype i) { return i == 0 || IsWhite(near[i - 1]); };
     for (qsizetype i = near.indexOf("xref"); i >= 0 && i < window; i = near.indexOf("xref", i + 1))
-        if (startsToken(i) && (i + 4 == near.size() || IsWhite(near[i + 4])))
+        if (startsToken(i) && (i + 4 == near.size() || IsWhite(near[i + 4]))) {
+            *found = from + i;
             return true;
+        }
     // An object header "N G obj" starting in the window whose dictionary names /XRef (the
     // window may hold the end of the object before it too).
     for (qsizetype i = near.indexOf("obj"); i >= 0; i = near.indexOf("obj", i + 1)) {
@@ -492,8 +495,10 @@ bool LeadsToCrossReference(QFile &f, qint64 offset)
         const qsizetype end = near.indexOf("endobj", i);
         const QByteArray head = near.mid(i, end < 0 ? -1 : end - i);
         const qsizetype data = head.indexOf("stream");
-        if (head.left(data < 0 ? head.size() : data).contains("/XRef"))
+        if (head.left(data < 0 ? head.size() : data).contains("/XRef")) {
+            *found = from + s;
             return true;
+        }
     }
     return false;
 }
@@ -505,8 +510,9 @@ L_INT CheckPdfFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ERROR_FILE_READ;
-    qint64 startxref = -1;
-    if (!EndsAsACompleteFile(f, &startxref) || !LeadsToCrossReference(f, startxref) || !f.seek(0))
+    qint64 startxref = -1, crossReference = -1;
+    if (!EndsAsACompleteFile(f, &startxref) || !LeadsToCrossReference(f, startxref, &crossReference) ||
+        !TrailerFindsCatalog(f, crossReference) || !f.seek(0))
         return ERROR_FILE_FORMAT;
     Readings readings(std::max<std::int64_t>(f.size(), kObjectsAnyFileMayName));
     JpegStreams jpegs;

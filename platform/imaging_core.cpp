@@ -28,6 +28,7 @@ const char *L_ErrorText(L_INT code)
     case ERROR_IMAGE_TOO_LARGE: return "Image is too large";
     case ERROR_EXTERNAL_TOOL: return "The helper program for this format failed or is not installed";
     case ERROR_TOOL_TIMEOUT: return "The helper program for this format did not finish in time";
+    case ERROR_FILE_PASSWORD: return "The file is protected by a password";
     case ERROR_STRUCT_SIZE: return "Invalid structure size";
     case ERROR_NOT_ACCESSED: return "Bitmap is not accessed";
     case ERROR_CLIPBOARD_EMPTY: return "The clipboard holds no image";

@@ -33,8 +33,11 @@ bool TdlgShellOpenAdv::OpenPDFFile(const QString &name)
         fAcroPDDoc = std::make_unique<TAcroPDDoc>();
     const TFileStamp stamp = StampOf(name);
     if (!fAcroPDDoc->Open(name)) {
-        ShowMessageBox(QStringLiteral("File Open Error"), QStringLiteral("Error opening document ") + name + '.',
-                       TMsgIcon::Error);
+        // An encrypted document says why it cannot be opened.
+        QString text = QStringLiteral("Error opening document ") + name + '.';
+        if (fAcroPDDoc->LastError() == ERROR_FILE_PASSWORD)
+            text += QStringLiteral("\n\n") + QString::fromUtf8(L_ErrorText(ERROR_FILE_PASSWORD)) + '.';
+        ShowMessageBox(QStringLiteral("File Open Error"), text, TMsgIcon::Error);
         return false;
     }
     fLoadedPagePDF = -1;
