@@ -101,7 +101,7 @@ bool Ascii85DataIntact(const PdfByteSource &read)
             const std::uint8_t c = in[static_cast<std::size_t>(i)];
             if (c == '~')
                 return true; // the end of the data: what follows is not read
-            if (c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ')
+            if (PdfWhite(c))
                 continue;
             if (c == 'z' && inGroup == 0)
                 continue;

@@ -11,15 +11,6 @@ namespace tessary::codec {
 
 namespace {
 
-bool IsWhite(int c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-bool IsDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Reads the file forwards from any offset through a buffer of its own.
 class Cursor
 {
@@ -53,7 +44,7 @@ public:
             if (c == '%') {
                 while (c >= 0 && c != '\n' && c != '\r')
                     c = Get();
-            } else if (IsWhite(c)) {
+            } else if (PdfWhite(c)) {
                 ++pos;
             } else {
                 return;
@@ -63,18 +54,18 @@ public:
     bool Number(qint64 *value)
     {
         SkipWhite();
-        if (!IsDigit(Peek()))
+        if (!PdfDigit(Peek()))
             return false;
         *value = 0;
-        while (IsDigit(Peek()) && *value < (qint64{1} << 40))
+        while (PdfDigit(Peek()) && *value < (qint64{1} << 40))
             *value = *value * 10 + (Get() - '0');
-        return !IsDigit(Peek());
+        return !PdfDigit(Peek());
     }
     QByteArray Word()
     {
         SkipWhite();
         QByteArray w;
-        for (int c = Peek(); c >= 0 && !IsWhite(c) && w.size() < 16; c = Peek()) {
+        for (int c = Peek(); c >= 0 && !PdfWhite(c) && w.size() < 16; c = Peek()) {
             if (!w.isEmpty() && (c == '/' || c == '<' || c == '>' || c == '[' || c == '(' || c == '%'))
                 break;
             w += static_cast<char>(Get());
@@ -107,14 +98,14 @@ bool KeyNumbers(const QByteArray &dict, const char *key, qint64 *first, qint64 *
     const qsizetype length = static_cast<qsizetype>(std::strlen(key));
     for (qsizetype at = dict.indexOf(key); at >= 0; at = dict.indexOf(key, at + 1)) {
         qsizetype p = at + length;
-        if (p < dict.size() && !IsWhite(dict[p]) && dict[p] != '/')
+        if (p < dict.size() && !PdfWhite(dict[p]) && dict[p] != '/')
             continue; // a longer name
         const auto number = [&](qint64 *v) {
-            while (p < dict.size() && IsWhite(dict[p]))
+            while (p < dict.size() && PdfWhite(dict[p]))
                 ++p;
-            if (p >= dict.size() || !IsDigit(dict[p]))
+            if (p >= dict.size() || !PdfDigit(dict[p]))
                 return false;
-            for (*v = 0; p < dict.size() && IsDigit(dict[p]) && *v < (qint64{1} << 40); ++p)
+            for (*v = 0; p < dict.size() && PdfDigit(dict[p]) && *v < (qint64{1} << 40); ++p)
                 *v = *v * 10 + (dict[p] - '0');
             return true;
         };
@@ -124,7 +115,7 @@ bool KeyNumbers(const QByteArray &dict, const char *key, qint64 *first, qint64 *
             return true;
         if (!number(second))
             return false;
-        while (p < dict.size() && IsWhite(dict[p]))
+        while (p < dict.size() && PdfWhite(dict[p]))
             ++p;
         return p < dict.size() && dict[p] == 'R';
     }
@@ -157,7 +148,7 @@ bool ReadTable(Cursor &c, Section *s)
         c.Seek(sub.entries + count * 20);
         c.SkipWhite();
         const int next = c.Peek();
-        if (!(IsDigit(next) || next == 't')) {
+        if (!(PdfDigit(next) || next == 't')) {
             sub.fixedWidth = false;
             c.Seek(sub.entries);
             for (qint64 i = 0; i < count; ++i) {

@@ -276,6 +276,15 @@ private:
     Missing fMissing;
     bool fDamaged = false;
 };
+// PDF's white-space characters and digits, as its lexer reads them.
+inline bool PdfWhite(int c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+inline bool PdfDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
 // ERROR_FILE_FORMAT when the PDF does not end as a complete file does (a startxref and
 // %%EOF near its end: poppler would rebuild a cut file and pad what is missing), when its
 // startxref does not lead to a cross-reference section, or its trailer to a catalog (poppler
