@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         codec::Ascii85DataIntact(p.Source());
         break;
     default: {
-        // Our own zlib stream of the data inflates whole, to its length.
+        // Our own zlib stream of the data inflates whole, to its length (Qt compresses
+        // nothing to nothing).
+        if (p.data.isEmpty())
+            break;
         Pieces whole{qCompress(p.data).mid(4), p.piece};
         std::int64_t inflated = -1;
         fuzz::Check(codec::CheckFlateData([&whole] { whole.Restart(); }, whole.Source(), &inflated) ==

@@ -142,14 +142,18 @@ void OnDctMessage(j_common_ptr) {}
 // block, if out of step, and then leaves hundreds or thousands of bytes unread there.
 constexpr int kStrayBytes = 64;
 
-// Every warning is damage (data cut, a marker inside a scan, a bad code) but a few stray
-// bytes before the end-of-image marker.
+// Every warning about the image's data is damage (data cut, a marker inside a scan, a bad
+// code) but a few stray bytes before the end-of-image marker.
 void OnDctEmit(j_common_ptr c, int level)
 {
     if (level >= 0)
         return;
-    if (c->err->msg_code == JWRN_EXTRANEOUS_DATA && c->err->msg_parm.i[1] == 0xD9 &&
-        c->err->msg_parm.i[0] <= kStrayBytes)
+    const int code = c->err->msg_code;
+    if (code == JWRN_EXTRANEOUS_DATA && c->err->msg_parm.i[1] == 0xD9 && c->err->msg_parm.i[0] <= kStrayBytes)
+        return;
+    // What a header says beside the image (a JFIF revision, a colour transform code, an ICC
+    // profile's pieces) changes no block of it.
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC)
         return;
     ++Of(c).warnings;
 }
