@@ -132,9 +132,9 @@ bool ReadTable(Cursor &c, Section *s)
             if (c.Word() != "trailer")
                 return false;
             c.SkipWhite();
-            // The dictionary, up to the startxref after it or a few kilobytes of it.
+            // The dictionary, up to the startxref after it or 64 KB of it.
             for (int ch;
-                 s->trailer.size() < 16384 && !s->trailer.endsWith("startxref") && (ch = c.Get()) >= 0;)
+                 s->trailer.size() < 65536 && !s->trailer.endsWith("startxref") && (ch = c.Get()) >= 0;)
                 s->trailer += static_cast<char>(ch);
             return true;
         }
