@@ -184,6 +184,87 @@ std::int64_t AfterPredictor(Dict *dict, std::int64_t inflated)
     return inflated / (row + 1) * row; // each row after its filter-type byte
 }
 
+// The names a content stream paints with Do, read from its decoded data as poppler decodes
+// it: a resource list may hold images a page does not draw (some writers give every page
+// one list of all the document's images), and those are neither read nor held against it.
+// Names in strings or inline image data only add to the list.
+class DoNames
+{
+public:
+    void Read(Stream *content)
+    {
+        content->reset();
+        std::vector<std::uint8_t> piece(1 << 16);
+        for (int n; (n = content->doGetChars(static_cast<int>(piece.size()), piece.data())) > 0;)
+            for (int i = 0; i < n; ++i)
+                Take(piece[static_cast<std::size_t>(i)]);
+        Take(' ');
+    }
+    void ReadAll(const Object &contents, XRef *xref)
+    {
+        const Object c = contents.isRef() ? xref->fetch(contents.getRef()) : contents.copy();
+        if (c.isStream()) {
+            Read(c.getStream());
+        } else if (c.isArray()) {
+            for (int i = 0; i < c.arrayGetLength(); ++i) {
+                const Object part = c.arrayGet(i);
+                if (part.isStream())
+                    Read(part.getStream());
+            }
+        }
+    }
+    const std::set<std::string> &Names() const { return names; }
+
+private:
+    static bool Delimiter(int c)
+    {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+               c == '/' || c == '%';
+    }
+    static int Hex(int c)
+    {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    }
+    void Take(int c)
+    {
+        if (!PdfWhite(c) && !Delimiter(c)) {
+            if (token.size() < 256)
+                token += static_cast<char>(c);
+            return;
+        }
+        if (!token.empty()) {
+            if (token == "Do" && !name.empty())
+                names.insert(name);
+            name = token[0] == '/' ? Decoded(token.substr(1)) : std::string();
+            token.clear();
+        }
+        if (c == '/')
+            token.push_back('/');
+        else if (!PdfWhite(c))
+            name.clear();
+    }
+    // A name as its dictionary key reads: #hh stands for a byte.
+    static std::string Decoded(const std::string &raw)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '#' && i + 2 < raw.size() && Hex(raw[i + 1]) >= 0 && Hex(raw[i + 2]) >= 0) {
+                out += static_cast<char>(Hex(raw[i + 1]) * 16 + Hex(raw[i + 2]));
+                i += 2;
+            } else {
+                out += raw[i];
+            }
+        }
+        return out;
+    }
+
+    std::string token, name;
+    std::set<std::string> names;
+};
+
 class PageWalk
 {
 public:
@@ -216,22 +297,76 @@ public:
         if (!dict)
             return true;
         // A form, pattern or Type 3 font names its own resources, whose colour spaces its
-        // images use.
+        // images use; of a form's images, those its content paints.
         Dict *inner = colourSpaces;
         const Object &resources = dict->lookupNF("Resources");
         if (!resources.isNull()) {
-            if (!Drawn(resources, colourSpaces, depth + 1))
+            DoNames painted;
+            const bool form = value.isStream() && dict->lookup("Subtype").isName("Form");
+            if (form)
+                painted.Read(value.getStream());
+            if (!Resources(resources, form ? &painted.Names() : nullptr, &inner, depth + 1))
                 return false;
-            const Object r = dict->lookup("Resources");
-            if (r.isDict()) {
-                const Object spaces = r.dictLookup("ColorSpace");
-                inner = spaces.isDict() ? spaces.getDict() : nullptr;
-            }
         }
         for (int i = 0; i < dict->getLength(); ++i)
             if (!NotDrawn(dict->getKey(i)) && !Drawn(dict->getValNF(i), inner, depth + 1))
                 return false;
         return !value.isStream() || StreamIntact(value.getStream(), dict, inner);
+    }
+
+    // A resource dictionary; of its images and forms only those named in `painted` (all
+    // where it is null). The dictionary is not marked as seen: another form may share it and
+    // paint others of its images. colourSpaces: set to its colour spaces, which its images
+    // name.
+    bool Resources(const Object &value, const std::set<std::string> *painted, Dict **colourSpaces, int depth)
+    {
+        *colourSpaces = nullptr;
+        Object resources = value.copy();
+        if (value.isRef()) {
+            if (!Present(value.getRef()))
+                return false;
+            const PdfReports reports(PdfReports::Strict);
+            resources = xref->fetch(value.getRef());
+            if (reports.Damaged() || resources.isNull())
+                return false;
+        }
+        if (!resources.isDict())
+            return true;
+        Dict *dict = resources.getDict();
+        const Object &spaces = dict->lookupNF("ColorSpace");
+        if (!Drawn(spaces, nullptr, depth + 1))
+            return false;
+        keep.push_back(spaces.isRef() ? xref->fetch(spaces.getRef()) : spaces.copy());
+        *colourSpaces = keep.back().isDict() ? keep.back().getDict() : nullptr;
+        for (int i = 0; i < dict->getLength(); ++i) {
+            const char *key = dict->getKey(i);
+            if (std::strcmp(key, "Properties") == 0 || std::strcmp(key, "ColorSpace") == 0)
+                continue;
+            const bool drawn = std::strcmp(key, "XObject") == 0
+                                   ? XObjects(dict->getValNF(i), painted, *colourSpaces, depth + 1)
+                                   : Drawn(dict->getValNF(i), *colourSpaces, depth + 1);
+            if (!drawn)
+                return false;
+        }
+        return true;
+    }
+
+    // The entries of an /XObject dictionary that are painted (all where `painted` is null).
+    bool XObjects(const Object &value, const std::set<std::string> *painted, Dict *colourSpaces, int depth)
+    {
+        Object list = value.copy();
+        if (value.isRef()) {
+            if (!Present(value.getRef()))
+                return painted && painted->empty();
+            list = xref->fetch(value.getRef());
+        }
+        if (!list.isDict())
+            return true;
+        for (int i = 0; i < list.dictGetLength(); ++i)
+            if ((!painted || painted->count(list.dictGetKey(i))) &&
+                !Drawn(list.dictGetValNF(i), colourSpaces, depth + 1))
+                return false;
+        return true;
     }
 
     // The page's annotations: an entry that leads nowhere is no annotation; one that is
@@ -321,6 +456,7 @@ private:
 
     XRef *xref;
     std::set<std::pair<int, int>> seen;
+    std::vector<Object> keep; // colour space dictionaries handed to images
 };
 
 } // namespace
@@ -348,15 +484,15 @@ L_INT CheckPdfPage(const QString &path, L_INT pageNumber)
     const Object &resources = pageDict.dictLookupNF("Resources");
     Object *inherited = page->getResourceDictObject();
     Dict *colourSpaces = nullptr;
-    Object spaces;
-    if (inherited && inherited->isDict()) {
-        spaces = inherited->dictLookup("ColorSpace");
-        colourSpaces = spaces.isDict() ? spaces.getDict() : nullptr;
+    bool drawn = walk.Drawn(contents, nullptr);
+    if (drawn) {
+        DoNames painted;
+        painted.ReadAll(contents, xref);
+        drawn = resources.isNull()
+                    ? !inherited || walk.Resources(*inherited, &painted.Names(), &colourSpaces, 0)
+                    : walk.Resources(resources, &painted.Names(), &colourSpaces, 0);
     }
-    const bool drawn = walk.Drawn(contents, nullptr) &&
-                       (resources.isNull() ? !inherited || walk.Drawn(*inherited, colourSpaces)
-                                           : walk.Drawn(resources, colourSpaces)) &&
-                       walk.Annotations(pageDict.dictLookupNF("Annots"));
+    drawn = drawn && walk.Annotations(pageDict.dictLookupNF("Annots"));
     return drawn && !reports.Damaged() ? SUCCESS : ERROR_FILE_FORMAT;
 }
 

@@ -265,6 +265,17 @@ std::vector<DamageCase> DamageCases()
                      ImagePage(flate, qCompress(shortRaw).mid(4), 1)});
     cases.push_back({"RunLength image data short once decoded", ImagePage(runs, RunLength(raw), 1),
                      ImagePage(runs, RunLength(shortRaw), 1)});
+    // An image painted by a form the page paints, its data short.
+    const auto throughForm = [&](const QByteArray &data) {
+        const QByteArray form =
+            Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << "
+                   "/Im 6 0 R >> >>",
+                   "/Im Do");
+        const QByteArray image =
+            Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 " + plain, data);
+        return Pdf(Page("q 200 0 0 1400 0 0 cm /Fm Do Q", "<< /XObject << /Fm 5 0 R >> >>", {form, image}));
+    };
+    cases.push_back({"image of a form short", throughForm(raw), throughForm(shortRaw)});
     // A trailer without a catalog, or naming one that is not there: poppler would read the
     // whole file for one.
     const std::vector<QByteArray> lines = Page("4 w 0 0 m 200 1400 l S");
@@ -352,6 +363,16 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
     const QByteArray jpeg = Encoded(grey, "JPEG"), deflated = qCompress(raw).mid(4);
     const QByteArray dct = "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode";
     const QByteArray flate = "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode";
+    const QByteArray unpainted =
+        Pdf(Page(text, "<< /Font << /F1 5 0 R >> /XObject << /Gone 8 0 R /Short 9 0 R >> >>", [&] {
+            std::vector<QByteArray> extra = fontOf("");
+            extra.push_back(kFree);
+            extra.push_back(
+                Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 /BitsPerComponent 8 "
+                       "/ColorSpace /DeviceGray",
+                       raw.left(100)));
+            return extra;
+        }()));
     QByteArray stray = jpeg;
     stray.insert(stray.size() - 2, QByteArray("\x12\x34\x56\x00\x07", 5));
     const struct {
@@ -373,6 +394,9 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
         {"an annotation list beyond the file's objects", annotated("12 0 R"), withoutAnnots},
         {"JPEG data with stray bytes before its end marker", ImagePage(dct, stray, 1),
          ImagePage(dct, jpeg, 1)},
+        // Images the page's resources list but its content does not paint: one whose object
+        // is free, one whose data is short.
+        {"unpainted images missing or short", unpainted, drawn},
         {"Flate data without its checksum", ImagePage(flate, deflated.chopped(4), 1),
          ImagePage(flate, deflated, 1)},
     };
