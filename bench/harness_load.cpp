@@ -4,7 +4,8 @@
 // every step on one thread. --render-limit sets the time a document page may take to draw;
 // --cancel-after cancels the load through the status callback that long after it started
 // and prints how long the load took to end after the cancel; --hash prints the MD5 of the
-// page's pixels as R, G, B rows, to compare the pages of two builds.
+// page's pixels as R, G, B rows, to compare the pages of two builds; --hash-dpi DPI loads the
+// page alone at its own depth at the resolution given and prints the SHA-1 of its rows instead.
 #include "harness_common.h"
 
 #include "components/viewer/lead_image.h"
@@ -107,6 +108,28 @@ int RunLoad(const QStringList &args)
     L_SetRenderTimeLimit(limit);
     const int cancelAfter = Option(args, QStringLiteral("--cancel-after"), QStringLiteral("-1")).toInt();
     TCancelAfter cancel(cancelAfter);
+    const QString hashDpi = Option(args, QStringLiteral("--hash-dpi"), QString());
+    if (!hashDpi.isEmpty()) {
+        LOADFILEOPTION o{};
+        L_GetDefaultLoadFileOption(&o, sizeof(o));
+        o.PageNumber = page;
+        o.XResolution = o.YResolution = hashDpi.toInt();
+        const std::u16string name = file.toStdU16String();
+        BITMAPHANDLE b{};
+        const L_INT rc = L_LoadBitmap(name.c_str(), &b, sizeof(BITMAPHANDLE), 0, ORDER_BGR, &o, nullptr);
+        if (rc != SUCCESS) {
+            std::printf("error %d: %s\n", -rc, L_ErrorText(rc));
+            return 1;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        const int rowBytes = (b.Width * b.BitsPerPixel + 7) / 8;
+        for (L_INT y = 0; y < b.Height; ++y)
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(L_BitmapRow(&b, y)), rowBytes));
+        std::printf("hash=%s size=%dx%d bits=%d\n", hash.result().toHex().constData(), b.Width, b.Height,
+                    b.BitsPerPixel);
+        L_FreeBitmap(&b);
+        return 0;
+    }
     TKVQLEADImage image;
     StageTimer timer;
     // LoadFile's own two steps, timed one by one.
@@ -139,7 +162,7 @@ int RunLoad(const QStringList &args)
 const Registration
     registration({"load",
                   "load FILE [--page N] [--threads 1|4] [--render-limit MS] [--cancel-after MS] "
-                  "[--hash]",
+                  "[--hash] [--hash-dpi DPI]",
                   RunLoad});
 
 } // namespace

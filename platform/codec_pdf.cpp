@@ -38,7 +38,9 @@ L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Documen
 {
     const PdfReports reports;
     *doc = Poppler::Document::load(path);
-    if (!*doc || (*doc)->isLocked() || reports.Damaged())
+    if (*doc && (*doc)->isLocked())
+        return ERROR_FILE_PASSWORD;
+    if (!*doc || reports.Damaged())
         return ERROR_FILE_FORMAT;
     info->totalPages = (*doc)->numPages();
     if (page < 1 || page > info->totalPages)
@@ -359,8 +361,9 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     }
 }
 
-// The page a caller asks for, measured; the file is checked before poppler opens it (the
-// workers that render its bands reopen a file checked here).
+// The page a caller asks for, measured; the file is checked before poppler opens it, and
+// what the page draws before it is rendered (the workers that render its bands reopen a file
+// checked here).
 L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &options,
                       std::unique_ptr<Poppler::Document> *doc, std::unique_ptr<Poppler::Page> *out,
                       PageInfo *info)
@@ -368,6 +371,8 @@ L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &opt
     L_INT rc = CheckPdfFile(path);
     if (rc == SUCCESS)
         rc = OpenPage(path, page, doc, out, info);
+    if (rc == SUCCESS)
+        rc = CheckPdfPage(path, page);
     return rc != SUCCESS ? rc : Measure(**out, options, info);
 }
 

@@ -4,8 +4,9 @@
 // header it finds while it repairs a damaged file) and fills every entry: a few hundred bytes
 // announcing object 20000000 cost 800 MB. The file is read once beforehand, a token at a
 // time, and refused when any of those numbers is beyond the objects it could hold. Where
-// the startxref at its end does not lead to a cross-reference section, poppler would rebuild
-// the table by reading the whole file (seconds for every hundred megabytes): refused too.
+// the startxref at its end does not lead to a cross-reference section, or its trailer names
+// no catalog that is there, poppler would rebuild the table by reading the whole file
+// (seconds for every hundred megabytes): refused too.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -30,15 +31,6 @@ namespace {
 // still name numbers up to this.
 constexpr std::int64_t kObjectsAnyFileMayName = 65536;
 constexpr std::int64_t kNumberCap = std::int64_t{1} << 40;
-
-bool IsWhite(int c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-bool IsDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
 
 enum class Kind { Number, Name, Keyword, Comment, LineEnd, Other };
 
@@ -101,7 +93,7 @@ public:
     bool Next(Kind &kind, std::string &text, std::int64_t &value)
     {
         int c = Get();
-        while (c >= 0 && IsWhite(c)) {
+        while (c >= 0 && PdfWhite(c)) {
             if (inComment && (c == '\n' || c == '\r')) {
                 inComment = false;
                 kind = Kind::LineEnd;
@@ -119,7 +111,7 @@ public:
             kind = Kind::Comment;
             return true;
         }
-        if (c == '+' || c == '-' || c == '.' || IsDigit(c)) {
+        if (c == '+' || c == '-' || c == '.' || PdfDigit(c)) {
             ReadNumber(c, value);
             kind = Kind::Number;
             return true;
@@ -130,7 +122,7 @@ public:
             return true;
         }
         text.push_back(static_cast<char>(c));
-        for (c = Get(); c >= 0 && !IsWhite(c) && !IsDelimiter(c); c = Get())
+        for (c = Get(); c >= 0 && !PdfWhite(c) && !IsDelimiter(c); c = Get())
             if (text.size() < 32)
                 text.push_back(static_cast<char>(c));
         Unget(c);
@@ -148,10 +140,10 @@ private:
     void ReadNumber(int c, std::int64_t &value)
     {
         bool fraction = c == '.';
-        if (IsDigit(c))
+        if (PdfDigit(c))
             value = c - '0';
         for (c = Get(); c >= 0; c = Get()) {
-            if (IsDigit(c)) {
+            if (PdfDigit(c)) {
                 if (!fraction)
                     value = std::min(value * 10 + (c - '0'), kNumberCap);
             } else if (c == '.' && !fraction) {
@@ -416,7 +408,7 @@ bool EndsAsAWholeJpeg(QFile &f, qint64 dataStart, qint64 endstream)
             return false;
         const QByteArray piece = f.read(end - from);
         qsizetype n = piece.size();
-        while (n > 0 && IsWhite(piece[n - 1]))
+        while (n > 0 && PdfWhite(piece[n - 1]))
             --n;
         if (n > 0) { // the last byte that is not white, and the one before it
             char before = n >= 2 ? piece[n - 2] : '\0';
@@ -447,11 +439,11 @@ bool EndsAsACompleteFile(QFile &f, qint64 *startxref)
     if (at < 0)
         return false;
     qsizetype p = at + 9;
-    while (p < eof && IsWhite(tail[p]))
+    while (p < eof && PdfWhite(tail[p]))
         ++p;
     qint64 offset = 0;
     const qsizetype digits = p;
-    for (; p < eof && IsDigit(tail[p]) && offset < kNumberCap; ++p)
+    for (; p < eof && PdfDigit(tail[p]) && offset < kNumberCap; ++p)
         offset = offset * 10 + (tail[p] - '0');
     if (p > digits)
         *startxref = offset;
@@ -461,7 +453,7 @@ bool EndsAsACompleteFile(QFile &f, qint64 *startxref)
 // Whether the startxref offset leads to a cross-reference table ("xref") or stream (an
 // object whose dictionary says /XRef). Writers that counted a line end wrongly point a few
 // bytes off: the keyword or object header is looked for in a small window around it.
-bool LeadsToCrossReference(QFile &f, qint64 offset)
+bool LeadsToCrossReference(QFile &f, qint64 offset, qint64 *found)
 {
     constexpr qint64 kSlip = 64, kDictionary = 1024;
     if (offset < 0 || offset >= f.size())
@@ -471,29 +463,33 @@ bool LeadsToCrossReference(QFile &f, qint64 offset)
         return false;
     const QByteArray near = f.read(offset + kSlip + kDictionary - from);
     const qsizetype window = std::min<qsizetype>(near.size(), offset + kSlip - from + 1);
-    const auto startsToken = [&](qsizetype i) { return i == 0 || IsWhite(near[i - 1]); };
+    const auto startsToken = [&](qsizetype i) { return i == 0 || PdfWhite(near[i - 1]); };
     for (qsizetype i = near.indexOf("xref"); i >= 0 && i < window; i = near.indexOf("xref", i + 1))
-        if (startsToken(i) && (i + 4 == near.size() || IsWhite(near[i + 4])))
+        if (startsToken(i) && (i + 4 == near.size() || PdfWhite(near[i + 4]))) {
+            *found = from + i;
             return true;
+        }
     // An object header "N G obj" starting in the window whose dictionary names /XRef (the
     // window may hold the end of the object before it too).
     for (qsizetype i = near.indexOf("obj"); i >= 0; i = near.indexOf("obj", i + 1)) {
         qsizetype s = i;
         for (int part = 0; part < 2; ++part) { // back over " G" and " N"
-            while (s > 0 && IsWhite(near[s - 1]))
+            while (s > 0 && PdfWhite(near[s - 1]))
                 --s;
-            while (s > 0 && IsDigit(near[s - 1]))
+            while (s > 0 && PdfDigit(near[s - 1]))
                 --s;
         }
         if (s >= window)
             break;
-        if (!startsToken(s) || !IsDigit(near[s]))
+        if (!startsToken(s) || !PdfDigit(near[s]))
             continue;
         const qsizetype end = near.indexOf("endobj", i);
         const QByteArray head = near.mid(i, end < 0 ? -1 : end - i);
         const qsizetype data = head.indexOf("stream");
-        if (head.left(data < 0 ? head.size() : data).contains("/XRef"))
+        if (head.left(data < 0 ? head.size() : data).contains("/XRef")) {
+            *found = from + s;
             return true;
+        }
     }
     return false;
 }
@@ -505,8 +501,9 @@ L_INT CheckPdfFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ERROR_FILE_READ;
-    qint64 startxref = -1;
-    if (!EndsAsACompleteFile(f, &startxref) || !LeadsToCrossReference(f, startxref) || !f.seek(0))
+    qint64 startxref = -1, crossReference = -1;
+    if (!EndsAsACompleteFile(f, &startxref) || !LeadsToCrossReference(f, startxref, &crossReference) ||
+        !TrailerFindsCatalog(f, crossReference) || !f.seek(0))
         return ERROR_FILE_FORMAT;
     Readings readings(std::max<std::int64_t>(f.size(), kObjectsAnyFileMayName));
     JpegStreams jpegs;

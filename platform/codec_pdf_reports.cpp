@@ -11,6 +11,8 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace tessary::codec {
@@ -22,9 +24,8 @@ thread_local PdfReports *tCurrent = nullptr;
 // Words of poppler's reports that name damage. Each names a part of the file poppler could
 // not read as written: the page then lacks what that part held.
 constexpr const char *kDamage[] = {
-    // Objects and the table that finds them: a missing object reads as nothing, and a table
-    // that points elsewhere sends poppler into a rebuild from what it finds in the file.
-    "not found but needed",
+    // The table that finds the objects: one that points elsewhere sends poppler into a
+    // rebuild from what it finds in the file.
     "Invalid XRef entry",
     "Failed to parse XRef entry",
     "XRef entry [",
@@ -59,9 +60,43 @@ constexpr const char *kDamage[] = {
     "opening JPX Stream.",
 };
 
+// An object missing: damage where the page draws it, nothing where it is not drawn (an
+// annotation's entry in the page's list reads as no annotation). Only a watch held while the
+// page's drawn objects are walked counts it.
+constexpr const char *kMissing = "not found but needed";
+
+// What poppler says while it rebuilds its table after it missed an object: where the object
+// was not drawn, the rebuild is its only consequence (the objects the page draws were found
+// in their places before the render), and the rebuilt table finds them again.
+constexpr const char *kRebuild[] = {
+    "Invalid XRef entry",
+    "Couldn't find trailer dictionary",
+    "Couldn't read xref table",
+    "Failed to parse XRef entry",
+    "XRef entry [",
+};
+
+bool Contains(const QString &message, const char *words)
+{
+    return message.contains(QLatin1StringView(words));
+}
+
 void Route(const QString &message, const QVariant &)
 {
-    if (tCurrent && IsPdfDamageReport(message))
+    if (!tCurrent)
+        return;
+    if (Contains(message, kMissing)) {
+        if (tCurrent->Counts() == PdfReports::Strict)
+            tCurrent->Damage();
+        else
+            tCurrent->Rebuilding();
+        return;
+    }
+    if (tCurrent->Counts() == PdfReports::Rebuilt &&
+        std::any_of(std::begin(kRebuild), std::end(kRebuild),
+                    [&](const char *w) { return Contains(message, w); }))
+        return;
+    if (IsPdfDamageReport(message))
         tCurrent->Damage();
 }
 
@@ -81,7 +116,7 @@ void QuietPoppler()
     std::call_once(once, [] { Poppler::setDebugErrorFunction(&Route, QVariant()); });
 }
 
-PdfReports::PdfReports() : fOuter(tCurrent)
+PdfReports::PdfReports(Missing missing) : fOuter(tCurrent), fMissing(missing)
 {
     QuietPoppler();
     tCurrent = this;

@@ -41,6 +41,7 @@ constexpr L_INT ERROR_NOT_ACCESSED = -26; // pixel call outside access/release
 constexpr L_INT ERROR_CLIPBOARD_EMPTY = -27;
 constexpr L_INT ERROR_TOOL_TIMEOUT = -30; // a helper program ran past its time limit
 constexpr L_INT ERROR_RENDER_TIMEOUT = -31; // a document page took longer to draw than allowed
+constexpr L_INT ERROR_FILE_PASSWORD = -32; // the file is encrypted and needs a password
 constexpr L_INT ERROR_USER_ABORT = -100;
 constexpr L_INT ERROR_LOAD_EXCEPTION = -284; // the program's own code: an exception inside a load
 

@@ -264,16 +264,23 @@ L_INT QtImageLoad(const QString &path, L_INT format, BITMAPHANDLE *bitmap, PageI
 // holds (none: dropped), never to the standard error stream. Call before poppler opens a
 // document: it takes effect once, before any worker can render.
 void QuietPoppler();
-// True when a report of poppler's tells of damage: an object missing or not where the
-// cross-reference table says, or a stream whose data ends early or cannot be decoded. A
-// substituted font, an unknown operator and the like are not damage.
+// True when a report of poppler's tells of damage: an object not where the cross-reference
+// table says, or a stream whose data ends early or cannot be decoded. A substituted font, an
+// unknown operator and the like are not damage, and neither is a missing object by itself:
+// it is damage only where the page draws it (CheckPdfPage).
 bool IsPdfDamageReport(const QString &message);
 // Held on the stack around every open and render of a PDF: while it lives, what poppler says
 // on this thread reaches it. A watch made inside another passes damage on to it when it ends.
+// A Strict watch, held while what a page draws is fetched, also counts a missing object; a
+// Lenient one does not, nor what poppler says while it rebuilds its table after one (it is
+// then Rebuilt).
 class PdfReports
 {
 public:
-    PdfReports();
+    enum Missing { Lenient, Strict, Rebuilt };
+    explicit PdfReports(Missing missing = Lenient);
+    Missing Counts() const { return fMissing; }
+    void Rebuilding() { fMissing = Rebuilt; }
     ~PdfReports();
     PdfReports(const PdfReports &) = delete;
     PdfReports &operator=(const PdfReports &) = delete;
@@ -282,6 +289,7 @@ public:
 
 private:
     PdfReports *fOuter;
+    Missing fMissing;
     bool fDamaged = false;
 };
 // Poppler builds process-wide state lazily, unguarded, in a document's first render: call
@@ -318,14 +326,52 @@ private:
     std::atomic<L_INT> fResult{SUCCESS};
 };
 
+// PDF's white-space characters and digits, as its lexer reads them.
+inline bool PdfWhite(int c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+inline bool PdfDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
 // ERROR_FILE_FORMAT when the PDF does not end as a complete file does (a startxref and
 // %%EOF near its end: poppler would rebuild a cut file and pad what is missing), when its
-// startxref does not lead to a cross-reference section (poppler would rebuild its table by
-// reading the whole file), when a JPEG image's data stops before its end marker, or when it
-// names an object number (in a /Size, a cross-reference subsection, an /Index or an object
-// header) beyond the objects the file could hold, for which poppler would allocate its whole
-// table; else SUCCESS. Reads the whole file.
+// startxref does not lead to a cross-reference section, or its trailer to a catalog (poppler
+// would rebuild its table by reading the whole file), when a JPEG image's data stops before its end marker,
+// or when it names an object number (in a /Size, a cross-reference subsection, an /Index or an object header)
+// beyond the objects the file could hold, for which poppler would allocate its whole table; else SUCCESS.
+// Reads the whole file.
 L_INT CheckPdfFile(const QString &path);
+// Whether the cross-reference section at the offset given (a table, or a stream object)
+// comes with a trailer whose /Root leads to an object that is there; false where poppler
+// would rebuild the whole table to find one. Reads that section, and older ones only as far
+// as they are needed to find the catalog's entry.
+bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
+// ERROR_FILE_FORMAT when something page `page` of the PDF draws is missing or damaged: its
+// content streams, the images, forms, fonts, patterns, shadings and colour spaces they use
+// (recursively) and its annotations' appearances. A reference to a missing object from
+// anything not drawn (an annotation's entry in the page's list, an outline) is read as
+// nothing, as the PDF rules read it. Each stream the page draws is read again with our own
+// decoders (Flate with its checksum, JPEG's entropy data, ASCII85's alphabet), and an image
+// whose decoded data is shorter than its rows need is damage. ERROR_FILE_PASSWORD for an
+// encrypted file that needs a password; ERROR_PAGE_NOT_FOUND for a page the file lacks.
+L_INT CheckPdfPage(const QString &path, L_INT page);
+// A stream's data read in pieces: fills up to `max` bytes and gives how many (0 at its end).
+using PdfByteSource = std::function<qsizetype(std::uint8_t *buffer, qsizetype max)>;
+enum class FlateVerdict { Intact, Damaged, Short };
+// Inflates a zlib stream: Damaged for a bad code, distance or checksum, Short when the
+// deflate data stops before its last block ends (a missing checksum alone is harmless).
+// restart() is called before each reading of the data (a stream that stops short is read
+// twice). inflated: the bytes it inflated to.
+FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteSource &read,
+                            std::int64_t *inflated);
+// False when ASCII85 data holds a character outside the format's alphabet before its end.
+bool Ascii85DataIntact(const PdfByteSource &read);
+// Decodes a JPEG's entropy data at an eighth of its size: false on an error or any warning
+// of libjpeg's (data cut short, a marker inside a scan, a bad code) but stray bytes between
+// the last scan and the end-of-image marker.
+bool DctDataIntact(const PdfByteSource &read);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);

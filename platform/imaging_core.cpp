@@ -30,6 +30,7 @@ const char *L_ErrorText(L_INT code)
     case ERROR_TOOL_TIMEOUT: return "The helper program for this format did not finish in time";
     case ERROR_RENDER_TIMEOUT:
         return "The page took too long to draw and was stopped";
+    case ERROR_FILE_PASSWORD: return "The file is protected by a password";
     case ERROR_STRUCT_SIZE: return "Invalid structure size";
     case ERROR_NOT_ACCESSED: return "Bitmap is not accessed";
     case ERROR_CLIPBOARD_EMPTY: return "The clipboard holds no image";

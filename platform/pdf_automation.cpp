@@ -82,13 +82,17 @@ TAcroPDDoc::~TAcroPDDoc() = default;
 bool TAcroPDDoc::Open(const QString &fileName)
 {
     Close();
-    if (codec::CheckPdfFile(fileName) != SUCCESS)
+    fLastError = codec::CheckPdfFile(fileName);
+    if (fLastError != SUCCESS)
         return false;
     // Documents of the open dialogs and of page loads may render side by side.
     codec::BuildSharedRenderStateOnce();
     const codec::PdfReports reports;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
-    if (!doc || doc->isLocked() || reports.Damaged())
+    fLastError = !doc || reports.Damaged() ? ERROR_FILE_FORMAT
+                 : doc->isLocked()         ? ERROR_FILE_PASSWORD
+                                           : SUCCESS;
+    if (fLastError != SUCCESS)
         return false;
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -115,7 +119,7 @@ std::unique_ptr<TAcroPDPage> TAcroPDDoc::AcquirePage(int index) const
         return nullptr;
     const codec::PdfReports reports;
     std::unique_ptr<Poppler::Page> page = fDoc->page(index);
-    if (!page || reports.Damaged())
+    if (!page || reports.Damaged() || codec::CheckPdfPage(fFileName, index + 1) != SUCCESS)
         return nullptr;
     return std::unique_ptr<TAcroPDPage>(new TAcroPDPage(std::move(page)));
 }

@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpoppler-qt6-dev libtiff-dev libtiff-tools libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
+  libpoppler-qt6-dev libpoppler-private-dev libtiff-dev libtiff-tools libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   libwmf-dev libwmf-bin ghostscript
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth x11-apps imagemagick poppler-utils

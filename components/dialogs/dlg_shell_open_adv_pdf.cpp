@@ -50,11 +50,15 @@ bool TdlgShellOpenAdv::AdoptPdfRead(const TReadContext &context, const TPageRead
             ReleaseBuffers(pcft_PDF);
         fLoadedFilePDF.clear();
         ClearPdfBuffer();
-        if (result.Failure == prfPdfOpen)
-            ShowMessageBox(QStringLiteral("File Open Error"),
-                           QStringLiteral("Error opening document ") + name + '.', TMsgIcon::Error);
-        else
+        if (result.Failure == prfPdfOpen) {
+            // An encrypted document says why it cannot be opened.
+            QString text = QStringLiteral("Error opening document ") + name + '.';
+            if (result.Code == ERROR_FILE_PASSWORD)
+                text += QStringLiteral("\n\n") + QString::fromUtf8(L_ErrorText(ERROR_FILE_PASSWORD)) + '.';
+            ShowMessageBox(QStringLiteral("File Open Error"), text, TMsgIcon::Error);
+        } else {
             ShowLoadError(name, result.Code, result.Message);
+        }
         return false;
     }
     // The document is open, whatever became of the page.

@@ -140,6 +140,7 @@ TPageReadResult TPageReadJob::ReadPdf()
     r.Doc = std::make_unique<TAcroPDDoc>();
     if (!r.Doc->Open(fRequest.File)) {
         r.Failure = prfPdfOpen;
+        r.Code = r.Doc->LastError();
         r.Doc.reset();
         return r;
     }

@@ -4,7 +4,11 @@
 // missed only through its error callback; the layer hears it and refuses the page, on one
 // thread or several, in the load and in the open dialog's pane alike. What poppler says
 // about a file it draws as meant (a font it substitutes, an operator it does not know)
-// refuses nothing. A large file whose startxref leads nowhere is refused before poppler
+// refuses nothing, and neither does a missing object the page does not draw (an annotation's
+// entry in the page's list). Damage poppler repairs in silence (a JPEG whose entropy data is
+// garbled, Flate data whose checksum is wrong, ASCII85 data with characters outside its
+// alphabet, an image whose decoded data is short) is found by reading the page's streams
+// again. A large file whose startxref or trailer leads nowhere is refused before poppler
 // would rebuild the table from the whole file.
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
@@ -27,23 +31,29 @@ using namespace fixtures;
 
 namespace {
 
+constexpr const char *kFree = "(free)";
+
 // A PDF of the objects given (numbered from 1; an empty one is left out of the file but
-// keeps its entry), with its cross-reference table, trailer and end marker.
-QByteArray Pdf(const std::vector<QByteArray> &objects)
+// keeps its entry, one given as kFree is listed as free), with its cross-reference table,
+// trailer (`trailer` its entries) and end marker.
+QByteArray Pdf(const std::vector<QByteArray> &objects, const QByteArray &trailer = "/Root 1 0 R")
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         offsets.append(pdf.size());
-        if (!objects[i].isEmpty())
+        if (!objects[i].isEmpty() && objects[i] != kFree)
             pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        pdf += objects[i] == kFree
+                   ? QByteArray("0000000000 00001 f \n")
+                   : QByteArray::number(offsets[static_cast<qsizetype>(i)]).rightJustified(10, '0') +
+                         " 00000 n \n";
+    return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " " + trailer +
+           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 }
 
 QByteArray Stream(const QByteArray &dictionary, const QByteArray &data)
@@ -78,6 +88,42 @@ QByteArray ImagePage(const QByteArray &imageDictionary, const QByteArray &data, 
         Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 " + imageDictionary,
                data.left(static_cast<qsizetype>(data.size() * share)));
     return Pdf(Page("q 200 0 0 1400 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>", {image}));
+}
+
+// ASCII85 as PDF writers store it, ended by its end marker.
+QByteArray Ascii85(const QByteArray &data)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < data.size(); i += 4) {
+        const qsizetype n = std::min<qsizetype>(4, data.size() - i);
+        quint32 v = 0;
+        for (qsizetype k = 0; k < 4; ++k)
+            v = v << 8 | (k < n ? static_cast<quint8>(data[i + k]) : 0);
+        char group[5];
+        for (int k = 4; k >= 0; --k, v /= 85)
+            group[k] = static_cast<char>('!' + v % 85);
+        out.append(group, n + 1);
+    }
+    return out + "~>";
+}
+
+// RunLength data: literal runs of up to 128 bytes, then the end-of-data code.
+QByteArray RunLength(const QByteArray &data)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < data.size(); i += 128) {
+        const qsizetype n = std::min<qsizetype>(128, data.size() - i);
+        out += static_cast<char>(n - 1);
+        out += data.mid(i, n);
+    }
+    return out + static_cast<char>(128);
+}
+
+// Where a JPEG's entropy data starts: after the header of its (only) scan.
+qsizetype ScanData(const QByteArray &jpeg)
+{
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    return sos + 2 + (static_cast<quint8>(jpeg[sos + 2]) << 8 | static_cast<quint8>(jpeg[sos + 3]));
 }
 
 QImage GreyLines()
@@ -179,6 +225,67 @@ std::vector<DamageCase> DamageCases()
         {"JBIG2 region of half its code", ImagePage(jbig2, Jbig2(g4), 1),
          ImagePage(jbig2, Jbig2(g4.left(g4.size() / 2)), 1)},
     };
+    // JPEG entropy data garbled or half zeroed, its end marker kept: libjpeg decodes every
+    // block and warns, poppler draws what it decoded.
+    const QByteArray jpeg = Encoded(grey, "JPEG");
+    const qsizetype scan = ScanData(jpeg), end = jpeg.size() - 2;
+    QByteArray garbled = jpeg, zeroed = jpeg;
+    for (qsizetype i = scan + (end - scan) / 3; i < scan + (end - scan) / 3 + 64; ++i)
+        garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+    for (qsizetype i = scan + (end - scan) / 2; i < end; ++i)
+        zeroed[i] = '\0';
+    cases.push_back({"DCT image garbled inside", ImagePage(dct, jpeg, 1), ImagePage(dct, garbled, 1)});
+    cases.push_back({"DCT image half zeroed", ImagePage(dct, jpeg, 1), ImagePage(dct, zeroed, 1)});
+    // Flate data whose checksum does not match: stored blocks changed inside (they still
+    // inflate, to other pixels), or the checksum itself wrong.
+    const QByteArray stored = qCompress(raw, 0).mid(4);
+    QByteArray changed = stored, wrongSum = deflated;
+    for (qsizetype i = stored.size() / 2; i < stored.size() / 2 + 400; ++i)
+        changed[i] = static_cast<char>(changed[i] ^ 0xFF);
+    wrongSum[wrongSum.size() - 1] = static_cast<char>(wrongSum[wrongSum.size() - 1] ^ 1);
+    cases.push_back(
+        {"Flate image garbled still inflating", ImagePage(flate, stored, 1), ImagePage(flate, changed, 1)});
+    cases.push_back(
+        {"Flate image with a wrong checksum", ImagePage(flate, deflated, 1), ImagePage(flate, wrongSum, 1)});
+    // A content stream in ASCII85 with characters outside the alphabet, which poppler skips.
+    const QByteArray strokes = "4 w 0 0 m 200 1400 l S 10 w 20 20 m 180 700 l S";
+    QByteArray badCharacters = Ascii85(strokes);
+    badCharacters.insert(badCharacters.size() / 2, "vwxy{|");
+    cases.push_back({"ASCII85 content with bad characters", Pdf(Page(strokes)), Pdf([&] {
+                         std::vector<QByteArray> objects = Page("");
+                         objects[3] = Stream("/Filter /ASCII85Decode", badCharacters);
+                         return objects;
+                     }())});
+    // Image data complete as stored but shorter than the rows need once decoded: poppler pads it.
+    const QByteArray plain = "/BitsPerComponent 8 /ColorSpace /DeviceGray";
+    const QByteArray runs = "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /RunLengthDecode";
+    const QByteArray shortRaw = raw.left(raw.size() - kSide * 10);
+    cases.push_back({"unfiltered image data short", ImagePage(plain, raw, 1), ImagePage(plain, shortRaw, 1)});
+    cases.push_back({"Flate image data short once inflated", ImagePage(flate, deflated, 1),
+                     ImagePage(flate, qCompress(shortRaw).mid(4), 1)});
+    cases.push_back({"RunLength image data short once decoded", ImagePage(runs, RunLength(raw), 1),
+                     ImagePage(runs, RunLength(shortRaw), 1)});
+    // An image painted by a form the page paints, its data short.
+    const auto throughForm = [&](const QByteArray &data) {
+        const QByteArray form =
+            Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << "
+                   "/Im 6 0 R >> >>",
+                   "/Im Do");
+        const QByteArray image =
+            Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 " + plain, data);
+        return Pdf(Page("q 200 0 0 1400 0 0 cm /Fm Do Q", "<< /XObject << /Fm 5 0 R >> >>", {form, image}));
+    };
+    cases.push_back({"image of a form short", throughForm(raw), throughForm(shortRaw)});
+    // A trailer without a catalog, or naming one that is not there: poppler would read the
+    // whole file for one.
+    const std::vector<QByteArray> lines = Page("4 w 0 0 m 200 1400 l S");
+    cases.push_back({"trailer without Root", Pdf(lines), Pdf(lines, "")});
+    cases.push_back({"trailer Root missing", Pdf(lines), Pdf(lines, "/Root 9 0 R")});
+    cases.push_back({"trailer Root free", Pdf(lines), [&] {
+                         std::vector<QByteArray> withFree = lines;
+                         withFree.push_back(kFree);
+                         return Pdf(withFree, "/Root 5 0 R");
+                     }()});
     // The content object's bytes blanked out: the table still points at where it was.
     const QByteArray drawn = Pdf(Page("4 w 0 0 m 200 1400 l S"));
     QByteArray gone = drawn;
@@ -236,36 +343,77 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
                 descriptor + " >>"};
     };
     const QByteArray drawn = Pdf(Page(text, font, fontOf("")));
+    // An annotation listed on the page whose object is free, or beyond the file's objects:
+    // it reads as no annotation (objects 5 to 7 are the font's, 8 is free, 9 beyond /Size).
+    const auto annotated = [&](const QByteArray &annots) {
+        std::vector<QByteArray> objects = Page(text, font, fontOf(""));
+        objects[2].replace("/Contents", "/Annots " + annots + " /Contents");
+        objects.push_back(kFree);
+        return Pdf(objects);
+    };
+    const QByteArray withoutAnnots = [&] {
+        std::vector<QByteArray> objects = Page(text, font, fontOf(""));
+        objects.push_back(kFree);
+        return Pdf(objects);
+    }();
+    // Image pages whose data libjpeg or zlib find whole: stray bytes between the last scan
+    // and the end marker, a checksum left out after the last block.
+    const QImage grey = GreyLines();
+    const QByteArray raw(reinterpret_cast<const char *>(grey.constBits()), grey.sizeInBytes());
+    const QByteArray jpeg = Encoded(grey, "JPEG"), deflated = qCompress(raw).mid(4);
+    const QByteArray dct = "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode";
+    const QByteArray flate = "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode";
+    const QByteArray unpainted =
+        Pdf(Page(text, "<< /Font << /F1 5 0 R >> /XObject << /Gone 8 0 R /Short 9 0 R >> >>", [&] {
+            std::vector<QByteArray> extra = fontOf("");
+            extra.push_back(kFree);
+            extra.push_back(
+                Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 /BitsPerComponent 8 "
+                       "/ColorSpace /DeviceGray",
+                       raw.left(100)));
+            return extra;
+        }()));
+    QByteArray stray = jpeg;
+    stray.insert(stray.size() - 2, QByteArray("\x12\x34\x56\x00\x07", 5));
     const struct {
         const char *name;
-        QByteArray pdf;
+        QByteArray pdf, reference;
     } cases[] = {
-        {"a font that is neither embedded nor installed", drawn},
-        {"an odd font weight", Pdf(Page(text, font, fontOf(" /FontWeight 1234")))},
-        {"an unknown operator", Pdf(Page(text + " 1 2 frobnicate", font, fontOf("")))},
-        {"an operator with too few operands", Pdf(Page(text + " 5 l", font, fontOf("")))},
+        {"a font that is neither embedded nor installed", drawn, drawn},
+        {"an odd font weight", Pdf(Page(text, font, fontOf(" /FontWeight 1234"))), drawn},
+        {"an unknown operator", Pdf(Page(text + " 1 2 frobnicate", font, fontOf(""))), drawn},
+        {"an operator with too few operands", Pdf(Page(text + " 5 l", font, fontOf(""))), drawn},
         {"a page entry of the wrong type", Pdf([&] {
              std::vector<QByteArray> objects = Page(text, font, fontOf(""));
              objects[2].replace("/Contents", "/Thumb 7 /Contents");
              return objects;
-         }())},
+         }()),
+         drawn},
+        {"an annotation whose object is free", annotated("[8 0 R]"), withoutAnnots},
+        {"an annotation beyond the file's objects", annotated("[9 0 R]"), withoutAnnots},
+        {"an annotation list beyond the file's objects", annotated("12 0 R"), withoutAnnots},
+        {"JPEG data with stray bytes before its end marker", ImagePage(dct, stray, 1),
+         ImagePage(dct, jpeg, 1)},
+        // Images the page's resources list but its content does not paint: one whose object
+        // is free, one whose data is short.
+        {"unpainted images missing or short", unpainted, drawn},
+        {"Flate data without its checksum", ImagePage(flate, deflated.chopped(4), 1),
+         ImagePage(flate, deflated, 1)},
     };
-    const QString reference = dir.filePath("reference.pdf");
-    WriteBytes(reference, drawn);
-    BITMAPHANDLE expected{};
-    ASSERT_EQ(Load(reference, 0, &expected), SUCCESS);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath("harmless.pdf");
+        const QString reference = dir.filePath("reference.pdf"), path = dir.filePath("harmless.pdf");
+        WriteBytes(reference, c.reference);
         WriteBytes(path, c.pdf);
-        BITMAPHANDLE b{};
+        BITMAPHANDLE expected{}, b{};
+        ASSERT_EQ(Load(reference, 0, &expected), SUCCESS);
         ASSERT_EQ(LoadOn(path, 4), SUCCESS);
         ASSERT_EQ(Load(path, 0, &b), SUCCESS);
         EXPECT_EQ(DifferingPixels(b, expected), 0);
         L_FreeBitmap(&b);
+        L_FreeBitmap(&expected);
         EXPECT_EQ(PaneRenders(path), kRendered);
     }
-    L_FreeBitmap(&expected);
 }
 
 // What poppler says, as its callback hands it over, told apart by what it says.
@@ -275,7 +423,9 @@ TEST(PdfDamage, ReportsAreToldApartByWhatTheySay)
         const char *report;
         bool damage;
     } cases[] = {
-        {"Error: xref num 4 not found but needed, try to reconstruct\n", true},
+        // A missing object by itself: damage only where the page draws it, which the walk of
+        // the page's objects tells.
+        {"Error: xref num 4 not found but needed, try to reconstruct\n", false},
         {"Error: Invalid XRef entry 8", true},
         {"Error (4488): Bad two dim code (-001) in CCITTFax stream", true},
         {"Error (3920): Unexpected end of file in flate stream", true},
@@ -292,26 +442,78 @@ TEST(PdfDamage, ReportsAreToldApartByWhatTheySay)
 }
 
 // A large file (sparse: its middle takes no disk) with a whole end whose startxref leads
-// into the middle: refused from its ends, without the whole file being read.
-TEST(PdfDamage, ALargeFileWhoseStartxrefLeadsNowhereIsRefused)
+// into the middle, or whose trailer names no catalog or one that is not there: refused from
+// its ends, without the whole file being read.
+TEST(PdfDamage, ALargeFileWhoseTableOrTrailerLeadsNowhereIsRefused)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("large.pdf");
     const QByteArray blank = codec::BlankPdf(72, 36);
+    const QByteArray head = blank.left(blank.indexOf("xref"));
     constexpr qint64 kSize = 300LL * 1024 * 1024;
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(blank.left(blank.indexOf("startxref")));
-        const QByteArray end = "startxref\n" + QByteArray::number(kSize / 2) + "\n%%EOF\n";
-        ASSERT_TRUE(f.seek(kSize - end.size()));
-        f.write(end);
+    // The blank page's table, rewritten at the end of the file, with the trailer given.
+    const auto tableAtEnd = [&](const QByteArray &trailer, qint64 at) {
+        QByteArray end = blank.mid(blank.indexOf("xref"));
+        end.truncate(end.indexOf("trailer"));
+        return end + "trailer\n<< /Size 5 " + trailer + " >>\nstartxref\n" + QByteArray::number(at) +
+               "\n%%EOF\n";
+    };
+    const struct {
+        const char *name;
+        QByteArray trailer;
+        bool leadsNowhere;
+    } cases[] = {
+        {"startxref into the middle", "/Root 1 0 R", true},
+        {"no Root", "", false},
+        {"a Root beyond the table", "/Root 7 0 R", false},
+        {"a Root of another generation", "/Root 1 3 R", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("large.pdf");
+        QFile::remove(path);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(head);
+            const qint64 tableAt = kSize - tableAtEnd(c.trailer, kSize).size();
+            const QByteArray end = tableAtEnd(c.trailer, c.leadsNowhere ? kSize / 2 : tableAt);
+            ASSERT_TRUE(f.seek(kSize - end.size()));
+            f.write(end);
+        }
+        ASSERT_EQ(QFileInfo(path).size(), kSize);
+        FILEINFO info{};
+        EXPECT_EQ(Info(path, &info), ERROR_FILE_FORMAT);
+        EXPECT_EQ(LoadOn(path, 4), ERROR_FILE_FORMAT);
+        EXPECT_EQ(PaneRenders(path), kRefused);
     }
-    ASSERT_EQ(QFileInfo(path).size(), kSize);
+    // The same end with its catalog found loads.
+    const QString whole = dir.filePath("whole.pdf");
+    QByteArray small = head;
+    WriteBytes(whole, small + tableAtEnd("/Root 1 0 R", small.size()));
+    EXPECT_EQ(LoadOn(whole, 1), SUCCESS);
+}
+
+// An encrypted file whose password is not the empty one says it needs a password, in the
+// load and in the open dialog's document.
+TEST(PdfDamage, AnEncryptedFileSaysItNeedsAPassword)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.pdf");
+    const QByteArray key = QByteArray(32, '\x5A').toHex();
+    const std::vector<QByteArray> objects =
+        Page("4 w 0 0 m 200 1400 l S", "<< >>",
+             {"<< /Filter /Standard /V 1 /R 2 /O <" + key + "> /U <" + key + "> /P -4 >>"});
+    WriteBytes(path, Pdf(objects, "/Root 1 0 R /Encrypt 5 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
+                                  "<00112233445566778899AABBCCDDEEFF>]"));
+    BITMAPHANDLE b{};
+    EXPECT_EQ(Load(path, 0, &b), ERROR_FILE_PASSWORD);
+    EXPECT_FALSE(BitmapAllocated(b));
     FILEINFO info{};
-    EXPECT_EQ(Info(path, &info), ERROR_FILE_FORMAT);
-    EXPECT_EQ(LoadOn(path, 4), ERROR_FILE_FORMAT);
-    EXPECT_EQ(PaneRenders(path), kRefused);
+    EXPECT_EQ(Info(path, &info), ERROR_FILE_PASSWORD);
+    TAcroPDDoc doc;
+    EXPECT_FALSE(doc.Open(path));
+    EXPECT_EQ(doc.LastError(), ERROR_FILE_PASSWORD);
+    EXPECT_STREQ(L_ErrorText(ERROR_FILE_PASSWORD), "The file is protected by a password");
 }
 
 } // namespace

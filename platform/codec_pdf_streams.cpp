@@ -1,0 +1,247 @@
+// The data of a PDF stream read again with decoders of our own, for damage poppler passes in
+// silence: its inflater checks no Adler-32, its JPEG reader sends libjpeg's warnings to the
+// standard error stream only, and its ASCII85 reader skips what is not of the alphabet. Each
+// check reads its input in pieces and holds a fixed amount of memory (a progressive JPEG
+// excepted: libjpeg keeps its coefficients, as poppler must to draw it, within a bound).
+#include "platform/imaging_codec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace tessary::codec {
+
+namespace {
+
+constexpr qsizetype kPiece = 64 * 1024;
+
+// Inflates the data again without its two-byte zlib header: true when the final deflate
+// block ends in it (only the checksum after it is missing or cut).
+bool RawDeflateEnds(const PdfByteSource &read)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(kPiece)), out(static_cast<std::size_t>(kPiece));
+    qsizetype header = 2;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (z.avail_in == 0) {
+            const qsizetype n = read(in.data(), kPiece);
+            if (n <= 0)
+                break;
+            const qsizetype skip = std::min(header, n);
+            header -= skip;
+            z.next_in = in.data() + skip;
+            z.avail_in = static_cast<uInt>(n - skip);
+            if (z.avail_in == 0)
+                continue;
+        }
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            rc = Z_OK;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+} // namespace
+
+FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteSource &read,
+                            std::int64_t *inflated)
+{
+    *inflated = 0;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return FlateVerdict::Damaged;
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(kPiece)), out(static_cast<std::size_t>(kPiece));
+    restart();
+    int rc = Z_OK;
+    bool ended = false;
+    while (rc == Z_OK) {
+        if (z.avail_in == 0) {
+            const qsizetype n = read(in.data(), kPiece);
+            if (n <= 0) {
+                ended = true;
+                break;
+            }
+            z.next_in = in.data();
+            z.avail_in = static_cast<uInt>(n);
+        }
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        *inflated += static_cast<std::int64_t>(out.size() - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            rc = Z_OK;
+    }
+    inflateEnd(&z);
+    if (rc == Z_STREAM_END)
+        return FlateVerdict::Intact;
+    if (!ended)
+        return FlateVerdict::Damaged; // a bad code, distance or checksum
+    // The data stopped before the stream's end. Some writers leave out the checksum: harmless
+    // when the deflate data itself is whole, which a second reading without the header tells.
+    restart();
+    return RawDeflateEnds(read) ? FlateVerdict::Intact : FlateVerdict::Short;
+}
+
+bool Ascii85DataIntact(const PdfByteSource &read)
+{
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(kPiece));
+    int inGroup = 0;
+    for (qsizetype n; (n = read(in.data(), kPiece)) > 0;) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const std::uint8_t c = in[static_cast<std::size_t>(i)];
+            if (c == '~')
+                return true; // the end of the data: what follows is not read
+            if (PdfWhite(c))
+                continue;
+            if (c == 'z' && inGroup == 0)
+                continue;
+            if (c < '!' || c > 'u')
+                return false;
+            inGroup = (inGroup + 1) % 5;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+struct DctReading {
+    jpeg_error_mgr error{};
+    std::jmp_buf jump;
+    jpeg_source_mgr source{}; // nothing at hand: libjpeg asks for the first piece
+    const PdfByteSource *read = nullptr;
+    std::vector<JOCTET> buffer = std::vector<JOCTET>(static_cast<std::size_t>(kPiece));
+    int warnings = 0;
+    bool atEnd = false;
+};
+
+DctReading &Of(j_common_ptr c)
+{
+    return *static_cast<DctReading *>(c->client_data);
+}
+
+void OnDctError(j_common_ptr c)
+{
+    std::longjmp(Of(c).jump, 1);
+}
+
+void OnDctMessage(j_common_ptr) {}
+
+// Stray bytes a writer left between the last scan and the end-of-image marker, after every
+// block of the image: a few. Entropy data garbled or zeroed inside also decodes to the last
+// block, if out of step, and then leaves hundreds or thousands of bytes unread there.
+constexpr int kStrayBytes = 64;
+
+// Every warning about the image's data is damage (data cut, a marker inside a scan, a bad
+// code) but a few stray bytes before the end-of-image marker.
+void OnDctEmit(j_common_ptr c, int level)
+{
+    if (level >= 0)
+        return;
+    const int code = c->err->msg_code;
+    if (code == JWRN_EXTRANEOUS_DATA && c->err->msg_parm.i[1] == 0xD9 && c->err->msg_parm.i[0] <= kStrayBytes)
+        return;
+    // What a header says beside the image (a JFIF revision, a colour transform code, an ICC
+    // profile's pieces) changes no block of it.
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC)
+        return;
+    ++Of(c).warnings;
+}
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillSource(j_decompress_ptr c)
+{
+    DctReading &r = Of(reinterpret_cast<j_common_ptr>(c));
+    const qsizetype n = r.atEnd ? 0 : (*r.read)(r.buffer.data(), kPiece);
+    if (n <= 0) {
+        // The data ended before libjpeg was done: a warning, then an end marker so that it stops.
+        r.atEnd = true;
+        WARNMS(c, JWRN_JPEG_EOF);
+        r.buffer[0] = 0xFF;
+        r.buffer[1] = JPEG_EOI;
+        c->src->next_input_byte = r.buffer.data();
+        c->src->bytes_in_buffer = 2;
+        return TRUE;
+    }
+    c->src->next_input_byte = r.buffer.data();
+    c->src->bytes_in_buffer = static_cast<std::size_t>(n);
+    return TRUE;
+}
+
+void SkipSource(j_decompress_ptr c, long count)
+{
+    while (count > 0) {
+        if (c->src->bytes_in_buffer == 0)
+            FillSource(c);
+        const std::size_t step =
+            std::min<std::size_t>(static_cast<std::size_t>(count), c->src->bytes_in_buffer);
+        c->src->next_input_byte += step;
+        c->src->bytes_in_buffer -= step;
+        count -= static_cast<long>(step);
+    }
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// libjpeg's buffers beside the coefficients a progressive image keeps (128 bytes a block of
+// 8 x 8 pixels): a few rows of blocks.
+constexpr long kDctMemory = static_cast<long>(
+    std::min<std::int64_t>(std::int64_t{1} << 30, kMaxPagePixels * 4) + (std::int64_t{64} << 20));
+
+} // namespace
+
+bool DctDataIntact(const PdfByteSource &read)
+{
+    DctReading r;
+    r.read = &read;
+    jpeg_decompress_struct c{};
+    c.err = jpeg_std_error(&r.error);
+    r.error.error_exit = OnDctError;
+    r.error.output_message = OnDctMessage;
+    r.error.emit_message = OnDctEmit;
+    c.client_data = &r;
+    std::vector<JSAMPLE> row;
+    if (setjmp(r.jump)) {
+        jpeg_destroy_decompress(&c);
+        return false;
+    }
+    jpeg_create_decompress(&c);
+    c.mem->max_memory_to_use = kDctMemory;
+    r.source.init_source = InitSource;
+    r.source.fill_input_buffer = FillSource;
+    r.source.skip_input_data = SkipSource;
+    r.source.resync_to_restart = jpeg_resync_to_restart;
+    r.source.term_source = TermSource;
+    c.src = &r.source;
+    jpeg_read_header(&c, TRUE);
+    // At an eighth of the size each block becomes one pixel from its first coefficient: the
+    // entropy data is decoded whole, the transform costs next to nothing, and a single image
+    // row is held.
+    c.scale_num = 1;
+    c.scale_denom = 8;
+    c.do_fancy_upsampling = FALSE;
+    c.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&c);
+    row.resize(static_cast<std::size_t>(c.output_width) * static_cast<std::size_t>(c.output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (c.output_scanline < c.output_height && r.warnings == 0)
+        jpeg_read_scanlines(&c, rows, 1);
+    if (r.warnings == 0)
+        jpeg_finish_decompress(&c);
+    const bool intact = r.warnings == 0 && !r.atEnd;
+    jpeg_destroy_decompress(&c);
+    return intact;
+}
+
+} // namespace tessary::codec
