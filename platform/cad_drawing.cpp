@@ -319,7 +319,7 @@ int CadDefaultLayout(const TCadDrawing &Drawing)
     return result;
 }
 
-TCadReadResult ReadCadFile(const QString &FileName)
+TCadReadResult ReadCadFile(const QString &FileName, const std::atomic<bool> *Cancel)
 {
     const QString ext = QFileInfo(FileName).suffix().toLower();
     if (ext == QStringLiteral("dwg"))
@@ -333,7 +333,7 @@ TCadReadResult ReadCadFile(const QString &FileName)
     if (file.size() > kCadMaxFileBytes)
         return {std::nullopt, QStringLiteral("The file is too large to preview.")};
     const QByteArray data = file.readAll();
-    return ext == QStringLiteral("dxf") ? ReadDxf(data) : ReadHpgl(data);
+    return ext == QStringLiteral("dxf") ? ReadDxf(data, Cancel) : ReadHpgl(data, Cancel);
 }
 
 TCadReadResult ReadDxfFile(const QString &FileName)

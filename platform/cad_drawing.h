@@ -166,11 +166,12 @@ inline constexpr std::int64_t kCadMaxAnnounced = 10'000'000;
 inline constexpr qint64 kCadMaxFileBytes = 512LL * 1024 * 1024;
 
 // Reads the file by its extension: .dxf, the HPGL/2 plot extensions; DWG and DWF files
-// get a message that they cannot be read.
-TCadReadResult ReadCadFile(const QString &FileName);
+// get a message that they cannot be read. A read on a worker thread ends soon after Cancel
+// is set (with no drawing).
+TCadReadResult ReadCadFile(const QString &FileName, const std::atomic<bool> *Cancel = nullptr);
 TCadReadResult ReadDxfFile(const QString &FileName);
-TCadReadResult ReadDxf(const QByteArray &Data);
-TCadReadResult ReadHpgl(const QByteArray &Data);
+TCadReadResult ReadDxf(const QByteArray &Data, const std::atomic<bool> *Cancel = nullptr);
+TCadReadResult ReadHpgl(const QByteArray &Data, const std::atomic<bool> *Cancel = nullptr);
 
 // Checks the block references (a block inserting itself, directly or through others, and
 // the expansion budget) and computes the boxes and the cost. An empty string when the

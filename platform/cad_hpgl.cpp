@@ -36,7 +36,7 @@ constexpr std::size_t kNumbersAtOnce = 1'000'000;
 class HpglReader
 {
 public:
-    explicit HpglReader(const QByteArray &Data) : fData(Data)
+    HpglReader(const QByteArray &Data, const std::atomic<bool> *Cancel) : fData(Data), fCancel(Cancel)
     {
         Initialize();
         // A plot wrapped in PCL starts in PCL; the plot begins at the switch to HP-GL/2.
@@ -90,7 +90,11 @@ public:
         TCadLayout layout;
         layout.Name = QStringLiteral("Model");
         fLayout = &layout;
+        std::size_t steps = 0;
         while (fPos < fData.size() && !fTooLarge) {
+            // A read nobody waits for any more ends here (the caller drops what it gives).
+            if (fCancel && (++steps & 0x3FFF) == 0 && fCancel->load(std::memory_order_relaxed))
+                return {std::nullopt, QStringLiteral("The reading was cancelled.")};
             const unsigned char c = static_cast<unsigned char>(fData[fPos]);
             if (c == 0x1B) {
                 Escape();
@@ -669,6 +673,7 @@ private:
     }
 
     const QByteArray &fData;
+    const std::atomic<bool> *fCancel = nullptr;
     qsizetype fPos = 0;
     TCadLayout *fLayout = nullptr;
     TCadPath fPath;
@@ -711,9 +716,9 @@ private:
 
 } // namespace
 
-TCadReadResult ReadHpgl(const QByteArray &Data)
+TCadReadResult ReadHpgl(const QByteArray &Data, const std::atomic<bool> *Cancel)
 {
-    return HpglReader(Data).Read();
+    return HpglReader(Data, Cancel).Read();
 }
 
 } // namespace tessary
