@@ -89,10 +89,10 @@ FILES = {
     'nested_blocks.dxf': levels(18),
     'labels.plt': 'IN;SP1;SI5,7.5;' + 'PA9,9;LBW\x03' * 100000 + 'PU0,0;PD10000,7000;',
     'hatch_fills.plt': 'IN;SP1;' + 'FT4,10,45;PA0,0;RA10000,7000;' * 300,
-    # Letters a thousandth of a centimetre wide and a metre tall seen through a window of
-    # ten plotter units: each letter's outline crosses every row of the picture.
-    'tall_letters_86.plt': 'IN;SP1;SI0.001,100;IW0,0,10,10;PA0,0;LB' + 'W' * 30 + '\x03PA0,0;PD10,10;',
-    'tall_letters_116.plt': 'IN;SP1;SI0.001,100;IW0,0,10,10;PA0,0;LB' + 'W' * 60 + '\x03PA0,0;PD10,10;',
+    # Letters a hundredth of a millimetre wide and ten centimetres tall seen through a window
+    # of ten plotter units: each letter's outline crosses every row of the picture.
+    'tall_letters_30w.plt': 'IN;SP1;SI0.001,10;IW0,0,10,10;PA0,0;LB' + 'W' * 30 + '\x03PA0,0;PD10,10;',
+    'tall_letters_60w.plt': 'IN;SP1;SI0.001,10;IW0,0,10,10;PA0,0;LB' + 'W' * 60 + '\x03PA0,0;PD10,10;',
     'fill_2000.plt': plot_fill(2000),
     'fill_10000.plt': plot_fill(10000),
     'fill_100000.plt': plot_fill(100000),

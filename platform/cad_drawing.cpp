@@ -202,6 +202,10 @@ public:
             if (!Resolve(i.Style, Parent, InBlock, r))
                 continue;
             const TCadBlock &b = fD.Blocks[std::size_t(i.Block)];
+            // A block that holds nothing to draw shows nothing in any copy of an array, however
+            // many: it is passed over as one.
+            if (b.Box.isNull())
+                continue;
             QTransform turn;
             turn.rotate(i.AngleDeg);
             for (int row = 0; row < std::max(1, i.Rows); ++row)

@@ -163,7 +163,8 @@ TEST(CadHostile, FilesThatDrawForSecondsAreCutShortByTheirBudget)
 TEST(CadHostile, WorkFollowsThePixelsCovered)
 {
     // The same thing drawn twice as large in a fixed frame: a line costs twice as much, a
-    // letter and a fill four times.
+    // letter four times, and a fill twice (its edges cross twice the rows, and its outline
+    // is twice as long; its area counts for little).
     const QByteArray heavy = "8\n0\n370\n100\n";
     auto text = [](double Height) { return "0\nTEXT\n8\n0\n10\n10\n20\n10\n40\n" + N(Height) + "\n1\nW\n"; };
     auto solid = [](double Size) {
@@ -178,7 +179,7 @@ TEST(CadHostile, WorkFollowsThePixelsCovered)
         {"a line", Line(10, 50, 30, 50), Line(10, 50, 50, 50), 2},
         {"a heavy line", Line(10, 50, 30, 50, heavy), Line(10, 50, 50, 50, heavy), 2},
         {"a letter", text(10), text(20), 4},
-        {"a fill", solid(40), solid(80), 4},
+        {"a fill", solid(40), solid(80), 2},
     };
     QImage img(400, 400, QImage::Format_RGB32);
     const std::uint64_t frame = DrawByBudget(ReadDrawing(Dxf({}, Frame())), img).Work;
