@@ -113,7 +113,9 @@ void Measure(const TCadItems &Items, const std::vector<TCadBlock> &Blocks,
     Box = {};
     Cost = 0;
     for (const TCadPath &p : Items.Paths) {
-        Box = Unite(Box, PointsBox(p.Points));
+        // A polyline of its own width reaches half of it beyond its points.
+        const double reach = std::isfinite(p.Width) && p.Width > 0 ? p.Width / 2 : 0;
+        Box = Unite(Box, PointsBox(p.Points).adjusted(-reach, -reach, reach, reach));
         Cost = SaturatingAdd(Cost, std::max<std::size_t>(p.Points.size(), 1));
     }
     for (const TCadText &t : Items.Texts) {
