@@ -166,7 +166,7 @@ public:
     {
         const QTransform full = M * fV.ToScreen;
         const double heightPx = T.Height * LengthFactor(full);
-        if (!(heightPx >= 1) || heightPx > 1e5 || !Spend(1))
+        if (!(heightPx >= 1) || heightPx > 1e7 || !Spend(1))
             return; // too small to show at this size, or absurd
         const bool letters = heightPx >= kCadSmallestLetters && fLetters < kCadLetterBudget;
         // Letters taller than the whole picture (a window cuts them) are filled as outlines:
