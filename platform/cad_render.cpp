@@ -1,8 +1,12 @@
 // Drawing a CAD layout with QPainter: colours, line weights, fills and texts as the file
 // gives them. What costs time without showing more is left out: block references and
 // paths too small to see become one dot, small or countless texts a line, and straight
-// segments of one pen are drawn together. A draw budget that counts the pixels drawn, and a
-// time limit, end the picture of a drawing that holds more than a preview can show in time.
+// segments of one pen are drawn together. A draw budget that counts what the rasteriser pays
+// (the pixels drawn, the edges crossing rows of fills, outlined letters and wide lines), and a
+// time limit looked at inside long shapes too, end the picture of a drawing that holds more
+// than a preview can show in time; a shape the budget cannot pay for whole is drawn in part
+// or simpler (a fill as its outline, letters as a line), so that a picture cut short still
+// shows ink where the drawing has it.
 #include "platform/cad_drawing.h"
 #include "platform/cad_render_cost.h"
 
@@ -321,7 +325,7 @@ private:
     // so that every corner keeps its join, and each dashed on from where the last left off.
     void StrokeLoops(const TCadPath &Path, std::size_t Shown, bool Close, double DashUnit)
     {
-        constexpr std::size_t kPiece = 16;
+        constexpr std::size_t kPiece = 64;
         std::vector<QPointF> loop;
         ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
             To = std::min(To, Shown);
