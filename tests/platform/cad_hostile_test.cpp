@@ -285,3 +285,28 @@ TEST(CadHostile, AShapeTheBudgetCannotPayForIsDrawnInPartOrSimpler)
         EXPECT_GT(InkPixels(img), 5000) << c.what;
     }
 }
+
+TEST(CadHostile, ACancelStopsThePictureInsideOneLongShape)
+{
+    // One polyline of 300,000 vertices, its picture cancelled before it starts: the picture
+    // ends while the shape is being placed, with nothing drawn and next to nothing spent.
+    QByteArray vertices;
+    vertices.reserve(300'000 * 24);
+    for (int i = 0; i < 300'000; ++i)
+        vertices.append("10\n").append(N(i % 1000)).append("\n20\n").append(N(i / 1000)).append('\n');
+    const TCadDrawing d = ReadDrawing(Dxf({}, "0\nLWPOLYLINE\n8\n0\n90\n300000\n70\n0\n" + vertices));
+    ASSERT_EQ(d.Layouts[0].Paths.size(), 1u);
+    const std::atomic<bool> cancel{true};
+    TCadDrawLimits limits;
+    limits.TimeLimitMs = -1;
+    limits.Cancel = &cancel;
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    const TCadDrawResult r = RenderCadLayout(d, 0, p, FitCadLayout(d, 0, img.rect()), limits);
+    p.end();
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_FALSE(r.Whole);
+    EXPECT_LT(r.Work, 100u);
+    EXPECT_EQ(InkPixels(img), 0);
+}
