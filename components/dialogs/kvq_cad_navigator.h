@@ -62,7 +62,7 @@ public:
     // The line shown instead of an empty layout.
     QString NothingToDrawText() const;
     // The picture shown is the one for the present drawing, layout, size and rotation (false
-    // while it is being made on the worker thread).
+    // while the file is read, or the picture made, on the worker thread).
     bool PictureReady() const;
     // How the picture shown was drawn (whole or cut short, and its work), and how many
     // pictures the control has made since it was created.
