@@ -113,7 +113,9 @@ void Measure(const TCadItems &Items, const std::vector<TCadBlock> &Blocks,
     Box = {};
     Cost = 0;
     for (const TCadPath &p : Items.Paths) {
-        Box = Unite(Box, PointsBox(p.Points));
+        // A polyline of its own width reaches half of it beyond its points.
+        const double reach = std::isfinite(p.Width) && p.Width > 0 ? p.Width / 2 : 0;
+        Box = Unite(Box, PointsBox(p.Points).adjusted(-reach, -reach, reach, reach));
         Cost = SaturatingAdd(Cost, std::max<std::size_t>(p.Points.size(), 1));
     }
     for (const TCadText &t : Items.Texts) {
@@ -202,6 +204,10 @@ public:
             if (!Resolve(i.Style, Parent, InBlock, r))
                 continue;
             const TCadBlock &b = fD.Blocks[std::size_t(i.Block)];
+            // A block that holds nothing to draw shows nothing in any copy of an array, however
+            // many: it is passed over as one.
+            if (b.Box.isNull())
+                continue;
             QTransform turn;
             turn.rotate(i.AngleDeg);
             for (int row = 0; row < std::max(1, i.Rows); ++row)
@@ -319,7 +325,7 @@ int CadDefaultLayout(const TCadDrawing &Drawing)
     return result;
 }
 
-TCadReadResult ReadCadFile(const QString &FileName)
+TCadReadResult ReadCadFile(const QString &FileName, const std::atomic<bool> *Cancel)
 {
     const QString ext = QFileInfo(FileName).suffix().toLower();
     if (ext == QStringLiteral("dwg"))
@@ -333,7 +339,7 @@ TCadReadResult ReadCadFile(const QString &FileName)
     if (file.size() > kCadMaxFileBytes)
         return {std::nullopt, QStringLiteral("The file is too large to preview.")};
     const QByteArray data = file.readAll();
-    return ext == QStringLiteral("dxf") ? ReadDxf(data) : ReadHpgl(data);
+    return ext == QStringLiteral("dxf") ? ReadDxf(data, Cancel) : ReadHpgl(data, Cancel);
 }
 
 TCadReadResult ReadDxfFile(const QString &FileName)

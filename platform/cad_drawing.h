@@ -166,11 +166,12 @@ inline constexpr std::int64_t kCadMaxAnnounced = 10'000'000;
 inline constexpr qint64 kCadMaxFileBytes = 512LL * 1024 * 1024;
 
 // Reads the file by its extension: .dxf, the HPGL/2 plot extensions; DWG and DWF files
-// get a message that they cannot be read.
-TCadReadResult ReadCadFile(const QString &FileName);
+// get a message that they cannot be read. A read on a worker thread ends soon after Cancel
+// is set (with no drawing).
+TCadReadResult ReadCadFile(const QString &FileName, const std::atomic<bool> *Cancel = nullptr);
 TCadReadResult ReadDxfFile(const QString &FileName);
-TCadReadResult ReadDxf(const QByteArray &Data);
-TCadReadResult ReadHpgl(const QByteArray &Data);
+TCadReadResult ReadDxf(const QByteArray &Data, const std::atomic<bool> *Cancel = nullptr);
+TCadReadResult ReadHpgl(const QByteArray &Data, const std::atomic<bool> *Cancel = nullptr);
 
 // Checks the block references (a block inserting itself, directly or through others, and
 // the expansion budget) and computes the boxes and the cost. An empty string when the
@@ -222,10 +223,12 @@ struct TCadView {
 TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Target, double RotationDeg = 0);
 
 // What one picture of a preview may cost, in units of work: every segment, letter, dot and
-// block reference walked is one unit, and what it covers adds to that (a line by its length
-// times its width, a letter by its area, a fill by its area; see cad_render.cpp). A picture
-// also stops at a time limit, so that whatever the file holds it is drawn well within a
-// second; what was drawn by then is shown with a note (CadCutShortNote).
+// block reference walked is one unit, and what the rasteriser pays for it adds to that (a
+// line by its length times its width, a letter by its area; a fill, an outlined letter or a
+// wide line by the rows its outline's edges cross; see cad_render.cpp). A shape that costs
+// more than is left is drawn in part or simpler, and the picture is then not whole. A
+// picture also stops at a time limit, so that whatever the file holds it is drawn well within
+// a second; what was drawn by then is shown with a note (CadCutShortNote).
 inline constexpr std::uint64_t kCadDrawBudget = 2'000'000;
 inline constexpr int kCadDrawTimeLimitMs = 350;
 // Texts drawn smaller than this many pixels, or beyond the characters a preview draws in

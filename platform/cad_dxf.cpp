@@ -55,6 +55,9 @@ bool Reader::Next(Pair &P)
         ++fLine;
         return true;
     };
+    // A read nobody waits for any more ends here (the caller drops what it would give).
+    if (fCancel && (fLine & 0x3FFF) == 0 && fCancel->load(std::memory_order_relaxed))
+        throw Refused("The reading was cancelled.");
     std::uint32_t s = 0, n = 0;
     if (fSawEof || !line(s, n))
         return false;
@@ -566,14 +569,14 @@ void Reader::Point(std::span<const Pair> E, const TCadStyle &S)
 
 } // namespace dxf
 
-TCadReadResult ReadDxf(const QByteArray &Data)
+TCadReadResult ReadDxf(const QByteArray &Data, const std::atomic<bool> *Cancel)
 {
     if (Data.size() > kCadMaxFileBytes)
         return {std::nullopt, QStringLiteral("The file is too large to preview.")};
     TCadDrawing drawing;
     bool endedEarly = false;
     try {
-        dxf::Reader reader(Data);
+        dxf::Reader reader(Data, Cancel);
         drawing = reader.Read();
         endedEarly = reader.EndedEarly();
     } catch (const dxf::Refused &e) {

@@ -259,7 +259,7 @@ void Reader::Leader(std::span<const Pair> E, const TCadStyle &S)
 {
     TCadPath path;
     path.Style = S;
-    bool arrow = false;
+    bool arrow = true; // a leader without its flag (71) has its arrowhead
     double size = fArrowSize;
     for (std::size_t k = 0; k < E.size(); ++k) {
         const Pair &p = E[k];

@@ -30,7 +30,10 @@ struct Refused : std::runtime_error {
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &Data) : fData(Data) {}
+    explicit Reader(const QByteArray &Data, const std::atomic<bool> *Cancel = nullptr)
+        : fData(Data), fCancel(Cancel)
+    {
+    }
     TCadDrawing Read();
     // The file stopped before its end marker: the drawing holds what came before.
     bool EndedEarly() const { return !fSawEof; }
@@ -96,6 +99,7 @@ private:
     int BlockIndex(const QString &Name);
 
     const QByteArray &fData;
+    const std::atomic<bool> *fCancel = nullptr;
     std::size_t fPos = 0;
     std::size_t fLine = 0;
     bool fSawEof = false;

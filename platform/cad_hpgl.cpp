@@ -36,7 +36,7 @@ constexpr std::size_t kNumbersAtOnce = 1'000'000;
 class HpglReader
 {
 public:
-    explicit HpglReader(const QByteArray &Data) : fData(Data)
+    HpglReader(const QByteArray &Data, const std::atomic<bool> *Cancel) : fData(Data), fCancel(Cancel)
     {
         Initialize();
         // A plot wrapped in PCL starts in PCL; the plot begins at the switch to HP-GL/2.
@@ -90,7 +90,11 @@ public:
         TCadLayout layout;
         layout.Name = QStringLiteral("Model");
         fLayout = &layout;
+        std::size_t steps = 0;
         while (fPos < fData.size() && !fTooLarge) {
+            // A read nobody waits for any more ends here (the caller drops what it gives).
+            if (fCancel && (++steps & 0x3FFF) == 0 && fCancel->load(std::memory_order_relaxed))
+                return {std::nullopt, QStringLiteral("The reading was cancelled.")};
             const unsigned char c = static_cast<unsigned char>(fData[fPos]);
             if (c == 0x1B) {
                 Escape();
@@ -253,7 +257,16 @@ private:
     void MoveTo(const QPointF &P)
     {
         if (fPolygonMode) {
-            // Polygon mode records the outline for FP and EP instead of drawing it.
+            // Polygon mode records the outline for FP and EP instead of drawing it: EP edges
+            // only what was drawn with the pen down, FP fills between every vertex however the
+            // pen went there.
+            // After a circle the pen rests at its centre, which is no vertex: the next loop
+            // begins where the pen goes.
+            if (fLoopClosed && !fPolygonFill.Points.empty())
+                fPolygonFill.Breaks.push_back(std::uint32_t(fPolygonFill.Points.size()));
+            if (Count(1))
+                fPolygonFill.Points.push_back(Plot(P));
+            fFillLastUp = !fDown;
             if (!fDown || fPolygon.Points.empty() || fLoopClosed) {
                 fLoopClosed = false;
                 if (!fPolygon.Points.empty())
@@ -452,19 +465,27 @@ private:
     // its centre, and what is drawn next begins another loop.
     void PolygonCircle(const std::vector<QPointF> &Circle)
     {
-        if (!Count(Circle.size()))
+        if (!Count(2 * Circle.size()))
             return;
-        // A loop that holds only the pen's place (PM0, PM1, a move) gives way to the circle.
-        const std::size_t begun = fPolygon.Breaks.empty() ? 0 : fPolygon.Breaks.back();
-        if (fPolygon.Points.size() == begun + 1) {
-            fPolygon.Points.pop_back();
-            if (!fPolygon.Breaks.empty())
-                fPolygon.Breaks.pop_back();
+        // The pen went to the circle's centre only to draw it: a move there with the pen up
+        // is no vertex of the fill.
+        if (fFillLastUp && !fLoopClosed && !fPolygonFill.Points.empty() &&
+            (fPolygonFill.Breaks.empty() || fPolygonFill.Breaks.back() < fPolygonFill.Points.size()))
+            fPolygonFill.Points.pop_back();
+        for (TCadPath *buffer : {&fPolygon, &fPolygonFill}) {
+            // A loop that holds only the pen's place (PM0, PM1, a move) gives way to the circle.
+            const std::size_t begun = buffer->Breaks.empty() ? 0 : buffer->Breaks.back();
+            if (buffer->Points.size() == begun + 1) {
+                buffer->Points.pop_back();
+                if (!buffer->Breaks.empty())
+                    buffer->Breaks.pop_back();
+            }
+            if (!buffer->Points.empty() && (buffer->Breaks.empty() || buffer->Breaks.back() < buffer->Points.size()))
+                buffer->Breaks.push_back(std::uint32_t(buffer->Points.size()));
+            for (const QPointF &q : Circle)
+                buffer->Points.push_back(Plot(q));
         }
-        if (!fPolygon.Points.empty())
-            fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
-        for (const QPointF &q : Circle)
-            fPolygon.Points.push_back(Plot(q));
+        fFillLastUp = false;
         fLoopClosed = true;
     }
 
@@ -623,10 +644,11 @@ private:
             fTransparent = v.empty() || v[0] != 0;
         } else if (is("PM")) {
             PolygonMode(v.empty() ? 0 : int(std::clamp(v[0], -1.0, 3.0)));
-        } else if ((is("FP") || is("EP")) && fPolygon.Points.size() >= 2 && Count(fPolygon.Points.size())) {
+        } else if ((is("FP") || is("EP")) && (is("FP") ? fPolygonFill : fPolygon).Points.size() >= 2 &&
+                   Count((is("FP") ? fPolygonFill : fPolygon).Points.size())) {
             // Two points make a polygon too: plot writers edge every polyline this way.
             EndPath();
-            TCadPath p = fPolygon;
+            TCadPath p = is("FP") ? fPolygonFill : fPolygon;
             p.Closed = true;
             if (is("FP"))
                 Fill(std::move(p));
@@ -642,17 +664,26 @@ private:
     void PolygonMode(int Mode)
     {
         EndPath();
+        const bool afterCircle = fLoopClosed;
         fLoopClosed = false;
+        fFillLastUp = false;
         if (Mode == 0) {
             fPolygonMode = true;
             fPolygon = TCadPath{};
+            fPolygonFill = TCadPath{};
             // The pen's place starts the outline.
-            if (Count(1))
+            if (Count(2)) {
                 fPolygon.Points.push_back(Plot(fPen));
+                fPolygonFill.Points.push_back(Plot(fPen));
+            }
         } else if (Mode == 1 && !fPolygon.Points.empty()) {
-            fPolygon.Breaks.push_back(std::uint32_t(fPolygon.Points.size()));
-            if (Count(1))
-                fPolygon.Points.push_back(Plot(fPen));
+            // The subpolygon ends: the next begins at the pen's place (for the fill, not at a
+            // circle's centre).
+            for (TCadPath *buffer : {&fPolygon, &fPolygonFill}) {
+                buffer->Breaks.push_back(std::uint32_t(buffer->Points.size()));
+                if ((buffer == &fPolygon || !afterCircle) && Count(1))
+                    buffer->Points.push_back(Plot(fPen));
+            }
         } else if (Mode == 2) {
             fPolygonMode = false;
         }
@@ -669,6 +700,7 @@ private:
     }
 
     const QByteArray &fData;
+    const std::atomic<bool> *fCancel = nullptr;
     qsizetype fPos = 0;
     TCadLayout *fLayout = nullptr;
     TCadPath fPath;
@@ -685,7 +717,9 @@ private:
     bool fLoopClosed = false; // the polygon's last loop is whole (a circle)
     int fLineType = kCadContinuous;
     std::vector<TCadLineType> fLineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
-    TCadPath fPolygon; // in plotter units
+    TCadPath fPolygon;     // in plotter units, broken where the pen went up (EP)
+    TCadPath fPolygonFill; // every vertex, broken only between subpolygons (FP)
+    bool fFillLastUp = false; // the fill's last vertex was reached with the pen up
     int fFractionBits = 0;
     int fPenNumber = 1;
     int fPenCount = 8;
@@ -711,9 +745,9 @@ private:
 
 } // namespace
 
-TCadReadResult ReadHpgl(const QByteArray &Data)
+TCadReadResult ReadHpgl(const QByteArray &Data, const std::atomic<bool> *Cancel)
 {
-    return HpglReader(Data).Read();
+    return HpglReader(Data, Cancel).Read();
 }
 
 } // namespace tessary

@@ -1,9 +1,14 @@
 // Drawing a CAD layout with QPainter: colours, line weights, fills and texts as the file
 // gives them. What costs time without showing more is left out: block references and
 // paths too small to see become one dot, small or countless texts a line, and straight
-// segments of one pen are drawn together. A draw budget that counts the pixels drawn, and a
-// time limit, end the picture of a drawing that holds more than a preview can show in time.
+// segments of one pen are drawn together. A draw budget that counts what the rasteriser pays
+// (the pixels drawn, the edges crossing rows of fills, outlined letters and wide lines), and a
+// time limit looked at inside long shapes too, end the picture of a drawing that holds more
+// than a preview can show in time; a shape the budget cannot pay for whole is drawn in part
+// or simpler (a fill as its outline, letters as a line), so that a picture cut short still
+// shows ink where the drawing has it.
 #include "platform/cad_drawing.h"
+#include "platform/cad_render_cost.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -32,6 +37,11 @@ double LengthFactor(const QTransform &M)
 constexpr double kLinePixelsPerUnit = 1;
 constexpr double kLetterPixelsPerUnit = 8;
 constexpr double kFillPixelsPerUnit = 512;
+// A fill costs one unit for every row each of its edges crosses when smoothed, which it is
+// only while few edges cross each row; unsmoothed, more, and more again the more edges cross
+// each row (the scan converter sorts them).
+constexpr double kSmoothCrossings = 64;
+constexpr double kCoarseEdgeRowUnits = 2;
 // Segments and dots of one pen wait to be drawn together until they cost this share of the
 // budget, so that the time limit is looked at between batches of bounded work.
 constexpr std::uint64_t kBatchShare = 256;
@@ -47,6 +57,7 @@ public:
     }
 
     bool Stopped() const { return fStopped; }
+    bool Whole() const { return !fStopped && !fSimplified; }
     bool Cancelled() const { return fCancelled; }
     std::uint64_t Spent() const { return fSpent; }
     bool Done() const override { return fStopped; }
@@ -68,7 +79,7 @@ public:
 
     void Path(const TCadPath &Path, const QTransform &M, const TCadResolved &R) override
     {
-        if (!Spend(Path.Points.size()))
+        if (!Spend(1))
             return;
         const QTransform full = M * fV.ToScreen;
         const QColor color = Color(R);
@@ -79,41 +90,56 @@ public:
             const QPointF p = full.map(q);
             fPoints.push_back(p);
             l = std::min(l, p.x()), r = std::max(r, p.x()), t = std::min(t, p.y()), b = std::max(b, p.y());
+            // A path of millions of points takes a while even to place.
+            if ((fPoints.size() & 0xFFFF) == 0 && Stop())
+                return;
         }
         const QRectF box(QPointF(l, t), QPointF(r, b));
         if (fPoints.empty() || !box.adjusted(-1, -1, 1, 1).intersects(fClip))
             return;
-        if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1)) {
-            // A fill costs by the pixels it covers: thousands of fills of the whole picture
-            // take as long as millions of lines.
-            const QRectF shown = box.intersected(fClip);
-            if (!Spend(shown.width() * shown.height() / kFillPixelsPerUnit))
-                return;
-            return Fill(Path, color);
-        }
+        if (Path.Filled && fPoints.size() > 2 && (box.width() >= 1 || box.height() >= 1))
+            return Fill(Path, color, box);
         double width = CadWeightPixels(R.Weight);
         if (Path.Width > 0)
             width = std::max(width, Path.Width * LengthFactor(full));
-        // A line costs by the pixels it covers: a few long lines take as long as countless
-        // short ones.
-        double length = 0;
-        const double longest = std::hypot(fClip.width(), fClip.height());
-        for (std::size_t k = 1; k < fPoints.size(); ++k)
-            if (const double d = QLineF(fPoints[k - 1], fPoints[k]).length(); d > 0)
-                length += std::min(d, longest);
-        const double lineWork = length * std::max(width, 1.0) / kLinePixelsPerUnit;
-        if (!Spend(lineWork))
-            return;
         if (fPoints.size() == 1 || (box.width() < 1 && box.height() < 1)) {
-            Dot(color.rgb(), width, box.center());
+            if (Spend(double(fPoints.size() - 1) +
+                      std::hypot(box.width(), box.height()) * std::max(width, 1.0)))
+                Dot(color.rgb(), width, box.center());
             return;
         }
         const QList<qreal> dashes = Dashes(R, full, width);
         // A polyline of the drawing's own width ends flat at its vertices and is joined at its
         // corners, as CAD draws it.
         const bool wide = Path.Width > 0 && width > 1;
-        if (!dashes.isEmpty() || wide) {
-            // A dashed line keeps its pattern running along the whole polyline.
+        const bool stroked = !dashes.isEmpty() || wide;
+        // A line costs by its points and the pixels it covers (a few long lines take as long as
+        // countless short ones), and a line the painter strokes as an outline by that outline's
+        // edges crossing rows. What the budget cannot pay for whole is drawn as far as it pays.
+        const double longest = std::hypot(fClip.width(), fClip.height());
+        const double left = Left();
+        double work = 0;
+        std::size_t shown = fPoints.size();
+        for (std::size_t k = 1; k < fPoints.size(); ++k) {
+            const QPointF d = fPoints[k] - fPoints[k - 1];
+            double w =
+                1 + std::min(std::hypot(d.x(), d.y()), longest) * std::max(width, 1.0) / kLinePixelsPerUnit;
+            if (stroked)
+                w += 2 * (std::min(std::fabs(d.y()), fClip.height()) + width);
+            if (!(work + w <= left)) {
+                shown = k;
+                break;
+            }
+            work += w;
+            if ((k & 0xFFFF) == 0 && Stop())
+                return;
+        }
+        const bool cut = shown < fPoints.size();
+        if (!Spend(work) || shown < 2) {
+            fStopped = true;
+            return;
+        }
+        if (stroked) {
             Flush();
             QPen pen = Pen(color, width);
             if (!dashes.isEmpty())
@@ -123,24 +149,28 @@ public:
                 pen.setJoinStyle(Qt::MiterJoin);
             }
             fP.setPen(pen);
-            DrawLoops(Path);
-            return;
+            StrokeLoops(Path, shown, !cut, std::max(width, 1.0));
+        } else {
+            UseLinePen(color.rgb(), width);
+            ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
+                To = std::min(To, shown);
+                for (std::size_t k = From + 1; k < To; ++k)
+                    fLines.emplace_back(fPoints[k - 1], fPoints[k]);
+                if (Path.Closed && !cut && To > From + 2)
+                    fLines.emplace_back(fPoints[To - 1], fPoints[From]);
+            });
+            Batched(work);
         }
-        UseLinePen(color.rgb(), width);
-        ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
-            for (std::size_t k = From + 1; k < To; ++k)
-                fLines.emplace_back(fPoints[k - 1], fPoints[k]);
-            if (Path.Closed && To > From + 2)
-                fLines.emplace_back(fPoints[To - 1], fPoints[From]);
-        });
-        Batched(lineWork + double(fPoints.size()));
+        // The budget is spent: what follows is not drawn.
+        if (cut)
+            fStopped = true;
     }
 
     void Text(const TCadText &T, const QTransform &M, const TCadResolved &R) override
     {
         const QTransform full = M * fV.ToScreen;
         const double heightPx = T.Height * LengthFactor(full);
-        if (!(heightPx >= 1) || heightPx > 1e5 || !Spend(1))
+        if (!(heightPx >= 1) || heightPx > 1e7 || !Spend(1))
             return; // too small to show at this size, or absurd
         const bool letters = heightPx >= kCadSmallestLetters && fLetters < kCadLetterBudget;
         // Letters taller than the whole picture (a window cuts them) are filled as outlines:
@@ -188,23 +218,43 @@ public:
             // descent), a line that stands in for them as a line.
             const QRectF shown =
                 toScreen.mapRect(QRectF(x, y - 1.2 * font.Cap, w, 1.5 * font.Cap)).intersected(fClip);
-            const double work =
-                letters ? double(line.size()) + shown.width() * shown.height() / kLetterPixelsPerUnit
-                        : 1 + std::hypot(shown.width(), shown.height()) / kLinePixelsPerUnit;
-            if (!Spend(work))
-                break;
+            double work = letters
+                              ? double(line.size()) + shown.width() * shown.height() / kLetterPixelsPerUnit
+                              : 1 + std::hypot(shown.width(), shown.height()) / kLinePixelsPerUnit;
+            // Letters taller than the picture are filled as outlines: what that costs is
+            // known only from the outline, and letters it cannot pay for are a line too.
+            QList<QPolygonF> outline;
+            double drawn = 0;
             if (letters) {
-                const double drawn = font.Metrics.horizontalAdvance(line);
-                const double stretch = drawn > 0 ? w / drawn : 1;
-                fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) *
-                                toScreen * painterBase);
+                drawn = font.Metrics.horizontalAdvance(line);
                 if (outlines) {
                     QPainterPath glyphs;
                     glyphs.addText(QPointF(0, 0), font.Font, line);
-                    fP.fillPath(glyphs, Color(R));
-                } else {
-                    fP.drawText(QPointF(0, 0), line);
+                    outline = glyphs.toSubpathPolygons(QTransform::fromScale(drawn > 0 ? w / drawn : 1, 1) *
+                                                       QTransform::fromTranslate(x, y) * toScreen);
                 }
+            }
+            if (outlines && letters && Affordable(work) && ClipLoops(outline)) {
+                Flush();
+                fP.setTransform(painterBase);
+                if (FillLoops(outline, Color(R), false, Left() - work)) {
+                    Spend(work);
+                    continue;
+                }
+            }
+            const bool asLetters = letters && !outlines;
+            if (!asLetters) {
+                if (letters)
+                    fSimplified = true; // drawn as the line that stands in for them
+                work = 1 + std::hypot(shown.width(), shown.height()) / kLinePixelsPerUnit;
+            }
+            if (!Spend(work))
+                break;
+            if (asLetters) {
+                const double stretch = drawn > 0 ? w / drawn : 1;
+                fP.setTransform(QTransform::fromScale(stretch, 1) * QTransform::fromTranslate(x, y) *
+                                toScreen * painterBase);
+                fP.drawText(QPointF(0, 0), line);
                 continue;
             }
             UseLinePen(Color(R).rgb(), 1);
@@ -220,7 +270,8 @@ public:
 
     bool Insert(const TCadBlock &B, const QTransform &M, const TCadResolved &R) override
     {
-        if (B.Box.isNull() || !Spend(1))
+        // Every reference walked is work, whether or not it shows anything.
+        if (!Spend(1) || B.Box.isNull())
             return false;
         const QRectF box = (M * fV.ToScreen).mapRect(B.Box);
         if (!box.intersects(fClip))
@@ -267,15 +318,42 @@ private:
         return out;
     }
 
-    void DrawLoops(const TCadPath &Path)
+    // Strokes the loops of Path up to point Shown (closing them when Close) with the pen set.
+    // The painter strokes a polyline as one outline, whose edges all cross the rows it spans:
+    // the time that takes grows with the square of the edges crossing each row, so a long
+    // polyline is drawn in pieces of a few segments, each overlapping the next by a segment
+    // so that every corner keeps its join, and each dashed on from where the last left off.
+    void StrokeLoops(const TCadPath &Path, std::size_t Shown, bool Close, double DashUnit)
     {
+        constexpr std::size_t kPiece = 64;
+        std::vector<QPointF> loop;
         ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
-            if (To < From + 2)
+            To = std::min(To, Shown);
+            if (To < From + 2 || fStopped)
                 return;
-            if (Path.Closed)
-                fP.drawPolygon(fPoints.data() + From, int(To - From));
-            else
-                fP.drawPolyline(fPoints.data() + From, int(To - From));
+            if (To - From <= kPiece + 1) {
+                if (Path.Closed && Close)
+                    fP.drawPolygon(fPoints.data() + From, int(To - From));
+                else
+                    fP.drawPolyline(fPoints.data() + From, int(To - From));
+                return;
+            }
+            loop.assign(fPoints.begin() + std::ptrdiff_t(From), fPoints.begin() + std::ptrdiff_t(To));
+            if (Path.Closed && Close)
+                loop.push_back(loop.front());
+            QPen pen = fP.pen();
+            const double offset = pen.dashOffset();
+            double along = 0;
+            for (std::size_t a = 0; a + 1 < loop.size(); a += kPiece) {
+                const std::size_t b = std::min(loop.size() - 1, a + kPiece + 1);
+                pen.setDashOffset(offset + along / DashUnit);
+                fP.setPen(pen);
+                fP.drawPolyline(loop.data() + a, int(b - a + 1));
+                for (std::size_t k = a + 1; k <= a + kPiece && k < loop.size(); ++k)
+                    along += QLineF(loop[k - 1], loop[k]).length();
+                if (Stop())
+                    return;
+            }
         });
     }
 
@@ -307,6 +385,16 @@ private:
         return !fStopped;
     }
 
+    // What the budget leaves, and whether it pays for Work, spending nothing.
+    double Left() const { return double(fLimits.Budget - fSpent); }
+    bool Affordable(double Work) const { return !fStopped && Work <= Left(); }
+    // Looks at the clock and the cancel flag inside long work; true when the picture ends.
+    bool Stop()
+    {
+        CheckLimits();
+        return fStopped;
+    }
+
     void CheckLimits()
     {
         if (fLimits.Cancel && fLimits.Cancel->load(std::memory_order_relaxed))
@@ -331,23 +419,92 @@ private:
         Batched(1);
     }
 
-    void Fill(const TCadPath &Path, const QColor &Color)
+    // A fill of the path's loops: filled when the budget pays for it, else drawn simpler, as
+    // its outline, as far as the budget pays for that.
+    void Fill(const TCadPath &Path, const QColor &Color, const QRectF &Box)
     {
+        QList<QPolygonF> loops;
+        ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
+            if (To >= From + 2)
+                loops.emplace_back(fPoints.begin() + std::ptrdiff_t(From),
+                                   fPoints.begin() + std::ptrdiff_t(To));
+        });
+        if (!fClip.contains(Box) && !ClipLoops(loops))
+            return;
+        Flush();
+        if (FillLoops(loops, Color, true, Left()))
+            return;
+        fSimplified = true;
+        UseLinePen(Color.rgb(), 1);
+        for (const QPolygonF &loop : loops)
+            for (qsizetype k = 0; k < loop.size(); ++k) {
+                const QLineF edge(loop[k], loop[(k + 1) % loop.size()]);
+                const double work = 1 + edge.length() / kLinePixelsPerUnit;
+                if (!Spend(work))
+                    return;
+                fLines.push_back(edge);
+                Batched(work);
+            }
+    }
+
+    // The rasteriser walks every row an edge spans, in the picture or not: loops are cut to
+    // the picture first. False when the picture ended meanwhile.
+    bool ClipLoops(QList<QPolygonF> &Loops)
+    {
+        std::vector<QPointF> clipped;
+        for (QPolygonF &loop : Loops) {
+            cadcost::ClipLoop(loop.constData(), std::size_t(loop.size()), fClip, clipped);
+            loop = QPolygonF(clipped.begin(), clipped.end());
+            if (Stop())
+                return false;
+        }
+        return true;
+    }
+
+    // Fills Loops (in picture coordinates, edged with a thin line of the colour when Edged)
+    // when that costs no more than Most and spends it; false, with nothing drawn or spent,
+    // when it would cost more. A fill costs by the edges crossing rows and by its area; the
+    // smoothing rasteriser's time grows with the edges crossing each row, so a fill with many
+    // of them is drawn unsmoothed, which the work counts too.
+    bool FillLoops(const QList<QPolygonF> &Loops, const QColor &Color, bool Edged, double Most)
+    {
+        double edgeRows = 0, perimeter = 0;
+        QRectF box;
+        for (const QPolygonF &loop : Loops) {
+            if (loop.size() < 2)
+                continue;
+            edgeRows += cadcost::EdgeRows(loop.constData(), std::size_t(loop.size()));
+            box = box.united(loop.boundingRect());
+            if (Edged)
+                for (qsizetype k = 0; k < loop.size(); ++k)
+                    perimeter += QLineF(loop[k], loop[(k + 1) % loop.size()]).length();
+        }
+        const QRectF shown = box.intersected(fClip);
+        const double crossings = edgeRows / (shown.height() + 1);
+        const bool smooth = fP.testRenderHint(QPainter::Antialiasing) && crossings <= kSmoothCrossings;
+        const double work = edgeRows * (smooth ? 1 : kCoarseEdgeRowUnits * (1 + crossings / 4000)) +
+                            shown.width() * shown.height() / kFillPixelsPerUnit +
+                            perimeter / kLinePixelsPerUnit;
+        if (!(work <= Most) || !Spend(work))
+            return false;
         QPainterPath area;
         area.setFillRule(Qt::OddEvenFill);
-        ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
-            if (To < From + 2)
-                return;
-            area.moveTo(fPoints[From]);
-            for (std::size_t k = From + 1; k < To; ++k)
-                area.lineTo(fPoints[k]);
-            area.closeSubpath();
-        });
-        Flush();
-        fP.setPen(Pen(Color, 1));
-        fP.setBrush(Color);
-        fP.drawPath(area);
-        fP.setBrush(Qt::NoBrush);
+        for (const QPolygonF &loop : Loops)
+            if (loop.size() >= 2) {
+                area.addPolygon(loop);
+                area.closeSubpath();
+            }
+        fP.save();
+        fP.setRenderHint(QPainter::Antialiasing, smooth);
+        if (Edged) {
+            fP.setPen(Pen(Color, 1));
+            fP.setBrush(Color);
+            fP.drawPath(area);
+        } else {
+            fP.fillPath(area, Color);
+        }
+        fP.restore();
+        return true;
     }
 
     static QColor Color(const TCadResolved &R)
@@ -410,6 +567,9 @@ private:
     std::uint64_t fSpent = 0, fLetters = 0, fCalls = 0;
     double fBatchWork = 0;
     bool fStopped = false, fCancelled = false;
+    // Something was drawn simpler than the drawing has it (a fill as its outline, letters as
+    // a line): the picture is not whole, though it went on to its end.
+    bool fSimplified = false;
 };
 
 } // namespace
@@ -455,7 +615,7 @@ TCadDrawResult RenderCadLayout(const TCadDrawing &Drawing, int Layout, QPainter 
     WalkCadLayout(Drawing, Layout, r);
     r.Flush();
     Painter.restore();
-    return {!r.Stopped(), r.Cancelled(), r.Spent()};
+    return {r.Whole(), r.Cancelled(), r.Spent()};
 }
 
 QString CadCutShortNote()

@@ -195,6 +195,7 @@ void TdlgShellOpenAdv::BuildForm()
     lblLoadError->hide();
     fCadNav = new TKVQCadNavigator(pnlPreview);
     fCadNav->OnMouseExit = [this](QObject *) { CadNavMouseExit(); };
+    fCadNav->OnLoadError = [this](const QString &Error) { CadReadFailed(Error); };
     fCadNav->hide();
     pnlPage = new QFrame(pnlPreview);
     auto *pg = new QHBoxLayout(pnlPage);

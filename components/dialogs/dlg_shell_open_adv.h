@@ -304,6 +304,7 @@ private:
     bool OpenCADFile(const QString &name);
     void PreviewCAD(const QString &name, int page);
     void CadNavMouseExit();
+    void CadReadFailed(const QString &Error);
     void ClearLeadBuffer();
     void ClearPdfBuffer();
     void BusyDialogExecute();

@@ -269,14 +269,12 @@ bool TdlgShellOpenAdv::OpenCADFile(const QString &name)
     if (name == fLoadedFileCAD && StampOf(name) == fStampCAD)
         return true;
     FReloaded = true;
-    fLoadedFileCAD.clear();
-    fStampCAD = {};
-    const TFileStamp stamp = StampOf(name);
-    if (!fCadNav->LoadFromFile(name))
-        return false;
+    // The navigator reads the file on its worker thread and says when it cannot
+    // (CadReadFailed); until then the file counts as the one loaded.
+    fCadNav->LoadFromFile(name);
     fLastOpen = fo_CAD;
     fLoadedFileCAD = name;
-    fStampCAD = stamp;
+    fStampCAD = StampOf(name);
     fLoadedPageCAD = -1;
     return true;
 }
@@ -284,16 +282,24 @@ bool TdlgShellOpenAdv::OpenCADFile(const QString &name)
 void TdlgShellOpenAdv::PreviewCAD(const QString &name, int /*page: only DWF layouts are pages*/)
 {
     pnlPage->hide();
-    if (!OpenCADFile(name)) {
-        // The label keeps its words; the reason is one hover away.
-        lblLoadError->setToolTip(fCadNav->LastError());
-        lblLoadError->show();
-        return;
-    }
+    OpenCADFile(name);
     fCadNav->FitToSize();
-    fCadNav->SetCurrentLayout(DefaultLayout());
+    if (fCadNav->Drawing())
+        fCadNav->SetCurrentLayout(DefaultLayout()); // a drawing read arrives on its default layout
     fCadNav->show();
     fLastOpen = fo_CAD;
+}
+
+void TdlgShellOpenAdv::CadReadFailed(const QString &Error)
+{
+    if (fCadNav->FileName() != fLoadedFileCAD)
+        return;
+    fLoadedFileCAD.clear();
+    fStampCAD = {};
+    fCadNav->hide();
+    // The label keeps its words; the reason is one hover away.
+    lblLoadError->setToolTip(Error);
+    lblLoadError->show();
 }
 
 int TdlgShellOpenAdv::DefaultLayout() const

@@ -12,12 +12,6 @@ namespace tessary {
 
 namespace {
 
-// A drawing that costs no more than this (segments, texts and references) is first drawn on
-// the window's thread when its picture is needed, as it usually takes a few milliseconds; if
-// that takes longer than kQuickTimeMs, the picture is made on the worker thread instead.
-constexpr std::uint64_t kQuickCost = 20'000;
-constexpr int kQuickTimeMs = 100;
-
 QImage DrawPicture(const TCadDrawing &Drawing, int Layout, const TCadView &View, QSize Size, qreal PixelRatio,
                    const TCadDrawLimits &Limits, TCadDrawResult &Result)
 {
@@ -37,38 +31,81 @@ TKVQCadNavigator::TKVQCadNavigator(QWidget *Parent) : QWidget(Parent), fPool(std
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // A cancelled picture may still be ending while the next one starts.
-    fPool->setMaxThreadCount(2);
+    // A cancelled read or picture may still be ending while the next one starts.
+    fPool->setMaxThreadCount(3);
 }
 
 TKVQCadNavigator::~TKVQCadNavigator()
 {
     WatchKeys(false);
-    // No worker may outlive the control it hands its picture to; a cancelled one ends at
-    // once.
+    // No worker may outlive the control it hands its drawing or picture to; a cancelled one
+    // ends at once.
+    CancelReading();
     CancelPicture();
     fPool->waitForDone();
 }
 
-bool TKVQCadNavigator::LoadFromFile(const QString &FileName)
+void TKVQCadNavigator::LoadFromFile(const QString &FileName)
 {
     Clear();
-    TCadReadResult r = ReadCadFile(FileName);
-    if (!r.Drawing) {
-        fLastError = r.Error;
-        return false;
-    }
-    fDrawing = std::make_shared<const TCadDrawing>(std::move(*r.Drawing));
+    fFileName = FileName;
+    fReading = true;
+    StartReading();
+}
+
+void TKVQCadNavigator::StartReading()
+{
+    CancelReading();
+    fReadCancel = std::make_shared<std::atomic<bool>>(false);
+    // The worker holds the flag it is cancelled by, and touches no widget.
+    fPool->start([this, file = fFileName, cancel = fReadCancel] {
+        TCadReadResult r = ReadCadFile(file, cancel.get());
+        if (cancel->load())
+            return;
+        std::shared_ptr<const TCadDrawing> drawing;
+        if (r.Drawing)
+            drawing = std::make_shared<const TCadDrawing>(std::move(*r.Drawing));
+        QMetaObject::invokeMethod(
+            this,
+            [this, cancel, drawing, error = r.Error, warning = r.Warning] {
+                if (!cancel->load() && cancel == fReadCancel)
+                    TakeDrawing(drawing, error, warning);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TKVQCadNavigator::CancelReading()
+{
+    if (fReadCancel)
+        fReadCancel->store(true);
+    fReadCancel.reset();
+}
+
+void TKVQCadNavigator::TakeDrawing(std::shared_ptr<const TCadDrawing> Drawing, const QString &Error,
+                                   const QString &Warning)
+{
+    fReadCancel.reset();
+    fReading = false;
     ++fSerial;
-    fWarning = r.Warning;
-    fLayout = CadDefaultLayout(*fDrawing);
+    fDrawing = std::move(Drawing);
     update();
-    return true;
+    if (!fDrawing) {
+        fLastError = Error;
+        if (OnLoadError)
+            OnLoadError(fLastError);
+        return;
+    }
+    fWarning = Warning;
+    fLayout = CadDefaultLayout(*fDrawing);
 }
 
 void TKVQCadNavigator::Clear()
 {
+    CancelReading();
     CancelPicture();
+    fFileName.clear();
+    fReading = false;
     fDrawing.reset();
     ++fSerial;
     fPicture = QImage();
@@ -118,6 +155,8 @@ TKVQCadNavigator::TPictureKey TKVQCadNavigator::CurrentKey() const
 
 bool TKVQCadNavigator::PictureReady() const
 {
+    if (fReading)
+        return false;
     return !fDrawing || !NothingToDrawText().isEmpty() || fPictureKey == CurrentKey();
 }
 
@@ -126,17 +165,11 @@ void TKVQCadNavigator::MakePicture(const TPictureKey &Key)
     if (fPendingKey == Key)
         return;
     CancelPicture();
-    const TCadView view = View();
-    if (fDrawing->Cost <= kQuickCost || Key.Size.isEmpty()) {
-        TCadDrawLimits quick;
-        quick.TimeLimitMs = kQuickTimeMs;
-        TCadDrawResult result;
-        QImage img = DrawPicture(*fDrawing, fLayout, view, Key.Size, Key.PixelRatio, quick, result);
-        if (result.Whole || Key.Size.isEmpty()) {
-            TakePicture(Key, std::move(img), result);
-            return;
-        }
+    if (Key.Size.isEmpty()) {
+        TakePicture(Key, QImage(), TCadDrawResult{}); // nothing to draw on
+        return;
     }
+    const TCadView view = View();
     fPendingKey = Key;
     fCancel = std::make_shared<std::atomic<bool>>(false);
     // The worker holds the drawing and the flag it is cancelled by, and touches no widget.
@@ -296,8 +329,17 @@ void TKVQCadNavigator::hideEvent(QHideEvent *Event)
 {
     QWidget::hideEvent(Event);
     WatchKeys(false);
-    // A picture nobody sees is not worth finishing; showing the control again starts it anew.
+    // A picture nobody sees is not worth finishing, nor a read; showing the control again
+    // starts them anew.
     CancelPicture();
+    CancelReading();
+}
+
+void TKVQCadNavigator::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    if (fReading && !fReadCancel)
+        StartReading();
 }
 
 void TKVQCadNavigator::WatchKeys(bool On)

@@ -4,12 +4,14 @@
 // and drawing coordinates). A file it cannot read leaves it empty with a message that says
 // why; a layout with nothing in it says so in a line.
 //
-// The control paints from a picture of the drawing made for its size, layout and rotation,
-// and made again only when one of them or the drawing changes: exposes and repaints only
-// copy it. A picture costs a bounded amount of work and time (the draw budget and the time
-// limit of cad_drawing.h); a drawing that costs more than a little is drawn on a worker
-// thread, so that the window keeps answering, and the picture is handed back through a queued
-// call. Reading another file, or hiding the control, cancels a picture still being made.
+// Nothing of a file is read or drawn on the window's thread: the file is read on a worker
+// thread, and the control paints from a picture of the drawing that a worker makes for its
+// size, layout and rotation, made again only when one of them or the drawing changes
+// (exposes and repaints only copy it). Both are handed back through queued calls; until
+// they arrive the control is white. A picture costs a bounded amount of work and time (the
+// draw budget and the time limit of cad_drawing.h). Reading another file, Clear, hiding the
+// control and its end cancel a read or a picture still being made, and what a cancelled one
+// hands back is dropped; a read cancelled by hiding starts again when the control is shown.
 #pragma once
 
 #include "components/viewer/kvq_base_const.h"
@@ -36,10 +38,17 @@ public:
     explicit TKVQCadNavigator(QWidget *Parent = nullptr);
     ~TKVQCadNavigator() override;
 
-    // Reads FileName in place of the drawing held; false when it cannot, with LastError.
-    bool LoadFromFile(const QString &FileName);
+    // Starts reading FileName, in place of the drawing held, on the worker thread. When it is
+    // read the control shows it; when it cannot be, LastError says why and OnLoadError is told.
+    void LoadFromFile(const QString &FileName);
     void Clear();
-    // The graphic: the drawing read, or none.
+    // The file being read or shown (empty after Clear), and whether its read is still on its
+    // way.
+    QString FileName() const { return fFileName; }
+    bool Reading() const { return fReading; }
+    // Told on the window's thread when the file asked for cannot be read, with the reason.
+    std::function<void(const QString &Error)> OnLoadError;
+    // The graphic: the drawing read, or none (also while a file is being read).
     const TCadDrawing *Drawing() const { return fDrawing.get(); }
     QString LastError() const { return fLastError; }
     // What the drawing shown lacks (a file that ends early), said below the picture.
@@ -53,7 +62,7 @@ public:
     // The line shown instead of an empty layout.
     QString NothingToDrawText() const;
     // The picture shown is the one for the present drawing, layout, size and rotation (false
-    // while it is being made on the worker thread).
+    // while the file is read, or the picture made, on the worker thread).
     bool PictureReady() const;
     // How the picture shown was drawn (whole or cut short, and its work), and how many
     // pictures the control has made since it was created.
@@ -106,6 +115,7 @@ protected:
     void enterEvent(QEnterEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -120,9 +130,13 @@ private:
     };
 
     TCadView View() const;
+    void StartReading();
+    void CancelReading();
+    void TakeDrawing(std::shared_ptr<const TCadDrawing> Drawing, const QString &Error,
+                     const QString &Warning);
     void WatchKeys(bool On);
     TPictureKey CurrentKey() const;
-    // Starts making the picture for Key (drawn here at once when the drawing costs little).
+    // Starts making the picture for Key on the worker thread.
     void MakePicture(const TPictureKey &Key);
     void TakePicture(const TPictureKey &Key, QImage Picture, const TCadDrawResult &Result);
     void CancelPicture();
@@ -135,7 +149,9 @@ private:
     std::optional<TPictureKey> fPictureKey, fPendingKey;
     TCadDrawResult fPictureResult;
     int fPicturesMade = 0;
-    std::shared_ptr<std::atomic<bool>> fCancel;
+    std::shared_ptr<std::atomic<bool>> fCancel, fReadCancel;
+    QString fFileName;
+    bool fReading = false;
     std::unique_ptr<QThreadPool> fPool;
     QString fLastError, fWarning;
     int fLayout = 0;

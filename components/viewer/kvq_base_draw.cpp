@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <array>
+#include <cstdlib>
 
 namespace tessary {
 
@@ -46,6 +47,19 @@ public:
         fG->setBrush(Qt::NoBrush);
     }
     ~MarkPen() { fG->restore(); }
+    // A line from A to B that includes both end points, as thin lines do: a wide pen ends
+    // flat, and the painter's flat end stops one pixel short of B, so the line is taken one
+    // pixel further along its main axis.
+    void Line(int X1, int Y1, int X2, int Y2) const
+    {
+        const QPen &pen = fG->pen();
+        const int dx = X2 - X1, dy = Y2 - Y1, run = std::max(std::abs(dx), std::abs(dy));
+        if (pen.widthF() <= 1 || pen.capStyle() != Qt::FlatCap || run == 0) {
+            fG->drawLine(X1, Y1, X2, Y2);
+            return;
+        }
+        fG->drawLine(QPointF(X1, Y1), QPointF(X2 + double(dx) / run, Y2 + double(dy) / run));
+    }
     MarkPen(const MarkPen &) = delete;
     MarkPen &operator=(const MarkPen &) = delete;
 
@@ -59,16 +73,16 @@ void DrawCrossMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &
 {
     MarkPen guard(Graphics, Pen);
     const int X = Center.x(), Y = Center.y();
-    Graphics->drawLine(X - A, Y, X + A + 1, Y);
-    Graphics->drawLine(X, Y - B, X, Y + B + 1);
+    guard.Line(X - A, Y, X + A + 1, Y);
+    guard.Line(X, Y - B, X, Y + B + 1);
 }
 
 void DrawXMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
 {
     MarkPen guard(Graphics, Pen);
     const int X = Center.x(), Y = Center.y();
-    Graphics->drawLine(X - A, Y - B, X + A + 1, Y + B + 1);
-    Graphics->drawLine(X + A, Y - B, X - A - 1, Y + B + 1);
+    guard.Line(X - A, Y - B, X + A + 1, Y + B + 1);
+    guard.Line(X + A, Y - B, X - A - 1, Y + B + 1);
 }
 
 void DrawBoxMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
@@ -87,19 +101,19 @@ void DrawTriangleMark(QPoint Center, int A, int B, QPainter *Graphics, const QPe
 {
     MarkPen guard(Graphics, Pen);
     const int X = Center.x(), Y = Center.y();
-    Graphics->drawLine(X, Y - B, X + A, Y + B);
-    Graphics->drawLine(X + A, Y + B, X - A, Y + B);
-    Graphics->drawLine(X - A, Y + B, X, Y - B);
+    guard.Line(X, Y - B, X + A, Y + B);
+    guard.Line(X + A, Y + B, X - A, Y + B);
+    guard.Line(X - A, Y + B, X, Y - B);
 }
 
 void DrawDiamondMark(QPoint Center, int A, int B, QPainter *Graphics, const QPen &Pen)
 {
     MarkPen guard(Graphics, Pen);
     const int X = Center.x(), Y = Center.y();
-    Graphics->drawLine(X, Y + B, X + A, Y);
-    Graphics->drawLine(X + A, Y, X, Y - B);
-    Graphics->drawLine(X, Y - B, X - A, Y);
-    Graphics->drawLine(X - A, Y, X, Y + B);
+    guard.Line(X, Y + B, X + A, Y);
+    guard.Line(X + A, Y, X, Y - B);
+    guard.Line(X, Y - B, X - A, Y);
+    guard.Line(X - A, Y, X, Y + B);
 }
 
 QPen MakeGPPen(TColor Color, int Width, int Style)
@@ -121,11 +135,13 @@ QPen MakeGPPen(TColor Color, int Width, int Style)
         break;
     default:
         pen.setStyle(Qt::SolidLine);
-        return pen;
+        break;
     }
-    // The pattern's lengths are the dashes themselves: a square cap would lengthen every
-    // dash by a pen width and shorten every gap by as much.
-    pen.setCapStyle(Qt::FlatCap);
+    // Lines end where they are told to: a square cap would lengthen a wide line by its width
+    // at both ends, and every dash of a pattern with it (shortening every gap by as much).
+    // A line of one pixel includes both its end points all the same.
+    if (Width > 1 || Style >= 1 && Style <= 4)
+        pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
 

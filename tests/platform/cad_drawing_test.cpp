@@ -252,6 +252,12 @@ TEST(CadCurves, PointsLieWhereTheFileSays)
          [](QPointF p) { return p.x() >= 0 && p.x() <= 20 && std::fabs(p.y()) <= 1 + 1e-9; },
          {{0, 0}, {6, 1}, {6, -1}, {20, 0}},
          2},
+        // Without its flag (71), a leader has its arrowhead.
+        {"LEADER without its arrowhead flag",
+         "0\nLEADER\n8\n0\n3\nSTANDARD\n72\n0\n76\n2\n10\n0\n20\n0\n10\n20\n20\n0\n",
+         [](QPointF p) { return p.x() >= 0 && p.x() <= 20 && std::fabs(p.y()) <= 1 + 1e-9; },
+         {{0, 0}, {6, 1}, {6, -1}, {20, 0}},
+         2},
         {"LEADER without one",
          "0\nLEADER\n8\n0\n3\nSTANDARD\n71\n0\n72\n0\n76\n2\n10\n0\n20\n0\n10\n20\n20\n0\n",
          [](QPointF p) { return p.y() == 0; },

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,13 +105,51 @@ inline int InkPixels(const QImage &Img)
     return n;
 }
 
-// Files of a few bytes (one of a megabyte) that draw for seconds unless what a preview draws
-// is bounded by the pixels it covers: far more ink than a picture can show, all in its area.
+// Files of a few bytes (some of a megabyte) that draw for seconds unless what a preview draws
+// is bounded by what the rasteriser pays (the pixels covered, the edges crossing rows): most
+// hold far more ink than a picture can show, all in its area, and are cut short; some can be
+// drawn whole once their cost is known.
 struct THostileDrawing {
     const char *what;
     QByteArray data;
-    bool dxf; // else an HPGL/2 plot
+    bool dxf;        // else an HPGL/2 plot
+    bool cut = true; // the picture is cut short (at 400 x 300)
 };
+
+// The corners of a closed polygon of Edges edges, each from one side of a circle of radius
+// 5000 about (5000, 5000) nearly to the other: every edge crosses most rows of a picture.
+inline std::vector<QPoint> StarPolygon(int Edges)
+{
+    int step = Edges / 2 - 1;
+    while (std::gcd(Edges, step) != 1)
+        --step;
+    std::vector<QPoint> out;
+    for (int i = 0; i < Edges; ++i) {
+        const double a = 2 * 3.14159265358979 * double(std::int64_t(i) * step % Edges) / Edges;
+        out.emplace_back(int(5000 + 5000 * std::cos(a)), int(5000 + 5000 * std::sin(a)));
+    }
+    return out;
+}
+
+// The star filled in a plot's polygon mode, and as a solid DXF hatch.
+inline QByteArray StarFillPlot(int Edges)
+{
+    const std::vector<QPoint> p = StarPolygon(Edges);
+    QByteArray out = "IN;SP1;PA" + N(p[0].x()) + "," + N(p[0].y()) + ";PM0;PD";
+    // Appended piece by piece: a joined expression would reserve the exact size each time.
+    for (std::size_t i = 1; i < p.size(); ++i)
+        out.append(i > 1 ? "," : "").append(N(p[i].x())).append(',').append(N(p[i].y()));
+    return out + ";PM2;FP;";
+}
+inline QByteArray StarHatch(int Edges)
+{
+    QByteArray loop;
+    for (const QPoint &q : StarPolygon(Edges))
+        loop.append("10\n").append(N(q.x())).append("\n20\n").append(N(q.y())).append('\n');
+    return Dxf({}, "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n" + N(Edges) +
+                       "\n" + loop + "97\n0\n75\n0\n76\n1\n98\n0\n");
+}
+
 inline std::vector<THostileDrawing> HostileDrawings()
 {
     // Levels of blocks each inserting the next twice; the last holds a line as long as the
@@ -126,6 +167,10 @@ inline std::vector<THostileDrawing> HostileDrawings()
     for (int i = 0; i < 100'000; ++i)
         labels += "PA9,9;LBW\x03";
     labels += "PU0,0;PD10000,7000;";
+    QByteArray zigzag;
+    for (int i = 0; i < 3000; ++i)
+        zigzag.append("10\n").append(N(i * 3)).append("\n20\n").append(N(i % 2 ? 0 : 5000)).append('\n');
+    const QByteArray WideZigzag = Dxf({}, "0\nLWPOLYLINE\n8\n0\n90\n3000\n70\n0\n43\n60\n" + zigzag);
     QByteArray fills = "IN;SP1;";
     for (int i = 0; i < 300; ++i)
         fills += "FT4,10,45;PA0,0;RA10000,7000;";
@@ -140,6 +185,15 @@ inline std::vector<THostileDrawing> HostileDrawings()
         {"18 levels of blocks each inserting the next twice", Dxf(levels, Insert("L0")), true},
         {"100,000 labels at one point", labels, false},
         {"300 hatch fills of the whole page", fills, false},
+        // Letters a hundredth of a millimetre wide and ten centimetres tall seen through a
+        // window of ten plotter units: each letter's outline crosses every row.
+        {"30 letters far taller than their window",
+         "IN;SP1;SI0.001,10;IW0,0,10,10;PA0,0;LB" + QByteArray(30, 'W') + "\x03PA0,0;PD10,10;", false, false},
+        {"a plot's fill of 2,000 edges across the picture", StarFillPlot(2000), false, false},
+        {"a plot's fill of 10,000 edges across the picture", StarFillPlot(10'000), false},
+        {"a plot's fill of 100,000 edges across the picture", StarFillPlot(100'000), false},
+        {"a solid hatch of 10,000 edges across the picture", StarHatch(10'000), true},
+        {"a polyline 60 wide zigzagging over 3,000 vertices", WideZigzag, true},
     };
 }
 

@@ -147,13 +147,14 @@ TEST(CadHostile, DrawingStopsAtItsBudget)
 TEST(CadHostile, FilesThatDrawForSecondsAreCutShortByTheirBudget)
 {
     // Each is read, and with no time limit and no cancel only the budget can stop its
-    // picture: it does, and what was drawn by then shows.
+    // picture: it does where the file holds more than a preview shows, what was drawn by then
+    // shows, and what the budget pays for whole is drawn whole.
     for (const THostileDrawing &h : HostileDrawings()) {
         const TCadReadResult r = h.dxf ? ReadDxf(h.data) : ReadHpgl(h.data);
         ASSERT_TRUE(r.Drawing) << h.what << ": " << r.Error.toStdString();
         QImage img(400, 300, QImage::Format_RGB32);
         const TCadDrawResult drawn = DrawByBudget(*r.Drawing, img);
-        EXPECT_FALSE(drawn.Whole) << h.what;
+        EXPECT_EQ(drawn.Whole, !h.cut) << h.what;
         EXPECT_FALSE(drawn.Cancelled) << h.what;
         EXPECT_LE(drawn.Work, kCadDrawBudget) << h.what;
         EXPECT_GT(InkPixels(img), 500) << h.what;
@@ -163,7 +164,8 @@ TEST(CadHostile, FilesThatDrawForSecondsAreCutShortByTheirBudget)
 TEST(CadHostile, WorkFollowsThePixelsCovered)
 {
     // The same thing drawn twice as large in a fixed frame: a line costs twice as much, a
-    // letter and a fill four times.
+    // letter four times, and a fill twice (its edges cross twice the rows, and its outline
+    // is twice as long; its area counts for little).
     const QByteArray heavy = "8\n0\n370\n100\n";
     auto text = [](double Height) { return "0\nTEXT\n8\n0\n10\n10\n20\n10\n40\n" + N(Height) + "\n1\nW\n"; };
     auto solid = [](double Size) {
@@ -178,7 +180,7 @@ TEST(CadHostile, WorkFollowsThePixelsCovered)
         {"a line", Line(10, 50, 30, 50), Line(10, 50, 50, 50), 2},
         {"a heavy line", Line(10, 50, 30, 50, heavy), Line(10, 50, 50, 50, heavy), 2},
         {"a letter", text(10), text(20), 4},
-        {"a fill", solid(40), solid(80), 4},
+        {"a fill", solid(40), solid(80), 2},
     };
     QImage img(400, 400, QImage::Format_RGB32);
     const std::uint64_t frame = DrawByBudget(ReadDrawing(Dxf({}, Frame())), img).Work;
@@ -221,4 +223,90 @@ TEST(CadHostile, MultiLineTextPiecesAreBounded)
     const QString text = r.Drawing->Layouts[0].Texts[0].Text;
     EXPECT_LE(text.size(), 70'000);
     EXPECT_TRUE(text.endsWith(QStringLiteral("END")));
+}
+
+TEST(CadHostile, AnArrayOfABlockThatHoldsNothingIsPassedOverAsOne)
+{
+    // An empty block referenced 4470 x 4470 times, then a line and a text: nothing of the
+    // array is walked, and what follows it is drawn.
+    const TCadDrawing d =
+        ReadDrawing(Dxf(Block("E", {}), Insert("E", 0, 0, "70\n4470\n71\n4470\n") + Line(0, 0, 100, 100) +
+                                            "0\nTEXT\n8\n0\n10\n0\n20\n80\n40\n10\n1\nW\n"));
+    struct Count : TCadWalker {
+        std::size_t Inserts = 0, Texts = 0;
+        bool Insert(const TCadBlock &, const QTransform &, const TCadResolved &) override
+        {
+            ++Inserts;
+            return true;
+        }
+        void Text(const TCadText &, const QTransform &, const TCadResolved &) override { ++Texts; }
+    } count;
+    WalkCadLayout(d, 0, count);
+    EXPECT_EQ(count.Inserts, 0u);
+    EXPECT_EQ(count.Texts, 1u);
+    QImage img(400, 300, QImage::Format_RGB32);
+    const TCadDrawResult drawn = DrawByBudget(d, img);
+    EXPECT_TRUE(drawn.Whole);
+    EXPECT_LT(drawn.Work, 10'000u);
+    EXPECT_GT(InkPixels(img), 300);
+}
+
+TEST(CadHostile, AShapeTheBudgetCannotPayForIsDrawnInPartOrSimpler)
+{
+    // A cubic spline of 400,000 control points zigzagging over the drawing (millions of
+    // points once flattened): drawn as far as the budget pays, never blank. A solid fill of
+    // 10,000 edges each crossing the picture: its outline instead.
+    QByteArray spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n400004\n73\n400000\n74\n0\n";
+    spline.reserve(12'000'000);
+    // Appended piece by piece: a joined expression would reserve the exact size each time.
+    for (int k = 0; k < 400'004; ++k)
+        spline.append("40\n").append(N(std::clamp(k - 3, 0, 400'000 - 3))).append('\n');
+    for (int i = 0; i < 400'000; ++i)
+        spline.append("10\n")
+            .append(N(i % 1000))
+            .append("\n20\n")
+            .append(N(double(std::int64_t(i) * 7919 % 1000)))
+            .append('\n');
+    struct Case {
+        const char *what;
+        TCadReadResult read;
+    } cases[] = {
+        {"a spline of 400,000 control points", ReadDxf(Dxf({}, spline))},
+        {"a fill of 10,000 edges", ReadHpgl(StarFillPlot(10'000))},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.read.Drawing) << c.what << ": " << c.read.Error.toStdString();
+        QImage img(400, 300, QImage::Format_RGB32);
+        const TCadDrawResult drawn = DrawByBudget(*c.read.Drawing, img);
+        EXPECT_FALSE(drawn.Whole) << c.what;
+        EXPECT_LE(drawn.Work, kCadDrawBudget) << c.what;
+        // Ink over the drawing's whole height, the top quarter too.
+        EXPECT_GT(InkPixels(img.copy(0, 0, 400, 75)), 500) << c.what;
+        EXPECT_GT(InkPixels(img), 5000) << c.what;
+    }
+}
+
+TEST(CadHostile, ACancelStopsThePictureInsideOneLongShape)
+{
+    // One polyline of 300,000 vertices, its picture cancelled before it starts: the picture
+    // ends while the shape is being placed, with nothing drawn and next to nothing spent.
+    QByteArray vertices;
+    vertices.reserve(300'000 * 24);
+    for (int i = 0; i < 300'000; ++i)
+        vertices.append("10\n").append(N(i % 1000)).append("\n20\n").append(N(i / 1000)).append('\n');
+    const TCadDrawing d = ReadDrawing(Dxf({}, "0\nLWPOLYLINE\n8\n0\n90\n300000\n70\n0\n" + vertices));
+    ASSERT_EQ(d.Layouts[0].Paths.size(), 1u);
+    const std::atomic<bool> cancel{true};
+    TCadDrawLimits limits;
+    limits.TimeLimitMs = -1;
+    limits.Cancel = &cancel;
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    const TCadDrawResult r = RenderCadLayout(d, 0, p, FitCadLayout(d, 0, img.rect()), limits);
+    p.end();
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_FALSE(r.Whole);
+    EXPECT_LT(r.Work, 100u);
+    EXPECT_EQ(InkPixels(img), 0);
 }

@@ -272,6 +272,8 @@ TEST(CadHpglPlots, ACircleInAPolygonIsALoopOfItsOwn)
          "PA100,100;PM0;PD900,100,900,900,100,900,100,100;PM1;PU500,500;CI200;PM2;FP;"},
         {"a circle after an outline left open",
          "PA100,100;PM0;PD900,100,900,900,100,900;PU500,500;CI200;PM2;FP;"},
+        {"a circle, then a square after PM1",
+         "PA500,500;PM0;CI200;PM1;PU100,100;PD900,100,900,900,100,900,100,100;PM2;FP;"},
     };
     for (const Case &c : cases) {
         const TCadReadResult r = ReadHpgl("IN;SP1;" + c.polygon);
@@ -284,6 +286,37 @@ TEST(CadHpglPlots, ACircleInAPolygonIsALoopOfItsOwn)
         EXPECT_GT(qGray(img.pixel(104, 104)), 200) << c.what << ": the hole";
         EXPECT_LT(qGray(img.pixel(104, 104 - 60)), 60) << c.what << ": the ring";
         EXPECT_LT(qGray(img.pixel(104 + 60, 104)), 60) << c.what << ": the ring";
+    }
+}
+
+TEST(CadHpglPlots, FPFillsBetweenEveryVertexAndEPEdgesOnlyWhatThePenDrew)
+{
+    // A square from (0, 0) to (1000, 1000), its sides given with the pen up, down or both;
+    // a short line in a corner keeps a plot that draws nothing else readable. At 208 x 208
+    // the square's centre is (104, 104), the middle of its bottom side (104, 203), of its
+    // right side (203, 104).
+    struct Case {
+        const char *what;
+        QByteArray polygon;
+        bool centre, bottom, right;
+    } cases[] = {
+        {"FP, all pen up", "PU1000,0,1000,1000,0,1000;PM2;FP;", true, true, true},
+        {"EP, all pen up", "PU1000,0,1000,1000,0,1000;PM2;EP;", false, false, false},
+        {"FP, pen up for one side", "PD1000,0;PU1000,1000;PD0,1000;PM2;FP;", true, true, true},
+        {"EP, pen up for one side", "PD1000,0;PU1000,1000;PD0,1000;PM2;EP;", false, true, false},
+        {"FP, all pen down", "PD1000,0,1000,1000,0,1000;PM2;FP;", true, true, true},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadHpgl("IN;SP1;PU0,0;PD10,0;PU0,0;PM0;" + c.polygon + "PU0,0;PD0,10;");
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        const QImage img = Rendered(*r.Drawing, QSize(208, 208));
+        // A side is a thin line between two rows or columns of pixels: either shows it.
+        auto ink = [&](int X, int Y, int Dx, int Dy) {
+            return qGray(img.pixel(X, Y)) < 200 || qGray(img.pixel(X + Dx, Y + Dy)) < 200;
+        };
+        EXPECT_EQ(ink(104, 104, 0, 0), c.centre) << c.what << ": the centre";
+        EXPECT_EQ(ink(104, 203, 0, 1), c.bottom) << c.what << ": the bottom side";
+        EXPECT_EQ(ink(203, 104, 1, 0), c.right) << c.what << ": the right side";
     }
 }
 

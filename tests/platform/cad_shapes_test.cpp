@@ -103,6 +103,27 @@ TEST(CadPolylines, TaperedSegmentsTaper)
         EXPECT_EQ(Ink(img, c.at.x(), c.at.y()), c.ink) << c.at.x() << "," << c.at.y();
 }
 
+TEST(CadPolylines, AWidePolylineCountsItsWidthInTheExtents)
+{
+    // A band 10 wide along the bottom of a frame 100 high: the extents reach half its width
+    // beyond its points, and the picture shows all of it.
+    const QByteArray band = "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n43\n10\n10\n0\n20\n0\n10\n100\n20\n0\n";
+    const TCadDrawing d = ReadDrawing(Dxf({}, Frame() + band));
+    const QRectF e = d.Layouts[0].Extents();
+    EXPECT_DOUBLE_EQ(e.top(), -5);
+    EXPECT_DOUBLE_EQ(e.bottom(), 100);
+    EXPECT_DOUBLE_EQ(e.left(), -5);
+    EXPECT_DOUBLE_EQ(e.right(), 105);
+    // 110 units in 200 pixels: the band is 18 pixels thick, above the 4 pixels of margin.
+    const QImage img = Rendered(d, QSize(208, 208));
+    int dark = 0, lowest = 0;
+    for (int y = 150; y < 208; ++y)
+        if (qGray(img.pixel(104, y)) < 128)
+            ++dark, lowest = y;
+    EXPECT_NEAR(dark, 18, 1);
+    EXPECT_LT(lowest, 204);
+}
+
 TEST(CadSplines, FlattenedWithinATolerance)
 {
     // One quadratic span from (0, 0) over (50, 100) to (100, 0): y = x (100 - x) / 50. Every

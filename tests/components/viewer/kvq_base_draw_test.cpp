@@ -39,13 +39,13 @@ namespace {
 using MarkFn = void (*)(QPoint, int, int, QPainter *, const QPen &);
 
 // The set of pixels a mark paints, on a white canvas.
-std::set<std::pair<int, int>> MarkPixels(MarkFn fn, QPoint centre, int a, int b)
+std::set<std::pair<int, int>> MarkPixels(MarkFn fn, QPoint centre, int a, int b, int width = 1, int style = 0)
 {
     QImage canvas(200, 200, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing, true); // the marks switch it off themselves
-    fn(centre, a, b, &p, MakeGPPen(0, 1, 0));
+    fn(centre, a, b, &p, MakeGPPen(0, width, style));
     p.end();
     std::set<std::pair<int, int>> pixels;
     for (int y = 0; y < 200; ++y)
@@ -123,6 +123,33 @@ TEST(KvqBaseDraw, MarkGeometry)
     EXPECT_EQ(box.right, 103);
     EXPECT_EQ(box.top, 92);
     EXPECT_EQ(box.bottom, 108);
+}
+
+TEST(KvqBaseDraw, WidePensEndWhereTheLineEnds)
+{
+    // A cross of half size 6 at (100, 100): its lines run from 94 to 107 at every width,
+    // and a wide one is as wide as its pen across.
+    const struct {
+        int width, style;
+        Extent extent;
+    } cases[] = {
+        {1, 0, {94, 94, 107, 107}},
+        {3, 0, {94, 94, 107, 107}},
+        {5, 0, {94, 94, 107, 107}},
+        {3, 1, {94, 94, 107, 107}},
+    };
+    for (const auto &c : cases) {
+        const auto px = MarkPixels(DrawCrossMark, QPoint(100, 100), 6, 6, c.width, c.style);
+        const Extent e = ExtentOf(px);
+        EXPECT_EQ((std::vector<int>{e.left, e.top, e.right, e.bottom}),
+                  (std::vector<int>{c.extent.left, c.extent.top, c.extent.right, c.extent.bottom}))
+            << "width " << c.width << ", style " << c.style;
+        // Across the horizontal line at its middle: as many pixels as the pen is wide.
+        int across = 0;
+        for (int y = 90; y < 110; ++y)
+            across += px.count({97, y}) ? 1 : 0;
+        EXPECT_EQ(across, c.width) << "width " << c.width;
+    }
 }
 
 TEST(KvqBaseDraw, PensDashesAndColours)

@@ -40,6 +40,17 @@ void Write(const QString &Path, const QByteArray &Data)
     f.write(Data);
 }
 
+// Starts reading File and waits until the worker hands the drawing back (a generous wait,
+// not a measure of speed); false when it was refused.
+bool Load(TKVQCadNavigator &Nav, const QString &File)
+{
+    Nav.LoadFromFile(File);
+    EXPECT_TRUE(Nav.Reading());
+    EXPECT_EQ(Nav.Drawing(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Nav.Reading(); }, 60'000));
+    return Nav.Drawing() != nullptr;
+}
+
 // Paints the navigator into Img, waits for a picture being made on the worker thread (a
 // generous wait, not a measure of speed) and paints again.
 void RenderWhenReady(TKVQCadNavigator &Nav, QImage &Img)
@@ -78,10 +89,13 @@ protected:
         dlg.reset();
         qputenv("HOME", fOldHome);
     }
+    // Previews the file and waits until its drawing has been read, or refused.
     void Preview(const QString &Name)
     {
         dlg->ShellList()->SetSelected(root + "/" + Name);
         dlg->LoadPreview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->CadPreview()->Reading(); }, 60'000))
+            << Name.toStdString();
     }
 
     QTemporaryDir fHome, fTree;
@@ -336,7 +350,7 @@ TEST(CadNavigator, RotationRecordAndConversions)
                 "10\n100\n20\n100\n10\n0\n20\n100\n0\nENDSEC\n0\nEOF\n");
     TKVQCadNavigator nav;
     nav.resize(208, 208);
-    ASSERT_TRUE(nav.LoadFromFile(file)) << nav.LastError().toStdString();
+    ASSERT_TRUE(Load(nav, file)) << nav.LastError().toStdString();
     EXPECT_DOUBLE_EQ(nav.ScaleX(), 2);
     EXPECT_DOUBLE_EQ(nav.ScaleY(), 2);
     EXPECT_DOUBLE_EQ(nav.AbsWidth(), 100);
@@ -410,17 +424,20 @@ TEST(CadNavigatorThreads, APictureCutShortSaysSo)
     for (const test::THostileDrawing &h : files) {
         const QString file = dir.filePath(h.dxf ? "hostile.dxf" : "hostile.plt");
         Write(file, h.data);
-        ASSERT_TRUE(nav.LoadFromFile(file)) << h.what << ": " << nav.LastError().toStdString();
+        ASSERT_TRUE(Load(nav, file)) << h.what << ": " << nav.LastError().toStdString();
         RenderWhenReady(nav, img);
-        EXPECT_FALSE(nav.PictureResult().Whole) << h.what;
+        // What the budget pays for whole may still meet the time limit on a slow machine.
+        if (h.cut)
+            EXPECT_FALSE(nav.PictureResult().Whole) << h.what;
         EXPECT_LE(nav.PictureResult().Work, kCadDrawBudget) << h.what;
         // The band at the bottom holds the words.
-        EXPECT_GT(InkIn(img, band), 100) << h.what;
+        if (!nav.PictureResult().Whole)
+            EXPECT_GT(InkIn(img, band), 100) << h.what;
     }
     // A drawing drawn whole leaves the band blank.
     const QString file = dir.filePath("line.dxf");
     Write(file, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n20\n0\nENDSEC\n0\nEOF\n");
-    ASSERT_TRUE(nav.LoadFromFile(file));
+    ASSERT_TRUE(Load(nav, file));
     RenderWhenReady(nav, img);
     EXPECT_TRUE(nav.PictureResult().Whole);
     EXPECT_EQ(InkIn(img, band), 0);
@@ -435,18 +452,18 @@ TEST(CadNavigatorThreads, ANewFileCancelsThePictureBeingMade)
     TKVQCadNavigator nav;
     nav.resize(400, 300);
     QImage img(nav.size(), QImage::Format_RGB32);
-    ASSERT_TRUE(nav.LoadFromFile(hostile));
+    ASSERT_TRUE(Load(nav, hostile));
     nav.render(&img);
     EXPECT_FALSE(nav.PictureReady());
     // The picture of the file read next is the one shown; the one given up never arrives.
-    ASSERT_TRUE(nav.LoadFromFile(plain));
+    ASSERT_TRUE(Load(nav, plain));
     RenderWhenReady(nav, img);
     QTest::qWait(200);
     EXPECT_TRUE(nav.PictureReady());
     EXPECT_EQ(nav.PicturesMade(), 1);
     EXPECT_TRUE(nav.PictureResult().Whole);
     // Hidden while its picture is made, the control makes it when shown again.
-    ASSERT_TRUE(nav.LoadFromFile(hostile));
+    ASSERT_TRUE(Load(nav, hostile));
     nav.show();
     nav.render(&img);
     nav.hide();
@@ -463,7 +480,7 @@ TEST(CadNavigator, RepaintsCopyThePicture)
     Write(file, test::Dxf({}, test::Line(0, 0, 100, 20) + test::Line(0, 20, 100, 0)));
     TKVQCadNavigator nav;
     nav.resize(300, 200);
-    ASSERT_TRUE(nav.LoadFromFile(file));
+    ASSERT_TRUE(Load(nav, file));
     QImage first(nav.size(), QImage::Format_RGB32), again(nav.size(), QImage::Format_RGB32);
     RenderWhenReady(nav, first);
     EXPECT_EQ(nav.PicturesMade(), 1);
@@ -482,7 +499,7 @@ TEST(CadNavigator, RepaintsCopyThePicture)
     } steps[] = {
         {"resized", [&] { nav.resize(320, 240); }},
         {"turned", [&] { nav.DoRotation(9000); }},
-        {"read again", [&] { ASSERT_TRUE(nav.LoadFromFile(file)); }},
+        {"read again", [&] { ASSERT_TRUE(Load(nav, file)); }},
     };
     int made = 1;
     for (const Step &s : steps) {
@@ -493,4 +510,53 @@ TEST(CadNavigator, RepaintsCopyThePicture)
         EXPECT_EQ(nav.PicturesMade(), ++made) << s.what;
         EXPECT_GT(InkIn(img, img.rect()), 100) << s.what;
     }
+}
+
+TEST(CadNavigatorThreads, FilesAreReadOnTheWorkerAndOnlyTheLastAskedForArrives)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.dxf"), plain = dir.filePath("plain.dxf"),
+                  broken = dir.filePath("broken.dxf");
+    // Lines enough that the read takes a while; the plain drawing is asked for before it ends.
+    QByteArray lines;
+    for (int i = 0; i < 20'000; ++i)
+        lines += test::Line(i % 100, i / 100, i % 100 + 1, i / 100 + 1);
+    Write(big, test::Dxf({}, lines));
+    Write(plain, test::Dxf({}, test::Line(0, 0, 100, 20)));
+    Write(broken, "garbage");
+    TKVQCadNavigator nav;
+    nav.resize(300, 200);
+    std::vector<QString> errors;
+    nav.OnLoadError = [&](const QString &Error) { errors.push_back(Error); };
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        std::size_t paths; // of the drawing that arrives; 0: none
+        std::size_t errors;
+    } steps[] = {
+        {"a newer file", [&] { nav.LoadFromFile(big), nav.LoadFromFile(plain); }, 1, 0},
+        {"a newer file that cannot be read", [&] { nav.LoadFromFile(big), nav.LoadFromFile(broken); }, 0, 1},
+        {"a file that cannot be read, then a readable one",
+         [&] { nav.LoadFromFile(broken), nav.LoadFromFile(plain); }, 1, 1},
+        {"cleared", [&] { nav.LoadFromFile(big), nav.Clear(); }, 0, 1},
+        // Hidden while it is read, the control reads the file again when shown.
+        {"hidden and shown", [&] { nav.show(), nav.LoadFromFile(big), nav.hide(), nav.show(); }, 20'000, 1},
+    };
+    for (const Step &s : steps) {
+        s.act();
+        // The window's thread has read nothing yet.
+        EXPECT_EQ(nav.Drawing(), nullptr) << s.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !nav.Reading(); }, 60'000)) << s.what;
+        QTest::qWait(100); // what was given up would arrive by now
+        ASSERT_EQ(nav.Drawing() != nullptr, s.paths > 0) << s.what;
+        if (nav.Drawing())
+            EXPECT_EQ(nav.Drawing()->Layouts[0].Paths.size(), s.paths) << s.what;
+        EXPECT_EQ(errors.size(), s.errors) << s.what;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("cannot be read as a DXF")) << errors[0].toStdString();
+    EXPECT_EQ(nav.LastError(), QString());
+    QImage img(nav.size(), QImage::Format_RGB32);
+    RenderWhenReady(nav, img);
+    EXPECT_GT(InkIn(img, img.rect()), 1000);
 }

@@ -632,7 +632,8 @@ TEST_F(OpenDialog, RasterBufferScenarios)
 
     // TIFF, a CAD file (no preview, buffer untouched), TIFF again: not read.
     Preview("d.dwg");
-    EXPECT_FALSE(dlg->LoadErrorLabel()->isHidden()); // "Unable to Load Drawing"
+    // The CAD preview reads on its worker thread and says so when it cannot.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->LoadErrorLabel()->isHidden(); }, 60'000));
     EXPECT_EQ(dlg->LoadErrorLabel()->text(), "Unable to Load Drawing");
     Preview("a.tif");
     EXPECT_EQ(Reads(), 4 * first);
