@@ -1,7 +1,7 @@
 // The stream checks a PDF page's data goes through before it is drawn: Flate inflated with
 // its checksum, JPEG entropy data decoded at an eighth of its size, ASCII85's alphabet. The
 // first byte picks the check, the rest is the stream's data, read in pieces of varying size.
-// Data made whole by our own encoders must pass.
+// Data made whole by our own encoders must pass, read whole or up to a limit.
 #include "fuzz_support.h"
 #include "platform/imaging_codec.h"
 
@@ -66,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
                             codec::FlateVerdict::Intact &&
                         inflated == p.data.size(),
                     "a whole zlib stream was not read as whole");
+        // Read up to a limit within it, under a stop that does not stop: whole as far as read,
+        // and at least that far.
+        const std::int64_t limit = 1 + (std::int64_t{Data[1]} * 131) % p.data.size();
+        codec::RenderStop stop;
+        fuzz::Check(codec::CheckFlateData([&whole] { whole.Restart(); }, whole.Source(), &inflated, &stop,
+                                          limit) == codec::FlateVerdict::Intact &&
+                        inflated >= limit && inflated <= p.data.size(),
+                    "a whole zlib stream read to a limit was not read as whole to it");
         break;
     }
     }

@@ -333,9 +333,8 @@ L_INT GreyToColour(const Bands &bands, BITMAPHANDLE *b)
 }
 
 L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageInfo &info, bool greyAllowed,
-             BITMAPHANDLE *b)
+             RenderStop &stop, BITMAPHANDLE *b)
 {
-    RenderStop stop;
     Bands bands(path, number, info, stop);
     RowProgress progress(info.height);
     if (progress.Row(0) != SUCCESS)
@@ -363,8 +362,9 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
 
 // The page a caller asks for, measured; the file is checked before poppler opens it, and
 // what the page draws before it is rendered (the workers that render its bands reopen a file
-// checked here).
-L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &options,
+// checked here). The walk over what it draws runs under the load's stop: the walk and the
+// render share the page's time.
+L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &options, RenderStop &stop,
                       std::unique_ptr<Poppler::Document> *doc, std::unique_ptr<Poppler::Page> *out,
                       PageInfo *info)
 {
@@ -372,7 +372,7 @@ L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &opt
     if (rc == SUCCESS)
         rc = OpenPage(path, page, doc, out, info);
     if (rc == SUCCESS)
-        rc = CheckPdfPage(path, page);
+        rc = CheckPdfPage(path, page, &stop);
     return rc != SUCCESS ? rc : Measure(**out, options, info);
 }
 
@@ -405,7 +405,8 @@ L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, Pa
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    return OpenCheckedPage(path, page, options, &doc, &p, info);
+    RenderStop stop;
+    return OpenCheckedPage(path, page, options, stop, &doc, &p, info);
 }
 
 L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bool greyAllowed,
@@ -413,11 +414,12 @@ L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bo
 {
     std::unique_ptr<Poppler::Document> doc;
     std::unique_ptr<Poppler::Page> p;
-    L_INT rc = OpenCheckedPage(path, page, options, &doc, &p, info);
+    RenderStop stop; // from here: the page's time counts from the start of its load
+    L_INT rc = OpenCheckedPage(path, page, options, stop, &doc, &p, info);
     if (rc != SUCCESS)
         return rc;
     BITMAPHANDLE b{};
-    if ((rc = Render(path, page, *p, *info, greyAllowed, &b)) != SUCCESS) {
+    if ((rc = Render(path, page, *p, *info, greyAllowed, stop, &b)) != SUCCESS) {
         if (BitmapAllocated(b))
             L_FreeBitmap(&b);
         return rc;

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -132,9 +133,11 @@ std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces, XRef *xref)
             space = image->lookup("CS");
         components = Components(space, colourSpaces, xref);
     }
-    if (bits <= 0 || bits > 16 || components <= 0)
+    if (bits <= 0 || bits > 16 || components <= 0 || components > 32)
         return 0;
-    return (std::int64_t{w} * components * bits + 7) / 8 * h;
+    // A row is at most 2^37 bytes; the whole held below 2^60, which no file holds.
+    const std::int64_t row = (std::int64_t{w} * components * bits + 7) / 8;
+    return row > (std::int64_t{1} << 60) / h ? std::int64_t{1} << 60 : row * h;
 }
 
 // A stream read from its start through poppler's filters below the one given.
@@ -160,8 +163,9 @@ private:
     Stream *stream;
 };
 
-// The decoded length a Flate stage gives for the bytes it inflated, after its predictor.
-std::int64_t AfterPredictor(Dict *dict, std::int64_t inflated)
+// The length of one row a Flate stage's PNG predictor works on (without its filter-type
+// byte); 0 where there is no such predictor.
+std::int64_t PredictorRow(Dict *dict)
 {
     Object params = dict->lookup("DecodeParms");
     if (params.isNull())
@@ -171,17 +175,31 @@ std::int64_t AfterPredictor(Dict *dict, std::int64_t inflated)
         params = n > 0 ? params.arrayGet(n - 1) : Object(objNull);
     }
     if (!params.isDict())
-        return inflated;
+        return 0;
     const int predictor = IntOf(params.getDict(), "Predictor", nullptr, 1);
     if (predictor < 10)
-        return inflated;
+        return 0;
     const std::int64_t columns = IntOf(params.getDict(), "Columns", nullptr, 1),
                        colours = IntOf(params.getDict(), "Colors", nullptr, 1),
                        bits = IntOf(params.getDict(), "BitsPerComponent", nullptr, 8);
-    if (columns <= 0 || colours <= 0 || bits <= 0)
-        return inflated;
-    const std::int64_t row = (columns * colours * bits + 7) / 8;
-    return inflated / (row + 1) * row; // each row after its filter-type byte
+    // Beyond what poppler takes (it refuses such a predictor), and the product stays in range.
+    if (columns <= 0 || colours <= 0 || bits <= 0 || colours > 32 || bits > 16)
+        return 0;
+    return (columns * colours * bits + 7) / 8;
+}
+
+// The decoded length a Flate stage gives for the bytes it inflated, after its predictor.
+std::int64_t AfterPredictor(Dict *dict, std::int64_t inflated)
+{
+    const std::int64_t row = PredictorRow(dict);
+    return row > 0 ? inflated / (row + 1) * row : inflated; // each row after its filter-type byte
+}
+
+// The bytes a Flate stage must inflate to for `decoded` bytes after its predictor.
+std::int64_t InflatedFor(Dict *dict, std::int64_t decoded)
+{
+    const std::int64_t row = PredictorRow(dict);
+    return row > 0 ? (decoded + row - 1) / row * (row + 1) : decoded;
 }
 
 // The names a content stream paints with Do, read from its decoded data as poppler decodes
@@ -191,13 +209,18 @@ std::int64_t AfterPredictor(Dict *dict, std::int64_t inflated)
 class DoNames
 {
 public:
+    // A stop ends the reading with what was read (the walk then ends on the stop).
+    explicit DoNames(RenderStop &stop) : fPoll(&stop) {}
     void Read(Stream *content)
     {
         content->reset();
         std::vector<std::uint8_t> piece(1 << 16);
-        for (int n; (n = content->doGetChars(static_cast<int>(piece.size()), piece.data())) > 0;)
+        for (int n; (n = content->doGetChars(static_cast<int>(piece.size()), piece.data())) > 0;) {
+            if (fPoll.Stopped(n))
+                break;
             for (int i = 0; i < n; ++i)
                 Take(piece[static_cast<std::size_t>(i)]);
+        }
         Take(' ');
     }
     void ReadAll(const Object &contents, XRef *xref)
@@ -261,18 +284,23 @@ private:
         return out;
     }
 
+    StopPoll fPoll;
     std::string token, name;
     std::set<std::string> names;
 };
 
+// The walk ends at the first object found missing or damaged, or when its stop says so (the
+// caller tells the two apart by the stop).
 class PageWalk
 {
 public:
-    explicit PageWalk(XRef *x) : xref(x) {}
+    PageWalk(XRef *x, RenderStop &s) : xref(x), stop(s) {}
 
     // A reference to an object the page draws; false when it is missing or damaged.
     bool Drawn(const Object &value, Dict *colourSpaces, int depth = 0)
     {
+        if (!Going())
+            return false;
         if (depth > 64)
             return true; // nesting no writer makes; poppler bounds its own
         if (value.isRef()) {
@@ -301,7 +329,7 @@ public:
         Dict *inner = colourSpaces;
         const Object &resources = dict->lookupNF("Resources");
         if (!resources.isNull()) {
-            DoNames painted;
+            DoNames painted(stop);
             const bool form = value.isStream() && dict->lookup("Subtype").isName("Form");
             if (form)
                 painted.Read(value.getStream());
@@ -382,6 +410,8 @@ public:
         if (!list.isArray())
             return true;
         for (int i = 0; i < list.arrayGetLength(); ++i) {
+            if (!Going())
+                return false;
             const Object &entry = list.arrayGetNF(i);
             if (entry.isRef() && !Present(entry.getRef()))
                 continue;
@@ -404,21 +434,33 @@ public:
                (e->type == xrefEntryCompressed || (e->type == xrefEntryUncompressed && e->gen == ref.gen));
     }
 
+    // False once the walk must end: the stop is asked every few hundred objects (and between
+    // them by the streams' readings).
+    bool Going()
+    {
+        if (++objects % 256 == 0)
+            return !stop.ShouldStop();
+        return !stop.Stopped();
+    }
+
 private:
     // Each filter's input read again: a Flate stage inflated with its checksum, a DCT stage's
     // entropy data decoded, an ASCII85 stage's alphabet checked; an image's decoded data at
-    // least as long as its rows need.
+    // least as long as its rows need. Of an image inflated past its rows, the rest is not read:
+    // poppler draws the rows and reads no further.
     bool StreamIntact(Stream *top, Dict *dict, Dict *colourSpaces)
     {
         const Object subtype = dict->lookup("Subtype");
         const std::int64_t needed = subtype.isName("Image") ? RowBytesNeeded(dict, colourSpaces, xref) : 0;
+        const std::int64_t enough = needed > 0 ? InflatedFor(dict, needed) + kExcessRead : 0;
         std::int64_t decoded = -1;
         for (Stream *stage = top; stage && stage->getNextStream(); stage = stage->getNextStream()) {
             Reading input(stage->getNextStream());
             switch (stage->getKind()) {
             case strFlate: {
                 std::int64_t inflated = 0;
-                if (CheckFlateData(input.Restarter(), input.Source(), &inflated) != FlateVerdict::Intact)
+                if (CheckFlateData(input.Restarter(), input.Source(), &inflated, &stop,
+                                   stage == top ? enough : 0) != FlateVerdict::Intact)
                     return false;
                 if (stage == top)
                     decoded = AfterPredictor(dict, inflated);
@@ -426,12 +468,12 @@ private:
             }
             case strDCT:
                 input.Restart();
-                if (!DctDataIntact(input.Source()))
+                if (!DctDataIntact(input.Source(), &stop))
                     return false;
                 break;
             case strASCII85:
                 input.Restart();
-                if (!Ascii85DataIntact(input.Source()))
+                if (!Ascii85DataIntact(input.Source(), &stop))
                     return false;
                 break;
             default:
@@ -448,21 +490,34 @@ private:
             all.Restart();
             std::vector<std::uint8_t> piece(1 << 16);
             decoded = 0;
-            for (qsizetype n; decoded < needed && (n = all.Read(piece.data(), qsizetype(piece.size()))) > 0;)
+            StopPoll poll(&stop);
+            for (qsizetype n;
+                 decoded < needed && (n = all.Read(piece.data(), qsizetype(piece.size()))) > 0;) {
                 decoded += n;
+                if (poll.Stopped(n))
+                    return false;
+            }
         }
         return decoded >= needed;
     }
 
+    // Data an image's stream may hold past its rows and still be read whole (its checksum
+    // checked): what writers pad with; more is not read.
+    static constexpr std::int64_t kExcessRead = 1 << 20;
+
     XRef *xref;
+    RenderStop &stop;
+    std::int64_t objects = 0;
     std::set<std::pair<int, int>> seen;
     std::vector<Object> keep; // colour space dictionaries handed to images
 };
 
 } // namespace
 
-L_INT CheckPdfPage(const QString &path, L_INT pageNumber)
+L_INT CheckPdfPage(const QString &path, L_INT pageNumber, RenderStop *given)
 {
+    std::optional<RenderStop> own;
+    RenderStop &stop = given ? *given : own.emplace();
     // Strict only where the walk fetches what the page draws (poppler may fetch other objects
     // while it finds the page).
     const PdfReports reports;
@@ -479,20 +534,22 @@ L_INT CheckPdfPage(const QString &path, L_INT pageNumber)
     const Object pageDict = xref->fetch(page->getRef());
     if (!pageDict.isDict())
         return ERROR_FILE_FORMAT;
-    PageWalk walk(xref);
+    PageWalk walk(xref, stop);
     const Object &contents = pageDict.dictLookupNF("Contents");
     const Object &resources = pageDict.dictLookupNF("Resources");
     Object *inherited = page->getResourceDictObject();
     Dict *colourSpaces = nullptr;
     bool drawn = walk.Drawn(contents, nullptr);
     if (drawn) {
-        DoNames painted;
+        DoNames painted(stop);
         painted.ReadAll(contents, xref);
         drawn = resources.isNull()
                     ? !inherited || walk.Resources(*inherited, &painted.Names(), &colourSpaces, 0)
                     : walk.Resources(resources, &painted.Names(), &colourSpaces, 0);
     }
     drawn = drawn && walk.Annotations(pageDict.dictLookupNF("Annots"));
+    if (stop.ShouldStop())
+        return stop.Result(); // what was read is no verdict on the page
     return drawn && !reports.Damaged() ? SUCCESS : ERROR_FILE_FORMAT;
 }
 

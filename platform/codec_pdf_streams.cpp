@@ -21,7 +21,7 @@ constexpr qsizetype kPiece = 64 * 1024;
 
 // Inflates the data again without its two-byte zlib header: true when the final deflate
 // block ends in it (only the checksum after it is missing or cut).
-bool RawDeflateEnds(const PdfByteSource &read)
+bool RawDeflateEnds(const PdfByteSource &read, StopPoll &poll)
 {
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK)
@@ -46,6 +46,8 @@ bool RawDeflateEnds(const PdfByteSource &read)
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc == Z_BUF_ERROR && z.avail_in == 0)
             rc = Z_OK;
+        if (poll.Stopped(static_cast<std::int64_t>(out.size() - z.avail_out)))
+            break;
     }
     inflateEnd(&z);
     return rc == Z_STREAM_END;
@@ -54,9 +56,10 @@ bool RawDeflateEnds(const PdfByteSource &read)
 } // namespace
 
 FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteSource &read,
-                            std::int64_t *inflated)
+                            std::int64_t *inflated, RenderStop *stop, std::int64_t limit)
 {
     *inflated = 0;
+    StopPoll poll(stop);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return FlateVerdict::Damaged;
@@ -77,9 +80,16 @@ FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteS
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
         rc = inflate(&z, Z_NO_FLUSH);
-        *inflated += static_cast<std::int64_t>(out.size() - z.avail_out);
+        const auto produced = static_cast<std::int64_t>(out.size() - z.avail_out);
+        *inflated += produced;
         if (rc == Z_BUF_ERROR && z.avail_in == 0)
             rc = Z_OK;
+        if (rc == Z_OK && limit > 0 && *inflated >= limit)
+            rc = Z_STREAM_END; // all the reader needs came out whole: the rest is not its data
+        if (poll.Stopped(produced)) {
+            inflateEnd(&z);
+            return FlateVerdict::Stopped;
+        }
     }
     inflateEnd(&z);
     if (rc == Z_STREAM_END)
@@ -89,14 +99,20 @@ FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteS
     // The data stopped before the stream's end. Some writers leave out the checksum: harmless
     // when the deflate data itself is whole, which a second reading without the header tells.
     restart();
-    return RawDeflateEnds(read) ? FlateVerdict::Intact : FlateVerdict::Short;
+    const bool ends = RawDeflateEnds(read, poll);
+    if (stop && stop->Stopped())
+        return FlateVerdict::Stopped;
+    return ends ? FlateVerdict::Intact : FlateVerdict::Short;
 }
 
-bool Ascii85DataIntact(const PdfByteSource &read)
+bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop)
 {
     std::vector<std::uint8_t> in(static_cast<std::size_t>(kPiece));
     int inGroup = 0;
+    StopPoll poll(stop);
     for (qsizetype n; (n = read(in.data(), kPiece)) > 0;) {
+        if (poll.Stopped(n))
+            return false;
         for (qsizetype i = 0; i < n; ++i) {
             const std::uint8_t c = in[static_cast<std::size_t>(i)];
             if (c == '~')
@@ -201,8 +217,9 @@ constexpr long kDctMemory = static_cast<long>(
 
 } // namespace
 
-bool DctDataIntact(const PdfByteSource &read)
+bool DctDataIntact(const PdfByteSource &read, RenderStop *stop)
 {
+    StopPoll poll(stop);
     DctReading r;
     r.read = &read;
     jpeg_decompress_struct c{};
@@ -235,11 +252,14 @@ bool DctDataIntact(const PdfByteSource &read)
     jpeg_start_decompress(&c);
     row.resize(static_cast<std::size_t>(c.output_width) * static_cast<std::size_t>(c.output_components));
     JSAMPROW rows[1] = {row.data()};
-    while (c.output_scanline < c.output_height && r.warnings == 0)
+    // Each row at an eighth stands for eight of the image's: counted as such for the stop.
+    const std::int64_t rowBytes = std::int64_t{c.image_width} * c.num_components * 8;
+    bool stopped = false;
+    while (c.output_scanline < c.output_height && r.warnings == 0 && !(stopped = poll.Stopped(rowBytes)))
         jpeg_read_scanlines(&c, rows, 1);
-    if (r.warnings == 0)
+    if (r.warnings == 0 && !stopped)
         jpeg_finish_decompress(&c);
-    const bool intact = r.warnings == 0 && !r.atEnd;
+    const bool intact = r.warnings == 0 && !r.atEnd && !stopped;
     jpeg_destroy_decompress(&c);
     return intact;
 }

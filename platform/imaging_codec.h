@@ -326,6 +326,29 @@ private:
     std::atomic<L_INT> fResult{SUCCESS};
 };
 
+// Asks a stop (none: never stopped) once for every megabyte or so of data handled: often
+// enough that a stream inflating to gigabytes ends within milliseconds of a cancel.
+class StopPoll
+{
+public:
+    explicit StopPoll(RenderStop *stop) : fStop(stop) {}
+    bool Stopped(std::int64_t bytes)
+    {
+        if (!fStop)
+            return false;
+        fSince += bytes;
+        if (fSince < kBytes)
+            return fStop->Stopped();
+        fSince = 0;
+        return fStop->ShouldStop();
+    }
+
+private:
+    static constexpr std::int64_t kBytes = 1 << 20;
+    RenderStop *fStop;
+    std::int64_t fSince = 0;
+};
+
 // PDF's white-space characters and digits, as its lexer reads them.
 inline bool PdfWhite(int c)
 {
@@ -356,22 +379,28 @@ bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
 // decoders (Flate with its checksum, JPEG's entropy data, ASCII85's alphabet), and an image
 // whose decoded data is shorter than its rows need is damage. ERROR_FILE_PASSWORD for an
 // encrypted file that needs a password; ERROR_PAGE_NOT_FOUND for a page the file lacks.
-L_INT CheckPdfPage(const QString &path, L_INT page);
+// The walk and its readings ask `stop` (a cancel, the page's time limit) every few hundred
+// objects and every megabyte or so of data, for a small stream may inflate to gigabytes; a
+// stopped walk gives the stop's result (ERROR_USER_ABORT, ERROR_RENDER_TIMEOUT). Without one
+// it makes its own, counted from the call.
+L_INT CheckPdfPage(const QString &path, L_INT page, RenderStop *stop = nullptr);
 // A stream's data read in pieces: fills up to `max` bytes and gives how many (0 at its end).
 using PdfByteSource = std::function<qsizetype(std::uint8_t *buffer, qsizetype max)>;
-enum class FlateVerdict { Intact, Damaged, Short };
+enum class FlateVerdict { Intact, Damaged, Short, Stopped };
 // Inflates a zlib stream: Damaged for a bad code, distance or checksum, Short when the
 // deflate data stops before its last block ends (a missing checksum alone is harmless).
 // restart() is called before each reading of the data (a stream that stops short is read
-// twice). inflated: the bytes it inflated to.
+// twice). inflated: the bytes it inflated to. limit (> 0): inflating ends without fault once
+// that many bytes came out (Intact; what follows is not read). Stopped when `stop` said so.
 FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteSource &read,
-                            std::int64_t *inflated);
-// False when ASCII85 data holds a character outside the format's alphabet before its end.
-bool Ascii85DataIntact(const PdfByteSource &read);
+                            std::int64_t *inflated, RenderStop *stop = nullptr, std::int64_t limit = 0);
+// False when ASCII85 data holds a character outside the format's alphabet before its end, or
+// when `stop` ended the reading.
+bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // Decodes a JPEG's entropy data at an eighth of its size: false on an error or any warning
 // of libjpeg's (data cut short, a marker inside a scan, a bad code) but stray bytes between
-// the last scan and the end-of-image marker.
-bool DctDataIntact(const PdfByteSource &read);
+// the last scan and the end-of-image marker, or when `stop` ended the reading.
+bool DctDataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);

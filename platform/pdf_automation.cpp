@@ -119,7 +119,8 @@ std::unique_ptr<TAcroPDPage> TAcroPDDoc::AcquirePage(int index) const
         return nullptr;
     const codec::PdfReports reports;
     std::unique_ptr<Poppler::Page> page = fDoc->page(index);
-    if (!page || reports.Damaged() || codec::CheckPdfPage(fFileName, index + 1) != SUCCESS)
+    fLastError = !page || reports.Damaged() ? ERROR_FILE_FORMAT : codec::CheckPdfPage(fFileName, index + 1);
+    if (fLastError != SUCCESS)
         return nullptr;
     return std::unique_ptr<TAcroPDPage>(new TAcroPDPage(std::move(page)));
 }

@@ -51,8 +51,9 @@ public:
     // Opens a document, closing the open one first. False when it cannot be read, is locked or
     // is found damaged (the layer's PDF check, or what poppler reports while it opens it).
     bool Open(const QString &fileName);
-    // Why the last Open failed: ERROR_FILE_PASSWORD for an encrypted document that needs a
-    // password, ERROR_FILE_FORMAT for one that cannot be read or is damaged.
+    // Why the last Open or AcquirePage failed: ERROR_FILE_PASSWORD for an encrypted document
+    // that needs a password, ERROR_FILE_FORMAT for one that cannot be read or is damaged;
+    // ERROR_USER_ABORT or ERROR_RENDER_TIMEOUT for a page whose check was stopped.
     L_INT LastError() const { return fLastError; }
     // Closes the open document; False when none is open.
     bool Close();
@@ -60,13 +61,15 @@ public:
     QString FileName() const { return fFileName; }
     int GetNumPages() const;
     // A page by index counted from 0; null when there is no such page, poppler reports
-    // damage while it reads it, or something the page draws is missing or damaged.
+    // damage while it reads it, or something the page draws is missing or damaged, or the
+    // check of what it draws was stopped (a cancel through the thread's status callback, the
+    // time limit for one page).
     std::unique_ptr<TAcroPDPage> AcquirePage(int index) const;
 
 private:
     std::unique_ptr<Poppler::Document> fDoc;
     QString fFileName;
-    L_INT fLastError = SUCCESS;
+    mutable L_INT fLastError = SUCCESS;
 };
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 // A PDF that is valid in every part and slow to draw: one page whose content stream is a
 // great many strokes, each its own path, Flate-compressed so that the file stays small.
-// Drawing it takes seconds, which is what the tests of stopping a render need.
+// Drawing it takes seconds, which is what the tests of stopping a render need. And PDFs
+// whose small streams inflate to gigabytes (a Flate bomb): slow to read, not to draw.
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +9,40 @@
 #include <QList>
 #include <QString>
 
+#include <zlib.h>
+
+#include <vector>
+
 namespace tessary::testing_fixture {
+
+// One page of 612 x 792 points with the resources and content stream given; a fifth object
+// when one is given.
+inline QByteArray OnePagePdf(const QByteArray &resources, const QByteArray &content,
+                             const QByteArray &fifth = {})
+{
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources +
+            " /Contents 4 0 R >>",
+        content,
+        fifth,
+    };
+    const int count = fifth.isEmpty() ? 4 : 5;
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < count; ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(count + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(count + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 inline QByteArray SlowPdf(int strokes)
 {
@@ -29,25 +63,74 @@ inline QByteArray SlowPdf(int strokes)
         content += lines[i % 211] + '\n';
     // qCompress puts the length in front of a zlib stream: the stream is what FlateDecode reads.
     const QByteArray flate = qCompress(content, 6).mid(4);
-    const QByteArray objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(flate.size()) + " /Filter /FlateDecode >>\nstream\n" + flate +
-            "\nendstream",
+    return OnePagePdf("<< >>", "<< /Length " + QByteArray::number(flate.size()) +
+                                   " /Filter /FlateDecode >>\nstream\n" + flate + "\nendstream");
+}
+
+// A zlib stream of `mebibytes` MiB of one byte, made in moments: after a full flush the
+// compressor starts afresh, so every further MiB compresses to the same bytes, which are
+// repeated; then an empty last block and the checksum of the whole.
+inline QByteArray RepeatedFlate(char byte, int mebibytes)
+{
+    const std::vector<Bytef> mib(std::size_t{1} << 20, static_cast<Bytef>(byte));
+    z_stream z{};
+    if (mebibytes < 3 || deflateInit(&z, 9) != Z_OK)
+        return {};
+    const auto piece = [&] {
+        QByteArray out;
+        std::vector<Bytef> buffer(1 << 16);
+        z.next_in = const_cast<Bytef *>(mib.data());
+        z.avail_in = static_cast<uInt>(mib.size());
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, Z_FULL_FLUSH);
+            out.append(reinterpret_cast<const char *>(buffer.data()), qsizetype(buffer.size() - z.avail_out));
+        } while (z.avail_out == 0 || z.avail_in > 0);
+        return out;
     };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < 4; ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    const QByteArray first = piece(), second = piece(), third = piece();
+    deflateEnd(&z);
+    if (second != third)
+        return {};
+    QByteArray stream = first;
+    for (int i = 1; i < mebibytes; ++i)
+        stream += second;
+    stream += QByteArray("\x03\x00", 2); // a last block, of fixed codes, that holds nothing
+    const uLong one = adler32(adler32(0L, Z_NULL, 0), mib.data(), static_cast<uInt>(mib.size()));
+    uLong sum = one;
+    for (int i = 1; i < mebibytes; ++i)
+        sum = adler32_combine(sum, one, static_cast<z_off_t>(mib.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += static_cast<char>((sum >> shift) & 0xFF);
+    return stream;
+}
+
+// A Flate bomb on a page. Content: its content stream is `mebibytes` MiB of spaces (nothing
+// to draw). Image: it paints an 8 x 8 grey image whose 64 bytes of rows come first in a
+// stream of `mebibytes` MiB of zeros (a black square).
+enum class Bomb { Content, Image };
+inline QByteArray FlateBombPdf(Bomb bomb, int mebibytes)
+{
+    const QByteArray flate = RepeatedFlate(bomb == Bomb::Content ? ' ' : '\0', mebibytes);
+    if (flate.isEmpty())
+        return {};
+    const QByteArray data = "/Length " + QByteArray::number(flate.size()) + " /Filter /FlateDecode";
+    if (bomb == Bomb::Content)
+        return OnePagePdf("<< >>", "<< " + data + " >>\nstream\n" + flate + "\nendstream");
+    const QByteArray content = "q 200 0 0 200 100 100 cm /Im1 Do Q";
+    return OnePagePdf("<< /XObject << /Im1 5 0 R >> >>",
+                      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                          "\nendstream",
+                      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 " +
+                          data + " >>\nstream\n" + flate + "\nendstream");
+}
+
+inline bool WriteFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return !data.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 inline bool WriteSlowPdf(const QString &path, int strokes = 1000000)

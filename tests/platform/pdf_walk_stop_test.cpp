@@ -1,0 +1,232 @@
+// A PDF page is checked before it is drawn: every stream it draws is inflated again. A small
+// stream may inflate to gigabytes (a Flate bomb); that reading is stopped like a render: by a
+// cancel heard through the loading thread's status callback and by the page's time limit,
+// which counts the check and the render together. An image's stream is read only as far as
+// its rows need (and a little more): what lies past them is never drawn.
+#include "file_fixtures.h"
+#include "slow_pdf_fixture.h"
+
+#include "platform/imaging_codec.h"
+#include "platform/pdf_automation.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+using namespace tessary;
+using namespace fixtures;
+
+namespace {
+
+// A content stream of 4 GiB of spaces: seconds to inflate whole, twice over.
+constexpr int kBombMiB = 4096;
+
+class RenderLimit
+{
+public:
+    explicit RenderLimit(int ms) : fOld(L_SetRenderTimeLimit(ms)) {}
+    ~RenderLimit() { L_SetRenderTimeLimit(fOld); }
+
+private:
+    int fOld;
+};
+
+// A cancel raised by another thread a moment after the load started, heard through the
+// loading thread's status callback.
+class LateCancel
+{
+public:
+    LateCancel()
+    {
+        L_SetStatusCallBack(&LateCancel::Status, this, nullptr, nullptr);
+        fTimer = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            fCancel = true;
+        });
+    }
+    ~LateCancel()
+    {
+        fTimer.join();
+        L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
+    }
+
+private:
+    static L_INT Status(L_INT, void *self)
+    {
+        return static_cast<LateCancel *>(self)->fCancel ? ERROR_USER_ABORT : SUCCESS;
+    }
+    std::atomic<bool> fCancel{false};
+    std::thread fTimer;
+};
+
+enum class Road { FileInfo, PageLoad, PreviewPage };
+enum class Stop { Cancel, TimeLimit };
+
+struct StopCase {
+    Road road;
+    Stop stop;
+};
+
+L_INT Read(Road road, const QString &path, BITMAPHANDLE *b)
+{
+    if (road == Road::PreviewPage) {
+        TAcroPDDoc doc;
+        if (!doc.Open(path))
+            return doc.LastError();
+        const auto page = doc.AcquirePage(0);
+        return page ? SUCCESS : doc.LastError();
+    }
+    if (road == Road::FileInfo) {
+        FILEINFO info{};
+        return L_FileInfo(U16(path).c_str(), &info, sizeof(info), 0, nullptr);
+    }
+    LOADFILEOPTION o{};
+    L_GetDefaultLoadFileOption(&o, sizeof(o));
+    return L_LoadBitmap(U16(path).c_str(), b, sizeof(BITMAPHANDLE), 24, ORDER_BGR, &o, nullptr);
+}
+
+class PdfWalkStopThreads : public ::testing::TestWithParam<StopCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(fDir.isValid());
+        fPath = fDir.filePath("bomb.pdf");
+        ASSERT_TRUE(testing_fixture::WriteFile(
+            fPath, testing_fixture::FlateBombPdf(testing_fixture::Bomb::Content, kBombMiB)));
+    }
+    static QTemporaryDir fDir;
+    static QString fPath;
+};
+QTemporaryDir PdfWalkStopThreads::fDir;
+QString PdfWalkStopThreads::fPath;
+
+TEST_P(PdfWalkStopThreads, AContentStreamInflatingToGigabytesIsStoppedWhileItIsChecked)
+{
+    const StopCase c = GetParam();
+    // The limit stays long where the cancel is tested, so that only the cancel can end it.
+    RenderLimit limit(c.stop == Stop::TimeLimit ? 300 : 600000);
+    BITMAPHANDLE b{};
+    L_INT rc = SUCCESS;
+    if (c.stop == Stop::Cancel) {
+        LateCancel cancel;
+        rc = Read(c.road, fPath, &b);
+    } else {
+        rc = Read(c.road, fPath, &b);
+    }
+    EXPECT_FALSE(BitmapAllocated(b));
+    if (BitmapAllocated(b))
+        L_FreeBitmap(&b);
+    EXPECT_EQ(rc, c.stop == Stop::Cancel ? ERROR_USER_ABORT : ERROR_RENDER_TIMEOUT) << L_ErrorText(rc);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<StopCase> &info)
+{
+    const char *road[] = {"FileInfo", "PageLoad", "PreviewPage"};
+    return std::string(road[static_cast<int>(info.param.road)]) +
+           (info.param.stop == Stop::Cancel ? "Cancelled" : "PastTheTimeLimit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PdfWalkStopThreads,
+                         ::testing::Values(StopCase{Road::FileInfo, Stop::Cancel},
+                                           StopCase{Road::FileInfo, Stop::TimeLimit},
+                                           StopCase{Road::PageLoad, Stop::Cancel},
+                                           StopCase{Road::PageLoad, Stop::TimeLimit},
+                                           StopCase{Road::PreviewPage, Stop::Cancel},
+                                           StopCase{Road::PreviewPage, Stop::TimeLimit}),
+                         CaseName);
+
+// The same page inflating to a few MiB is read whole and drawn: the fixture is a valid page.
+TEST(PdfWalkStop, ASmallPageOfTheSameMakingLoads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("spaces.pdf");
+    ASSERT_TRUE(
+        testing_fixture::WriteFile(path, testing_fixture::FlateBombPdf(testing_fixture::Bomb::Content, 8)));
+    BITMAPHANDLE b{};
+    ASSERT_EQ(Read(Road::PageLoad, path, &b), SUCCESS);
+    EXPECT_EQ(b.Width, 1700); // 612 points at the default 200 dpi
+    L_FreeBitmap(&b);
+}
+
+// A source over a byte array that counts what was taken from it, in small pieces.
+struct CountedSource {
+    QByteArray data;
+    qsizetype at = 0;
+    std::function<void()> Restarter()
+    {
+        return [this] { at = 0; };
+    }
+    codec::PdfByteSource Source()
+    {
+        return [this](std::uint8_t *b, qsizetype max) {
+            const qsizetype n = std::min({max, data.size() - at, qsizetype{4096}});
+            std::memcpy(b, data.constData() + at, static_cast<std::size_t>(n));
+            at += n;
+            return n;
+        };
+    }
+};
+
+// With a limit, inflating ends once that much came out, without fault; without one the
+// whole is read, and its checksum still tells damage.
+TEST(PdfWalkStop, InflatingEndsWithoutFaultAtTheLimitGiven)
+{
+    CountedSource s{testing_fixture::RepeatedFlate('\0', 256)};
+    ASSERT_FALSE(s.data.isEmpty());
+    std::int64_t inflated = 0;
+    EXPECT_EQ(codec::CheckFlateData(s.Restarter(), s.Source(), &inflated, nullptr, 2 << 20),
+              codec::FlateVerdict::Intact);
+    EXPECT_GE(inflated, 2 << 20);
+    EXPECT_LT(inflated, 3 << 20);
+    EXPECT_LT(s.at, s.data.size() / 8);
+
+    EXPECT_EQ(codec::CheckFlateData(s.Restarter(), s.Source(), &inflated), codec::FlateVerdict::Intact);
+    EXPECT_EQ(inflated, std::int64_t{256} << 20);
+    EXPECT_EQ(s.at, s.data.size());
+
+    s.data[s.data.size() - 1] = static_cast<char>(s.data.back() ^ 0x5A); // the checksum wrong
+    EXPECT_EQ(codec::CheckFlateData(s.Restarter(), s.Source(), &inflated), codec::FlateVerdict::Damaged);
+    // A stop already raised ends the reading at once.
+    codec::RenderStop stop;
+    stop.Cancel();
+    EXPECT_EQ(codec::CheckFlateData(s.Restarter(), s.Source(), &inflated, &stop),
+              codec::FlateVerdict::Stopped);
+    EXPECT_FALSE(codec::Ascii85DataIntact(s.Source(), &stop));
+    EXPECT_FALSE(codec::DctDataIntact(s.Source(), &stop));
+}
+
+// An 8 x 8 image whose stream inflates to 4 GiB of zeros is drawn as it always was (its rows
+// are there and whole: a black square), its stream read no further than its rows need, well
+// within a time limit that the whole reading would pass many times over.
+TEST(PdfWalkStop, AnImageInflatingFarPastItsRowsIsReadAsFarAsTheyNeed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("image.pdf");
+    ASSERT_TRUE(testing_fixture::WriteFile(
+        path, testing_fixture::FlateBombPdf(testing_fixture::Bomb::Image, kBombMiB)));
+    RenderLimit limit(5000);
+    for (Road road : {Road::PreviewPage, Road::PageLoad}) {
+        BITMAPHANDLE b{};
+        ASSERT_EQ(Read(road, path, &b), SUCCESS) << static_cast<int>(road);
+        if (road != Road::PageLoad)
+            continue;
+        // The square spans 100-300 points from the page's lower left: its middle, 200 points
+        // in and up, is pixel (555, 1644) at 200 dpi.
+        const std::uint8_t *row = L_BitmapRow(&b, 1644);
+        const std::uint8_t *inside = row + 3 * 555;
+        EXPECT_EQ(inside[0] + inside[1] + inside[2], 0);
+        EXPECT_EQ(row[0] + row[1] + row[2], 3 * 255);
+        L_FreeBitmap(&b);
+    }
+}
+
+} // namespace
