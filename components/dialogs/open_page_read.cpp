@@ -147,7 +147,16 @@ TPageReadResult TPageReadJob::ReadPdf()
     r.PdfPages = r.Doc->GetNumPages();
     r.PdfPage = r.Doc->AcquirePage(BufferPage(fRequest.Page) - 1);
     if (!r.PdfPage) {
-        r.Failure = prfPdfPage;
+        // The page's check may have been stopped: that is said as a stopped render is, not as
+        // a page that cannot be opened.
+        const L_INT stop = r.Doc->LastError();
+        if (stop == ERROR_RENDER_TIMEOUT || stop == ERROR_USER_ABORT) {
+            r.Failure = prfPdfRender;
+            r.Code = -stop;
+            r.Message = QString::fromUtf8(L_ErrorText(stop));
+        } else {
+            r.Failure = prfPdfPage;
+        }
         return r;
     }
     const QSizeF size = r.PdfPage->Size();
