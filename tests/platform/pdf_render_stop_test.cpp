@@ -75,9 +75,11 @@ L_INT LoadSlowPage(Road road, const QString &path, BITMAPHANDLE *b)
         TAcroPDDoc doc;
         if (!doc.Open(path))
             return ERROR_FILE_FORMAT;
+        // The page's check runs under the same stop as its render: on a slow build it may be
+        // the check that is stopped, and the page then says why.
         const auto page = doc.AcquirePage(0);
         if (!page)
-            return ERROR_FILE_FORMAT;
+            return doc.LastError() != SUCCESS ? doc.LastError() : ERROR_FILE_FORMAT;
         return page->RenderRect(1275, 1650, 208, b);
     }
     LOADFILEOPTION o{};
