@@ -5,6 +5,7 @@
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/preview_pane.h"
 #include "suite_main.h"
+#include "tests/components/dialogs/widgets/counting_dialog.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 #include "tests/platform/slow_pdf_fixture.h"
 
@@ -19,27 +20,9 @@
 #include <cstring>
 
 using namespace tessary;
+using testing_fixture::CountingDialog;
 
 namespace {
-
-class CountingDialog : public TdlgShellOpenAdv
-{
-public:
-    ~CountingDialog() override { StopAllReads(); }
-    std::atomic<int> Reads{0};
-
-protected:
-    bool ReadFileInfo(TKVQLEADImage &image, const QString &name) override
-    {
-        ++Reads;
-        return TdlgShellOpenAdv::ReadFileInfo(image, name);
-    }
-    bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages) override
-    {
-        ++Reads;
-        return TdlgShellOpenAdv::ReadPage(image, name, bits, page, pages);
-    }
-};
 
 // The preview is read on the dialog's reading thread and shown from the event loop.
 void WaitForPreview(const TdlgShellOpenAdv &dlg)

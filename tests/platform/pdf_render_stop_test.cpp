@@ -5,6 +5,7 @@
 // layer's workers) and the open dialog's page renderer stop.
 #include "file_fixtures.h"
 #include "slow_pdf_fixture.h"
+#include "render_stop_fixture.h"
 
 #include "platform/pdf_automation.h"
 
@@ -18,48 +19,11 @@
 #include <thread>
 
 using namespace tessary;
+using testing_fixture::LateCancel;
+using testing_fixture::RenderLimit;
 using namespace fixtures;
 
 namespace {
-
-// The layer's limit for the length of one test, put back afterwards.
-class RenderLimit
-{
-public:
-    explicit RenderLimit(int ms) : fOld(L_SetRenderTimeLimit(ms)) {}
-    ~RenderLimit() { L_SetRenderTimeLimit(fOld); }
-
-private:
-    int fOld;
-};
-
-// A cancel raised by another thread a moment after the load started, heard through the
-// loading thread's status callback.
-class LateCancel
-{
-public:
-    LateCancel()
-    {
-        L_SetStatusCallBack(&LateCancel::Status, this, nullptr, nullptr);
-        fTimer = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            fCancel = true;
-        });
-    }
-    ~LateCancel()
-    {
-        fTimer.join();
-        L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
-    }
-
-private:
-    static L_INT Status(L_INT, void *self)
-    {
-        return static_cast<LateCancel *>(self)->fCancel ? ERROR_USER_ABORT : SUCCESS;
-    }
-    std::atomic<bool> fCancel{false};
-    std::thread fTimer;
-};
 
 enum class Road { BandedLoadOneThread, BandedLoadWorkers, PageRenderer };
 enum class Stop { Cancel, TimeLimit };

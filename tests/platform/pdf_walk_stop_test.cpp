@@ -5,6 +5,7 @@
 // its rows need (and a little more): what lies past them is never drawn.
 #include "file_fixtures.h"
 #include "slow_pdf_fixture.h"
+#include "render_stop_fixture.h"
 
 #include "platform/imaging_codec.h"
 #include "platform/pdf_automation.h"
@@ -22,50 +23,14 @@
 #include <thread>
 
 using namespace tessary;
+using testing_fixture::LateCancel;
+using testing_fixture::RenderLimit;
 using namespace fixtures;
 
 namespace {
 
 // A content stream of 4 GiB of spaces: seconds to inflate whole, twice over.
 constexpr int kBombMiB = 4096;
-
-class RenderLimit
-{
-public:
-    explicit RenderLimit(int ms) : fOld(L_SetRenderTimeLimit(ms)) {}
-    ~RenderLimit() { L_SetRenderTimeLimit(fOld); }
-
-private:
-    int fOld;
-};
-
-// A cancel raised by another thread a moment after the load started, heard through the
-// loading thread's status callback.
-class LateCancel
-{
-public:
-    LateCancel()
-    {
-        L_SetStatusCallBack(&LateCancel::Status, this, nullptr, nullptr);
-        fTimer = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            fCancel = true;
-        });
-    }
-    ~LateCancel()
-    {
-        fTimer.join();
-        L_SetStatusCallBack(nullptr, nullptr, nullptr, nullptr);
-    }
-
-private:
-    static L_INT Status(L_INT, void *self)
-    {
-        return static_cast<LateCancel *>(self)->fCancel ? ERROR_USER_ABORT : SUCCESS;
-    }
-    std::atomic<bool> fCancel{false};
-    std::thread fTimer;
-};
 
 enum class Road { FileInfo, PageLoad, PreviewPage };
 enum class Stop { Cancel, TimeLimit };

@@ -8,8 +8,10 @@
 #include "components/dialogs/jam_shell_list.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/scripted_message_service.h"
+#include "tests/components/dialogs/widgets/counting_dialog.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 #include "tests/platform/slow_pdf_fixture.h"
+#include "tests/platform/render_stop_fixture.h"
 
 #include <QDir>
 #include <QLabel>
@@ -23,41 +25,14 @@
 #include <string>
 
 using namespace tessary;
+using testing_fixture::CountingDialog;
+using testing_fixture::RenderLimit;
 using namespace tessary::testing_fixture;
 
 namespace {
 
 // Long enough for any stop to be seen; a page left to draw takes far longer.
 constexpr int kStopWaitMs = 20000;
-
-class CountingDialog : public TdlgShellOpenAdv
-{
-public:
-    ~CountingDialog() override { StopAllReads(); }
-    std::atomic<int> Reads{0};
-
-protected:
-    bool ReadFileInfo(TKVQLEADImage &image, const QString &name) override
-    {
-        ++Reads;
-        return TdlgShellOpenAdv::ReadFileInfo(image, name);
-    }
-    bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages) override
-    {
-        ++Reads;
-        return TdlgShellOpenAdv::ReadPage(image, name, bits, page, pages);
-    }
-};
-
-class RenderLimit
-{
-public:
-    explicit RenderLimit(int ms) : fOld(L_SetRenderTimeLimit(ms)) {}
-    ~RenderLimit() { L_SetRenderTimeLimit(fOld); }
-
-private:
-    int fOld;
-};
 
 // The two roads of a PDF: the imaging layer's banded load, or the dialog's page renderer.
 enum class Road { Raster, Renderer };
