@@ -19,14 +19,14 @@
 #include <thread>
 
 using namespace tessary;
-using testing_fixture::LateCancel;
+using testing_fixture::ReadStopped;
 using testing_fixture::RenderLimit;
+using testing_fixture::Stop;
 using namespace fixtures;
 
 namespace {
 
 enum class Road { BandedLoadOneThread, BandedLoadWorkers, PageRenderer };
-enum class Stop { Cancel, TimeLimit };
 
 struct StopCase {
     Road road;
@@ -73,19 +73,10 @@ QString PdfRenderStopThreads::fPath;
 TEST_P(PdfRenderStopThreads, ASlowPageIsStoppedWhileItDraws)
 {
     const StopCase c = GetParam();
-    // The limit stays long where the cancel is tested, so that only the cancel can end it.
-    RenderLimit limit(c.stop == Stop::TimeLimit ? 300 : 600000);
-    BITMAPHANDLE b{};
-    L_INT rc = SUCCESS;
-    if (c.stop == Stop::Cancel) {
-        LateCancel cancel;
-        rc = LoadSlowPage(c.road, fPath, &b);
-    } else {
-        rc = LoadSlowPage(c.road, fPath, &b);
-    }
-    EXPECT_FALSE(BitmapAllocated(b));
-    if (BitmapAllocated(b))
-        L_FreeBitmap(&b);
+    bool leftBitmap = false;
+    const L_INT rc =
+        ReadStopped(c.stop, [&](BITMAPHANDLE *b) { return LoadSlowPage(c.road, fPath, b); }, &leftBitmap);
+    EXPECT_FALSE(leftBitmap);
     if (c.stop == Stop::Cancel) {
         EXPECT_EQ(rc, ERROR_USER_ABORT);
     } else {

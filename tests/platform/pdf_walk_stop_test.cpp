@@ -23,8 +23,9 @@
 #include <thread>
 
 using namespace tessary;
-using testing_fixture::LateCancel;
+using testing_fixture::ReadStopped;
 using testing_fixture::RenderLimit;
+using testing_fixture::Stop;
 using namespace fixtures;
 
 namespace {
@@ -33,7 +34,6 @@ namespace {
 constexpr int kBombMiB = 4096;
 
 enum class Road { FileInfo, PageLoad, PreviewPage };
-enum class Stop { Cancel, TimeLimit };
 
 struct StopCase {
     Road road;
@@ -77,19 +77,9 @@ QString PdfWalkStopThreads::fPath;
 TEST_P(PdfWalkStopThreads, AContentStreamInflatingToGigabytesIsStoppedWhileItIsChecked)
 {
     const StopCase c = GetParam();
-    // The limit stays long where the cancel is tested, so that only the cancel can end it.
-    RenderLimit limit(c.stop == Stop::TimeLimit ? 300 : 600000);
-    BITMAPHANDLE b{};
-    L_INT rc = SUCCESS;
-    if (c.stop == Stop::Cancel) {
-        LateCancel cancel;
-        rc = Read(c.road, fPath, &b);
-    } else {
-        rc = Read(c.road, fPath, &b);
-    }
-    EXPECT_FALSE(BitmapAllocated(b));
-    if (BitmapAllocated(b))
-        L_FreeBitmap(&b);
+    bool leftBitmap = false;
+    const L_INT rc = ReadStopped(c.stop, [&](BITMAPHANDLE *b) { return Read(c.road, fPath, b); }, &leftBitmap);
+    EXPECT_FALSE(leftBitmap);
     EXPECT_EQ(rc, c.stop == Stop::Cancel ? ERROR_USER_ABORT : ERROR_RENDER_TIMEOUT) << L_ErrorText(rc);
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace tessary::testing_fixture {
@@ -53,5 +54,27 @@ private:
     std::atomic<bool> fCancel{false};
     std::thread fTimer;
 };
+
+enum class Stop { Cancel, TimeLimit };
+
+// Runs a read under the stop given: a cancel a moment after it began (the limit then stays
+// long, so that only the cancel can end it), or a limit of 300 ms. Returns what the read
+// returned; a bitmap it left is freed and said in leftBitmap, for a stopped read leaves none.
+inline L_INT ReadStopped(Stop stop, const std::function<L_INT(BITMAPHANDLE *)> &read, bool *leftBitmap)
+{
+    RenderLimit limit(stop == Stop::TimeLimit ? 300 : 600000);
+    BITMAPHANDLE b{};
+    L_INT rc = SUCCESS;
+    if (stop == Stop::Cancel) {
+        LateCancel cancel;
+        rc = read(&b);
+    } else {
+        rc = read(&b);
+    }
+    *leftBitmap = BitmapAllocated(b);
+    if (*leftBitmap)
+        L_FreeBitmap(&b);
+    return rc;
+}
 
 } // namespace tessary::testing_fixture
