@@ -275,11 +275,14 @@ private:
     void ShowPageSpinner(int maxPages, int value);
 
     // ---- pages read off the window's thread ----
+    struct TFileStamp;
     struct TReadContext;
     TPageReadRequest LeadRequest(const QString &name, int page) const;
     TPageReadRequest PdfRequest(const QString &name, int page) const;
     bool LeadBufferHolds(const QString &name, int page) const;
     bool PdfBufferHolds(const QString &name, int page) const;
+    // The buffer holds that page of the file as stamped, whatever scale it was drawn at.
+    bool PdfBufferHoldsPage(const QString &name, int page, const TFileStamp &stamp) const;
     TReadContext ContextFor(const TPageReadRequest &request) const;
     // Starts the preview's read, stopping the one before.
     void StartPreviewRead(const TPageReadRequest &request);

@@ -20,12 +20,6 @@ namespace tessary {
 
 namespace {
 
-// The buffer holds one page; pages below 1 are the first page.
-int BufferPage(int page)
-{
-    return page < 1 ? 1 : page;
-}
-
 // Clears a flag on every way out of a scope.
 struct TFlagGuard {
     bool &flag;

@@ -32,9 +32,7 @@ TdlgShellOpenAdv::TReadContext TdlgShellOpenAdv::ContextFor(const TPageReadReque
 {
     TReadContext context;
     context.Stamp = StampOf(request.File);
-    context.Rerender = request.Pdf && request.File == fLoadedFilePDF && fLEADBufferContents == fo_PDF &&
-                       fLoadedPagePDF != -1 && std::max(1, request.Page) == std::max(1, fLoadedPagePDF) &&
-                       context.Stamp == fStampPDF;
+    context.Rerender = request.Pdf && PdfBufferHoldsPage(request.File, request.Page, context.Stamp);
     return context;
 }
 
@@ -114,7 +112,7 @@ void TdlgShellOpenAdv::PreviewReadDone(int generation)
     } restore{fBusy, wasBusy};
     TPageReadResult result = job->TakeResult();
     const TPageReadRequest &request = job->Request();
-    const int page = std::max(1, request.Page);
+    const int page = BufferPage(request.Page);
     if (result.Failure == prfTimedOut || result.Failure == prfStopped) {
         ShowPreviewFailure(result.Failure == prfTimedOut);
         return;
