@@ -129,10 +129,10 @@ bool TdlgShellOpenAdv::PdfPage(const QString &name, int page)
 bool TdlgShellOpenAdv::LoadPDF(const QString &NewFileName, int NewPage)
 {
     FReloaded = false;
+    // The buffer holds the page either way (PdfBufferHolds asks for it, a read sets it).
     if (!PdfPage(NewFileName, NewPage))
         return false;
     fLastOpen = fo_PDF;
-    fLEADBufferContents = fo_PDF;
     return true;
 }
 

@@ -28,6 +28,16 @@ bool TdlgShellOpenAdv::ReadPage(TKVQLEADImage &image, const QString &name, int b
     return image.Load(name, bits, page, pages);
 }
 
+TRasterReads TdlgShellOpenAdv::RasterReads()
+{
+    TRasterReads reads;
+    reads.Info = [this](TKVQLEADImage &image, const QString &name) { return ReadFileInfo(image, name); };
+    reads.Page = [this](TKVQLEADImage &image, const QString &name, int bits, int page, int pages) {
+        return ReadPage(image, name, bits, page, pages);
+    };
+    return reads;
+}
+
 TdlgShellOpenAdv::TReadContext TdlgShellOpenAdv::ContextFor(const TPageReadRequest &request) const
 {
     TReadContext context;
@@ -41,14 +51,9 @@ void TdlgShellOpenAdv::StartPreviewRead(const TPageReadRequest &request)
     StopPreviewRead();
     const int generation = ++fPreviewGeneration;
     fPreviewContext = std::make_unique<TReadContext>(ContextFor(request));
-    TRasterReads reads;
-    reads.Info = [this](TKVQLEADImage &image, const QString &name) { return ReadFileInfo(image, name); };
-    reads.Page = [this](TKVQLEADImage &image, const QString &name, int bits, int page, int pages) {
-        return ReadPage(image, name, bits, page, pages);
-    };
     // The reading thread only posts; the page is taken on the window's thread.
     fPreviewRead =
-        std::make_unique<TPageReadJob>(request, std::move(reads), fPreviewTimeLimit, [this, generation] {
+        std::make_unique<TPageReadJob>(request, RasterReads(), fPreviewTimeLimit, [this, generation] {
             QMetaObject::invokeMethod(
                 this, [this, generation] { PreviewReadDone(generation); }, Qt::QueuedConnection);
         });
@@ -121,14 +126,8 @@ void TdlgShellOpenAdv::PreviewReadDone(int generation)
         ShowPreviewFailure(false);
         return;
     }
-    if (request.Pdf) {
-        // The spinner follows the page shown, as it does for raster files.
-        ShowPageSpinner(fPdfPageCount, page);
-        fLastOpen = fo_PDF;
-    } else {
-        ShowPageSpinner(KVQLEADImage1->InfoTotalPages(), page);
-        fLastOpen = fo_LEAD;
-    }
+    // The spinner follows the page shown, as it does for raster files.
+    ShowPageSpinner(request.Pdf ? fPdfPageCount : KVQLEADImage1->InfoTotalPages(), page);
     OpenPagesBtn->setEnabled(!pnlPage->isHidden());
 }
 
@@ -137,12 +136,7 @@ bool TdlgShellOpenAdv::ReadAndWait(const TPageReadRequest &request)
     // The owner's load takes over from a preview still running.
     StopPreviewRead();
     const TReadContext context = ContextFor(request);
-    TRasterReads reads;
-    reads.Info = [this](TKVQLEADImage &image, const QString &name) { return ReadFileInfo(image, name); };
-    reads.Page = [this](TKVQLEADImage &image, const QString &name, int bits, int page, int pages) {
-        return ReadPage(image, name, bits, page, pages);
-    };
-    TPageReadJob job(request, std::move(reads), 0, nullptr);
+    TPageReadJob job(request, RasterReads(), 0, nullptr);
     if (!job.WaitFor(kReadBusyDelayMs))
         WaitBehindBusyDialog(job);
     TPageReadResult result = job.TakeResult();
