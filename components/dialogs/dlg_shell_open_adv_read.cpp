@@ -153,11 +153,7 @@ void TdlgShellOpenAdv::WaitBehindBusyDialog(TPageReadJob &job)
         fReadBusy->SetScreenCenter(true);
     }
     TBusyDialog &busy = *fReadBusy;
-    busy.SetDialogCaption(QStringLiteral("Opening Drawing"));
-    busy.SetProgressMax(100);
-    busy.SetProgress(0);
-    busy.SetProgressVisible(true);
-    busy.SetCancelVisible(true);
+    busy.SetUpPercentTask(QStringLiteral("Opening Drawing"));
     busy.OnExecute = [&busy, &job](TdlgBusy *) {
         struct TCloser {
             TBusyDialog &busy;
