@@ -2,13 +2,10 @@
 // thread like every page of the dialog.
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/open_page_read.h"
-#include "components/dialogs/preview_pane.h"
 #include "components/services/message_service.h"
 #include "platform/pdf_automation.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QSpinBox>
 
 namespace tessary {
 

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace tessary {
 
