@@ -99,11 +99,7 @@ void TWorkbench::SaveComparisonExecute()
     // and lets the user stop it, which leaves no file behind and an older one as it was.
     TSaveDrawingResult result;
     TBusyDialog &dlg = *fBusyDialog;
-    dlg.SetDialogCaption(QStringLiteral("Saving Comparison"));
-    dlg.SetProgressMax(100);
-    dlg.SetProgress(0);
-    dlg.SetProgressVisible(true);
-    dlg.SetCancelVisible(true);
+    dlg.SetUpPercentTask(QStringLiteral("Saving Comparison"));
     dlg.OnExecute = [&](TdlgBusy *) {
         struct Finally {
             TBusyDialog &Dialog;

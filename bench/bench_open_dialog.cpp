@@ -80,9 +80,9 @@ void BM_PreviewG4SheetAndConfirm(benchmark::State &state)
         const QImage shown = ReduceForPreview(dlg.LeadImage().BitmapHdl(), QSize(220, 170));
         benchmark::DoNotOptimize(shown.constBits());
         state.PauseTiming();
-        const int before = dlg.Reads;
+        const int before = dlg.Reads();
         dlg.LoadLead(sheet, 1);
-        confirmReads = dlg.Reads - before;
+        confirmReads = dlg.Reads() - before;
         reloaded = dlg.Reloaded();
         state.ResumeTiming();
     }

@@ -79,15 +79,20 @@ private:
     std::atomic<bool> fCancel{false};
 };
 
-// The MD5 of the page's pixels as R, G, B rows: the same page at another depth or with another
-// palette hashes alike, so two builds' loads of one file compare by it.
-QByteArray PixelHash(const BITMAPHANDLE &b)
+// The hash of the page's rows: as R, G, B (the same page at another depth or with another
+// palette hashes alike, so two builds' loads of one file compare by it) or as they are stored.
+QByteArray RowHash(const BITMAPHANDLE &b, QCryptographicHash::Algorithm algorithm, bool asRgb)
 {
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    QByteArray row(static_cast<qsizetype>(b.Width) * 3, '\0');
+    QCryptographicHash hash(algorithm);
+    QByteArray rgb(asRgb ? static_cast<qsizetype>(b.Width) * 3 : 0, '\0');
+    const int rowBytes = (b.Width * b.BitsPerPixel + 7) / 8;
     for (L_INT y = 0; y < b.Height; ++y) {
-        codec::RowToRGB(b, y, reinterpret_cast<std::uint8_t *>(row.data()));
-        hash.addData(row);
+        if (asRgb) {
+            codec::RowToRGB(b, y, reinterpret_cast<std::uint8_t *>(rgb.data()));
+            hash.addData(rgb);
+        } else {
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(L_BitmapRow(&b, y)), rowBytes));
+        }
     }
     return hash.result().toHex();
 }
@@ -121,12 +126,8 @@ int RunLoad(const QStringList &args)
             std::printf("error %d: %s\n", -rc, L_ErrorText(rc));
             return 1;
         }
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        const int rowBytes = (b.Width * b.BitsPerPixel + 7) / 8;
-        for (L_INT y = 0; y < b.Height; ++y)
-            hash.addData(QByteArrayView(reinterpret_cast<const char *>(L_BitmapRow(&b, y)), rowBytes));
-        std::printf("hash=%s size=%dx%d bits=%d\n", hash.result().toHex().constData(), b.Width, b.Height,
-                    b.BitsPerPixel);
+        std::printf("hash=%s size=%dx%d bits=%d\n", RowHash(b, QCryptographicHash::Sha1, false).constData(),
+                    b.Width, b.Height, b.BitsPerPixel);
         L_FreeBitmap(&b);
         return 0;
     }
@@ -153,7 +154,7 @@ int RunLoad(const QStringList &args)
     std::printf("size=%dx%d pages=%d dpi=%d,%d bits=%d\n", b.Width, b.Height, pages, b.XResolution,
                 b.YResolution, b.BitsPerPixel);
     if (args.contains(QStringLiteral("--hash")))
-        std::printf("hash=%s\n", PixelHash(b).constData());
+        std::printf("hash=%s\n", RowHash(b, QCryptographicHash::Md5, true).constData());
     timer.Print();
     PrintPeakMemory();
     return 0;

@@ -480,6 +480,15 @@ void TBusyDialog::SetDialogCaption(const QString &Value)
     fDialogCaption = Value;
 }
 
+void TBusyDialog::SetUpPercentTask(const QString &Caption)
+{
+    SetDialogCaption(Caption);
+    SetProgressMax(100);
+    SetProgress(0);
+    SetProgressVisible(true);
+    SetCancelVisible(true);
+}
+
 void TBusyDialog::SetScreenCenter(bool Value)
 {
     fScreenCenter = Value;

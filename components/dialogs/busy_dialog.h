@@ -137,6 +137,9 @@ public:
     void SetStatusMessage(const QString &Value);
     QString DialogCaption() const { return fDialogCaption; }
     void SetDialogCaption(const QString &Value);
+    // For a task the user may stop that says how far it is: Caption, a bar at 0 of 100 and
+    // the Cancel button.
+    void SetUpPercentTask(const QString &Caption);
     bool ScreenCenter() const { return fScreenCenter; }
     void SetScreenCenter(bool Value);
     TFormStyle FormStyle = fsStayOnTop;

@@ -52,6 +52,7 @@ class TPreviewPane;
 class TPageReadJob;
 struct TPageReadRequest;
 struct TPageReadResult;
+struct TRasterReads;
 
 class TdlgShellOpenAdv : public QDialog
 {
@@ -275,12 +276,19 @@ private:
     void ShowPageSpinner(int maxPages, int value);
 
     // ---- pages read off the window's thread ----
+    struct TFileStamp;
     struct TReadContext;
     TPageReadRequest LeadRequest(const QString &name, int page) const;
     TPageReadRequest PdfRequest(const QString &name, int page) const;
+    // The buffer holds a page of the file as it is now (at least the check load of page 1).
+    bool LeadFileInBuffer(const QString &name) const;
     bool LeadBufferHolds(const QString &name, int page) const;
     bool PdfBufferHolds(const QString &name, int page) const;
+    // The buffer holds that page of the file as stamped, whatever scale it was drawn at.
+    bool PdfBufferHoldsPage(const QString &name, int page, const TFileStamp &stamp) const;
     TReadContext ContextFor(const TPageReadRequest &request) const;
+    // The dialog's two raster reads, as a read calls them on its thread.
+    TRasterReads RasterReads();
     // Starts the preview's read, stopping the one before.
     void StartPreviewRead(const TPageReadRequest &request);
     void PreviewReadDone(int generation);

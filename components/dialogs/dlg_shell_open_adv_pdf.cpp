@@ -2,13 +2,10 @@
 // thread like every page of the dialog.
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/open_page_read.h"
-#include "components/dialogs/preview_pane.h"
 #include "components/services/message_service.h"
 #include "platform/pdf_automation.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QSpinBox>
 
 namespace tessary {
 
@@ -20,13 +17,17 @@ void TdlgShellOpenAdv::ClearPdfBuffer()
         fLEADBufferContents = fo_None;
 }
 
-// Pages below 1 are the first page, for the buffer as for the document. An automatic scale
-// is chosen afresh, so a page asked for at one is rendered again.
-bool TdlgShellOpenAdv::PdfBufferHolds(const QString &name, int page) const
+// Pages below 1 are the first page, for the buffer as for the document.
+bool TdlgShellOpenAdv::PdfBufferHoldsPage(const QString &name, int page, const TFileStamp &stamp) const
 {
     return name == fLoadedFilePDF && !fLoadedFilePDF.isEmpty() && fLEADBufferContents == fo_PDF &&
-           fLoadedPagePDF != -1 && std::max(1, page) == std::max(1, fLoadedPagePDF) &&
-           fAcrobatMultiplier != -1.0 && StampOf(name) == fStampPDF;
+           fLoadedPagePDF != -1 && BufferPage(page) == BufferPage(fLoadedPagePDF) && stamp == fStampPDF;
+}
+
+// An automatic scale is chosen afresh, so a page asked for at one is rendered again.
+bool TdlgShellOpenAdv::PdfBufferHolds(const QString &name, int page) const
+{
+    return fAcrobatMultiplier != -1.0 && PdfBufferHoldsPage(name, page, StampOf(name));
 }
 
 TPageReadRequest TdlgShellOpenAdv::PdfRequest(const QString &name, int page) const
@@ -106,7 +107,7 @@ void TdlgShellOpenAdv::PreviewPDF(const QString &name, int page)
 {
     if (PdfBufferHolds(name, page)) {
         ShowImage(true);
-        ShowPageSpinner(fPdfPageCount, page < 1 ? 1 : page);
+        ShowPageSpinner(fPdfPageCount, BufferPage(page));
         fLastOpen = fo_PDF;
         return;
     }
@@ -125,10 +126,10 @@ bool TdlgShellOpenAdv::PdfPage(const QString &name, int page)
 bool TdlgShellOpenAdv::LoadPDF(const QString &NewFileName, int NewPage)
 {
     FReloaded = false;
+    // The buffer holds the page either way (PdfBufferHolds asks for it, a read sets it).
     if (!PdfPage(NewFileName, NewPage))
         return false;
     fLastOpen = fo_PDF;
-    fLEADBufferContents = fo_PDF;
     return true;
 }
 

@@ -20,12 +20,6 @@ namespace tessary {
 
 namespace {
 
-// The buffer holds one page; pages below 1 are the first page.
-int BufferPage(int page)
-{
-    return page < 1 ? 1 : page;
-}
-
 // Clears a flag on every way out of a scope.
 struct TFlagGuard {
     bool &flag;
@@ -150,10 +144,15 @@ void TdlgShellOpenAdv::ShowPreviewFailure(bool tooSlow)
     lblLoadError->show();
 }
 
+bool TdlgShellOpenAdv::LeadFileInBuffer(const QString &name) const
+{
+    return name == fLoadedFileLEAD && !fLoadedFileLEAD.isEmpty() && fLEADBufferContents == fo_LEAD &&
+           StampOf(name) == fStampLEAD;
+}
+
 bool TdlgShellOpenAdv::LeadBufferHolds(const QString &name, int page) const
 {
-    if (name != fLoadedFileLEAD || fLEADBufferContents != fo_LEAD || fLoadedFileLEAD.isEmpty() ||
-        StampOf(name) != fStampLEAD)
+    if (!LeadFileInBuffer(name))
         return false;
     // The check load read page 1: that is the page asked for.
     if (fLoadedPageLEAD == -1)
@@ -166,8 +165,7 @@ TPageReadRequest TdlgShellOpenAdv::LeadRequest(const QString &name, int page) co
     TPageReadRequest request;
     request.File = name;
     request.Page = page;
-    request.CheckLoadKnown = name == fLoadedFileLEAD && !fLoadedFileLEAD.isEmpty() &&
-                             fLEADBufferContents == fo_LEAD && StampOf(name) == fStampLEAD;
+    request.CheckLoadKnown = LeadFileInBuffer(name);
     request.KnownBits = KVQLEADImage1->InfoBits();
     request.KnownPages = KVQLEADImage1->InfoTotalPages();
     return request;
@@ -225,10 +223,10 @@ bool TdlgShellOpenAdv::LeadPage(const QString &name, int page)
 bool TdlgShellOpenAdv::LoadLead(const QString &NewFileName, int NewPage)
 {
     FReloaded = false;
+    // The buffer holds the page either way (LeadBufferHolds asks for it, a read sets it).
     if (!LeadPage(NewFileName, NewPage))
         return false;
     fLastOpen = fo_LEAD;
-    fLEADBufferContents = fo_LEAD;
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace tessary {
 
@@ -28,13 +27,21 @@ bool TdlgShellOpenAdv::ReadPage(TKVQLEADImage &image, const QString &name, int b
     return image.Load(name, bits, page, pages);
 }
 
+TRasterReads TdlgShellOpenAdv::RasterReads()
+{
+    TRasterReads reads;
+    reads.Info = [this](TKVQLEADImage &image, const QString &name) { return ReadFileInfo(image, name); };
+    reads.Page = [this](TKVQLEADImage &image, const QString &name, int bits, int page, int pages) {
+        return ReadPage(image, name, bits, page, pages);
+    };
+    return reads;
+}
+
 TdlgShellOpenAdv::TReadContext TdlgShellOpenAdv::ContextFor(const TPageReadRequest &request) const
 {
     TReadContext context;
     context.Stamp = StampOf(request.File);
-    context.Rerender = request.Pdf && request.File == fLoadedFilePDF && fLEADBufferContents == fo_PDF &&
-                       fLoadedPagePDF != -1 && std::max(1, request.Page) == std::max(1, fLoadedPagePDF) &&
-                       context.Stamp == fStampPDF;
+    context.Rerender = request.Pdf && PdfBufferHoldsPage(request.File, request.Page, context.Stamp);
     return context;
 }
 
@@ -43,14 +50,9 @@ void TdlgShellOpenAdv::StartPreviewRead(const TPageReadRequest &request)
     StopPreviewRead();
     const int generation = ++fPreviewGeneration;
     fPreviewContext = std::make_unique<TReadContext>(ContextFor(request));
-    TRasterReads reads;
-    reads.Info = [this](TKVQLEADImage &image, const QString &name) { return ReadFileInfo(image, name); };
-    reads.Page = [this](TKVQLEADImage &image, const QString &name, int bits, int page, int pages) {
-        return ReadPage(image, name, bits, page, pages);
-    };
     // The reading thread only posts; the page is taken on the window's thread.
     fPreviewRead =
-        std::make_unique<TPageReadJob>(request, std::move(reads), fPreviewTimeLimit, [this, generation] {
+        std::make_unique<TPageReadJob>(request, RasterReads(), fPreviewTimeLimit, [this, generation] {
             QMetaObject::invokeMethod(
                 this, [this, generation] { PreviewReadDone(generation); }, Qt::QueuedConnection);
         });
@@ -114,7 +116,7 @@ void TdlgShellOpenAdv::PreviewReadDone(int generation)
     } restore{fBusy, wasBusy};
     TPageReadResult result = job->TakeResult();
     const TPageReadRequest &request = job->Request();
-    const int page = std::max(1, request.Page);
+    const int page = BufferPage(request.Page);
     if (result.Failure == prfTimedOut || result.Failure == prfStopped) {
         ShowPreviewFailure(result.Failure == prfTimedOut);
         return;
@@ -123,14 +125,8 @@ void TdlgShellOpenAdv::PreviewReadDone(int generation)
         ShowPreviewFailure(false);
         return;
     }
-    if (request.Pdf) {
-        // The spinner follows the page shown, as it does for raster files.
-        ShowPageSpinner(fPdfPageCount, page);
-        fLastOpen = fo_PDF;
-    } else {
-        ShowPageSpinner(KVQLEADImage1->InfoTotalPages(), page);
-        fLastOpen = fo_LEAD;
-    }
+    // The spinner follows the page shown, as it does for raster files.
+    ShowPageSpinner(request.Pdf ? fPdfPageCount : KVQLEADImage1->InfoTotalPages(), page);
     OpenPagesBtn->setEnabled(!pnlPage->isHidden());
 }
 
@@ -139,12 +135,7 @@ bool TdlgShellOpenAdv::ReadAndWait(const TPageReadRequest &request)
     // The owner's load takes over from a preview still running.
     StopPreviewRead();
     const TReadContext context = ContextFor(request);
-    TRasterReads reads;
-    reads.Info = [this](TKVQLEADImage &image, const QString &name) { return ReadFileInfo(image, name); };
-    reads.Page = [this](TKVQLEADImage &image, const QString &name, int bits, int page, int pages) {
-        return ReadPage(image, name, bits, page, pages);
-    };
-    TPageReadJob job(request, std::move(reads), 0, nullptr);
+    TPageReadJob job(request, RasterReads(), 0, nullptr);
     if (!job.WaitFor(kReadBusyDelayMs))
         WaitBehindBusyDialog(job);
     TPageReadResult result = job.TakeResult();
@@ -161,11 +152,7 @@ void TdlgShellOpenAdv::WaitBehindBusyDialog(TPageReadJob &job)
         fReadBusy->SetScreenCenter(true);
     }
     TBusyDialog &busy = *fReadBusy;
-    busy.SetDialogCaption(QStringLiteral("Opening Drawing"));
-    busy.SetProgressMax(100);
-    busy.SetProgress(0);
-    busy.SetProgressVisible(true);
-    busy.SetCancelVisible(true);
+    busy.SetUpPercentTask(QStringLiteral("Opening Drawing"));
     busy.OnExecute = [&busy, &job](TdlgBusy *) {
         struct TCloser {
             TBusyDialog &busy;

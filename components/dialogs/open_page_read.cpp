@@ -4,13 +4,6 @@
 
 namespace tessary {
 
-namespace {
-int BufferPage(int page)
-{
-    return page < 1 ? 1 : page;
-}
-} // namespace
-
 TPageReadJob::TPageReadJob(TPageReadRequest request, TRasterReads reads, int timeLimitMs,
                            std::function<void()> onDone)
     : fRequest(std::move(request)), fReads(std::move(reads)), fOnDone(std::move(onDone)),

@@ -21,6 +21,12 @@
 
 namespace tessary {
 
+// The buffer holds one page; pages below 1 are the first page.
+inline int BufferPage(int page)
+{
+    return page < 1 ? 1 : page;
+}
+
 // The step of a read that failed; the dialog words its message from it.
 enum TPageReadFailure {
     prfNone,

@@ -82,11 +82,8 @@ bool TKVQWebUpdate_V3::NeedsUpdate()
         const QString name = QString::fromLatin1(ReplyTag("Name", entry));
         const bool useRevision = ReplyInt(ReplyTag("Use_Revision", entry)).value_or(0) != 0;
         // A packed version is 32 bits: a text beyond them is not a number, and a text that is
-        // not a number is version 0, which is never newer.
-        bool ok = false;
-        uint32_t newVersion = ReplyTag("Version", entry).trimmed().toUInt(&ok);
-        if (!ok)
-            newVersion = 0;
+        // not a number is version 0 (what toUInt gives for it), which is never newer.
+        const uint32_t newVersion = ReplyTag("Version", entry).trimmed().toUInt();
         const QString folder = ExpandPath(ReplyTag("Path", entry));
         if (folder.isEmpty() || !IsNameInFolder(name)) {
             fResultCode = 40; // nothing there may be read

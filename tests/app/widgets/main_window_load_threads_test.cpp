@@ -5,6 +5,7 @@
 #include "components/dialogs/busy_dialog.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "main_window_fixture.h"
+#include "tests/platform/render_stop_fixture.h"
 #include "tests/platform/slow_pdf_fixture.h"
 
 #include <QAction>
@@ -19,10 +20,11 @@
 
 using namespace tessary;
 using tessary::test::MainWindowTest;
+using testing_fixture::RenderLimit;
+using testing_fixture::Stop;
 
 namespace {
 
-enum class Stop { Cancel, TimeLimit };
 struct LoadCase {
     bool useAcrobat; // the page renderer's road, else the imaging layer's
     Stop stop;
@@ -56,24 +58,25 @@ TEST_P(MainWindowLoadThreads, ASlowPageEndsAndLeavesTheSideEmpty)
     w.actOpenOriginal->trigger();
     ASSERT_TRUE(w.SideLoaded(sdOriginal));
 
-    const int oldLimit = L_SetRenderTimeLimit(c.stop == Stop::TimeLimit ? 400 : 600000);
     bool busyShown = false;
-    QTimer presser;
-    QObject::connect(&presser, &QTimer::timeout, [&] {
-        TBusyDialog *busy = w.OpenDialog(sdOriginal)->ReadBusyDialog();
-        if (!busy || !busy->Dialog() || !busy->Dialog()->isVisible())
-            return;
-        busyShown = true;
-        auto *cancel = busy->Dialog()->findChild<QPushButton *>("btnCancel");
-        if (c.stop == Stop::Cancel && cancel && cancel->isVisible())
-            QTest::mouseClick(cancel, Qt::LeftButton);
-    });
-    presser.start(50);
-    messages.Clear();
-    drawings.Answers = {{slow, 1}};
-    w.actOpenOriginal->trigger();
-    presser.stop();
-    L_SetRenderTimeLimit(oldLimit);
+    {
+        const RenderLimit limit(c.stop == Stop::TimeLimit ? 400 : 600000);
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            TBusyDialog *busy = w.OpenDialog(sdOriginal)->ReadBusyDialog();
+            if (!busy || !busy->Dialog() || !busy->Dialog()->isVisible())
+                return;
+            busyShown = true;
+            auto *cancel = busy->Dialog()->findChild<QPushButton *>("btnCancel");
+            if (c.stop == Stop::Cancel && cancel && cancel->isVisible())
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        presser.start(50);
+        messages.Clear();
+        drawings.Answers = {{slow, 1}};
+        w.actOpenOriginal->trigger();
+        presser.stop();
+    }
 
     EXPECT_FALSE(w.SideLoaded(sdOriginal));
     EXPECT_FALSE(w.BtnBusy());

@@ -1,5 +1,6 @@
-// An open dialog that counts how often it read a file (its file information or a page), so
-// that a test or a benchmark sees whether a page was read again; its reads are stopped and
+// An open dialog that counts how often it read a file (its file information and its pages,
+// apart), so that a test or a benchmark sees whether a page was read again, and whose Alt key
+// is the test's to hold. Its reads run on the dialog's reading thread; they are stopped and
 // waited for before it goes.
 #pragma once
 
@@ -13,19 +14,23 @@ class CountingDialog : public TdlgShellOpenAdv
 {
 public:
     ~CountingDialog() override { StopAllReads(); }
-    std::atomic<int> Reads{0};
+    std::atomic<int> InfoReads{0};
+    std::atomic<int> PageReads{0};
+    bool Alt = false;
+    int Reads() const { return InfoReads + PageReads; }
 
 protected:
     bool ReadFileInfo(TKVQLEADImage &image, const QString &name) override
     {
-        ++Reads;
+        ++InfoReads;
         return TdlgShellOpenAdv::ReadFileInfo(image, name);
     }
     bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages) override
     {
-        ++Reads;
+        ++PageReads;
         return TdlgShellOpenAdv::ReadPage(image, name, bits, page, pages);
     }
+    bool AltHeld() const override { return Alt; }
 };
 
 } // namespace tessary::testing_fixture

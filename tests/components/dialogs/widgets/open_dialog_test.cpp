@@ -6,6 +6,7 @@
 #include "components/services/scripted_message_service.h"
 #include "platform/help_service.h"
 #include "platform/ini_file.h"
+#include "tests/components/dialogs/widgets/counting_dialog.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
 
 #include <QAbstractItemView>
@@ -23,37 +24,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tessary;
 using namespace tessary::testing_fixture;
 
 namespace {
-
-// The dialog with its two raster reads counted and the Alt key under the test's control.
-// The reads run on the dialog's reading thread.
-class CountingDialog : public TdlgShellOpenAdv
-{
-public:
-    ~CountingDialog() override { StopAllReads(); }
-    std::atomic<int> InfoReads{0};
-    std::atomic<int> PageReads{0};
-    bool Alt = false;
-
-protected:
-    bool ReadFileInfo(TKVQLEADImage &image, const QString &name) override
-    {
-        ++InfoReads;
-        return TdlgShellOpenAdv::ReadFileInfo(image, name);
-    }
-    bool ReadPage(TKVQLEADImage &image, const QString &name, int bits, int page, int pages) override
-    {
-        ++PageReads;
-        return TdlgShellOpenAdv::ReadPage(image, name, bits, page, pages);
-    }
-    bool AltHeld() const override { return Alt; }
-};
 
 void Touch(const QString &path)
 {
@@ -128,7 +104,7 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->PreviewReading(); }, 20000));
     }
-    int Reads() const { return dlg->InfoReads + dlg->PageReads; }
+    int Reads() const { return dlg->Reads(); }
 
     QTemporaryDir fHome, fTree, fWorking;
     QByteArray fOldHome;

@@ -128,11 +128,11 @@ TEST_P(OpenDialogReadThreads, APreviewPastItsTimeLimitSaysSoAndIsNotTakenForTheP
     // Confirming it reads again instead of taking the half-drawn page: past the imaging
     // layer's limit the load is refused with the truth about why.
     EXPECT_NE(Buffered(), root + "/slow.pdf");
-    const int before = dlg->Reads;
+    const int before = dlg->Reads();
     RenderLimit limit(400);
     EXPECT_FALSE(Load("slow.pdf"));
     if (GetParam() == Road::Raster) {
-        EXPECT_GT(dlg->Reads, before);
+        EXPECT_GT(dlg->Reads(), before);
     }
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].Title, "Error Opening Drawing");
