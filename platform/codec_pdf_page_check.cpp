@@ -239,11 +239,6 @@ public:
     const std::set<std::string> &Names() const { return names; }
 
 private:
-    static bool Delimiter(int c)
-    {
-        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-               c == '/' || c == '%';
-    }
     static int Hex(int c)
     {
         return c >= '0' && c <= '9'   ? c - '0'
@@ -253,7 +248,7 @@ private:
     }
     void Take(int c)
     {
-        if (!PdfWhite(c) && !Delimiter(c)) {
+        if (!PdfWhite(c) && !PdfDelimiter(c)) {
             if (token.size() < 256)
                 token += static_cast<char>(c);
             return;

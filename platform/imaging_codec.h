@@ -349,7 +349,7 @@ private:
     std::int64_t fSince = 0;
 };
 
-// PDF's white-space characters and digits, as its lexer reads them.
+// PDF's white-space characters, digits and delimiters, as its lexer reads them.
 inline bool PdfWhite(int c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -357,6 +357,11 @@ inline bool PdfWhite(int c)
 inline bool PdfDigit(int c)
 {
     return c >= '0' && c <= '9';
+}
+inline bool PdfDelimiter(int c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
 }
 // ERROR_FILE_FORMAT when the PDF does not end as a complete file does (a startxref and
 // %%EOF near its end: poppler would rebuild a cut file and pad what is missing), when its
