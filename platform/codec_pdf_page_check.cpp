@@ -210,13 +210,13 @@ class DoNames
 {
 public:
     // A stop ends the reading with what was read (the walk then ends on the stop).
-    explicit DoNames(RenderStop &stop) : fPoll(&stop) {}
+    explicit DoNames(RenderStop &stop) : fStop(stop) {}
     void Read(Stream *content)
     {
         content->reset();
         std::vector<std::uint8_t> piece(1 << 16);
         for (int n; (n = content->doGetChars(static_cast<int>(piece.size()), piece.data())) > 0;) {
-            if (fPoll.Stopped(n))
+            if (fStop.ShouldStop())
                 break;
             for (int i = 0; i < n; ++i)
                 Take(piece[static_cast<std::size_t>(i)]);
@@ -279,7 +279,7 @@ private:
         return out;
     }
 
-    StopPoll fPoll;
+    RenderStop &fStop;
     std::string token, name;
     std::set<std::string> names;
 };
@@ -485,11 +485,10 @@ private:
             all.Restart();
             std::vector<std::uint8_t> piece(1 << 16);
             decoded = 0;
-            StopPoll poll(&stop);
             for (qsizetype n;
                  decoded < needed && (n = all.Read(piece.data(), qsizetype(piece.size()))) > 0;) {
                 decoded += n;
-                if (poll.Stopped(n))
+                if (stop.ShouldStop())
                     return false;
             }
         }
