@@ -65,7 +65,7 @@ bool NotDrawn(const char *key)
 }
 
 // The colour components of an image's colour space; 0 when they cannot be told (no check).
-int Components(const Object &space, Dict *colourSpaces, XRef *xref, int depth = 0)
+int Components(const Object &space, Dict *colourSpaces, int depth = 0)
 {
     if (depth > 8)
         return 0;
@@ -79,7 +79,7 @@ int Components(const Object &space, Dict *colourSpaces, XRef *xref, int depth = 
             return 4;
         if (colourSpaces) {
             const Object named = colourSpaces->lookup(n);
-            return Components(named, nullptr, xref, depth + 1);
+            return Components(named, nullptr, depth + 1);
         }
         return 0;
     }
@@ -117,7 +117,7 @@ int IntOf(Dict *dict, const char *key, const char *shortKey, int fallback)
 }
 
 // The bytes an image's rows need once decoded; 0 when that cannot be told.
-std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces, XRef *xref)
+std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces)
 {
     const int w = IntOf(image, "Width", "W", 0), h = IntOf(image, "Height", "H", 0);
     if (w <= 0 || h <= 0)
@@ -131,7 +131,7 @@ std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces, XRef *xref)
         Object space = image->lookup("ColorSpace");
         if (space.isNull())
             space = image->lookup("CS");
-        components = Components(space, colourSpaces, xref);
+        components = Components(space, colourSpaces);
     }
     if (bits <= 0 || bits > 16 || components <= 0 || components > 32)
         return 0;
@@ -446,7 +446,7 @@ private:
     bool StreamIntact(Stream *top, Dict *dict, Dict *colourSpaces)
     {
         const Object subtype = dict->lookup("Subtype");
-        const std::int64_t needed = subtype.isName("Image") ? RowBytesNeeded(dict, colourSpaces, xref) : 0;
+        const std::int64_t needed = subtype.isName("Image") ? RowBytesNeeded(dict, colourSpaces) : 0;
         const std::int64_t enough = needed > 0 ? InflatedFor(dict, needed) + kExcessRead : 0;
         std::int64_t decoded = -1;
         for (Stream *stage = top; stage && stage->getNextStream(); stage = stage->getNextStream()) {
