@@ -353,8 +353,8 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     switch (pass) {
     case Pass::Done:
         return SUCCESS;
-    case Pass::Stopped:
-        return stop.Result() != SUCCESS ? stop.Result() : ERROR_USER_ABORT;
+    case Pass::Stopped: // every road to it raised the stop first
+        return stop.Result();
     default:
         return ERROR_FILE_FORMAT;
     }

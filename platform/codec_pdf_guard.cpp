@@ -116,13 +116,13 @@ public:
             kind = Kind::Number;
             return true;
         }
-        if (IsDelimiter(c) && c != '/') {
+        if (PdfDelimiter(c) && c != '/') {
             kind = Kind::Other;
             text.push_back(static_cast<char>(c));
             return true;
         }
         text.push_back(static_cast<char>(c));
-        for (c = Get(); c >= 0 && !PdfWhite(c) && !IsDelimiter(c); c = Get())
+        for (c = Get(); c >= 0 && !PdfWhite(c) && !PdfDelimiter(c); c = Get())
             if (text.size() < 32)
                 text.push_back(static_cast<char>(c));
         Unget(c);
@@ -131,11 +131,6 @@ public:
     }
 
 private:
-    static bool IsDelimiter(int c)
-    {
-        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-               c == '/' || c == '%';
-    }
     // The number's sign is read but not kept: a negative count is no allocation.
     void ReadNumber(int c, std::int64_t &value)
     {

@@ -65,7 +65,7 @@ bool NotDrawn(const char *key)
 }
 
 // The colour components of an image's colour space; 0 when they cannot be told (no check).
-int Components(const Object &space, Dict *colourSpaces, XRef *xref, int depth = 0)
+int Components(const Object &space, Dict *colourSpaces, int depth = 0)
 {
     if (depth > 8)
         return 0;
@@ -79,7 +79,7 @@ int Components(const Object &space, Dict *colourSpaces, XRef *xref, int depth = 
             return 4;
         if (colourSpaces) {
             const Object named = colourSpaces->lookup(n);
-            return Components(named, nullptr, xref, depth + 1);
+            return Components(named, nullptr, depth + 1);
         }
         return 0;
     }
@@ -117,7 +117,7 @@ int IntOf(Dict *dict, const char *key, const char *shortKey, int fallback)
 }
 
 // The bytes an image's rows need once decoded; 0 when that cannot be told.
-std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces, XRef *xref)
+std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces)
 {
     const int w = IntOf(image, "Width", "W", 0), h = IntOf(image, "Height", "H", 0);
     if (w <= 0 || h <= 0)
@@ -131,7 +131,7 @@ std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces, XRef *xref)
         Object space = image->lookup("ColorSpace");
         if (space.isNull())
             space = image->lookup("CS");
-        components = Components(space, colourSpaces, xref);
+        components = Components(space, colourSpaces);
     }
     if (bits <= 0 || bits > 16 || components <= 0 || components > 32)
         return 0;
@@ -210,13 +210,13 @@ class DoNames
 {
 public:
     // A stop ends the reading with what was read (the walk then ends on the stop).
-    explicit DoNames(RenderStop &stop) : fPoll(&stop) {}
+    explicit DoNames(RenderStop &stop) : fStop(stop) {}
     void Read(Stream *content)
     {
         content->reset();
         std::vector<std::uint8_t> piece(1 << 16);
         for (int n; (n = content->doGetChars(static_cast<int>(piece.size()), piece.data())) > 0;) {
-            if (fPoll.Stopped(n))
+            if (fStop.ShouldStop())
                 break;
             for (int i = 0; i < n; ++i)
                 Take(piece[static_cast<std::size_t>(i)]);
@@ -239,11 +239,6 @@ public:
     const std::set<std::string> &Names() const { return names; }
 
 private:
-    static bool Delimiter(int c)
-    {
-        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-               c == '/' || c == '%';
-    }
     static int Hex(int c)
     {
         return c >= '0' && c <= '9'   ? c - '0'
@@ -253,7 +248,7 @@ private:
     }
     void Take(int c)
     {
-        if (!PdfWhite(c) && !Delimiter(c)) {
+        if (!PdfWhite(c) && !PdfDelimiter(c)) {
             if (token.size() < 256)
                 token += static_cast<char>(c);
             return;
@@ -284,7 +279,7 @@ private:
         return out;
     }
 
-    StopPoll fPoll;
+    RenderStop &fStop;
     std::string token, name;
     std::set<std::string> names;
 };
@@ -451,7 +446,7 @@ private:
     bool StreamIntact(Stream *top, Dict *dict, Dict *colourSpaces)
     {
         const Object subtype = dict->lookup("Subtype");
-        const std::int64_t needed = subtype.isName("Image") ? RowBytesNeeded(dict, colourSpaces, xref) : 0;
+        const std::int64_t needed = subtype.isName("Image") ? RowBytesNeeded(dict, colourSpaces) : 0;
         const std::int64_t enough = needed > 0 ? InflatedFor(dict, needed) + kExcessRead : 0;
         std::int64_t decoded = -1;
         for (Stream *stage = top; stage && stage->getNextStream(); stage = stage->getNextStream()) {
@@ -490,11 +485,10 @@ private:
             all.Restart();
             std::vector<std::uint8_t> piece(1 << 16);
             decoded = 0;
-            StopPoll poll(&stop);
             for (qsizetype n;
                  decoded < needed && (n = all.Read(piece.data(), qsizetype(piece.size()))) > 0;) {
                 decoded += n;
-                if (poll.Stopped(n))
+                if (stop.ShouldStop())
                     return false;
             }
         }

@@ -23,14 +23,17 @@ thread_local PdfReports *tCurrent = nullptr;
 
 // Words of poppler's reports that name damage. Each names a part of the file poppler could
 // not read as written: the page then lacks what that part held.
+// The table that finds the objects: one that points elsewhere sends poppler into a rebuild
+// from what it finds in the file. These are also what poppler says while it rebuilds its
+// table after it missed an object: where the object was not drawn, the rebuild is its only
+// consequence (the objects the page draws were found in their places before the render), and
+// the rebuilt table finds them again.
+constexpr const char *kTable[] = {
+    "Invalid XRef entry",       "Failed to parse XRef entry",       "XRef entry [",
+    "Couldn't read xref table", "Couldn't find trailer dictionary",
+};
 constexpr const char *kDamage[] = {
-    // The table that finds the objects: one that points elsewhere sends poppler into a
-    // rebuild from what it finds in the file.
-    "Invalid XRef entry",
-    "Failed to parse XRef entry",
-    "XRef entry [",
-    "Couldn't read xref table",
-    "Couldn't find trailer dictionary",
+    // Other damage to the table, which counts during a rebuild too.
     "Invalid object stream",
     "objects in an object stream",
     "Compressed object offset out of xref bounds",
@@ -65,36 +68,24 @@ constexpr const char *kDamage[] = {
 // page's drawn objects are walked counts it.
 constexpr const char *kMissing = "not found but needed";
 
-// What poppler says while it rebuilds its table after it missed an object: where the object
-// was not drawn, the rebuild is its only consequence (the objects the page draws were found
-// in their places before the render), and the rebuilt table finds them again.
-constexpr const char *kRebuild[] = {
-    "Invalid XRef entry",
-    "Couldn't find trailer dictionary",
-    "Couldn't read xref table",
-    "Failed to parse XRef entry",
-    "XRef entry [",
-};
-
-bool Contains(const QString &message, const char *words)
+template <std::size_t N> bool ContainsAny(const QString &message, const char *const (&words)[N])
 {
-    return message.contains(QLatin1StringView(words));
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const char *w) { return message.contains(QLatin1StringView(w)); });
 }
 
 void Route(const QString &message, const QVariant &)
 {
     if (!tCurrent)
         return;
-    if (Contains(message, kMissing)) {
+    if (message.contains(QLatin1StringView(kMissing))) {
         if (tCurrent->Counts() == PdfReports::Strict)
             tCurrent->Damage();
         else
             tCurrent->Rebuilding();
         return;
     }
-    if (tCurrent->Counts() == PdfReports::Rebuilt &&
-        std::any_of(std::begin(kRebuild), std::end(kRebuild),
-                    [&](const char *w) { return Contains(message, w); }))
+    if (tCurrent->Counts() == PdfReports::Rebuilt && ContainsAny(message, kTable))
         return;
     if (IsPdfDamageReport(message))
         tCurrent->Damage();
@@ -104,10 +95,7 @@ void Route(const QString &message, const QVariant &)
 
 bool IsPdfDamageReport(const QString &message)
 {
-    for (const char *words : kDamage)
-        if (message.contains(QLatin1StringView(words)))
-            return true;
-    return false;
+    return ContainsAny(message, kTable) || ContainsAny(message, kDamage);
 }
 
 void QuietPoppler()

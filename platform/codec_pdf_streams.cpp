@@ -19,9 +19,16 @@ namespace {
 
 constexpr qsizetype kPiece = 64 * 1024;
 
+// True once `stop` (none: never) ends the reading. Asked for every piece read or inflated:
+// the stop itself asks the status callback no more than every few milliseconds.
+bool Stopped(RenderStop *stop)
+{
+    return stop && stop->ShouldStop();
+}
+
 // Inflates the data again without its two-byte zlib header: true when the final deflate
 // block ends in it (only the checksum after it is missing or cut).
-bool RawDeflateEnds(const PdfByteSource &read, StopPoll &poll)
+bool RawDeflateEnds(const PdfByteSource &read, RenderStop *stop)
 {
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK)
@@ -46,7 +53,7 @@ bool RawDeflateEnds(const PdfByteSource &read, StopPoll &poll)
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc == Z_BUF_ERROR && z.avail_in == 0)
             rc = Z_OK;
-        if (poll.Stopped(static_cast<std::int64_t>(out.size() - z.avail_out)))
+        if (Stopped(stop))
             break;
     }
     inflateEnd(&z);
@@ -59,7 +66,6 @@ FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteS
                             std::int64_t *inflated, RenderStop *stop, std::int64_t limit)
 {
     *inflated = 0;
-    StopPoll poll(stop);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return FlateVerdict::Damaged;
@@ -86,7 +92,7 @@ FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteS
             rc = Z_OK;
         if (rc == Z_OK && limit > 0 && *inflated >= limit)
             rc = Z_STREAM_END; // all the reader needs came out whole: the rest is not its data
-        if (poll.Stopped(produced)) {
+        if (Stopped(stop)) {
             inflateEnd(&z);
             return FlateVerdict::Stopped;
         }
@@ -99,7 +105,7 @@ FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteS
     // The data stopped before the stream's end. Some writers leave out the checksum: harmless
     // when the deflate data itself is whole, which a second reading without the header tells.
     restart();
-    const bool ends = RawDeflateEnds(read, poll);
+    const bool ends = RawDeflateEnds(read, stop);
     if (stop && stop->Stopped())
         return FlateVerdict::Stopped;
     return ends ? FlateVerdict::Intact : FlateVerdict::Short;
@@ -109,9 +115,8 @@ bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop)
 {
     std::vector<std::uint8_t> in(static_cast<std::size_t>(kPiece));
     int inGroup = 0;
-    StopPoll poll(stop);
     for (qsizetype n; (n = read(in.data(), kPiece)) > 0;) {
-        if (poll.Stopped(n))
+        if (Stopped(stop))
             return false;
         for (qsizetype i = 0; i < n; ++i) {
             const std::uint8_t c = in[static_cast<std::size_t>(i)];
@@ -219,7 +224,6 @@ constexpr long kDctMemory = static_cast<long>(
 
 bool DctDataIntact(const PdfByteSource &read, RenderStop *stop)
 {
-    StopPoll poll(stop);
     DctReading r;
     r.read = &read;
     jpeg_decompress_struct c{};
@@ -252,10 +256,8 @@ bool DctDataIntact(const PdfByteSource &read, RenderStop *stop)
     jpeg_start_decompress(&c);
     row.resize(static_cast<std::size_t>(c.output_width) * static_cast<std::size_t>(c.output_components));
     JSAMPROW rows[1] = {row.data()};
-    // Each row at an eighth stands for eight of the image's: counted as such for the stop.
-    const std::int64_t rowBytes = std::int64_t{c.image_width} * c.num_components * 8;
     bool stopped = false;
-    while (c.output_scanline < c.output_height && r.warnings == 0 && !(stopped = poll.Stopped(rowBytes)))
+    while (c.output_scanline < c.output_height && r.warnings == 0 && !(stopped = Stopped(stop)))
         jpeg_read_scanlines(&c, rows, 1);
     if (r.warnings == 0 && !stopped)
         jpeg_finish_decompress(&c);

@@ -206,8 +206,9 @@ bool TrailerFindsCatalog(QFile &f, qint64 crossReference)
     Cursor c(f, crossReference);
     const QByteArray first = c.Word();
     if (first != "xref") {
-        // A cross-reference stream: its dictionary must name the catalog. (Poppler does not
-        // rebuild such a file when the object itself is not there.)
+        // A cross-reference stream (its dictionary names /XRef: the caller found it by that):
+        // the dictionary must name the catalog. (Poppler does not rebuild such a file when
+        // the object itself is not there.)
         c.Seek(crossReference);
         QByteArray head;
         for (int ch; head.size() < 16384 && (ch = c.Get()) >= 0;) {
@@ -216,7 +217,7 @@ bool TrailerFindsCatalog(QFile &f, qint64 crossReference)
                 break;
         }
         qint64 number = 0, generation = 0;
-        return !head.contains("/XRef") || KeyNumbers(head, "/Root", &number, &generation);
+        return KeyNumbers(head, "/Root", &number, &generation);
     }
     Section newest;
     if (!ReadTable(c, &newest))

@@ -326,30 +326,7 @@ private:
     std::atomic<L_INT> fResult{SUCCESS};
 };
 
-// Asks a stop (none: never stopped) once for every megabyte or so of data handled: often
-// enough that a stream inflating to gigabytes ends within milliseconds of a cancel.
-class StopPoll
-{
-public:
-    explicit StopPoll(RenderStop *stop) : fStop(stop) {}
-    bool Stopped(std::int64_t bytes)
-    {
-        if (!fStop)
-            return false;
-        fSince += bytes;
-        if (fSince < kBytes)
-            return fStop->Stopped();
-        fSince = 0;
-        return fStop->ShouldStop();
-    }
-
-private:
-    static constexpr std::int64_t kBytes = 1 << 20;
-    RenderStop *fStop;
-    std::int64_t fSince = 0;
-};
-
-// PDF's white-space characters and digits, as its lexer reads them.
+// PDF's white-space characters, digits and delimiters, as its lexer reads them.
 inline bool PdfWhite(int c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -357,6 +334,11 @@ inline bool PdfWhite(int c)
 inline bool PdfDigit(int c)
 {
     return c >= '0' && c <= '9';
+}
+inline bool PdfDelimiter(int c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
 }
 // ERROR_FILE_FORMAT when the PDF does not end as a complete file does (a startxref and
 // %%EOF near its end: poppler would rebuild a cut file and pad what is missing), when its
@@ -380,7 +362,7 @@ bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
 // whose decoded data is shorter than its rows need is damage. ERROR_FILE_PASSWORD for an
 // encrypted file that needs a password; ERROR_PAGE_NOT_FOUND for a page the file lacks.
 // The walk and its readings ask `stop` (a cancel, the page's time limit) every few hundred
-// objects and every megabyte or so of data, for a small stream may inflate to gigabytes; a
+// objects and every piece of data they read, for a small stream may inflate to gigabytes; a
 // stopped walk gives the stop's result (ERROR_USER_ABORT, ERROR_RENDER_TIMEOUT). Without one
 // it makes its own, counted from the call.
 L_INT CheckPdfPage(const QString &path, L_INT page, RenderStop *stop = nullptr);
