@@ -8,6 +8,7 @@
 // or simpler (a fill as its outline, letters as a line), so that a picture cut short still
 // shows ink where the drawing has it.
 #include "platform/cad_drawing.h"
+#include "platform/cad_geometry.h"
 #include "platform/cad_render_cost.h"
 
 #include <QElapsedTimer>
@@ -451,9 +452,8 @@ private:
     // the picture first. False when the picture ended meanwhile.
     bool ClipLoops(QList<QPolygonF> &Loops)
     {
-        std::vector<QPointF> clipped;
         for (QPolygonF &loop : Loops) {
-            cadcost::ClipLoop(loop.constData(), std::size_t(loop.size()), fClip, clipped);
+            const std::vector<QPointF> clipped = CadClipLoop({loop.begin(), loop.end()}, fClip);
             loop = QPolygonF(clipped.begin(), clipped.end());
             if (Stop())
                 return false;
