@@ -125,6 +125,9 @@ L_INT Measure(const QString &path, const QByteArray &text, qint64 fileSize, L_IN
     if (paged)
         doc->pages = ReadPostScriptPages(path);
     info->totalPages = format == FILE_EPS ? 1 : PageCount(text, fileSize, doc->pages);
+    // A page beyond the count is not found, whatever size the file's own box would give it.
+    if (page < 1 || page > info->totalPages)
+        return ERROR_PAGE_NOT_FOUND;
     doc->box = PageBox(text);
     if (paged) {
         const std::size_t index = static_cast<std::size_t>(page - 1);
@@ -199,9 +202,7 @@ L_INT Describe(const QString &path, L_INT format, L_INT page, const LOADFILEOPTI
     const QByteArray text = CommentText(path, &size);
     if (text.isEmpty())
         return ERROR_FILE_READ;
-    if (const L_INT rc = Measure(path, text, size, format, page, options, info, doc); rc != SUCCESS)
-        return rc;
-    return page >= 1 && page <= info->totalPages ? SUCCESS : ERROR_PAGE_NOT_FOUND;
+    return Measure(path, text, size, format, page, options, info, doc);
 }
 
 QString Number(double v)
