@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     fuzz::Check(pages.trailer < 0 || (!pages.starts.empty() && pages.trailer > pages.starts.back() &&
                                       pages.trailer < pages.size),
                 "a trailer before the last page");
+    fuzz::Check(pages.comments == fuzz::Bytes(Data, Size).count("\n%%Page:"), "page comments miscounted");
     for (const auto &box : pages.boxes)
         fuzz::Check(!box || (box->urx > box->llx && box->ury > box->lly), "a page box without an area");
     codec::GhostscriptReportsError(

@@ -5,6 +5,7 @@
 #include "platform/cad_drawing.h"
 
 #include <QPointF>
+#include <QRectF>
 
 #include <numbers>
 #include <vector>
@@ -46,6 +47,11 @@ bool CadHatchLines(const TCadPath &Area, const std::vector<TCadHatchLine> &Lines
                    std::size_t &Budget);
 // The pieces all patterns of one drawing may make.
 inline constexpr std::size_t kCadPatternBudget = 2'000'000;
+
+// The part of the closed loop Loop inside Window, as a closed loop (Sutherland-Hodgman): a
+// loop that leaves the window gets edges along its border, so that the area inside fills as
+// before, even-odd or winding, and nothing outside is walked.
+std::vector<QPointF> CadClipLoop(std::vector<QPointF> Loop, const QRectF &Window);
 
 // Sweep from A1 to A2 in degrees counter-clockwise, in (0, 360].
 double CadCcwSweep(double A1, double A2);

@@ -560,6 +560,8 @@ private:
         }
         const std::vector<double> v = Numbers();
         bool known = true;
+        // FP fills every vertex of the polygon buffer, EP edges what was drawn with the pen down.
+        const TCadPath *polygon = is("FP") ? &fPolygonFill : is("EP") ? &fPolygon : nullptr;
         if (is("IN")) {
             Initialize();
         } else if (is("DF")) {
@@ -644,18 +646,17 @@ private:
             fTransparent = v.empty() || v[0] != 0;
         } else if (is("PM")) {
             PolygonMode(v.empty() ? 0 : int(std::clamp(v[0], -1.0, 3.0)));
-        } else if ((is("FP") || is("EP")) && (is("FP") ? fPolygonFill : fPolygon).Points.size() >= 2 &&
-                   Count((is("FP") ? fPolygonFill : fPolygon).Points.size())) {
+        } else if (polygon && polygon->Points.size() >= 2 && Count(polygon->Points.size())) {
             // Two points make a polygon too: plot writers edge every polyline this way.
             EndPath();
-            TCadPath p = is("FP") ? fPolygonFill : fPolygon;
+            TCadPath p = *polygon;
             p.Closed = true;
-            if (is("FP"))
+            if (polygon == &fPolygonFill)
                 Fill(std::move(p));
             else
                 AddPath(std::move(p));
         } else {
-            known = is("FP") || is("EP");
+            known = polygon != nullptr;
         }
         fSawInstruction = fSawInstruction || known;
         SkipToTerminator();

@@ -168,40 +168,6 @@ bool SegmentInside(QPointF A, QPointF B, const QRectF &Window, double &T0, doubl
     return T0 <= T1;
 }
 
-// One loop cut to the window's four sides in turn (the loop closed).
-std::vector<QPointF> ClipLoop(std::vector<QPointF> Loop, const QRectF &Window)
-{
-    auto side = [&](auto Inside, auto Cross) {
-        std::vector<QPointF> out;
-        for (std::size_t i = 0; i < Loop.size(); ++i) {
-            const QPointF a = Loop[(i + Loop.size() - 1) % Loop.size()], b = Loop[i];
-            if (Inside(b)) {
-                if (!Inside(a))
-                    out.push_back(Cross(a, b));
-                out.push_back(b);
-            } else if (Inside(a)) {
-                out.push_back(Cross(a, b));
-            }
-        }
-        Loop = std::move(out);
-    };
-    auto atX = [](double X) {
-        return [X](QPointF a, QPointF b) {
-            return QPointF(X, a.y() + (b.y() - a.y()) * (X - a.x()) / (b.x() - a.x()));
-        };
-    };
-    auto atY = [](double Y) {
-        return [Y](QPointF a, QPointF b) {
-            return QPointF(a.x() + (b.x() - a.x()) * (Y - a.y()) / (b.y() - a.y()), Y);
-        };
-    };
-    side([&](QPointF p) { return p.x() >= Window.left(); }, atX(Window.left()));
-    side([&](QPointF p) { return p.x() <= Window.right(); }, atX(Window.right()));
-    side([&](QPointF p) { return p.y() >= Window.top(); }, atY(Window.top()));
-    side([&](QPointF p) { return p.y() <= Window.bottom(); }, atY(Window.bottom()));
-    return Loop;
-}
-
 } // namespace
 
 TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area)
@@ -223,7 +189,7 @@ TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area)
     if ((P.Filled || Area) && P.Points.size() > 2) {
         out.Closed = true;
         ForEachCadLoop(P, [&](std::size_t From, std::size_t To) {
-            std::vector<QPointF> loop = ClipLoop(
+            std::vector<QPointF> loop = CadClipLoop(
                 std::vector<QPointF>(P.Points.begin() + qsizetype(From), P.Points.begin() + qsizetype(To)),
                 Window);
             if (loop.size() < 3)

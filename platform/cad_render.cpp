@@ -8,6 +8,7 @@
 // or simpler (a fill as its outline, letters as a line), so that a picture cut short still
 // shows ink where the drawing has it.
 #include "platform/cad_drawing.h"
+#include "platform/cad_geometry.h"
 #include "platform/cad_render_cost.h"
 
 #include <QElapsedTimer>
@@ -31,17 +32,9 @@ double LengthFactor(const QTransform &M)
     return std::sqrt(std::fabs(M.determinant()));
 }
 
-// What drawing costs beyond one unit a segment, letter, dot or reference: one unit for every
-// so many pixels a line covers (its length times its width), letters cover, or a fill covers
-// (filling spans is much quicker than stroking lines).
-constexpr double kLinePixelsPerUnit = 1;
-constexpr double kLetterPixelsPerUnit = 8;
-constexpr double kFillPixelsPerUnit = 512;
-// A fill costs one unit for every row each of its edges crosses when smoothed, which it is
-// only while few edges cross each row; unsmoothed, more, and more again the more edges cross
-// each row (the scan converter sorts them).
-constexpr double kSmoothCrossings = 64;
-constexpr double kCoarseEdgeRowUnits = 2;
+using cadcost::kLetterPixelsPerUnit;
+using cadcost::kLinePixelsPerUnit;
+
 // Segments and dots of one pen wait to be drawn together until they cost this share of the
 // budget, so that the time limit is looked at between batches of bounded work.
 constexpr std::uint64_t kBatchShare = 256;
@@ -451,9 +444,8 @@ private:
     // the picture first. False when the picture ended meanwhile.
     bool ClipLoops(QList<QPolygonF> &Loops)
     {
-        std::vector<QPointF> clipped;
         for (QPolygonF &loop : Loops) {
-            cadcost::ClipLoop(loop.constData(), std::size_t(loop.size()), fClip, clipped);
+            const std::vector<QPointF> clipped = CadClipLoop({loop.begin(), loop.end()}, fClip);
             loop = QPolygonF(clipped.begin(), clipped.end());
             if (Stop())
                 return false;
@@ -463,29 +455,12 @@ private:
 
     // Fills Loops (in picture coordinates, edged with a thin line of the colour when Edged)
     // when that costs no more than Most and spends it; false, with nothing drawn or spent,
-    // when it would cost more. A fill costs by the edges crossing rows and by its area; the
-    // smoothing rasteriser's time grows with the edges crossing each row, so a fill with many
-    // of them is drawn unsmoothed, which the work counts too.
+    // when it would cost more.
     bool FillLoops(const QList<QPolygonF> &Loops, const QColor &Color, bool Edged, double Most)
     {
-        double edgeRows = 0, perimeter = 0;
-        QRectF box;
-        for (const QPolygonF &loop : Loops) {
-            if (loop.size() < 2)
-                continue;
-            edgeRows += cadcost::EdgeRows(loop.constData(), std::size_t(loop.size()));
-            box = box.united(loop.boundingRect());
-            if (Edged)
-                for (qsizetype k = 0; k < loop.size(); ++k)
-                    perimeter += QLineF(loop[k], loop[(k + 1) % loop.size()]).length();
-        }
-        const QRectF shown = box.intersected(fClip);
-        const double crossings = edgeRows / (shown.height() + 1);
-        const bool smooth = fP.testRenderHint(QPainter::Antialiasing) && crossings <= kSmoothCrossings;
-        const double work = edgeRows * (smooth ? 1 : kCoarseEdgeRowUnits * (1 + crossings / 4000)) +
-                            shown.width() * shown.height() / kFillPixelsPerUnit +
-                            perimeter / kLinePixelsPerUnit;
-        if (!(work <= Most) || !Spend(work))
+        const cadcost::TFillCost cost =
+            cadcost::FillCost(Loops, fClip, Edged, fP.testRenderHint(QPainter::Antialiasing));
+        if (!(cost.Work <= Most) || !Spend(cost.Work))
             return false;
         QPainterPath area;
         area.setFillRule(Qt::OddEvenFill);
@@ -495,7 +470,7 @@ private:
                 area.closeSubpath();
             }
         fP.save();
-        fP.setRenderHint(QPainter::Antialiasing, smooth);
+        fP.setRenderHint(QPainter::Antialiasing, cost.Smooth);
         if (Edged) {
             fP.setPen(Pen(Color, 1));
             fP.setBrush(Color);

@@ -1,53 +1,21 @@
 #include "platform/cad_render_cost.h"
 
+#include <QLineF>
+
 #include <cmath>
 
 namespace tessary::cadcost {
 
 namespace {
 
-// Keeps the part of the loop In on the inner side of one border of the rectangle.
-template <class Inside, class Cross>
-void ClipSide(const std::vector<QPointF> &In, std::vector<QPointF> &Out, Inside IsInside, Cross Crossing)
-{
-    Out.clear();
-    const std::size_t n = In.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF &a = In[i], &b = In[(i + 1) % n];
-        const bool ia = IsInside(a), ib = IsInside(b);
-        if (ia)
-            Out.push_back(a);
-        if (ia != ib)
-            Out.push_back(Crossing(a, b));
-    }
-}
+// A fill costs one unit for every row each of its edges crosses when smoothed, which it is
+// only while few edges cross each row; unsmoothed, more, and more again the more edges cross
+// each row (the scan converter sorts them).
+constexpr double kSmoothCrossings = 64;
+constexpr double kCoarseEdgeRowUnits = 2;
 
-} // namespace
-
-void ClipLoop(const QPointF *Points, std::size_t Count, const QRectF &Rect, std::vector<QPointF> &Out)
-{
-    std::vector<QPointF> a(Points, Points + Count), b;
-    const double l = Rect.left(), r = Rect.right(), t = Rect.top(), bt = Rect.bottom();
-    auto atX = [](double X) {
-        return [X](const QPointF &P, const QPointF &Q) {
-            return QPointF(X, P.y() + (Q.y() - P.y()) * (X - P.x()) / (Q.x() - P.x()));
-        };
-    };
-    auto atY = [](double Y) {
-        return [Y](const QPointF &P, const QPointF &Q) {
-            return QPointF(P.x() + (Q.x() - P.x()) * (Y - P.y()) / (Q.y() - P.y()), Y);
-        };
-    };
-    ClipSide(
-        a, b, [l](const QPointF &P) { return P.x() >= l; }, atX(l));
-    ClipSide(
-        b, a, [r](const QPointF &P) { return P.x() <= r; }, atX(r));
-    ClipSide(
-        a, b, [t](const QPointF &P) { return P.y() >= t; }, atY(t));
-    ClipSide(
-        b, Out, [bt](const QPointF &P) { return P.y() <= bt; }, atY(bt));
-}
-
+// Rows crossed by the edges of a closed loop, each edge counting the rows it spans and the
+// one it starts on: what a scan converter walks.
 double EdgeRows(const QPointF *Points, std::size_t Count)
 {
     double rows = 0;
@@ -56,6 +24,29 @@ double EdgeRows(const QPointF *Points, std::size_t Count)
         rows += std::isfinite(dy) ? dy + 1 : 1;
     }
     return rows;
+}
+
+} // namespace
+
+TFillCost FillCost(const QList<QPolygonF> &Loops, const QRectF &Clip, bool Edged, bool Smoothing)
+{
+    double edgeRows = 0, perimeter = 0;
+    QRectF box;
+    for (const QPolygonF &loop : Loops) {
+        if (loop.size() < 2)
+            continue;
+        edgeRows += EdgeRows(loop.constData(), std::size_t(loop.size()));
+        box = box.united(loop.boundingRect());
+        if (Edged)
+            for (qsizetype k = 0; k < loop.size(); ++k)
+                perimeter += QLineF(loop[k], loop[(k + 1) % loop.size()]).length();
+    }
+    const QRectF shown = box.intersected(Clip);
+    const double crossings = edgeRows / (shown.height() + 1);
+    const bool smooth = Smoothing && crossings <= kSmoothCrossings;
+    const double work = edgeRows * (smooth ? 1 : kCoarseEdgeRowUnits * (1 + crossings / 4000)) +
+                        shown.width() * shown.height() / kFillPixelsPerUnit + perimeter / kLinePixelsPerUnit;
+    return {work, smooth};
 }
 
 } // namespace tessary::cadcost

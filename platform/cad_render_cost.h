@@ -1,22 +1,30 @@
 // What the painter's rasteriser pays for a shape, so that a preview can count it before it
-// draws, and the clipping that keeps that cost to the picture's rows (internal to the CAD
-// renderer).
+// draws (internal to the CAD renderer).
 #pragma once
 
+#include <QList>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
-
-#include <vector>
 
 namespace tessary::cadcost {
 
-// The part of the closed loop Points inside Rect, as a closed loop (Sutherland-Hodgman). A
-// loop that leaves the rectangle gets edges along its border: the area inside the rectangle
-// fills as before, even-odd or winding, and the rasteriser no longer walks the rows outside.
-void ClipLoop(const QPointF *Points, std::size_t Count, const QRectF &Rect, std::vector<QPointF> &Out);
+// What drawing costs beyond one unit a segment, letter, dot or reference: one unit for every
+// so many pixels a line covers (its length times its width), letters cover, or a fill covers
+// (filling spans is much quicker than stroking lines).
+inline constexpr double kLinePixelsPerUnit = 1;
+inline constexpr double kLetterPixelsPerUnit = 8;
+inline constexpr double kFillPixelsPerUnit = 512;
 
-// Rows crossed by the edges of a closed loop, each edge counting the rows it spans and the
-// one it starts on: what a scan converter walks.
-double EdgeRows(const QPointF *Points, std::size_t Count);
+// What filling Loops (in picture coordinates, already cut to Clip) costs, and whether the
+// fill is smoothed: only when Smoothing and few edges cross each row.
+struct TFillCost {
+    double Work = 0;
+    bool Smooth = false;
+};
+// A fill costs by the edges crossing rows, by its area and, Edged with a thin line, by that
+// line's length; the smoothing rasteriser's time grows with the edges crossing each row, so a
+// fill with many of them is drawn unsmoothed, which the work counts too.
+TFillCost FillCost(const QList<QPolygonF> &Loops, const QRectF &Clip, bool Edged, bool Smoothing);
 
 } // namespace tessary::cadcost

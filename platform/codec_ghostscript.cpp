@@ -74,30 +74,11 @@ constexpr qint64 kShortestPage = 8;
 // A page's comment, at the start of a line.
 constexpr QByteArrayView kPageComment("\n%%Page:");
 
-// The page comments of the whole file, read in blocks.
-qint64 CountPageComments(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 count = 0;
-    QByteArray tail; // the end of the block before, where a comment may begin
-    for (;;) {
-        const QByteArray block = file.read(qint64{1} << 20);
-        if (block.isEmpty())
-            break;
-        const QByteArray text = tail + block;
-        for (qsizetype at = text.indexOf(kPageComment); at >= 0; at = text.indexOf(kPageComment, at + 1))
-            ++count;
-        tail = text.right(kPageComment.size() - 1);
-    }
-    return count;
-}
-
 // An announced count is taken where the file has no page comments to count, and where it
 // has fewer than it counts (a page comment inside an embedded document is not a page);
 // never more pages than the file's page comments, for the pages beyond them do not exist.
-L_INT PageCount(const QString &path, const QByteArray &text, qint64 fileSize)
+// The whole file's page comments are counted in `file`, read wherever pages are announced.
+L_INT PageCount(const QByteArray &text, qint64 fileSize, const PostScriptPages &file)
 {
     static const QRegularExpression pages(QStringLiteral("%%Pages:\\s*(\\d+)"));
     const QRegularExpressionMatch m = pages.match(QString::fromLatin1(text));
@@ -108,7 +89,7 @@ L_INT PageCount(const QString &path, const QByteArray &text, qint64 fileSize)
     // The comment text holds the file's start and end; the pages between are counted only
     // when the announcement says there are more than those.
     if (ok && announced > counted && text.size() < fileSize)
-        counted = CountPageComments(path);
+        counted = file.comments;
     if (ok && announced > 0 && (counted == 0 || announced < counted))
         return static_cast<L_INT>(std::min(announced, most));
     return static_cast<L_INT>(std::clamp<qint64>(counted, 1, most));
@@ -139,10 +120,16 @@ L_INT Measure(const QString &path, const QByteArray &text, qint64 fileSize, L_IN
     info->bits = 24;
     info->xres = RenderXRes(options);
     info->yres = RenderYRes(options);
-    info->totalPages = format == FILE_EPS ? 1 : PageCount(path, text, fileSize);
-    doc->box = PageBox(text);
-    if (format == FILE_PS && text.contains("%%Page")) {
+    // A %%Pages: comment holds "%%Page" too: the pages are read wherever the count needs them.
+    const bool paged = format == FILE_PS && text.contains("%%Page");
+    if (paged)
         doc->pages = ReadPostScriptPages(path);
+    info->totalPages = format == FILE_EPS ? 1 : PageCount(text, fileSize, doc->pages);
+    // A page beyond the count is not found, whatever size the file's own box would give it.
+    if (page < 1 || page > info->totalPages)
+        return ERROR_PAGE_NOT_FOUND;
+    doc->box = PageBox(text);
+    if (paged) {
         const std::size_t index = static_cast<std::size_t>(page - 1);
         if (page >= 1 && index < doc->pages.boxes.size() && doc->pages.boxes[index])
             doc->box = *doc->pages.boxes[index];
@@ -215,9 +202,7 @@ L_INT Describe(const QString &path, L_INT format, L_INT page, const LOADFILEOPTI
     const QByteArray text = CommentText(path, &size);
     if (text.isEmpty())
         return ERROR_FILE_READ;
-    if (const L_INT rc = Measure(path, text, size, format, page, options, info, doc); rc != SUCCESS)
-        return rc;
-    return page >= 1 && page <= info->totalPages ? SUCCESS : ERROR_PAGE_NOT_FOUND;
+    return Measure(path, text, size, format, page, options, info, doc);
 }
 
 QString Number(double v)

@@ -231,7 +231,6 @@ bool IsStrayBytesBeforeJpegEnd(const char *message)
     return message &&
            std::sscanf(message, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x%c", &bytes,
                        &marker, &end) == 2 &&
-           bytes <= static_cast<unsigned>(kMostStrayBytes) &&
            IsStrayBytesBeforeJpegEnd(JWRN_EXTRANEOUS_DATA, static_cast<int>(bytes), static_cast<int>(marker));
 }
 

@@ -19,11 +19,14 @@ bool Starts(QByteArrayView line, QByteArrayView prefix)
 }
 
 // The lines of a file read in blocks, each with the offset where it starts; a line ends at
-// a line feed or a carriage return. Of a line longer than a block only its start is kept.
+// a line feed or a carriage return. A line longer than a block is given empty. The page
+// comments that begin a line after a line feed are counted on the way, embedded ones and
+// those on lines too long to give too.
 class LineReader
 {
 public:
     explicit LineReader(QFile &file) : file(file) {}
+    qint64 PageComments() const { return pageComments; }
     bool Next(QByteArrayView *line, qint64 *offset)
     {
         for (;;) {
@@ -33,6 +36,9 @@ public:
                 // The rest of a line whose start was dropped is no comment.
                 *line = cut ? QByteArrayView() : QByteArrayView(begin, stop - begin);
                 *offset = blockStart + at;
+                if (afterLineFeed && Starts(cut ? QByteArrayView(cutStart) : *line, kPageComment))
+                    ++pageComments;
+                afterLineFeed = stop != end && *stop == '\n';
                 at = stop - block.constData() + (stop != end ? 1 : 0);
                 cut = false;
                 return true;
@@ -41,6 +47,8 @@ public:
                 return false;
             // Keep the unfinished line (up to a block) and read on.
             const qsizetype keep = std::min<qsizetype>(end - begin, kBlock);
+            if (!cut && keep < end - begin)
+                cutStart = QByteArray(begin, std::min<qsizetype>(end - begin, kPageComment.size()));
             cut = cut || keep < end - begin;
             blockStart += block.size() - keep;
             block = block.right(keep) + file.read(kBlock);
@@ -50,11 +58,15 @@ public:
 
 private:
     static constexpr qint64 kBlock = qint64{1} << 20;
+    static constexpr QByteArrayView kPageComment{"%%Page:"};
     QFile &file;
     QByteArray block;
     qint64 blockStart = 0;
     qsizetype at = 0;
     bool cut = false;
+    QByteArray cutStart;        // the start of a line too long to give
+    bool afterLineFeed = false; // the line before ended at a line feed
+    qint64 pageComments = 0;
 };
 
 } // namespace
@@ -109,6 +121,7 @@ PostScriptPages ReadPostScriptPages(const QString &path)
                 pages.boxes.back() = box;
         }
     }
+    pages.comments = lines.PageComments();
     return pages;
 }
 

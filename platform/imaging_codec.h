@@ -401,12 +401,14 @@ bool ParsePostScriptBox(QByteArrayView numbers, PostScriptBox *box);
 // A PostScript file's pages as its structuring comments lay them out: where each %%Page:
 // comment of the document itself starts (those of documents embedded in a page do not
 // count), the %%PageBoundingBox each page gives, and where the trailer after the last page
-// starts (-1 when there is none). Reads the whole file.
+// starts (-1 when there is none), and how many %%Page: comments follow a line feed in the
+// whole file, embedded ones too. Reads the whole file.
 struct PostScriptPages {
     std::vector<qint64> starts;
     std::vector<std::optional<PostScriptBox>> boxes;
     qint64 trailer = -1;
     qint64 size = 0;
+    qint64 comments = 0;
 };
 PostScriptPages ReadPostScriptPages(const QString &path);
 // True when Ghostscript's error output tells of an error in the page: its own report, or

@@ -128,19 +128,10 @@ TEST_P(DamagedJpegs, LoadExactlyOnlyWithStrayBytesBeforeTheEnd)
     WriteBytes(whole, jpeg);
     c.change(jpeg);
     WriteBytes(changed, jpeg);
-    if (!c.loads) {
+    if (c.loads)
+        ExpectLoadsAlike(changed, whole);
+    else
         ExpectRefused(changed);
-        return;
-    }
-    for (const L_INT bits : {0, 8}) {
-        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
-        BITMAPHANDLE original{}, b{};
-        ASSERT_EQ(Load(whole, bits, &original), SUCCESS);
-        ASSERT_EQ(Load(changed, bits, &b), SUCCESS);
-        EXPECT_EQ(DifferingPixels(b, original), 0);
-        L_FreeBitmap(&original);
-        L_FreeBitmap(&b);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Markers, DamagedJpegs, ::testing::ValuesIn(JpegCases()), ByName());

@@ -346,19 +346,10 @@ TEST_P(DamagedTiffs, AreRefusedAndHarmlessChangesLoadExactly)
     c.damage(tiff);
     const QString damaged = dir.filePath("damaged.tif");
     WriteBytes(damaged, tiff);
-    if (!c.loads) {
+    if (c.loads)
+        ExpectLoadsAlike(damaged, path);
+    else
         ExpectRefused(damaged);
-        return;
-    }
-    for (const L_INT bits : {0, 8}) {
-        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
-        BITMAPHANDLE whole{}, changed{};
-        ASSERT_EQ(Load(path, bits, &whole), SUCCESS);
-        ASSERT_EQ(Load(damaged, bits, &changed), SUCCESS);
-        EXPECT_EQ(DifferingPixels(changed, whole), 0);
-        L_FreeBitmap(&whole);
-        L_FreeBitmap(&changed);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DamagedTiffs, ::testing::ValuesIn(DamagedTiffCases()), ByName());

@@ -188,6 +188,10 @@ TEST_F(PostScriptLimits, PageCommentsBoundTheAnnouncedPageCount)
          4},
         {"no announcement", head + "%%EndComments\n" + page(1) + page(2) + "%%EOF\n", 2},
         {"pages in the middle of a large file", large, 3},
+        {"one page giving its own box in a file whose box no page can have",
+         "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10000000000\n%%EndComments\n%%Page: 1 1\n"
+         "%%PageBoundingBox: 0 0 10 10\nshowpage\n%%EOF\n",
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

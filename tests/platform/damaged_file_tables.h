@@ -52,4 +52,18 @@ inline void ExpectLoads(const QString &path, const std::function<int(const tessa
     }
 }
 
+// A file changed harmlessly loads at both depths exactly as the whole one it was made from.
+inline void ExpectLoadsAlike(const QString &changed, const QString &whole)
+{
+    for (const tessary::L_INT bits : {0, 8}) {
+        SCOPED_TRACE(testing::Message() << "loaded at " << bits << " bits");
+        tessary::BITMAPHANDLE original{}, b{};
+        ASSERT_EQ(Load(whole, bits, &original), tessary::SUCCESS);
+        ASSERT_EQ(Load(changed, bits, &b), tessary::SUCCESS);
+        EXPECT_EQ(DifferingPixels(b, original), 0);
+        tessary::L_FreeBitmap(&original);
+        tessary::L_FreeBitmap(&b);
+    }
+}
+
 } // namespace fixtures
