@@ -427,12 +427,14 @@ TEST(CadNavigatorThreads, APictureCutShortSaysSo)
         ASSERT_TRUE(Load(nav, file)) << h.what << ": " << nav.LastError().toStdString();
         RenderWhenReady(nav, img);
         // What the budget pays for whole may still meet the time limit on a slow machine.
-        if (h.cut)
+        if (h.cut) {
             EXPECT_FALSE(nav.PictureResult().Whole) << h.what;
+        }
         EXPECT_LE(nav.PictureResult().Work, kCadDrawBudget) << h.what;
         // The band at the bottom holds the words.
-        if (!nav.PictureResult().Whole)
+        if (!nav.PictureResult().Whole) {
             EXPECT_GT(InkIn(img, band), 100) << h.what;
+        }
     }
     // A drawing drawn whole leaves the band blank.
     const QString file = dir.filePath("line.dxf");
@@ -549,8 +551,9 @@ TEST(CadNavigatorThreads, FilesAreReadOnTheWorkerAndOnlyTheLastAskedForArrives)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !nav.Reading(); }, 60'000)) << s.what;
         QTest::qWait(100); // what was given up would arrive by now
         ASSERT_EQ(nav.Drawing() != nullptr, s.paths > 0) << s.what;
-        if (nav.Drawing())
+        if (nav.Drawing()) {
             EXPECT_EQ(nav.Drawing()->Layouts[0].Paths.size(), s.paths) << s.what;
+        }
         EXPECT_EQ(errors.size(), s.errors) << s.what;
     }
     ASSERT_EQ(errors.size(), 1u);
