@@ -140,7 +140,7 @@ QPen MakeGPPen(TColor Color, int Width, int Style)
     // Lines end where they are told to: a square cap would lengthen a wide line by its width
     // at both ends, and every dash of a pattern with it (shortening every gap by as much).
     // A line of one pixel includes both its end points all the same.
-    if (Width > 1 || Style >= 1 && Style <= 4)
+    if (Width > 1 || (Style >= 1 && Style <= 4))
         pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
