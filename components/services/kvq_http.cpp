@@ -274,12 +274,14 @@ void OpenOwnFile(QFile &File, const QString &FileName)
 
 } // namespace
 
-int64_t DownloadDeadlineMs(int64_t Bytes)
+int64_t DownloadDeadlineMs(int64_t Bytes, int64_t StallWindowMs)
 {
     const int64_t bytes = std::max<int64_t>(Bytes, 0);
-    // In two steps, so that no size overflows.
-    return kDownloadStartMs + bytes / kSlowLinkBytesPerSecond * 1000 +
-           bytes % kSlowLinkBytesPerSecond * 1000 / kSlowLinkBytesPerSecond;
+    // In two steps, so that no size overflows; the part of a second rounds up, so that a
+    // download at exactly the least rate is not cut a moment before its end.
+    const int64_t rest = bytes % kStallBytesPerSecond * 1000;
+    return std::max(kDownloadStartMs, StallWindowMs) + bytes / kStallBytesPerSecond * 1000 +
+           (rest + kStallBytesPerSecond - 1) / kStallBytesPerSecond;
 }
 
 int64_t SteadyClockMs()
@@ -355,17 +357,19 @@ int TKVQHTTPGet::GetInetFile(const QByteArray &fileURL, const QString &FileName)
         std::function<void()> &Interrupt;
         ~TForget() { Interrupt = nullptr; }
     } forget{fInterrupt};
+    // The stall watch starts first: the deadline then runs from no earlier a reading than
+    // the windows it must outlast.
+    TStallWatch stall(Clock, StallWindowMs);
     const TElapsed elapsed(Clock);
     auto deadline = [&]() -> int64_t {
         if (!DeadlineFollowsSize)
             return DeadlineMs > 0 ? DeadlineMs : -1;
         int64_t announced = -1;
         if (!transfer.Announced(announced))
-            return DownloadDeadlineMs(0);
+            return DownloadDeadlineMs(0, StallWindowMs);
         const int64_t size = announced >= 0 ? announced : MaxFileBytes;
-        return size < 0 ? -1 : DownloadDeadlineMs(size);
+        return size < 0 ? -1 : DownloadDeadlineMs(size, StallWindowMs);
     };
-    TStallWatch stall(Clock, StallWindowMs);
     QByteArray buffer;
     int blocks = 0;
     bool cancel = false;

@@ -66,16 +66,18 @@ inline constexpr qsizetype kMaxPostReplyBytes = 1024 * 1024;
 inline constexpr int kPostDeadlineMs = 60000;
 // The longest time without a byte before a transfer gives up.
 inline constexpr int kByteGapMs = 30000;
-// A download's overall deadline: a minute to start, then the rate of a slow modem
-// (56 kbit/s), so that any real link finishes and a trickling server does not hold the
-// caller for longer than its size can explain.
-inline constexpr int64_t kDownloadStartMs = 60000;
-inline constexpr int64_t kSlowLinkBytesPerSecond = 7000;
-int64_t DownloadDeadlineMs(int64_t Bytes);
 // A download that gains less than about 1 KB a second over a minute has stalled, whatever
 // its deadline: a large file's deadline is hours away.
 inline constexpr int kStallWindowMs = 60000;
 inline constexpr int64_t kStallBytesPerSecond = 1024;
+// A download's overall deadline: a minute to start (or the stall window, when longer), then
+// the size at the least rate the stall watch lets pass. A download the stall watch lets run
+// is never cut by its deadline: it gains that rate over every window, so it ends within one
+// window and its size at that rate. The deadline alone still bounds a download that is
+// watched for no stall, and a trickling server cannot hold the caller for longer than the
+// file's size can explain.
+inline constexpr int64_t kDownloadStartMs = 60000;
+int64_t DownloadDeadlineMs(int64_t Bytes, int64_t StallWindowMs = 0);
 // Milliseconds of a monotonic clock.
 using TClock = std::function<int64_t()>;
 int64_t SteadyClockMs();
@@ -110,7 +112,7 @@ public:
     int DeadlineMs = 0;
     // GetInetFile: instead of DeadlineMs, the deadline is DownloadDeadlineMs of the size the
     // reply announces (its Content-Length; MaxFileBytes for a chunked body; 0 until the
-    // head is in).
+    // head is in) and of StallWindowMs.
     bool DeadlineFollowsSize = false;
     // GetInetFile: a download that gains fewer than kStallBytesPerSecond a second over any
     // stretch of this many milliseconds ends with the time-out code; 0 sets no such limit.

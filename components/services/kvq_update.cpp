@@ -384,9 +384,39 @@ bool TKVQWebUpdate_V3::Refused(const QString &Name, bool Major)
     return true;
 }
 
-void TKVQWebUpdate_V3::DownloadError(int Code)
+namespace {
+
+// What a failed download's code means to the user, or nothing where the code is all there is
+// to say (a cancel, the server's own status). The code stays first: support asks for it.
+QString DownloadFailureMeaning(int Code)
 {
-    ShowMessageBox("Download Error", "Error " + QString::number(Code) + " downloading update file.",
+    switch (Code) {
+    case update_codes::SizeNotAnnounced:
+        return "The file that came is not the size the update server announced.";
+    case update_codes::ForeignFile:
+        return "A file of the update's name is in the way: a link, or a file of another user.";
+    case http_codes::Timeout:
+        return "The update server stopped sending, or sent too slowly.";
+    case http_codes::ConnectionAborted:
+        return "The connection broke off before the file was complete.";
+    case http_codes::TooLarge:
+        return "The file is larger than an update may be.";
+    case http_codes::EndUnproven:
+        return "The download ended without proof that the file was complete: the update server did"
+               " not say where it ends.";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void TKVQWebUpdate_V3::DownloadError(int Code, const QString &Meaning)
+{
+    const QString why = Meaning.isEmpty() ? DownloadFailureMeaning(Code) : Meaning;
+    ShowMessageBox("Download Error",
+                   "Error " + QString::number(Code) + " downloading update file." +
+                       (why.isEmpty() ? "" : "\n" + why),
                    TMsgIcon::Error);
     fResultCode = Code;
 }
@@ -464,13 +494,15 @@ bool TKVQWebUpdate_V3::Fetch(bool Major, const QString &Name, QFile &Part)
     } else {
         r = Download(Major, Part.fileName(), error);
     }
-    if (r == 0 && QFileInfo(Part.fileName()).size() <= 0)
-        r = update_codes::SizeNotAnnounced; // an empty file installs nothing
+    // An empty file installs nothing.
+    const bool empty = r == 0 && QFileInfo(Part.fileName()).size() <= 0;
+    if (empty)
+        r = update_codes::SizeNotAnnounced;
     if (r == 0)
         return true;
     Part.remove();
     if (error.isEmpty()) {
-        DownloadError(r);
+        DownloadError(r, empty ? QStringLiteral("The file that came is empty.") : QString());
     } else {
         ShowMessageBox("Download Error", error, TMsgIcon::Error);
         fResultCode = r;

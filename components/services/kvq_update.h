@@ -162,7 +162,8 @@ private:
     void DownloadAndInstall(bool Major);
     bool Fetch(bool Major, const QString &Name, QFile &Part);
     int Download(bool Major, const QString &Part, QString &FileError);
-    void DownloadError(int Code);
+    // The "Download Error" box for Code, with Meaning or what the code is known to mean.
+    void DownloadError(int Code, const QString &Meaning = {});
     bool Refused(const QString &Name, bool Major);
 
     QString fAppPath;

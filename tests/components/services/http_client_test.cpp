@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 using namespace tessary;
 using tessary::test::THttpTestServer;
 
@@ -330,22 +332,35 @@ TEST(HttpClientLoopback, DownloadNeverWritesThroughALinkOrIntoAnotherUsersFile)
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST(HttpClient, DownloadDeadlineIsAMinuteAndTheSizeAtASlowModemsRate)
+// The deadline is a minute (or the stall window, when longer) and the size at the least rate
+// the stall watch lets pass: a download that gains its window's minimum in bursts a window
+// apart, the slowest the stall watch lets run, still ends before it.
+TEST(HttpClient, DownloadDeadlineOutlastsEveryDownloadTheStallWatchLetsRun)
 {
     const struct {
         int64_t Bytes;
+        int64_t StallWindowMs;
         int64_t Ms;
     } cases[] = {
-        {-1, 60000},
-        {0, 60000},
-        {3500, 60500},
-        {7000, 61000},
-        {7 * 1024, 61024},
-        {70000, 70000},
-        {int64_t(2) * 1024 * 1024 * 1024, 306843378},
+        {-1, 0, 60000},
+        {0, 0, 60000},
+        {512, 0, 60500},
+        {1000, 0, 60977},
+        {1024, 0, 61000},
+        {264 * 1024, kStallWindowMs, 324000},
+        {1024, 30000, 61000},
+        {1024, 120000, 121000},
+        {int64_t(2) * 1024 * 1024 * 1024, kStallWindowMs, 2097212000},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(DownloadDeadlineMs(c.Bytes), c.Ms) << c.Bytes;
+    for (const auto &c : cases) {
+        EXPECT_EQ(DownloadDeadlineMs(c.Bytes, c.StallWindowMs), c.Ms) << c.Bytes << " " << c.StallWindowMs;
+        // The slowest download the stall watch lets run: a window's minimum at the end of
+        // each window.
+        const int64_t windowMs = std::max<int64_t>(c.StallWindowMs, kStallWindowMs);
+        const int64_t minimum = windowMs * kStallBytesPerSecond / 1000;
+        const int64_t windows = (std::max<int64_t>(c.Bytes, 0) + minimum - 1) / minimum;
+        EXPECT_GE(DownloadDeadlineMs(c.Bytes, c.StallWindowMs), windows * windowMs) << c.Bytes;
+    }
     // The largest size does not overflow into a short or negative deadline.
     EXPECT_GT(DownloadDeadlineMs(INT64_MAX), DownloadDeadlineMs(int64_t(2) * 1024 * 1024 * 1024));
 }

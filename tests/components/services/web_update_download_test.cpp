@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -25,6 +27,25 @@ namespace {
 class WebUpdateDownload : public TWebUpdateFixture
 {
 };
+
+// The "Download Error" box's text: the code, and what it means where the code alone would not
+// tell a user why the download was refused.
+QString DownloadErrorText(int Code, const QString &Why = {})
+{
+    static const std::map<int, QString> meaning = {
+        {update_codes::SizeNotAnnounced, "The file that came is not the size the update server announced."},
+        {update_codes::ForeignFile,
+         "A file of the update's name is in the way: a link, or a file of another user."},
+        {http_codes::Timeout, "The update server stopped sending, or sent too slowly."},
+        {http_codes::ConnectionAborted, "The connection broke off before the file was complete."},
+        {http_codes::TooLarge, "The file is larger than an update may be."},
+        {http_codes::EndUnproven, "The download ended without proof that the file was complete: the update "
+                                  "server did not say where it ends."},
+    };
+    const auto known = meaning.find(Code);
+    const QString why = !Why.isEmpty() ? Why : known != meaning.end() ? known->second : QString();
+    return "Error " + QString::number(Code) + " downloading update file." + (why.isEmpty() ? "" : "\n" + why);
+}
 
 } // namespace
 
@@ -79,7 +100,7 @@ TEST_F(WebUpdateDownload, FailedOrCancelledDownloadStartsNothing)
         EXPECT_EQ(fUpdate.ResultCode(), c.Code);
         ASSERT_EQ(fBoxes.Shown().size(), 2u);
         EXPECT_EQ(fBoxes.Shown()[1].Title, "Download Error");
-        EXPECT_EQ(fBoxes.Shown()[1].Text, "Error " + QString::number(c.Code) + " downloading update file.");
+        EXPECT_EQ(fBoxes.Shown()[1].Text, DownloadErrorText(c.Code));
     }
     EXPECT_TRUE(fLaunched.empty());
     EXPECT_TRUE(fEvents.empty());
@@ -248,8 +269,9 @@ TEST_F(WebUpdateDownload, OnlyADownloadProvenCompleteIsStarted)
             EXPECT_TRUE(fLaunched.empty()) << c.Name;
             ASSERT_EQ(fBoxes.Shown().size(), 2u) << c.Name;
             EXPECT_EQ(fBoxes.Shown()[1].Title, "Download Error");
+            const bool empty = QByteArray(c.Name).contains("empty");
             EXPECT_EQ(fBoxes.Shown()[1].Text,
-                      "Error " + QString::number(c.Code) + " downloading update file.")
+                      DownloadErrorText(c.Code, empty ? "The file that came is empty." : QString()))
                 << c.Name;
             ASSERT_EQ(atBox.Seen.size(), 2u);
             EXPECT_EQ(atBox.Seen[1], QStringList{}) << c.Name;
@@ -289,7 +311,7 @@ TEST_F(WebUpdateDownload, TricklingDownloadEndsAtTheDeadlineOfItsSize)
     fUpdate.Execute();
     EXPECT_EQ(fUpdate.ResultCode(), http_codes::Timeout);
     ASSERT_EQ(fBoxes.Shown().size(), 2u);
-    EXPECT_EQ(fBoxes.Shown()[1].Text, "Error 12002 downloading update file.");
+    EXPECT_EQ(fBoxes.Shown()[1].Text, DownloadErrorText(http_codes::Timeout));
     EXPECT_TRUE(fLaunched.empty());
     EXPECT_TRUE(QDir(Installers()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     // It ran to the deadline of its size, not of a shortened one.
@@ -350,7 +372,7 @@ TEST_F(WebUpdateDownload, PlantedFileOrLinkAtTheTargetIsLeftAloneAndNothingStart
         fUpdate.Execute();
         EXPECT_EQ(fUpdate.ResultCode(), update_codes::ForeignFile);
         ASSERT_EQ(fBoxes.Shown().size(), 2u);
-        EXPECT_EQ(fBoxes.Shown()[1].Text, "Error 42 downloading update file.");
+        EXPECT_EQ(fBoxes.Shown()[1].Text, DownloadErrorText(update_codes::ForeignFile));
         QFile planted(target);
         ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
         EXPECT_EQ(planted.readAll(), "planted");

@@ -316,27 +316,63 @@ TEST_F(WebUpdateGuard, StalledDownloadEndsWithTheTimeOut)
             continue;
         }
         ASSERT_EQ(fBoxes.Shown().size(), 2u) << c.Name;
-        EXPECT_EQ(fBoxes.Shown()[1].Text, "Error 12002 downloading update file.") << c.Name;
+        EXPECT_EQ(fBoxes.Shown()[1].Text, "Error 12002 downloading update file.\nThe update server stopped "
+                                          "sending, or sent too slowly.")
+            << c.Name;
         EXPECT_TRUE(fLaunched.empty()) << c.Name;
         EXPECT_TRUE(Folder().isEmpty()) << c.Name;
     }
 }
 
-// A download that comes at about twice the least rate the stall watch lets pass, for several
-// of its windows, is not cut short: only a window that gains less than its minimum is a stall.
-TEST_F(WebUpdateGuard, ADownloadAtTwiceTheLeastRateOutlastsTheStallWindow)
+// At the program's own minute-long stall window, a download that keeps the stall watch's
+// least rate is never cut by the deadline of its size, and one below it is cut by the stall
+// watch long before that deadline. The clock is the one thing the test changes: it reads the
+// kilobytes written so far as the time they take at the row's rate, so a 264 KB installer
+// meets the minute's window several times over in a second of real time.
+TEST_F(WebUpdateGuard, ADownloadThatKeepsTheLeastRateIsNeverCutByItsDeadline)
 {
-    const QByteArray installer(4 * 1024, 'i');
-    Offer(false, "setup.deb", "4");
-    // 102 bytes every 50 ms: about 2 KB a second, four windows of half a second long, each of
-    // which must gain 512 bytes.
-    fServer.SetDrip("/updates/setup.deb", THttpTestServer::Ok(installer), 50, 102);
-    fUpdate.StallWindowMs = 500;
-    fBoxes.Answer(TMsgResult::Yes);
-    fUpdate.Execute();
-    EXPECT_EQ(fUpdate.ResultCode(), -1);
-    EXPECT_EQ(fBoxes.Shown().size(), 1u);
-    EXPECT_EQ(fLaunched.size(), 1u);
+    const QByteArray installer(264 * 1024, 'i');
+    const int64_t deadline = DownloadDeadlineMs(installer.size(), kStallWindowMs);
+    struct Case {
+        const char *Name;
+        int64_t MsPerKB;
+        int Code;
+    };
+    const Case cases[] = {
+        {"twice the least rate", 500, -1},
+        {"one and a half times the least rate", 667, -1},
+        {"half the least rate", 2000, http_codes::Timeout},
+    };
+    Offer(false, "setup.deb", "264");
+    fServer.SetDrip("/updates/setup.deb", THttpTestServer::Ok(installer), 3, 1024);
+    fUpdate.StallWindowMs = kStallWindowMs;
+    for (const Case &c : cases) {
+        fProgress = {};
+        fUpdate.Clock = [this, msPerKB = c.MsPerKB]() -> int64_t {
+            return fProgress.Progress.empty() ? 0 : fProgress.Progress.back() * msPerKB;
+        };
+        fBoxes.Clear();
+        fLaunched.clear();
+        QDir(Installers()).removeRecursively();
+        fBoxes.Answer(TMsgResult::Yes);
+        fUpdate.Execute();
+        EXPECT_EQ(fUpdate.ResultCode(), c.Code) << c.Name;
+        ASSERT_FALSE(fProgress.Progress.empty()) << c.Name;
+        const int64_t ran = fProgress.Progress.back() * c.MsPerKB;
+        if (c.Code == -1) {
+            EXPECT_EQ(fBoxes.Shown().size(), 1u) << c.Name;
+            EXPECT_EQ(fLaunched.size(), 1u) << c.Name;
+            // It ran over more than two windows: a deadline tighter than the stall watch's
+            // allowance had its chance to cut it.
+            EXPECT_GT(ran, 2 * kStallWindowMs) << c.Name;
+            continue;
+        }
+        // Cut by the stall watch at about a window, far from the deadline of its size.
+        EXPECT_GE(ran, kStallWindowMs) << c.Name;
+        EXPECT_LT(ran, deadline / 2) << c.Name;
+        ASSERT_EQ(fBoxes.Shown().size(), 2u) << c.Name;
+        EXPECT_TRUE(fLaunched.empty()) << c.Name;
+    }
 }
 
 // The download asks for the file with no Content-Type (it sends no body), unlike the
