@@ -16,9 +16,9 @@
 namespace tessary::testing_fixture {
 
 // One page of 612 x 792 points with the resources and content stream given; a fifth object
-// when one is given.
+// when one is given, and the trailer's entries.
 inline QByteArray OnePagePdf(const QByteArray &resources, const QByteArray &content,
-                             const QByteArray &fifth = {})
+                             const QByteArray &fifth = {}, const QByteArray &trailer = "/Root 1 0 R")
 {
     const QByteArray objects[] = {
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -39,7 +39,7 @@ inline QByteArray OnePagePdf(const QByteArray &resources, const QByteArray &cont
     pdf += "xref\n0 " + QByteArray::number(count + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(count + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    pdf += "trailer\n<< /Size " + QByteArray::number(count + 1) + " " + trailer + " >>\nstartxref\n" +
            QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -154,6 +156,66 @@ TEST(LeadImage, ReplacingTheBitmapKeepsTheDrawingAsTheOnlyBackup)
     empty.ReplaceBitmapKeepingBackup(fourth);
     EXPECT_TRUE(empty.HasBitmap());
     EXPECT_FALSE(empty.HasBackupBitmap());
+}
+
+namespace {
+
+// Bytes the C heap holds, mapped blocks included; nothing under a sanitizer, whose allocator
+// glibc does not see (its leak check stands in there).
+std::optional<std::int64_t> HeapBytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return std::nullopt;
+#else
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
+#endif
+}
+
+} // namespace
+
+// A page read elsewhere becomes the image's: the source is left without it, the page it
+// replaces is freed, the image's own backup stays, and taking from itself changes nothing.
+TEST(LeadImage, TakeOverMovesThePageAndKeepsTheBackup)
+{
+    TKVQLEADImage img;
+    MakeColourDrawing(img, 5, 4);
+    ASSERT_TRUE(img.CreateBackupBitmap());
+    const void *backupPixels = TKVQLEADImageTestAccess::Backup(img).pData;
+    // A page large enough that the heap gives it a mapping of its own, returned when freed.
+    BITMAPHANDLE &old = img.BitmapHdl();
+    L_FreeBitmap(&old);
+    ASSERT_EQ(L_CreateBitmap(&old, sizeof old, 4096, 4096, 24), SUCCESS);
+    const std::int64_t oldBytes = int64_t(old.BytesPerLine) * old.Height;
+
+    TKVQLEADImage source;
+    MakeColourDrawing(source, 7, 3);
+    source.UpdateFileInfo("page.tif", 2, 3);
+    const void *sourcePixels = source.BitmapHdl().pData;
+    const std::optional<std::int64_t> before = HeapBytesInUse();
+    img.TakeOver(source);
+    const std::optional<std::int64_t> after = HeapBytesInUse();
+
+    EXPECT_FALSE(source.HasBitmap());
+    ASSERT_TRUE(img.HasBitmap());
+    EXPECT_EQ(img.BitmapHdl().pData, sourcePixels);
+    EXPECT_EQ(img.BitmapWidth(), 7);
+    EXPECT_EQ(img.FileInfo().PageNumber, 2);
+    EXPECT_EQ(img.FileInfo().TotalPages, 3);
+    EXPECT_EQ(img.FileName(), "page.tif");
+    ASSERT_TRUE(img.HasBackupBitmap());
+    EXPECT_EQ(TKVQLEADImageTestAccess::Backup(img).pData, backupPixels);
+    if (before && after) {
+        EXPECT_LE(*after, *before - oldBytes + 1024 * 1024) << "the page taken over from is freed";
+    }
+
+    img.TakeOver(img);
+    ASSERT_TRUE(img.HasBitmap());
+    EXPECT_EQ(img.BitmapHdl().pData, sourcePixels);
+    EXPECT_EQ(img.FileInfo().PageNumber, 2);
+    EXPECT_EQ(TKVQLEADImageTestAccess::Backup(img).pData, backupPixels);
+    ASSERT_TRUE(img.RestoreFromBackupBitmap());
+    EXPECT_EQ(L_GetPixelColor(&img.BitmapHdl(), 1, 1), RGBColor(255, 0, 0));
 }
 
 TEST(LeadImage, RestoreKeepsTheDrawingWhenTheCopyFails)

@@ -241,6 +241,9 @@ TEST(AeroWizardButton, PaintsEveryStateWithoutTouchingOutsideItsParts)
          },
          bpDropDown, bpNone, false},
     };
+    // The picture with Back disabled and nothing hot: the arrow's hot frame is the only
+    // difference from it, so a frame that is not drawn shows.
+    QImage backDisabled;
     for (const auto &st : states) {
         SCOPED_TRACE(st.what);
         st.into();
@@ -250,8 +253,20 @@ TEST(AeroWizardButton, PaintsEveryStateWithoutTouchingOutsideItsParts)
         for (const QPoint &p : outside)
             EXPECT_EQ(img.pixelColor(p).alpha(), 0) << p.x() << "," << p.y();
         EXPECT_EQ(img.pixelColor(forwardAt) != forward, st.forwardChanges);
+        if (st.hot == bpNone)
+            backDisabled = img;
         if (st.hot == bpDropDown) {
-            EXPECT_NE(img, normal); // the arrow's hot frame is drawn
+            ASSERT_FALSE(backDisabled.isNull());
+            // The frame reaches under the Forward circle by a fifth of the arrow's height.
+            const QRect frame = parts.DropDown.adjusted(-parts.DropDown.height() / 5 - 2, -1, 1, 1);
+            int changed = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (img.pixel(x, y) != backDisabled.pixel(x, y)) {
+                        ++changed;
+                        EXPECT_TRUE(frame.contains(x, y)) << x << "," << y;
+                    }
+            EXPECT_GT(changed, 0); // the arrow's hot frame is drawn
         }
     }
     // The disabled Back circle is paler than the enabled Forward one.

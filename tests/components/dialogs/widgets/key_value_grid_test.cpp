@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,42 @@ TEST(KeyValueGrid, ColumnsFillTheClientWidth)
     const int client2 = grid.viewport()->width();
     EXPECT_EQ(grid.columnWidth(0), (client2 - 2) / 2);
     EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1), client2 - 2);
+}
+
+// Lines enough for a vertical scroll bar narrow the client: the columns fill what is left,
+// so no horizontal scroll bar comes with it, whether the lines come before the grid is shown
+// or after; with the lines gone again the columns take the whole width back.
+TEST(KeyValueGrid, ColumnsFitBesideAVerticalScrollBar)
+{
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("key%1=value %1").arg(i);
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "lines before showing" : "lines after showing");
+        TKVQAdvValueListEditor grid;
+        grid.SetDisplayOptions(doColumnTitles | doAutoColResize);
+        grid.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (before)
+            grid.SetStrings(lines);
+        grid.resize(400, 200);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        const int wide = grid.viewport()->width();
+        if (!before)
+            grid.SetStrings(lines);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid.verticalScrollBar()->isVisibleTo(&grid); }, 2000));
+        QTest::qWait(50);
+        const int client = grid.viewport()->width();
+        if (!before) {
+            EXPECT_LT(client, wide);
+        }
+        EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1), client - 2);
+        EXPECT_FALSE(grid.horizontalScrollBar()->isVisibleTo(&grid));
+        grid.SetStrings({});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.verticalScrollBar()->isVisibleTo(&grid); }, 2000));
+        QTest::qWait(50);
+        EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width() - 2);
+    }
 }
 
 TEST(KeyValueGrid, TypedValuesReachTheLinesAndRefusedKeysDoNot)

@@ -8,12 +8,14 @@
 #include "platform/ini_file.h"
 #include "tests/components/dialogs/widgets/counting_dialog.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
+#include "tests/platform/slow_pdf_fixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPageSize>
 #include <QPainter>
@@ -775,6 +777,30 @@ TEST_F(OpenDialog, PdfPageErrorsNameThePageAskedForAndLeaveTheBufferEmpty)
 
     EXPECT_FALSE(dlg->LoadPDF(root + "/plans/notes.txt", 1));
     EXPECT_EQ(boxes.Shown().back().Text, "Error opening document " + root + "/plans/notes.txt.");
+}
+
+// A document locked by a password says so under the error, and leaves nothing buffered.
+TEST_F(OpenDialog, AnEncryptedPdfSaysItNeedsAPassword)
+{
+    const QString pdf = root + "/plans/locked.pdf";
+    const QByteArray key = QByteArray(32, '\x5A').toHex();
+    const QByteArray id = "<00112233445566778899AABBCCDDEEFF>";
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(OnePagePdf("<< >>", "<< /Length 0 >>\nstream\n\nendstream",
+                       "<< /Filter /Standard /V 1 /R 2 /O <" + key + "> /U <" + key + "> /P -4 >>",
+                       "/Root 1 0 R /Encrypt 5 0 R /ID [" + id + " " + id + "]"));
+    f.close();
+    EXPECT_FALSE(dlg->LoadPDF(pdf, 1));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].Title, "File Open Error");
+    EXPECT_EQ(boxes.Shown()[0].Text,
+              "Error opening document " + pdf + ".\n\nThe file is protected by a password.");
+    EXPECT_TRUE(dlg->LoadedFilePDF().isEmpty());
+    EXPECT_EQ(dlg->PDFSize(), QPoint(-1, -1));
+    // The next document opens as if the locked one had never been asked for.
+    ASSERT_TRUE(dlg->LoadPDF(root + "/plans/c.pdf", 1));
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 TEST_F(OpenDialog, PdfPreviewShowsThePageAndItsCount)
