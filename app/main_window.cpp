@@ -4,6 +4,7 @@
 #include "app/ribbon.h"
 #include "app/shortcut_codes.h"
 #include "app/toolbar_icons.h"
+#include "app/window_close_watch.h"
 #include "components/dialogs/adv_form_styler.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/file_dialog_columns.h"
@@ -121,10 +122,12 @@ Tfrm_Compare::Tfrm_Compare(const TWorkbenchPaths &paths, QWidget *parent)
     fRibbon->SetPageCaption(0, QStringLiteral("Main"));
     fRibbon->SetPageCaption(1, QStringLiteral("Options"));
     qApp->installEventFilter(this);
+    fCloseWatch = std::make_unique<TWindowCloseWatch>(*this, [this] { BlockedCloseRequested(); });
 }
 
 Tfrm_Compare::~Tfrm_Compare()
 {
+    fCloseWatch.reset();
     // A running comparison's workers end before the window's parts go.
     fWorkbench.reset();
     qApp->removeEventFilter(this);
@@ -404,9 +407,17 @@ int Tfrm_Compare::AskSaveChanges()
     return saved ? 6 : 2;
 }
 
+void Tfrm_Compare::BlockedCloseRequested()
+{
+    // Under an open dialog or a message box the close stays unheard, as Qt leaves it: the
+    // command that showed them is still on its way.
+    if (WorkbenchComparing(*fWorkbench) || WaitingLoad())
+        close();
+}
+
 void Tfrm_Compare::closeEvent(QCloseEvent *event)
 {
-    if (WorkbenchHoldsClose(*fWorkbench)) {
+    if (WorkbenchHoldsClose(*fWorkbench) || HoldCloseForLoad()) {
         event->ignore();
         return;
     }

@@ -42,6 +42,8 @@ class TKVQAdvRadioGroup;
 class TAdvFormStyler;
 class TAdvShortcutEditorDlg;
 class TKVQWebUpdate_V3;
+class TWindowCloseWatch;
+class TBusyDialog;
 struct TActionDef;
 
 enum TSide : int { sdOriginal = 0, sdRevised = 1 };
@@ -138,6 +140,11 @@ public:
     // The save-changes question: 1 nothing to save, 6 Yes (and saved), 7 No, 2 Cancel.
     // A Yes whose save did not happen (Save As cancelled, write failed) counts as Cancel.
     int AskSaveChanges();
+    // What the window does with a close the window manager asks for while a modal window
+    // blocks it: a load or a comparison waiting behind its busy dialog is cancelled and the
+    // window closes when it has ended; under any other modal window it is not heard.
+    void BlockedCloseRequested();
+    TWindowCloseWatch &CloseWatch() const { return *fCloseWatch; }
 
     // The busy flag shared by the long commands.
     bool BtnBusy() const { return fBtnBusy; }
@@ -293,6 +300,12 @@ private:
     void RunShortcutEditor();
     void SetUpViewers();
     void ReleaseSide(TSide side);
+    // Whether a side's load waits behind its busy dialog; if so, it is cancelled and the
+    // window closes once the load has ended.
+    bool HoldCloseForLoad();
+    // The busy dialog a side's load waits behind, while it shows.
+    TBusyDialog *WaitingLoad() const;
+    bool LoadDrawingOfKind(const QString &fileName, int page, TDrawingInfoCompare &record, TSide side);
     bool OpenDrawing(TSide side, TDrawingInfoCompare &record);
     bool BrowseDrawingFile(TSide side, const QString &extensionFilter, QString &fileName, int &page);
     bool RasterLoad(const QString &fileName, int page, TDrawingInfoCompare &record, TSide side);
@@ -322,6 +335,8 @@ private:
     QString fDefaultJobPath;
     QString fJobPath;
     bool fBtnBusy = false;
+    // A close asked for while a load waited: acted on when the load has ended.
+    bool fCloseAfterLoad = false;
     bool fJobChanged = false;
     TColor fAdditionColor = 0x008000;
     TColor fDeletionColor = 0x0000FF;
@@ -370,6 +385,7 @@ private:
     TProjectFileChooser *fChooser = nullptr;
     std::unique_ptr<TProjectFileChooser> fDefaultChooser;
     std::unique_ptr<TWorkbench, TWorkbenchDeleter> fWorkbench;
+    std::unique_ptr<TWindowCloseWatch> fCloseWatch;
 };
 
 } // namespace tessary

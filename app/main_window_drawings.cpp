@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/drawing_filters.h"
+#include "components/dialogs/busy_dialog.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/file_kinds.h"
 #include "components/services/hourglass_cursor.h"
@@ -141,9 +142,35 @@ void Tfrm_Compare::ReleaseSide(TSide side)
     image.ReleaseBackupBitmap();
     image.FreeBitmap();
     Viewer(side)->SetDrawingLoaded(false);
-    // Until another drawing arrives the side shows nothing: no picture, no marks, no name.
+    // The dialog's image is its preview's buffer too: a file previewed in the dialog must not
+    // show in the side until it is opened there (HandOver).
+    Viewer(side)->SetLEADImage(nullptr);
+    // Until another drawing arrives the side shows nothing: no picture, no marks, no name,
+    // and no command that needs its drawing, also while the dialog and the load wait.
     Viewer(side)->DrawingChanged();
     (side == sdOriginal ? lblOriginal : lblNew)->clear();
+    UpdateActions();
+    UpdateCompareAction();
+}
+
+TBusyDialog *Tfrm_Compare::WaitingLoad() const
+{
+    for (TSide side : {sdOriginal, sdRevised}) {
+        TBusyDialog *busy = OpenDialog(side)->ReadBusyDialog();
+        if (busy && busy->Dialog() && busy->Dialog()->isVisible())
+            return busy;
+    }
+    return nullptr;
+}
+
+bool Tfrm_Compare::HoldCloseForLoad()
+{
+    TBusyDialog *busy = WaitingLoad();
+    if (!busy)
+        return false;
+    fCloseAfterLoad = true;
+    busy->SetCancelled(true);
+    return true;
 }
 
 void Tfrm_Compare::OpenSide(TSide side)
@@ -242,6 +269,19 @@ bool Tfrm_Compare::BrowseDrawingFile(TSide side, const QString &extensionFilter,
 
 bool Tfrm_Compare::LoadDrawing(const QString &fileName, int page, TDrawingInfoCompare &record,
                                TSide side)
+{
+    const bool loaded = LoadDrawingOfKind(fileName, page, record, side);
+    if (fCloseAfterLoad) {
+        fCloseAfterLoad = false;
+        // Closed from the event loop, never from inside the command that loaded.
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+    }
+    return loaded;
+}
+
+bool Tfrm_Compare::LoadDrawingOfKind(const QString &fileName, int page, TDrawingInfoCompare &record,
+                                     TSide side)
 {
     const TpcFileType kind = FileTypeFromName(fileName);
     THourglassCursor hourglass;

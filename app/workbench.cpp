@@ -238,6 +238,10 @@ void TWorkbench::ColorExecute(bool Addition)
 void TWorkbenchDeleter::operator()(TWorkbench *Workbench) const { delete Workbench; }
 TWorkbench *CreateWorkbench(Tfrm_Compare &Form) { return new TWorkbench(Form); }
 bool WorkbenchHoldsClose(TWorkbench &Workbench) { return Workbench.HoldClose(); }
+bool WorkbenchComparing(const TWorkbench &Workbench)
+{
+    return Workbench.Comparing();
+}
 void WorkbenchStopPicking(TWorkbench &Workbench) { Workbench.StopAllPicking(); }
 void WorkbenchNewProject(TWorkbench &Workbench) { Workbench.NewProject(); }
 void WorkbenchDrawingOpening(TWorkbench &Workbench, TSide Side) { Workbench.DrawingOpening(Side); }

@@ -14,6 +14,7 @@ struct TWorkbenchDeleter {
 TWorkbench *CreateWorkbench(Tfrm_Compare &Form);
 // Closing while a comparison runs cancels it; the window closes once it has ended.
 bool WorkbenchHoldsClose(TWorkbench &Workbench);
+bool WorkbenchComparing(const TWorkbench &Workbench);
 void WorkbenchStopPicking(TWorkbench &Workbench);
 void WorkbenchNewProject(TWorkbench &Workbench);
 // A side is about to get another drawing: picking stops, its result is no longer shown.

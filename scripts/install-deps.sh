@@ -6,7 +6,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libpoppler-qt6-dev libpoppler-private-dev libtiff-dev libtiff-tools libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   libwmf-dev libwmf-bin ghostscript
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -407,6 +407,8 @@ void TdlgShellOpenAdv::FormShow()
         else
             JamShellList1->SetSpecialFolder(SF_PERSONAL);
     }
+    // A file may have grown while the dialog was hidden.
+    JamShellList1->ReadSizesAgain();
     TypeCbChange();
     fSelItemPath.clear();
     SetFileNameText(QString());

@@ -76,7 +76,7 @@ bool MatchesFilter(const QString &fileName, const QString &filter)
 
 TJamShellList::TJamShellList(QWidget *parent) : QWidget(parent)
 {
-    fModel = new QFileSystemModel(this);
+    fModel = new TShellFileModel(this);
     fModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
     fModel->setNameFilterDisables(false);
     fModel->setReadOnly(false);
@@ -158,6 +158,7 @@ bool TJamShellList::SetPath(const QString &path)
     fDetails->setRootIndex(root);
     fList->setRootIndex(root);
     if (moved) {
+        fModel->ForgetSizes();
         fSelected.clear();
         // The current row goes too: one in the folder left would be where the keys move from.
         fDetails->selectionModel()->clear();
@@ -165,6 +166,12 @@ bool TJamShellList::SetPath(const QString &path)
         Q_EMIT PathChanged(fPath);
     }
     return moved;
+}
+
+void TJamShellList::ReadSizesAgain()
+{
+    if (!fPath.isEmpty())
+        fModel->ReadSizesAgain(fPath);
 }
 
 void TJamShellList::SetSpecialFolder(TSpecialFolder folder)

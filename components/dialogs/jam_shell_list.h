@@ -3,6 +3,8 @@
 // selection are kept here synchronously; Items lists the folder from the disk at once.
 #pragma once
 
+#include "components/dialogs/shell_file_model.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -68,6 +70,8 @@ public:
 
     QAbstractItemView *CurrentView() const;
     QFileSystemModel *Model() const { return fModel; }
+    // Shows the current sizes of the folder's files, not those of its first listing.
+    void ReadSizesAgain();
 
     std::function<void(TJamShellList *)> OnDblClick;
     // After every mouse button release on the list, with the full path of the item under the
@@ -94,7 +98,7 @@ private:
     void FitNameColumn();
     void SelectInView();
 
-    QFileSystemModel *fModel;
+    TShellFileModel *fModel;
     QStackedWidget *fStack;
     QTreeView *fDetails;
     QListView *fList;

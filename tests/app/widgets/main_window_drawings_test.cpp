@@ -1,11 +1,14 @@
 #include "components/dialogs/dlg_shell_open_adv.h"
+#include "components/dialogs/jam_shell_list.h"
 #include "components/viewer/kvq_lead_viewer.h"
+#include "components/viewer/kvq_paint_box.h"
 #include "main_window_fixture.h"
 #include "platform/file_fixtures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPageSize>
@@ -14,6 +17,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace tessary;
@@ -156,6 +160,81 @@ TEST_F(MainWindowTest, TheFilterFollowsTheOtherSidesFile)
     EXPECT_EQ(drawings.LastFilterIndex, 0);
     EXPECT_TRUE(drawings.LastFilter.startsWith("Portable Document")) << drawings.LastFilter.toStdString();
     EXPECT_FALSE(drawings.LastFilter.contains("JPEG"));
+}
+
+namespace {
+
+// What the Original side's viewer draws (its scroll bars left out).
+QImage Picture(const Tfrm_Compare &w)
+{
+    return w.Viewer(sdOriginal)->PaintBox()->grab().toImage();
+}
+
+// Previews a file in the side's open dialog, as a click on it would, then leaves the dialog
+// with Escape.
+class TPreviewThenEscape final : public TDrawingDialogRunner
+{
+public:
+    QString File;
+    std::function<void()> WhilePreviewed;
+    bool Previewed = false;
+    bool Left = false;
+    bool Run(TdlgShellOpenAdv &dialog, QString &, int &) override
+    {
+        dialog.show();
+        dialog.ShellList()->SetPath(QFileInfo(File).path());
+        dialog.ShellList()->SetSelected(File);
+        dialog.LoadPreview();
+        Previewed = QTest::qWaitFor([&] { return !dialog.PreviewReading(); }, 20000) &&
+                    dialog.LeadImage().BitmapWidth() == 120;
+        if (WhilePreviewed)
+            WhilePreviewed();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        Left = !dialog.isVisible();
+        return false;
+    }
+};
+
+} // namespace
+
+// The side's open dialog previews into the image the side shows: the side, released when
+// Open began, shows nothing of a file previewed and then not opened, neither while the
+// dialog is up nor after it was left; the side is as empty as before its first drawing.
+TEST_F(MainWindowTest, ACancelledOpenShowsNothingOfTheFilePreviewed)
+{
+    const QString first = WriteRaster(dir.path() + "/first.png", 300, 200);
+    const QString other = WriteRaster(dir.path() + "/other.png", 120, 90);
+    Tfrm_Compare &w = CreateShown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage empty = Picture(w);
+    drawings.Answers = {{first, 0}};
+    w.actOpenOriginal->trigger();
+    ASSERT_TRUE(w.SideLoaded(sdOriginal));
+    ASSERT_NE(Picture(w), empty);
+
+    TPreviewThenEscape escape;
+    escape.File = other;
+    QImage whileUp;
+    escape.WhilePreviewed = [&] { whileUp = Picture(w); };
+    w.SetDrawingDialogRunner(&escape);
+    w.actOpenOriginal->trigger();
+    ASSERT_TRUE(escape.Previewed);
+    ASSERT_TRUE(escape.Left);
+    EXPECT_EQ(whileUp, empty);
+    EXPECT_FALSE(w.SideLoaded(sdOriginal));
+    EXPECT_EQ(w.Viewer(sdOriginal)->GetSizeX(), 0);
+    EXPECT_EQ(Picture(w), empty);
+    EXPECT_TRUE(w.lblOriginal->text().isEmpty());
+    EXPECT_FALSE(w.actZoomMaxOriginal->isEnabled());
+
+    // Opened, the same file shows.
+    w.SetDrawingDialogRunner(&drawings);
+    drawings.Answers = {{other, 0}};
+    w.actOpenOriginal->trigger();
+    ASSERT_TRUE(w.SideLoaded(sdOriginal));
+    EXPECT_EQ(w.Viewer(sdOriginal)->GetSizeX(), 120);
+    EXPECT_NE(Picture(w), empty);
+    EXPECT_EQ(w.lblOriginal->text(), other);
 }
 
 TEST_F(MainWindowTest, ACancelledOpenLeavesTheSideEmptyAndCompareOff)

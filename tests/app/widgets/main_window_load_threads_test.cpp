@@ -2,6 +2,7 @@
 // for it on its own thread. The load waits behind the busy dialog, whose Cancel stops the
 // render and leaves the side as a failed open leaves it; past the imaging layer's time limit
 // the page is refused with a message that says it took too long to draw.
+#include "app/window_close_watch.h"
 #include "components/dialogs/busy_dialog.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "main_window_fixture.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <string>
+
+#include <xcb/xcb.h>
 
 using namespace tessary;
 using tessary::test::MainWindowTest;
@@ -95,6 +98,81 @@ TEST_P(MainWindowLoadThreads, ASlowPageEndsAndLeavesTheSideEmpty)
     drawings.Answers = {{plain, 1}};
     w.actOpenOriginal->trigger();
     EXPECT_TRUE(w.SideLoaded(sdOriginal));
+}
+
+class MainWindowLoadWaitThreads : public MainWindowTest
+{
+};
+
+// While a load waits behind its busy dialog, the side it replaces is released: its commands
+// and Compare are off. A close the window manager asks for meanwhile, which Qt would drop
+// under the busy dialog, is heard through the window's close watch: the load is cancelled and
+// the window closes once the load has ended. Under no wait the same request does nothing.
+TEST_F(MainWindowLoadWaitThreads, TheReleasedSideIsOffAndACloseEndsTheLoadAndTheWindow)
+{
+    const QString plain = dir.path() + "/plain.pdf";
+    {
+        QPdfWriter pdf(plain);
+        pdf.setPageSize(QPageSize(QPageSize::A6));
+        QPainter p(&pdf);
+        p.drawLine(10, 10, 200, 300);
+    }
+    const QString slow = dir.path() + "/slow.pdf";
+    ASSERT_TRUE(testing_fixture::WriteSlowPdf(slow, 1000000));
+    Tfrm_Compare &w = CreateShown();
+    drawings.Answers = {{plain, 1}, {plain, 1}};
+    w.actOpenOriginal->trigger();
+    w.actOpenNew->trigger();
+    w.SetSideAligned(sdOriginal, true);
+    w.SetSideAligned(sdRevised, true);
+    w.UpdateCompareAction();
+    ASSERT_TRUE(w.actCompare->isEnabled());
+    ASSERT_TRUE(w.actZoomMaxOriginal->isEnabled());
+    w.SetJobChanged(false);
+    w.BlockedCloseRequested();
+    ASSERT_TRUE(w.isVisible());
+
+    // The window manager's request, as the X server delivers it.
+    TWindowCloseWatch &watch = w.CloseWatch();
+    watch.ProtocolsAtom = 401;
+    watch.DeleteWindowAtom = 402;
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = static_cast<xcb_window_t>(w.winId());
+    close.type = watch.ProtocolsAtom;
+    close.data.data32[0] = watch.DeleteWindowAtom;
+    struct {
+        bool Busy = false, Zoom = true, Align = true, Compare = true, ClosedAtOnce = true;
+    } seen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        TBusyDialog *busy = w.OpenDialog(sdOriginal)->ReadBusyDialog();
+        if (seen.Busy || !busy || !busy->Dialog() || !busy->Dialog()->isVisible())
+            return;
+        seen.Busy = true;
+        seen.Zoom = w.actZoomMaxOriginal->isEnabled();
+        seen.Align = w.actAlignOriginal->isEnabled();
+        seen.Compare = w.actCompare->isEnabled();
+        qintptr result = 0;
+        watch.nativeEventFilter("xcb_generic_event_t", &close, &result);
+        seen.ClosedAtOnce = !w.isVisible();
+    });
+    watcher.start(50);
+    {
+        const RenderLimit limit(600000);
+        drawings.Answers = {{slow, 1}};
+        w.actOpenOriginal->trigger();
+    }
+    watcher.stop();
+    ASSERT_TRUE(seen.Busy);
+    EXPECT_FALSE(seen.Zoom);
+    EXPECT_FALSE(seen.Align);
+    EXPECT_FALSE(seen.Compare);
+    EXPECT_FALSE(seen.ClosedAtOnce) << "the window waits for the load to end";
+    EXPECT_FALSE(w.SideLoaded(sdOriginal));
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000)) << "the window closes after the load";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, MainWindowLoadThreads,

@@ -308,6 +308,25 @@ TEST_F(OpenDialog, AClickOnTheSelectedFileTakesTheBoxBackFromAPattern)
     EXPECT_EQ(dlg->FileName(), root + "/plans/b.tif");
 }
 
+// A file still being written when the dialog first listed its folder shows its size of now
+// when the dialog shows the same folder again, not the size of that first listing.
+TEST_F(OpenDialog, AReopenedDialogShowsTheCurrentSizeOfAFile)
+{
+    const QString growing = root + "/plans/growing.tif";
+    Touch(growing);
+    QFile::resize(growing, 0);
+    QFileSystemModel *model = dlg->ShellList()->Model();
+    const auto sizeText = [&] { return model->data(model->index(growing).siblingAtColumn(1)).toString(); };
+    dlg->SetInitialPath(root + "/plans");
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeText() == QLocale::system().formattedDataSize(0); }, 5000));
+    dlg->hide();
+    ASSERT_TRUE(QFile::resize(growing, 50 * 1024));
+    dlg->show();
+    EXPECT_EQ(sizeText(), QLocale::system().formattedDataSize(50 * 1024));
+    dlg->hide();
+}
+
 TEST_F(OpenDialog, TypedFolderBrowsesAndTypedFileIsSelectedAndPreviewed)
 {
     dlg->show();
