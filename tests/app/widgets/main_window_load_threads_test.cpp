@@ -33,6 +33,17 @@ struct LoadCase {
     Stop stop;
 };
 
+// A page that draws at once.
+QString PlainPdf(const QString &folder)
+{
+    const QString path = folder + "/plain.pdf";
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A6));
+    QPainter p(&pdf);
+    p.drawLine(10, 10, 200, 300);
+    return path;
+}
+
 class MainWindowLoadThreads : public MainWindowTest, public ::testing::WithParamInterface<LoadCase>
 {
 };
@@ -46,13 +57,7 @@ std::string CaseName(const ::testing::TestParamInfo<LoadCase> &info)
 TEST_P(MainWindowLoadThreads, ASlowPageEndsAndLeavesTheSideEmpty)
 {
     const LoadCase c = GetParam();
-    const QString plain = dir.path() + "/plain.pdf";
-    {
-        QPdfWriter pdf(plain);
-        pdf.setPageSize(QPageSize(QPageSize::A6));
-        QPainter p(&pdf);
-        p.drawLine(10, 10, 200, 300);
-    }
+    const QString plain = PlainPdf(dir.path());
     const QString slow = dir.path() + "/slow.pdf";
     ASSERT_TRUE(testing_fixture::WriteSlowPdf(slow, 1000000));
     Tfrm_Compare &w = CreateShown();
@@ -110,13 +115,7 @@ class MainWindowLoadWaitThreads : public MainWindowTest
 // the window closes once the load has ended. Under no wait the same request does nothing.
 TEST_F(MainWindowLoadWaitThreads, TheReleasedSideIsOffAndACloseEndsTheLoadAndTheWindow)
 {
-    const QString plain = dir.path() + "/plain.pdf";
-    {
-        QPdfWriter pdf(plain);
-        pdf.setPageSize(QPageSize(QPageSize::A6));
-        QPainter p(&pdf);
-        p.drawLine(10, 10, 200, 300);
-    }
+    const QString plain = PlainPdf(dir.path());
     const QString slow = dir.path() + "/slow.pdf";
     ASSERT_TRUE(testing_fixture::WriteSlowPdf(slow, 1000000));
     Tfrm_Compare &w = CreateShown();

@@ -35,6 +35,16 @@ protected:
               "<MajorUpdFileName>" + (Major ? Name : QByteArray()) + "</MajorUpdFileName><Files>" +
               FileEntry("tool", "{app}", kToolVersion + (Major ? 0 : 1)) + "</Files>");
     }
+    // Runs the check with an empty installer folder and no boxes or starts yet, and says Yes
+    // to the offer.
+    void AcceptTheOfferAfresh()
+    {
+        fBoxes.Clear();
+        fLaunched.clear();
+        QDir(Installers()).removeRecursively();
+        fBoxes.Answer(TMsgResult::Yes);
+        fUpdate.Execute();
+    }
     // The requests that asked for an installer (anything but the inquiry).
     std::vector<TRecordedRequest> Downloads()
     {
@@ -305,11 +315,7 @@ TEST_F(WebUpdateGuard, StalledDownloadEndsWithTheTimeOut)
         Offer(c.Major, name, "16");
         c.Serve((c.Major ? "/downloads/" : "/updates/") + name);
         fUpdate.StallWindowMs = c.StallWindowMs;
-        fBoxes.Clear();
-        fLaunched.clear();
-        QDir(Installers()).removeRecursively();
-        fBoxes.Answer(TMsgResult::Yes);
-        fUpdate.Execute();
+        AcceptTheOfferAfresh();
         EXPECT_EQ(fUpdate.ResultCode(), c.Code) << c.Name;
         if (c.Code == -1) {
             EXPECT_EQ(fLaunched.size(), 1u) << c.Name;
@@ -351,11 +357,7 @@ TEST_F(WebUpdateGuard, ADownloadThatKeepsTheLeastRateIsNeverCutByItsDeadline)
         fUpdate.Clock = [this, msPerKB = c.MsPerKB]() -> int64_t {
             return fProgress.Progress.empty() ? 0 : fProgress.Progress.back() * msPerKB;
         };
-        fBoxes.Clear();
-        fLaunched.clear();
-        QDir(Installers()).removeRecursively();
-        fBoxes.Answer(TMsgResult::Yes);
-        fUpdate.Execute();
+        AcceptTheOfferAfresh();
         EXPECT_EQ(fUpdate.ResultCode(), c.Code) << c.Name;
         ASSERT_FALSE(fProgress.Progress.empty()) << c.Name;
         const int64_t ran = fProgress.Progress.back() * c.MsPerKB;
