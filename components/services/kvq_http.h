@@ -67,7 +67,7 @@ inline constexpr int kPostDeadlineMs = 60000;
 // The longest time without a byte before a transfer gives up.
 inline constexpr int kByteGapMs = 30000;
 // A download that gains less than about 1 KB a second over a minute has stalled, whatever
-// its deadline: a large file's deadline is hours away.
+// its deadline: a large file's deadline is days away.
 inline constexpr int kStallWindowMs = 60000;
 inline constexpr int64_t kStallBytesPerSecond = 1024;
 // A download's overall deadline: a minute to start (or the stall window, when longer), then
