@@ -228,12 +228,12 @@ TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area)
     return out;
 }
 
-std::vector<TCadHatchLine> FillLines(int Type, double Spacing, double AngleDeg)
+std::vector<TCadHatchLine> FillLines(int Type, double Spacing, double AngleDeg, QPointF Anchor)
 {
     std::vector<TCadHatchLine> lines;
     for (int i = 0; i < (Type == 4 ? 2 : 1); ++i) {
         const double deg = AngleDeg + 90 * i, a = deg * std::numbers::pi / 180;
-        lines.push_back({deg, QPointF(), QPointF(-std::sin(a), std::cos(a)) * Spacing, {}});
+        lines.push_back({deg, Anchor, QPointF(-std::sin(a), std::cos(a)) * Spacing, {}});
     }
     return lines;
 }
