@@ -72,6 +72,11 @@ struct TCadPath {
     // A polyline's own width in drawing units (0: drawn by its line weight).
     double Width = 0;
     TCadStyle Style;
+    // Empty, or one per point: the bulge (tangent of a quarter of the sweep, positive
+    // counter-clockwise) of the arc from that point to the next, the last point's closing
+    // a closed path. Only a path of one loop has them; the renderer flattens them for the
+    // size they are drawn at.
+    std::vector<double> Bulges;
 };
 
 // Calls Do(From, To) for the index range of each loop of Path (fills and hatch boundaries

@@ -24,6 +24,18 @@ void CadArcPoints(std::vector<QPointF> &Out, QPointF C, double Rx, double Ry, do
 // tan(sweep / 4) (both vertices left out).
 void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge);
 
+// The same inner points, as many as keep the arc within a quarter of a pixel of its chords
+// at Scale pixels per drawing unit.
+void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge, double Scale);
+
+// The box round the arc between two polyline vertices (both included).
+QRectF CadBulgeBox(QPointF A, QPointF B, double Bulge);
+
+// The points of a path with bulges, each arc flattened at Scale pixels per drawing unit (a
+// closed path's closing arc included, its first point not repeated); no more than Most points.
+// False when there would be more.
+bool CadFlattenBulges(const TCadPath &Path, double Scale, std::size_t Most, std::vector<QPointF> &Out);
+
 // The points of a B-spline of Degree over Knots (weights empty, or one per control
 // point); false when the data do not make a spline.
 bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<double> &Knots,

@@ -78,13 +78,24 @@ TEST(CadDxf, BulgeMakesASemicircle)
     const QByteArray lw = "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n10\n20\n0\n";
     const auto r = ReadCadFile(WriteFile(dir, "c.dxf", Dxf({}, lw)));
     ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
-    const TCadPath &p = r.Drawing->Layouts[0].Paths.at(0);
-    ASSERT_GT(p.Points.size(), 4u);
-    for (const QPointF &q : p.Points)
+    // The arc is kept as one, and drawn as finely as the picture needs: a few points where
+    // it is small, more where it is large, each on the circle.
+    const auto coarse = Flattened(*r.Drawing, 0, 1), fine = Flattened(*r.Drawing, 0, 100);
+    ASSERT_EQ(coarse.size(), 1u);
+    ASSERT_EQ(fine.size(), 1u);
+    EXPECT_GT(coarse[0].size(), 4u);
+    EXPECT_GT(fine[0].size(), 3 * coarse[0].size());
+    for (const QPointF &q : fine[0])
         EXPECT_NEAR(std::hypot(q.x() - 5, q.y()), 5, 1e-6);
+    // Every chord stays within a quarter of a pixel of the arc.
+    for (std::size_t i = 1; i < fine[0].size(); ++i) {
+        const QPointF mid = (fine[0][i - 1] + fine[0][i]) / 2;
+        EXPECT_LT((5 - std::hypot(mid.x() - 5, mid.y())) * 100, 0.25 + 1e-9);
+    }
+    // The extents hold the whole arc, down to its lowest point.
     const QRectF e = r.Drawing->Layouts[0].Extents();
-    EXPECT_NEAR(e.top(), -5, 0.05);
-    EXPECT_NEAR(e.bottom(), 0, 1e-9);
+    EXPECT_NEAR(e.top(), -5, 1e-8);
+    EXPECT_NEAR(e.bottom(), 0, 1e-8);
 }
 
 TEST(CadDxf, PaperSpaceGoesToItsOwnLayoutAndModelIsTheDefault)
