@@ -342,13 +342,15 @@ private:
             MoveTo(pts[i]);
     }
 
-    // BZ, BR: cubic curves from the pen, three points each (control, control, end), drawn
-    // within a plotter unit of the curve; BR's points are relative to each curve's start.
+    // BZ, BR: cubic curves from the pen, three points each (control, control, end); BR's
+    // points are relative to each curve's start. Drawn within a thousandth of the plot's size
+    // (P1 to P2) of the curve, finer than a pixel of a preview, but no finer than a plotter
+    // unit: half a million small curves stay within the points a plot may hold.
     void Beziers(bool Relative)
     {
         if (fDown && !fPolygonMode)
             PenDown();
-        const double tolerance = 1 / std::max(fUserScale, 1e-9);
+        const double tolerance = std::max(1.0, Diagonal() / 1000) / std::max(fUserScale, 1e-9);
         std::vector<QPointF> pts;
         std::vector<double> v; // numbers of a curve cut by a piece wait for the next
         for (;;) {
