@@ -446,7 +446,7 @@ private:
         if (fUserToPlot.m22() < 0)
             angle = -angle;
         const std::vector<TCadHatchLine> lines =
-            hpgl::FillLines(fFillType, spacing, angle + fRotationDeg, Plot(fAnchor));
+            hpgl::FillLines(fFillType, spacing, angle + fRotationDeg, fAnchor);
         TCadPath hatch;
         if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
             Area.Filled = true; // finer than the preview shows: it looks filled
@@ -783,7 +783,8 @@ private:
             if (fFillType == 11 && v.size() > 1)
                 fPatternIndex = int(std::clamp(v[1], 1.0, 8.0));
         } else if (is("AC")) {
-            fAnchor = v.size() >= 2 ? QPointF(v[0], v[1]) : QPointF();
+            // In the units of the moment; none: the plotter's own origin.
+            fAnchor = v.size() >= 2 ? Plot(QPointF(v[0], v[1])) : QPointF();
         } else if (is("RF")) {
             int index = 0;
             const std::optional<double> ink = hpgl::PatternInk(v, index);
@@ -911,7 +912,7 @@ private:
     int fPatternIndex = 1; // FT11's pattern
     // RF's patterns by index, as the share of their cells that hold ink.
     std::array<std::optional<double>, 8> fPatternInk{};
-    QPointF fAnchor;  // AC, in user units
+    QPointF fAnchor;  // AC, in plotter units
     char fSymbol = 0; // SM
     QStringList fLeftOut;
     bool fTransparent = true;                       // TR
