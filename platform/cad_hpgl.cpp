@@ -84,12 +84,7 @@ public:
         fRelativeSize = false;
         fWindow.reset();
         fLineType = kCadContinuous;
-        fFillType = 1;
-        fFillSpacing = 0;
-        fFillAngle = 0;
-        fShade = 0;
-        fPatternIndex = 1;
-        fAnchor = QPointF();
+        fFill.Defaults();
         fSymbol = 0;
         fPolygonMode = false;
         fTransparent = true;
@@ -334,10 +329,7 @@ private:
         const double a0 = std::atan2(fPen.y() - Centre.y(), fPen.x() - Centre.x());
         const double sweep = std::clamp(SweepDeg, -360.0, 360.0) * std::numbers::pi / 180;
         std::vector<QPointF> pts;
-        if (ChordDeg)
-            hpgl::ChordArcPoints(pts, Centre, r, a0, sweep, *ChordDeg);
-        else
-            CadArcPoints(pts, Centre, r, r, 0, a0, a0 + sweep);
+        hpgl::ArcPoints(pts, Centre, r, a0, sweep, ChordDeg);
         for (std::size_t i = 1; i < pts.size(); ++i)
             MoveTo(pts[i]);
     }
@@ -385,7 +377,7 @@ private:
             MoveTo(end);
             return;
         }
-        Arc(centre, sweep, V.size() > 4 ? std::optional<double>(V[4]) : std::nullopt);
+        Arc(centre, sweep, Optional(V, 4));
         fPen = end; // where the plot says, not where the chords ended
     }
 
@@ -404,13 +396,6 @@ private:
         AddPath(std::move(p));
     }
 
-    // The share of ink of FT11's pattern; a pattern not defined fills solid.
-    std::optional<double> PatternShade() const
-    {
-        const std::optional<double> ink = fPatternInk[std::size_t(fPatternIndex - 1)];
-        return ink ? std::optional<double>(*ink * 100) : std::nullopt;
-    }
-
     // A filled area by the fill type: solid (1, 2), parallel lines (3) or crossed lines (4)
     // FT gives the spacing of in user units and the angle of, shading (10) or a user pattern
     // (11); others fill solid.
@@ -418,10 +403,7 @@ private:
     {
         // Shading, and a user pattern, whose cells are far finer than a preview's pixels: both
         // are the pen's colour at their share of ink.
-        const std::optional<double> shade = fFillType == 10   ? std::optional<double>(fShade)
-                                            : fFillType == 11 ? PatternShade()
-                                                              : std::nullopt;
-        if (shade) {
+        if (const std::optional<double> shade = fFill.ShadePercent()) {
             if (*shade <= 0)
                 return;
             Area.Filled = true;
@@ -432,21 +414,21 @@ private:
                     0xFF000000u | hpgl::ShadedColor(fPens[std::size_t(fPenNumber)].Color, *shade);
             return;
         }
-        if (fFillType != 3 && fFillType != 4) {
+        if (fFill.Type != 3 && fFill.Type != 4) {
             Area.Filled = true;
             return AddPath(std::move(Area));
         }
         if (fWindow)
             Area = hpgl::ClipToWindow(Area, *fWindow, true);
-        const double spacing = fFillSpacing > 0 ? fFillSpacing * fUserScale : Diagonal() / 100;
+        const double spacing = fFill.Spacing > 0 ? fFill.Spacing * fUserScale : Diagonal() / 100;
         // The angle is the user's: a scaling that flips an axis mirrors it.
-        double angle = fFillAngle;
+        double angle = fFill.Angle;
         if (fUserToPlot.m11() < 0)
             angle = 180 - angle;
         if (fUserToPlot.m22() < 0)
             angle = -angle;
         const std::vector<TCadHatchLine> lines =
-            hpgl::FillLines(fFillType, spacing, angle + fRotationDeg, fAnchor);
+            hpgl::FillLines(fFill.Type, spacing, angle + fRotationDeg, fFill.Anchor);
         TCadPath hatch;
         if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
             Area.Filled = true; // finer than the preview shows: it looks filled
@@ -742,10 +724,7 @@ private:
             Window(v);
         } else if (is("CI") && !v.empty()) {
             std::vector<QPointF> c;
-            if (v.size() > 1)
-                hpgl::ChordArcPoints(c, fPen, std::fabs(v[0]), 0, 2 * std::numbers::pi, v[1]);
-            else
-                CadArcPoints(c, fPen, std::fabs(v[0]), std::fabs(v[0]), 0, 0, 2 * std::numbers::pi);
+            hpgl::ArcPoints(c, fPen, std::fabs(v[0]), 0, 2 * std::numbers::pi, Optional(v, 1));
             c.pop_back();
             if (fPolygonMode)
                 PolygonCircle(c);
@@ -755,7 +734,7 @@ private:
             const QPointF c = is("AA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
             if (fDown && !fPolygonMode)
                 PenDown();
-            Arc(c, v[2], v.size() > 3 ? std::optional<double>(v[3]) : std::nullopt);
+            Arc(c, v[2], Optional(v, 3));
         } else if ((is("AT") || is("RT")) && v.size() >= 4) {
             ThreePointArc(v, is("RT"));
         } else if ((is("EA") || is("RA") || is("ER") || is("RR")) && v.size() >= 2) {
@@ -767,31 +746,17 @@ private:
             std::vector<QPointF> w{fPen};
             const double r = std::fabs(v[0]), a0 = v[1] * std::numbers::pi / 180;
             const double sweep = std::clamp(v[2], -360.0, 360.0) * std::numbers::pi / 180;
-            if (v.size() > 3)
-                hpgl::ChordArcPoints(w, fPen, r, a0, sweep, v[3]);
-            else
-                CadArcPoints(w, fPen, r, r, 0, a0, a0 + sweep);
+            hpgl::ArcPoints(w, fPen, r, a0, sweep, Optional(v, 3));
             Closed(std::move(w), is("WG"));
         } else if (is("LT")) {
             LineType(v);
         } else if (is("FT")) {
-            fFillType = v.empty() ? 1 : int(std::clamp(v[0], 0.0, 100.0));
-            fFillSpacing = v.size() > 1 && (fFillType == 3 || fFillType == 4) ? std::fabs(v[1]) : 0;
-            fFillAngle = v.size() > 2 && (fFillType == 3 || fFillType == 4) ? v[2] : 0;
-            if (fFillType == 10 && v.size() > 1)
-                fShade = std::clamp(v[1], 0.0, 100.0);
-            if (fFillType == 11 && v.size() > 1)
-                fPatternIndex = int(std::clamp(v[1], 1.0, 8.0));
+            fFill.Select(v);
         } else if (is("AC")) {
             // In the units of the moment; none: the plotter's own origin.
-            fAnchor = v.size() >= 2 ? Plot(QPointF(v[0], v[1])) : QPointF();
+            fFill.Anchor = v.size() >= 2 ? Plot(QPointF(v[0], v[1])) : QPointF();
         } else if (is("RF")) {
-            int index = 0;
-            const std::optional<double> ink = hpgl::PatternInk(v, index);
-            if (v.empty())
-                fPatternInk.fill(std::nullopt);
-            else if (ink)
-                fPatternInk[std::size_t(index - 1)] = ink;
+            fFill.Define(v);
         } else if (is("XT") || is("YT") || is("PB") || is("UC")) {
             // Tick marks, a buffered label and user-drawn characters: ink not drawn here.
             const char name[3] = {A, B, 0};
@@ -868,6 +833,11 @@ private:
         }
     }
 
+    static std::optional<double> Optional(const std::vector<double> &V, std::size_t I)
+    {
+        return I < V.size() ? std::optional<double>(V[I]) : std::nullopt;
+    }
+
     // Whether a number follows (after blanks and commas) without reading it.
     bool HasNumber()
     {
@@ -906,13 +876,7 @@ private:
     QTransform fRotation;         // RO
     double fRotationDeg = 0;
     double fUserScale = 1; // plotter units per user unit
-    int fFillType = 1;
-    double fFillSpacing = 0, fFillAngle = 0;
-    double fShade = 0;     // FT10's per cent
-    int fPatternIndex = 1; // FT11's pattern
-    // RF's patterns by index, as the share of their cells that hold ink.
-    std::array<std::optional<double>, 8> fPatternInk{};
-    QPointF fAnchor;  // AC, in plotter units
+    hpgl::THpglFill fFill;
     char fSymbol = 0; // SM
     QStringList fLeftOut;
     bool fTransparent = true;                       // TR

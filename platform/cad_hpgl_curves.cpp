@@ -1,4 +1,5 @@
 #include "platform/cad_hpgl_curves.h"
+#include "platform/cad_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,15 @@ void ChordArcPoints(std::vector<QPointF> &Out, QPointF C, double Radius, double 
     }
 }
 
+void ArcPoints(std::vector<QPointF> &Out, QPointF C, double Radius, double A0, double Sweep,
+               std::optional<double> ChordDeg)
+{
+    if (ChordDeg)
+        ChordArcPoints(Out, C, Radius, A0, Sweep, *ChordDeg);
+    else
+        CadArcPoints(Out, C, Radius, Radius, 0, A0, A0 + Sweep);
+}
+
 std::optional<double> PatternInk(const std::vector<double> &V, int &Index)
 {
     if (V.size() < 3 || !(V[0] >= 1 && V[0] <= 8))
@@ -95,6 +105,43 @@ QRgb ShadedColor(QRgb Pen, double Percent)
     const double k = std::clamp(Percent, 0.0, 100.0) / 100;
     auto mix = [&](int C) { return int(std::nearbyint(255 - (255 - C) * k)); };
     return qRgb(mix(qRed(Pen)), mix(qGreen(Pen)), mix(qBlue(Pen)));
+}
+
+void THpglFill::Defaults()
+{
+    const std::array<std::optional<double>, 8> patterns = Patterns;
+    *this = THpglFill{};
+    Patterns = patterns;
+}
+
+void THpglFill::Select(const std::vector<double> &V)
+{
+    Type = V.empty() ? 1 : int(std::clamp(V[0], 0.0, 100.0));
+    const bool hatched = Type == 3 || Type == 4;
+    Spacing = V.size() > 1 && hatched ? std::fabs(V[1]) : 0;
+    Angle = V.size() > 2 && hatched ? V[2] : 0;
+    if (Type == 10 && V.size() > 1)
+        Shade = std::clamp(V[1], 0.0, 100.0);
+    if (Type == 11 && V.size() > 1)
+        Pattern = int(std::clamp(V[1], 1.0, 8.0));
+}
+
+void THpglFill::Define(const std::vector<double> &V)
+{
+    int index = 0;
+    const std::optional<double> ink = PatternInk(V, index);
+    if (V.empty())
+        Patterns.fill(std::nullopt);
+    else if (ink)
+        Patterns[std::size_t(index - 1)] = ink;
+}
+
+std::optional<double> THpglFill::ShadePercent() const
+{
+    if (Type == 10)
+        return Shade;
+    const std::optional<double> ink = Type == 11 ? Patterns[std::size_t(Pattern - 1)] : std::nullopt;
+    return ink ? std::optional<double>(*ink * 100) : std::nullopt;
 }
 
 } // namespace tessary::hpgl
