@@ -448,26 +448,11 @@ void AddInfiniteLines(TCadDrawing &Drawing, const std::vector<InfiniteLine> &Lin
             held.isNull() ? QRectF(b - QPointF(1, 1), b + QPointF(1, 1))
                           : QRectF(QPointF(std::min(held.left(), b.x()), std::min(held.top(), b.y())),
                                    QPointF(std::max(held.right(), b.x()), std::max(held.bottom(), b.y())));
-        // Where the line enters and leaves the box (Liang-Barsky); a ray starts at its point.
+        // Where the line enters and leaves the box; a ray starts at its point.
         double t0 = line.Ray ? 0 : -1e300, t1 = 1e300;
-        const QPointF d = line.Dir;
-        const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
-        const double q[4] = {line.Base.x() - box.left(), box.right() - line.Base.x(),
-                             line.Base.y() - box.top(), box.bottom() - line.Base.y()};
-        bool outside = false;
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                outside = outside || q[i] < 0;
-                continue;
-            }
-            const double t = q[i] / p[i];
-            if (p[i] < 0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-        }
-        if (outside || !(t0 <= t1) || std::fabs(t0) > 1e299 || std::fabs(t1) > 1e299)
+        if (!CadLineInside(line.Base, line.Dir, box, t0, t1) || std::fabs(t0) > 1e299 || std::fabs(t1) > 1e299)
             continue;
+        const QPointF d = line.Dir;
         items.Paths.push_back(
             TCadPath{{line.Base + d * t0, line.Base + d * t1}, false, false, {}, 0, line.Style});
     }

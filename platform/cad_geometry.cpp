@@ -373,6 +373,26 @@ void CadFitPoints(std::vector<QPointF> &Out, const std::vector<QPointF> &Fit, bo
     }
 }
 
+bool CadLineInside(QPointF A, QPointF D, const QRectF &Window, double &T0, double &T1)
+{
+    const double p[4] = {-D.x(), D.x(), -D.y(), D.y()};
+    const double q[4] = {A.x() - Window.left(), Window.right() - A.x(), A.y() - Window.top(),
+                         Window.bottom() - A.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            T0 = std::max(T0, t);
+        else
+            T1 = std::min(T1, t);
+    }
+    return T0 <= T1;
+}
+
 double CadCcwSweep(double A1, double A2)
 {
     double s = std::fmod(A2 - A1, 360.0);

@@ -65,6 +65,10 @@ inline constexpr std::size_t kCadPatternBudget = 2'000'000;
 // before, even-odd or winding, and nothing outside is walked.
 std::vector<QPointF> CadClipLoop(std::vector<QPointF> Loop, const QRectF &Window);
 
+// Narrows the range T0 to T1 of the line A + t D to the part inside Window (Liang-Barsky);
+// false when none of it is.
+bool CadLineInside(QPointF A, QPointF D, const QRectF &Window, double &T0, double &T1);
+
 // Sweep from A1 to A2 in degrees counter-clockwise, in (0, 360].
 double CadCcwSweep(double A1, double A2);
 
