@@ -450,7 +450,8 @@ void AddInfiniteLines(TCadDrawing &Drawing, const std::vector<InfiniteLine> &Lin
                                    QPointF(std::max(held.right(), b.x()), std::max(held.bottom(), b.y())));
         // Where the line enters and leaves the box; a ray starts at its point.
         double t0 = line.Ray ? 0 : -1e300, t1 = 1e300;
-        if (!CadLineInside(line.Base, line.Dir, box, t0, t1) || std::fabs(t0) > 1e299 || std::fabs(t1) > 1e299)
+        if (!CadLineInside(line.Base, line.Dir, box, t0, t1) || std::fabs(t0) > 1e299 ||
+            std::fabs(t1) > 1e299)
             continue;
         const QPointF d = line.Dir;
         items.Paths.push_back(
