@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -253,4 +255,41 @@ TEST(CadDxf, AFileThatEndsEarlyShowsWhatWasReadAndSaysSo)
         EXPECT_EQ(r.Drawing->Layouts[0].Paths.size(), c.lines) << c.what;
         EXPECT_EQ(r.Warning.contains("ends early"), c.warned) << c.what << ": " << r.Warning.toStdString();
     }
+}
+
+TEST(CadDxf, ArcsAreFlattenedForThePictureTheyAreDrawnInto)
+{
+    // A polyline of 20 000 half circles a unit across, snaking over a square of 100: at a
+    // preview's size each is a pixel or two, and is drawn as about that many chords; seen
+    // large, each is round.
+    QByteArray lw = "0\nLWPOLYLINE\n8\n0\n90\n20000\n70\n0\n";
+    for (int i = 0; i < 20'000; ++i) {
+        const int row = i / 200, col = row % 2 ? 199 - i % 200 : i % 200;
+        lw += "10\n" + N(col * 0.5) + "\n20\n" + N(row) + "\n42\n" + (i % 2 ? "1" : "-1") + "\n";
+    }
+    const TCadDrawing d = ReadDrawing(Dxf({}, lw));
+    ASSERT_EQ(d.Layouts[0].Paths.size(), 1u);
+    EXPECT_EQ(d.Layouts[0].Paths[0].Points.size(), 20'000u);
+    const auto small = Flattened(d, 0, 3), large = Flattened(d, 0, 1000);
+    EXPECT_LT(small[0].size(), 3 * 20'000u);
+    EXPECT_GT(large[0].size(), 20 * 20'000u);
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    const TCadDrawResult r = RenderCadLayout(d, 0, p, FitCadLayout(d, 0, img.rect()));
+    p.end();
+    EXPECT_TRUE(r.Whole);
+    EXPECT_GT(InkPixels(img), 10'000);
+}
+
+TEST(CadDxf, AReadNobodyWaitsForEndsWithoutADrawing)
+{
+    QTemporaryDir dir;
+    const QString file = WriteFile(dir, "a.dxf", Dxf({}, Line(0, 0, 10, 10)));
+    std::atomic<bool> cancel{true};
+    const TCadReadResult r = ReadCadFile(file, &cancel);
+    EXPECT_FALSE(r.Drawing);
+    EXPECT_TRUE(r.Error.contains("cancelled")) << r.Error.toStdString();
+    cancel = false;
+    EXPECT_TRUE(ReadCadFile(file, &cancel).Drawing);
 }
