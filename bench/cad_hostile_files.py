@@ -5,7 +5,8 @@ rasteriser pays (pixels covered, edges crossing rows, references walked), for ti
 
     python3 bench/cad_hostile_files.py FOLDER [--large]
 
---large adds a drawing of about 80 MB, for the time its reading takes.
+--large adds drawings of about 80 and 200 MB, for the time their reading takes and how soon
+a read of them stops when cancelled.
 """
 import math
 import os
@@ -81,6 +82,25 @@ def many_lines(count):
     return dxf('', ''.join(out))
 
 
+def bulged_polyline(vertices):
+    # A polyline snaking over a square in rows, every segment an arc (bulge 0.5, 106
+    # degrees): countless arcs, each a few pixels or less at a preview's size.
+    row = int(math.sqrt(vertices))
+    pts = ''.join('10\n%d\n20\n%d\n42\n%s\n' % (
+        (i % row if (i // row) % 2 == 0 else row - 1 - i % row) * 20, (i // row) * 20,
+        '0.5' if i % 2 else '-0.5') for i in range(vertices))
+    return dxf('', '0\nLWPOLYLINE\n8\n0\n90\n%d\n70\n0\n' % vertices + pts)
+
+
+def beziers(count):
+    # Curves of a few hundred plotter units, one instruction each, walking over the sheet.
+    out = ['IN;SP1;PU0,0;PD;']
+    for i in range(count):
+        x, y = (i * 37) % 10000, (i * 101) % 7000
+        out.append('BZ%d,%d,%d,%d,%d,%d;' % (x, y + 300, x + 300, y + 300, x + 300, y))
+    return ''.join(out)
+
+
 FILES = {
     'text_array.dxf': dxf('0\nBLOCK\n2\nB\n0\nTEXT\n1\nW\n40\n10\n0\nENDBLK\n',
                           '0\nINSERT\n2\nB\n70\n317\n71\n317\n44\n.1\n45\n.1\n'),
@@ -106,6 +126,8 @@ FILES = {
     # million references to walk.
     'empty_block_array.dxf': dxf('0\nBLOCK\n2\nE\n0\nENDBLK\n', '0\nINSERT\n2\nE\n70\n4470\n71\n4470\n'),
     'spline_1m.dxf': spline(1000000),
+    'bulged_polyline_500k.dxf': bulged_polyline(500000),
+    'beziers_500k.plt': beziers(500000),
 }
 
 if __name__ == '__main__':
@@ -116,6 +138,7 @@ if __name__ == '__main__':
     files = dict(FILES)
     if '--large' in sys.argv:
         files['lines_80mb.dxf'] = many_lines(1300000)
+        files['lines_200mb.dxf'] = many_lines(3900000)
     for name, data in files.items():
         with open(os.path.join(args[0], name), 'wb') as f:
             f.write(data.encode('latin-1'))

@@ -1,17 +1,23 @@
-// tessary-bench cad FILE|FOLDER [--size WxH] [--png PREVIEW.png]: a CAD file read by the open dialog's reader and
-// drawn as its preview draws it. A folder reads every DXF and plot file below it and reports
-// the count, the files refused and the slowest.
+// tessary-bench cad FILE|FOLDER [--size WxH] [--png PREVIEW.png|PNG-FOLDER] [--cancel-after MS]: a CAD
+// file read by the open dialog's reader and drawn as its preview draws it. A folder reads
+// every DXF and plot file below it and reports the count, the files refused and the slowest
+// (--png then names a folder that gets each preview, named after its file). --cancel-after
+// cancels the read that long after it started and says how soon it ended.
 #include "harness_common.h"
 
 #include "platform/cad_drawing.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace tessary::bench {
 
@@ -41,7 +47,7 @@ double DrawPreview(const TCadDrawing &D, QSize Size, const QString &Png = {}, bo
     return ms;
 }
 
-int RunFolder(const QString &Folder, QSize Size)
+int RunFolder(const QString &Folder, QSize Size, const QString &PngFolder)
 {
     QDirIterator it(
         Folder,
@@ -61,7 +67,10 @@ int RunFolder(const QString &Folder, QSize Size)
             ++failed;
             std::printf("refused %s: %s\n", qPrintable(file), qPrintable(r.Error));
         } else {
-            ms += DrawPreview(*r.Drawing, Size);
+            QString png;
+            if (!PngFolder.isEmpty())
+                png = PngFolder + '/' + QDir(Folder).relativeFilePath(file).replace('/', '_') + ".png";
+            ms += DrawPreview(*r.Drawing, Size, png);
         }
         total += ms;
         if (ms > slowest)
@@ -83,8 +92,29 @@ int RunCad(const QStringList &args)
         PrintUsage();
         return 2;
     }
-    if (QFileInfo(file).isDir())
-        return RunFolder(file, target);
+    const QString png = Option(args, QStringLiteral("--png"), {});
+    if (QFileInfo(file).isDir()) {
+        if (!png.isEmpty())
+            QDir().mkpath(png);
+        return RunFolder(file, target, png);
+    }
+    const QString cancelAfter = Option(args, QStringLiteral("--cancel-after"), {});
+    if (!cancelAfter.isEmpty()) {
+        // The read on a worker, as the dialog runs it, cancelled as a newer selection would.
+        std::atomic<bool> cancel{false};
+        std::thread reader([&] {
+            const TCadReadResult r = ReadCadFile(file, &cancel);
+            std::printf("read ended: %s\n", r.Drawing ? "whole" : qPrintable(r.Error));
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfter.toInt()));
+        QElapsedTimer t;
+        t.start();
+        cancel = true;
+        reader.join();
+        std::printf("cancel_to_end=%.1f ms\n", double(t.nsecsElapsed()) / 1e6);
+        PrintPeakMemory();
+        return 0;
+    }
     StageTimer timer;
     const TCadReadResult r = ReadCadFile(file);
     timer.Stage("read");
@@ -100,7 +130,7 @@ int RunCad(const QStringList &args)
     const QRectF e = d.Layouts[std::size_t(std::max(0, CadDefaultLayout(d)))].Extents();
     std::printf("entities=%zu extents=%g,%g,%g,%g layouts=%zu\n", d.Entities, e.left(), e.top(), e.right(),
                 e.bottom(), d.Layouts.size());
-    DrawPreview(d, target, Option(args, QStringLiteral("--png"), {}), true);
+    DrawPreview(d, target, png, true);
     timer.Stage("draw");
     timer.Print();
     std::printf("cost=%llu\n", static_cast<unsigned long long>(d.Cost));
@@ -108,7 +138,8 @@ int RunCad(const QStringList &args)
     return 0;
 }
 
-const Registration registration({"cad", "cad FILE|FOLDER [--size WxH] [--png PREVIEW.png]", RunCad});
+const Registration registration(
+    {"cad", "cad FILE|FOLDER [--size WxH] [--png PREVIEW.png|FOLDER] [--cancel-after MS]", RunCad});
 
 } // namespace
 

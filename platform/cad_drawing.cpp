@@ -1,4 +1,5 @@
 #include "platform/cad_drawing.h"
+#include "platform/cad_geometry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace tessary {
 
@@ -115,8 +117,18 @@ void Measure(const TCadItems &Items, const std::vector<TCadBlock> &Blocks,
     for (const TCadPath &p : Items.Paths) {
         // A polyline of its own width reaches half of it beyond its points.
         const double reach = std::isfinite(p.Width) && p.Width > 0 ? p.Width / 2 : 0;
-        Box = Unite(Box, PointsBox(p.Points).adjusted(-reach, -reach, reach, reach));
-        Cost = SaturatingAdd(Cost, std::max<std::size_t>(p.Points.size(), 1));
+        QRectF box = PointsBox(p.Points);
+        // An arc costs the chords it takes at a size where each spans five degrees.
+        std::size_t chords = 0;
+        for (std::size_t k = 0; k < p.Bulges.size() && k < p.Points.size(); ++k)
+            if (p.Bulges[k] != 0 && (k + 1 < p.Points.size() || p.Closed)) {
+                box = box.united(CadBulgeBox(p.Points[k], p.Points[(k + 1) % p.Points.size()], p.Bulges[k]));
+                chords += std::size_t(std::clamp(
+                              std::fabs(std::atan(p.Bulges[k])) * 4 * 36 / std::numbers::pi, 4.0, 72.0)) -
+                          1;
+            }
+        Box = Unite(Box, box.adjusted(-reach, -reach, reach, reach));
+        Cost = SaturatingAdd(Cost, std::max<std::size_t>(p.Points.size() + chords, 1));
     }
     for (const TCadText &t : Items.Texts) {
         Box = Unite(Box, CadTextBox(t));
@@ -338,7 +350,21 @@ TCadReadResult ReadCadFile(const QString &FileName, const std::atomic<bool> *Can
         return {std::nullopt, QStringLiteral("The file cannot be opened: ") + file.errorString()};
     if (file.size() > kCadMaxFileBytes)
         return {std::nullopt, QStringLiteral("The file is too large to preview.")};
-    const QByteArray data = file.readAll();
+    // Read in pieces, so that a large file nobody waits for any more stops being read at once.
+    QByteArray data(file.size(), Qt::Uninitialized);
+    constexpr qint64 kPiece = 4 << 20;
+    qint64 got = 0;
+    while (got < data.size()) {
+        if (Cancel && Cancel->load(std::memory_order_relaxed))
+            return {std::nullopt, QStringLiteral("The reading was cancelled.")};
+        const qint64 n = file.read(data.data() + got, std::min(kPiece, data.size() - got));
+        if (n < 0)
+            return {std::nullopt, QStringLiteral("The file cannot be read: ") + file.errorString()};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    data.truncate(got);
     return ext == QStringLiteral("dxf") ? ReadDxf(data, Cancel) : ReadHpgl(data, Cancel);
 }
 

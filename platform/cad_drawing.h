@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,6 +65,49 @@ struct TCadLineType {
     std::vector<double> Pattern;
 };
 
+// The bulges of a path: what a vector holds, kept behind one pointer, so that the countless
+// paths without arcs (lines of a large drawing) pay eight bytes for them rather than a
+// vector's twenty-four.
+class TCadBulges
+{
+public:
+    TCadBulges() = default;
+    TCadBulges(const TCadBulges &O) : fV(O.fV ? std::make_unique<std::vector<double>>(*O.fV) : nullptr) {}
+    TCadBulges(TCadBulges &&) noexcept = default;
+    TCadBulges &operator=(const TCadBulges &O)
+    {
+        if (this != &O)
+            fV = O.fV ? std::make_unique<std::vector<double>>(*O.fV) : nullptr;
+        return *this;
+    }
+    TCadBulges &operator=(TCadBulges &&) noexcept = default;
+    TCadBulges &operator=(std::initializer_list<double> L)
+    {
+        fV = std::make_unique<std::vector<double>>(L);
+        return *this;
+    }
+    bool empty() const { return !fV || fV->empty(); }
+    std::size_t size() const { return fV ? fV->size() : 0; }
+    double operator[](std::size_t I) const { return (*fV)[I]; }
+    double &operator[](std::size_t I) { return (*fV)[I]; }
+    double &back() { return fV->back(); }
+    void push_back(double B)
+    {
+        if (!fV)
+            fV = std::make_unique<std::vector<double>>();
+        fV->push_back(B);
+    }
+    void pop_back() { fV->pop_back(); }
+    void clear() { fV.reset(); }
+    double *begin() { return fV ? fV->data() : nullptr; }
+    double *end() { return fV ? fV->data() + fV->size() : nullptr; }
+    const double *begin() const { return fV ? fV->data() : nullptr; }
+    const double *end() const { return fV ? fV->data() + fV->size() : nullptr; }
+
+private:
+    std::unique_ptr<std::vector<double>> fV;
+};
+
 struct TCadPath {
     std::vector<QPointF> Points;
     bool Closed = false;
@@ -72,6 +117,11 @@ struct TCadPath {
     // A polyline's own width in drawing units (0: drawn by its line weight).
     double Width = 0;
     TCadStyle Style;
+    // Empty, or one per point: the bulge (tangent of a quarter of the sweep, positive
+    // counter-clockwise) of the arc from that point to the next, the last point's closing
+    // a closed path. Only a path of one loop has them; the renderer flattens them for the
+    // size they are drawn at.
+    TCadBulges Bulges;
 };
 
 // Calls Do(From, To) for the index range of each loop of Path (fills and hatch boundaries

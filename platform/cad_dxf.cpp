@@ -452,6 +452,8 @@ void Reader::Dispatch(std::string_view Type, std::span<const Pair> E)
         Polyline(E, s, mirrored);
     else if (Type == "SOLID" || Type == "TRACE" || Type == "3DFACE")
         Quad(E, s, Type != "3DFACE", mirrored);
+    else if (Type == "XLINE" || Type == "RAY")
+        Infinite(E, s, Type == "RAY", mirrored);
     else if (Type == "POINT")
         Point(E, s);
     else if (Type == "TEXT" || Type == "ATTRIB")
@@ -484,9 +486,12 @@ void Reader::AddPath(TCadPath P, bool Mirrored)
     if (P.Points.empty())
         return;
     // Entities drawn from below (extrusion towards -Z) see their plane mirrored.
-    if (Mirrored)
+    if (Mirrored) {
         for (QPointF &q : P.Points)
             q.setX(-q.x());
+        for (double &b : P.Bulges)
+            b = -b; // a mirror turns arcs the other way
+    }
     Holder(fPaper).Paths.push_back(std::move(P));
 }
 
@@ -505,14 +510,21 @@ void Reader::Circle(std::span<const Pair> E, const TCadStyle &S, bool Arc, bool 
     Reals(E, {{10, &cx}, {20, &cy}, {40, &r}, {50, &a1}, {51, &a2}});
     if (!Finite({cx, cy, r, a1, a2}) || r <= 0)
         return;
+    // Arcs of a polyline, which the renderer flattens for the size it draws them at: a circle
+    // two half circles, an arc two halves of itself (no bulge then comes near a whole turn).
     TCadPath path;
     path.Style = S;
-    if (Arc) {
-        CadArcPoints(path.Points, QPointF(cx, cy), r, r, 0, a1 * kCadDeg,
-                     (a1 + CadCcwSweep(a1, a2)) * kCadDeg);
-    } else {
-        CadArcPoints(path.Points, QPointF(cx, cy), r, r, 0, 0, 2 * std::numbers::pi);
+    const QPointF c(cx, cy);
+    auto at = [&](double Deg) { return c + QPointF(std::cos(Deg * kCadDeg), std::sin(Deg * kCadDeg)) * r; };
+    const double sweep = Arc ? CadCcwSweep(a1, a2) : 360;
+    if (sweep >= 360) {
+        path.Points = {at(a1), at(a1 + 180)};
+        path.Bulges = {1, 1};
         path.Closed = true;
+    } else {
+        path.Points = {at(a1), at(a1 + sweep / 2), at(a1 + sweep)};
+        const double bulge = std::tan(sweep / 8 * kCadDeg);
+        path.Bulges = {bulge, bulge, 0};
     }
     AddPath(std::move(path), Mirrored);
 }
@@ -533,32 +545,6 @@ void Reader::Ellipse(std::span<const Pair> E, const TCadStyle &S)
     AddPath(std::move(path), false);
 }
 
-void Reader::Quad(std::span<const Pair> E, const TCadStyle &S, bool Filled, bool Mirrored)
-{
-    double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
-    bool fourth = false;
-    for (const Pair &p : E) {
-        if (p.Code >= 10 && p.Code <= 13)
-            x[p.Code - 10] = Real(p);
-        else if (p.Code >= 20 && p.Code <= 23)
-            y[p.Code - 20] = Real(p);
-        fourth = fourth || p.Code == 13;
-    }
-    if (!fourth)
-        x[3] = x[2], y[3] = y[2];
-    if (!Finite({x[0], x[1], x[2], x[3], y[0], y[1], y[2], y[3]}))
-        return;
-    TCadPath p;
-    p.Closed = true;
-    p.Filled = Filled;
-    p.Style = S;
-    // Solids and traces list their corners in Z order: the outline goes 0, 1, 3, 2.
-    static constexpr int kSolid[4] = {0, 1, 3, 2}, kFace[4] = {0, 1, 2, 3};
-    for (int k : Filled ? kSolid : kFace)
-        p.Points.emplace_back(x[k], y[k]);
-    AddPath(std::move(p), Mirrored);
-}
-
 void Reader::Point(std::span<const Pair> E, const TCadStyle &S)
 {
     double x = 0, y = 0;
@@ -575,10 +561,12 @@ TCadReadResult ReadDxf(const QByteArray &Data, const std::atomic<bool> *Cancel)
         return {std::nullopt, QStringLiteral("The file is too large to preview.")};
     TCadDrawing drawing;
     bool endedEarly = false;
+    std::vector<dxf::InfiniteLine> infinite;
     try {
         dxf::Reader reader(Data, Cancel);
         drawing = reader.Read();
         endedEarly = reader.EndedEarly();
+        infinite = reader.InfiniteLines();
     } catch (const dxf::Refused &e) {
         return {std::nullopt, QString::fromStdString(e.what())};
     } catch (const std::bad_alloc &) {
@@ -589,7 +577,12 @@ TCadReadResult ReadDxf(const QByteArray &Data, const std::atomic<bool> *Cancel)
                                   ? QStringLiteral("The DXF drawing ends early, before anything this "
                                                    "program can draw.")
                                   : QStringLiteral("The DXF drawing holds nothing this program can draw.")};
-    const QString error = FinishCadDrawing(drawing);
+    QString error = FinishCadDrawing(drawing);
+    // Lines without end reach across what their layout or block shows, known only now.
+    if (error.isEmpty() && !infinite.empty()) {
+        dxf::AddInfiniteLines(drawing, infinite);
+        error = FinishCadDrawing(drawing);
+    }
     if (!error.isEmpty())
         return {std::nullopt, error};
     return {std::move(drawing), QString(),

@@ -1,5 +1,5 @@
-// DXF entities with more to them: texts, block references, dimensions and tables, leaders
-// and splines.
+// DXF entities with more to them: texts, block references, dimensions and tables, leaders,
+// splines, faces with hidden edges and lines without end (XLINE, RAY).
 #include "platform/cad_dxf_reader.h"
 #include "platform/cad_geometry.h"
 
@@ -352,6 +352,111 @@ void Reader::Spline(std::span<const Pair> E, const TCadStyle &S)
             path.Points = control;
     }
     AddPath(std::move(path), false);
+}
+
+void Reader::Quad(std::span<const Pair> E, const TCadStyle &S, bool Filled, bool Mirrored)
+{
+    double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
+    bool fourth = false;
+    int hidden = 0;
+    for (const Pair &p : E) {
+        if (p.Code >= 10 && p.Code <= 13)
+            x[p.Code - 10] = Real(p);
+        else if (p.Code >= 20 && p.Code <= 23)
+            y[p.Code - 20] = Real(p);
+        else if (p.Code == 70 && !Filled)
+            hidden = int(Integer(p) & 15); // a face's edges 1 to 4 that are not drawn
+        fourth = fourth || p.Code == 13;
+    }
+    if (!fourth)
+        x[3] = x[2], y[3] = y[2];
+    if (!Finite({x[0], x[1], x[2], x[3], y[0], y[1], y[2], y[3]}))
+        return;
+    TCadPath p;
+    p.Closed = hidden == 0;
+    p.Filled = Filled;
+    p.Style = S;
+    if (hidden == 15)
+        return;
+    if (hidden) {
+        // The visible edges in runs, starting after a hidden one so that a run round the
+        // first corner stays one.
+        int first = 0;
+        while (!(hidden & (1 << first)))
+            ++first;
+        bool joined = false;
+        for (int i = 1; i <= 4; ++i) {
+            const int k = (first + i) % 4;
+            if (hidden & (1 << k)) {
+                joined = false;
+                continue;
+            }
+            if (!joined) {
+                if (!p.Points.empty())
+                    p.Breaks.push_back(std::uint32_t(p.Points.size()));
+                p.Points.emplace_back(x[k], y[k]);
+            }
+            p.Points.emplace_back(x[(k + 1) % 4], y[(k + 1) % 4]);
+            joined = true;
+        }
+        return AddPath(std::move(p), Mirrored);
+    }
+    // Solids and traces list their corners in Z order: the outline goes 0, 1, 3, 2.
+    static constexpr int kSolid[4] = {0, 1, 3, 2}, kFace[4] = {0, 1, 2, 3};
+    for (int k : Filled ? kSolid : kFace)
+        p.Points.emplace_back(x[k], y[k]);
+    AddPath(std::move(p), Mirrored);
+}
+
+void Reader::Infinite(std::span<const Pair> E, const TCadStyle &S, bool Ray, bool Mirrored)
+{
+    double x = 0, y = 0, dx = 0, dy = 0;
+    Reals(E, {{10, &x}, {20, &y}, {11, &dx}, {21, &dy}});
+    if (!Finite({x, y, dx, dy}) || (dx == 0 && dy == 0))
+        return;
+    if (Mirrored)
+        x = -x, dx = -dx;
+    fInfinite.push_back({fBlock >= 0 ? fBlock
+                         : fPaper    ? kPaperHolder
+                                     : kModelHolder,
+                         QPointF(x, y), QPointF(dx, dy), Ray, S});
+}
+
+void AddInfiniteLines(TCadDrawing &Drawing, const std::vector<InfiniteLine> &Lines)
+{
+    // Boxes as they are before any of the lines is added.
+    std::vector<QRectF> boxes;
+    for (const TCadBlock &b : Drawing.Blocks)
+        boxes.push_back(b.Box);
+    for (const TCadLayout &l : Drawing.Layouts)
+        boxes.push_back(l.Box);
+    const std::size_t blocks = Drawing.Blocks.size();
+    for (const InfiniteLine &line : Lines) {
+        // The paper layout is the second, when the file has one.
+        const std::size_t at = line.Holder >= 0              ? std::size_t(line.Holder)
+                               : line.Holder == kModelHolder ? blocks
+                                                             : blocks + 1;
+        if (at >= boxes.size())
+            continue;
+        TCadItems &items = at < blocks ? static_cast<TCadItems &>(Drawing.Blocks[at])
+                                       : static_cast<TCadItems &>(Drawing.Layouts[at - blocks]);
+        // The box with the line's own point; a holder of nothing else shows its line a unit
+        // long either way.
+        const QPointF b = line.Base;
+        const QRectF held = boxes[at];
+        const QRectF box =
+            held.isNull() ? QRectF(b - QPointF(1, 1), b + QPointF(1, 1))
+                          : QRectF(QPointF(std::min(held.left(), b.x()), std::min(held.top(), b.y())),
+                                   QPointF(std::max(held.right(), b.x()), std::max(held.bottom(), b.y())));
+        // Where the line enters and leaves the box; a ray starts at its point.
+        double t0 = line.Ray ? 0 : -1e300, t1 = 1e300;
+        if (!CadLineInside(line.Base, line.Dir, box, t0, t1) || std::fabs(t0) > 1e299 ||
+            std::fabs(t1) > 1e299)
+            continue;
+        const QPointF d = line.Dir;
+        items.Paths.push_back(
+            TCadPath{{line.Base + d * t0, line.Base + d * t1}, false, false, {}, 0, line.Style});
+    }
 }
 
 } // namespace tessary::dxf

@@ -53,12 +53,20 @@ void Reader::AddPolyline(const std::vector<PolyVertex> &V, bool Closed, const TC
     path.Style = S;
     path.Width = V[0].StartWidth;
     path.Points.push_back(V[0].P);
+    path.Bulges.push_back(0);
+    // Arcs stay arcs: the renderer flattens them for the size they are drawn at.
+    auto add = [&](TCadPath &&P) {
+        if (std::all_of(P.Bulges.begin(), P.Bulges.end(), [](double b) { return b == 0; }))
+            P.Bulges.clear();
+        AddPath(std::move(P), Mirrored);
+    };
     auto flush = [&](QPointF Next) {
         if (path.Points.size() > 1)
-            AddPath(std::move(path), Mirrored);
+            add(std::move(path));
         path = TCadPath{};
         path.Style = S;
         path.Points.push_back(Next);
+        path.Bulges.push_back(0);
     };
     for (std::size_t i = 0; i < segments; ++i) {
         const QPointF &b = V[(i + 1) % V.size()].P;
@@ -72,17 +80,23 @@ void Reader::AddPolyline(const std::vector<PolyVertex> &V, bool Closed, const TC
             flush(V[i].P);
             path.Width = V[i].StartWidth;
         }
-        CadBulgePoints(path.Points, V[i].P, b, V[i].Bulge);
+        path.Bulges.back() = V[i].Bulge;
         path.Points.push_back(b);
+        path.Bulges.push_back(0);
     }
     if (!even) {
         flush({});
         return;
     }
-    if (Closed && path.Points.size() > 1)
+    // The closing segment's bulge stays with the last point.
+    if (Closed && path.Points.size() > 1) {
         path.Points.pop_back();
-    path.Closed = Closed && V.size() > 2;
-    AddPath(std::move(path), Mirrored);
+        path.Bulges.pop_back();
+    }
+    // Two points closed by arcs are a closed shape too (a circle drawn as two half arcs).
+    const bool arcs = std::any_of(path.Bulges.begin(), path.Bulges.end(), [](double b) { return b != 0; });
+    path.Closed = Closed && (V.size() > 2 || (arcs && path.Points.size() == 2));
+    add(std::move(path));
 }
 
 void Reader::LwPolyline(std::span<const Pair> E, const TCadStyle &S, bool Mirrored)

@@ -22,6 +22,18 @@ struct Pair {
     std::uint32_t Offset = 0, Length = 0;
 };
 
+// A line without end (XLINE) or with one end (RAY): drawn across what its holder shows once
+// that is known. Holder is a block's index, or one of these.
+inline constexpr int kModelHolder = -1, kPaperHolder = -2;
+struct InfiniteLine {
+    int Holder = kModelHolder;
+    QPointF Base, Dir;
+    bool Ray = false;
+    TCadStyle Style;
+};
+// Adds each line, cut to the box of what its holder showed before (its own point included).
+void AddInfiniteLines(TCadDrawing &Drawing, const std::vector<InfiniteLine> &Lines);
+
 // Ends the reading with a message the user can read.
 struct Refused : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -37,6 +49,7 @@ public:
     TCadDrawing Read();
     // The file stopped before its end marker: the drawing holds what came before.
     bool EndedEarly() const { return !fSawEof; }
+    const std::vector<InfiniteLine> &InfiniteLines() const { return fInfinite; }
 
     // ---- values of pairs ----
     std::string_view Text(const Pair &P) const;
@@ -83,6 +96,7 @@ private:
     void EndPolyline();
     void MeshEdges();
     void Quad(std::span<const Pair> E, const TCadStyle &S, bool Filled, bool Mirrored);
+    void Infinite(std::span<const Pair> E, const TCadStyle &S, bool Ray, bool Mirrored);
     void Point(std::span<const Pair> E, const TCadStyle &S);
     void Text(std::span<const Pair> E, const TCadStyle &S, bool Attribute, bool Mirrored);
     void MText(std::span<const Pair> E, const TCadStyle &S);
@@ -130,6 +144,7 @@ private:
     double fArrowSize = 0.18, fArrowScale = 1;
     std::map<QString, double> fArrowByStyle;
     std::size_t fPatternBudget = kCadPatternBudget; // pieces the hatch patterns may still make
+    std::vector<InfiniteLine> fInfinite;
 };
 
 bool Finite(std::initializer_list<double> Values);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace tessary {
 
@@ -150,24 +151,106 @@ void CadArcPoints(std::vector<QPointF> &Out, QPointF C, double Rx, double Ry, do
     }
 }
 
-void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge)
+namespace {
+
+// The circle an arc between two polyline vertices lies on, and where it starts and how far
+// it sweeps (radians); nothing for a straight segment.
+struct TBulgeArc {
+    QPointF Centre;
+    double Radius = 0, Start = 0, Sweep = 0;
+};
+
+std::optional<TBulgeArc> BulgeArc(QPointF A, QPointF B, double Bulge)
 {
     if (!std::isfinite(Bulge) || std::fabs(Bulge) < 1e-9 || std::fabs(Bulge) > 1e9)
-        return;
-    const double sweep = 4 * std::atan(Bulge);
+        return std::nullopt;
     const double chord = std::hypot(B.x() - A.x(), B.y() - A.y());
-    if (chord <= 0)
-        return;
-    const double r = chord / (2 * std::sin(std::fabs(sweep) / 2));
+    if (!(chord > 0) || !std::isfinite(chord))
+        return std::nullopt;
+    TBulgeArc arc;
+    arc.Sweep = 4 * std::atan(Bulge);
+    arc.Radius = chord / (2 * std::sin(std::fabs(arc.Sweep) / 2));
     // The centre lies on the chord's left for a counter-clockwise bulge under a half turn.
     const QPointF mid = (A + B) / 2;
     const QPointF n(-(B.y() - A.y()) / chord, (B.x() - A.x()) / chord);
-    const QPointF c = mid + n * (chord / 2 * (1 - Bulge * Bulge) / (2 * Bulge));
-    const double a0 = std::atan2(A.y() - c.y(), A.x() - c.x());
+    arc.Centre = mid + n * (chord / 2 * (1 - Bulge * Bulge) / (2 * Bulge));
+    arc.Start = std::atan2(A.y() - arc.Centre.y(), A.x() - arc.Centre.x());
+    return arc;
+}
+
+// A quarter of a pixel: finer than anything a picture shows.
+constexpr double kFlatPixels = 0.25;
+constexpr int kMostArcSteps = 1024;
+
+} // namespace
+
+void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge)
+{
+    const std::optional<TBulgeArc> a = BulgeArc(A, B, Bulge);
+    if (!a)
+        return;
     std::vector<QPointF> arc;
-    CadArcPoints(arc, c, r, r, 0, a0, a0 + sweep);
+    CadArcPoints(arc, a->Centre, a->Radius, a->Radius, 0, a->Start, a->Start + a->Sweep);
     if (arc.size() > 2)
         Out.insert(Out.end(), arc.begin() + 1, arc.end() - 1);
+}
+
+void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge, double Scale)
+{
+    const std::optional<TBulgeArc> a = BulgeArc(A, B, Bulge);
+    if (!a)
+        return;
+    // Each chord of an arc of radius r stands off it by r (1 - cos(step / 2)).
+    const double r = a->Radius * Scale;
+    if (!(r > kFlatPixels) || !std::isfinite(r))
+        return;
+    const double step = 2 * std::acos(1 - kFlatPixels / r);
+    const int steps =
+        int(std::clamp(std::ceil(std::fabs(a->Sweep) / std::max(step, 1e-9)), 1.0, double(kMostArcSteps)));
+    for (int i = 1; i < steps; ++i) {
+        const double t = a->Start + a->Sweep * i / steps;
+        Out.emplace_back(a->Centre.x() + a->Radius * std::cos(t), a->Centre.y() + a->Radius * std::sin(t));
+    }
+}
+
+QRectF CadBulgeBox(QPointF A, QPointF B, double Bulge)
+{
+    double l = std::min(A.x(), B.x()), r = std::max(A.x(), B.x()), t = std::min(A.y(), B.y()),
+           b = std::max(A.y(), B.y());
+    // Kept with a tiny size, so that a straight line or a point still has a place in a union.
+    auto box = [&] { return QRectF(QPointF(l, t), QPointF(std::max(r, l + 1e-9), std::max(b, t + 1e-9))); };
+    const std::optional<TBulgeArc> a = BulgeArc(A, B, Bulge);
+    if (!a)
+        return box();
+    // The arc reaches out to its circle where it passes a quarter turn.
+    const double from = std::min(a->Start, a->Start + a->Sweep), to = std::max(a->Start, a->Start + a->Sweep);
+    const double quarter = std::numbers::pi / 2;
+    for (double k = std::ceil(from / quarter); k * quarter <= to; ++k) {
+        const int q = int(std::fmod(std::fmod(k, 4) + 4, 4));
+        const QPointF p = a->Centre + QPointF(q == 0   ? a->Radius
+                                              : q == 2 ? -a->Radius
+                                                       : 0,
+                                              q == 1   ? a->Radius
+                                              : q == 3 ? -a->Radius
+                                                       : 0);
+        l = std::min(l, p.x()), r = std::max(r, p.x()), t = std::min(t, p.y()), b = std::max(b, p.y());
+    }
+    return box();
+}
+
+bool CadFlattenBulges(const TCadPath &Path, double Scale, std::size_t Most, std::vector<QPointF> &Out)
+{
+    const std::size_t n = Path.Points.size();
+    Out.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        Out.push_back(Path.Points[i]);
+        const bool last = i + 1 == n;
+        if (i < Path.Bulges.size() && (!last || Path.Closed))
+            CadBulgePoints(Out, Path.Points[i], Path.Points[last ? 0 : i + 1], Path.Bulges[i], Scale);
+        if (Out.size() > Most)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -288,6 +371,26 @@ void CadFitPoints(std::vector<QPointF> &Out, const std::vector<QPointF> &Fit, bo
         };
         Flatten(Out, curve, 0, p1, 1, p2, tolerance, 0, depth);
     }
+}
+
+bool CadLineInside(QPointF A, QPointF D, const QRectF &Window, double &T0, double &T1)
+{
+    const double p[4] = {-D.x(), D.x(), -D.y(), D.y()};
+    const double q[4] = {A.x() - Window.left(), Window.right() - A.x(), A.y() - Window.top(),
+                         Window.bottom() - A.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            T0 = std::max(T0, t);
+        else
+            T1 = std::min(T1, t);
+    }
+    return T0 <= T1;
 }
 
 double CadCcwSweep(double A1, double A2)

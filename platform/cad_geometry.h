@@ -24,6 +24,18 @@ void CadArcPoints(std::vector<QPointF> &Out, QPointF C, double Rx, double Ry, do
 // tan(sweep / 4) (both vertices left out).
 void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge);
 
+// The same inner points, as many as keep the arc within a quarter of a pixel of its chords
+// at Scale pixels per drawing unit.
+void CadBulgePoints(std::vector<QPointF> &Out, QPointF A, QPointF B, double Bulge, double Scale);
+
+// The box round the arc between two polyline vertices (both included).
+QRectF CadBulgeBox(QPointF A, QPointF B, double Bulge);
+
+// The points of a path with bulges, each arc flattened at Scale pixels per drawing unit (a
+// closed path's closing arc included, its first point not repeated); no more than Most points.
+// False when there would be more.
+bool CadFlattenBulges(const TCadPath &Path, double Scale, std::size_t Most, std::vector<QPointF> &Out);
+
 // The points of a B-spline of Degree over Knots (weights empty, or one per control
 // point); false when the data do not make a spline.
 bool CadSplinePoints(std::vector<QPointF> &Out, int Degree, const std::vector<double> &Knots,
@@ -52,6 +64,10 @@ inline constexpr std::size_t kCadPatternBudget = 2'000'000;
 // loop that leaves the window gets edges along its border, so that the area inside fills as
 // before, even-odd or winding, and nothing outside is walked.
 std::vector<QPointF> CadClipLoop(std::vector<QPointF> Loop, const QRectF &Window);
+
+// Narrows the range T0 to T1 of the line A + t D to the part inside Window (Liang-Barsky);
+// false when none of it is.
+bool CadLineInside(QPointF A, QPointF D, const QRectF &Window, double &T0, double &T1);
 
 // Sweep from A1 to A2 in degrees counter-clockwise, in (0, 360].
 double CadCcwSweep(double A1, double A2);

@@ -1,11 +1,17 @@
-// HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs,
-// rectangles and wedges (edged and filled), polygons (PM, FP, EP, circles in them) with solid
-// and hatched fills (FT), labels (LB, SI, SR, DI, DR), pens (NP, SP, PW, WU, PC, TR), line types
-// (LT), user scaling (IN, DF, IP, SC), the plot's rotation (RO) and its window (IW). Unknown instructions are
-// skipped, as a plotter does, quoted strings with them; PCL around the plot is passed over.
+// HPGL/2 plot files: pen moves (PU, PD, PA, PR and encoded polylines PE), circles, arcs
+// (also through three points), Bezier curves, rectangles and wedges (edged and filled),
+// polygons (PM, FP, EP, circles in them) with solid, hatched, shaded and patterned fills (FT,
+// AC, RF), labels and symbols (LB, SM, SI, SR, DI, DR), pens (NP, SP, PW, WU, PC, TR), line
+// types (LT), user scaling (IN, DF, IP, SC), the plot's rotation (RO) and its window (IW).
+// Unknown instructions are skipped, as a plotter does, quoted strings with them; PCL around
+// the plot is passed over. What a plot draws that is not drawn here (tick marks, raster rows)
+// makes the picture say it is not whole.
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
+#include "platform/cad_hpgl_curves.h"
 #include "platform/cad_hpgl_parts.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -78,9 +84,8 @@ public:
         fRelativeSize = false;
         fWindow.reset();
         fLineType = kCadContinuous;
-        fFillType = 1;
-        fFillSpacing = 0;
-        fFillAngle = 0;
+        fFill.Defaults();
+        fSymbol = 0;
         fPolygonMode = false;
         fTransparent = true;
     }
@@ -117,6 +122,10 @@ public:
             return {std::nullopt, QStringLiteral("The file is not an HPGL/2 plot file.")};
         if (layout.IsEmpty())
             return {std::nullopt, QStringLiteral("The plot file holds nothing to draw.")};
+        QString warning;
+        if (!fLeftOut.isEmpty())
+            warning = QStringLiteral("The preview leaves out what the plot draws with %1.")
+                          .arg(fLeftOut.join(", "));
         TCadDrawing drawing;
         drawing.LineTypes = std::move(fLineTypes);
         drawing.Entities = fEntities;
@@ -124,7 +133,7 @@ public:
         const QString error = FinishCadDrawing(drawing);
         if (!error.isEmpty())
             return {std::nullopt, error};
-        return {std::move(drawing), QString()};
+        return {std::move(drawing), QString(), warning};
     }
 
 private:
@@ -133,7 +142,22 @@ private:
         double Width; // millimetres, or per cent of the P1-P2 diagonal (WU1)
     };
 
-    void Escape() { hpgl::SkipEscape(fData, fPos, fInPcl); }
+    void Escape()
+    {
+        const qsizetype at = fPos;
+        hpgl::SkipEscape(fData, fPos, fInPcl);
+        // Raster rows sent in PCL (ESC*b#W) are ink the preview does not draw.
+        const QByteArray seq = fData.mid(at + 1, fPos - at - 1);
+        if (seq.startsWith("*b") && (seq.endsWith('W') || seq.endsWith('V')))
+            LeftOut(QStringLiteral("raster data"));
+    }
+
+    // What the plot draws that the preview does not: the picture then says it is not whole.
+    void LeftOut(const QString &What)
+    {
+        if (!fLeftOut.contains(What))
+            fLeftOut << What;
+    }
 
     bool Number(double &V) { return hpgl::ReadNumber(fData, fPos, V); }
 
@@ -291,19 +315,70 @@ private:
 
     void Moves(const std::vector<double> &V, bool Relative)
     {
-        for (std::size_t i = 0; i + 1 < V.size(); i += 2)
+        for (std::size_t i = 0; i + 1 < V.size(); i += 2) {
             MoveTo(Relative ? fPen + QPointF(V[i], V[i + 1]) : QPointF(V[i], V[i + 1]));
+            if (fSymbol && !fPolygonMode)
+                AddLabel(QString(QChar::fromLatin1(fSymbol)), true);
+        }
     }
 
-    void Arc(const QPointF &Centre, double SweepDeg)
+    // An arc from the pen about Centre; the chord angle a plot gives, else the plotter's own.
+    void Arc(const QPointF &Centre, double SweepDeg, std::optional<double> ChordDeg = std::nullopt)
     {
         const double r = std::hypot(fPen.x() - Centre.x(), fPen.y() - Centre.y());
         const double a0 = std::atan2(fPen.y() - Centre.y(), fPen.x() - Centre.x());
         const double sweep = std::clamp(SweepDeg, -360.0, 360.0) * std::numbers::pi / 180;
         std::vector<QPointF> pts;
-        CadArcPoints(pts, Centre, r, r, 0, a0, a0 + sweep);
+        hpgl::ArcPoints(pts, Centre, r, a0, sweep, ChordDeg);
         for (std::size_t i = 1; i < pts.size(); ++i)
             MoveTo(pts[i]);
+    }
+
+    // BZ, BR: cubic curves from the pen, three points each (control, control, end); BR's
+    // points are relative to each curve's start. Drawn within a thousandth of the plot's size
+    // (P1 to P2) of the curve, finer than a pixel of a preview, but no finer than a plotter
+    // unit: half a million small curves stay within the points a plot may hold.
+    void Beziers(bool Relative)
+    {
+        if (fDown && !fPolygonMode)
+            PenDown();
+        const double tolerance = std::max(1.0, Diagonal() / 1000) / std::max(fUserScale, 1e-9);
+        std::vector<QPointF> pts;
+        std::vector<double> v; // numbers of a curve cut by a piece wait for the next
+        for (;;) {
+            const std::vector<double> more = Numbers();
+            v.insert(v.end(), more.begin(), more.end());
+            std::size_t i = 0;
+            for (; i + 5 < v.size() && !fTooLarge; i += 6) {
+                const QPointF o = Relative ? fPen : QPointF();
+                pts.clear();
+                hpgl::BezierPoints(pts, fPen, o + QPointF(v[i], v[i + 1]), o + QPointF(v[i + 2], v[i + 3]),
+                                   o + QPointF(v[i + 4], v[i + 5]), tolerance);
+                for (const QPointF &q : pts)
+                    MoveTo(q);
+            }
+            v.erase(v.begin(), v.begin() + std::ptrdiff_t(i));
+            if (more.size() < kNumbersAtOnce || fTooLarge)
+                return;
+        }
+    }
+
+    // AT, RT: an arc from the pen through one point to another (relative to the pen for RT),
+    // with its chord angle; three points on a line make a line.
+    void ThreePointArc(const std::vector<double> &V, bool Relative)
+    {
+        const QPointF o = Relative ? fPen : QPointF();
+        const QPointF mid = o + QPointF(V[0], V[1]), end = o + QPointF(V[2], V[3]);
+        if (fDown && !fPolygonMode)
+            PenDown();
+        QPointF centre;
+        double sweep = 0;
+        if (!hpgl::ThreePointArc(fPen, mid, end, centre, sweep)) {
+            MoveTo(end);
+            return;
+        }
+        Arc(centre, sweep, Optional(V, 4));
+        fPen = end; // where the plot says, not where the chords ended
     }
 
     void Closed(std::vector<QPointF> Points, bool Filled = false)
@@ -322,23 +397,38 @@ private:
     }
 
     // A filled area by the fill type: solid (1, 2), parallel lines (3) or crossed lines (4)
-    // FT gives the spacing of in user units and the angle of; others fill solid.
+    // FT gives the spacing of in user units and the angle of, shading (10) or a user pattern
+    // (11); others fill solid.
     void Fill(TCadPath Area)
     {
-        if (fFillType != 3 && fFillType != 4) {
+        // Shading, and a user pattern, whose cells are far finer than a preview's pixels: both
+        // are the pen's colour at their share of ink.
+        if (const std::optional<double> shade = fFill.ShadePercent()) {
+            if (*shade <= 0)
+                return;
+            Area.Filled = true;
+            const std::size_t before = fLayout->Paths.size();
+            AddPath(std::move(Area));
+            if (fLayout->Paths.size() > before)
+                fLayout->Paths.back().Style.TrueColor =
+                    0xFF000000u | hpgl::ShadedColor(fPens[std::size_t(fPenNumber)].Color, *shade);
+            return;
+        }
+        if (fFill.Type != 3 && fFill.Type != 4) {
             Area.Filled = true;
             return AddPath(std::move(Area));
         }
         if (fWindow)
             Area = hpgl::ClipToWindow(Area, *fWindow, true);
-        const double spacing = fFillSpacing > 0 ? fFillSpacing * fUserScale : Diagonal() / 100;
+        const double spacing = fFill.Spacing > 0 ? fFill.Spacing * fUserScale : Diagonal() / 100;
         // The angle is the user's: a scaling that flips an axis mirrors it.
-        double angle = fFillAngle;
+        double angle = fFill.Angle;
         if (fUserToPlot.m11() < 0)
             angle = 180 - angle;
         if (fUserToPlot.m22() < 0)
             angle = -angle;
-        const std::vector<TCadHatchLine> lines = hpgl::FillLines(fFillType, spacing, angle + fRotationDeg);
+        const std::vector<TCadHatchLine> lines =
+            hpgl::FillLines(fFill.Type, spacing, angle + fRotationDeg, fFill.Anchor);
         TCadPath hatch;
         if (!CadHatchLines(Area, lines, hatch, fPatternBudget) || !Count(hatch.Points.size())) {
             Area.Filled = true; // finer than the preview shows: it looks filled
@@ -401,9 +491,17 @@ private:
         text.remove('\r');
         text.replace('\n', ' ');
         EndPath();
+        AddLabel(text, false);
+    }
+
+    // A label at the pen: from there, or centred on it (SM's symbols).
+    void AddLabel(const QString &text, bool Centred)
+    {
         if (text.trimmed().isEmpty() || Invisible())
             return;
         TCadText t;
+        if (Centred)
+            t.HAlign = 1, t.VAlign = 2;
         t.Text = text;
         t.Pos = Plot(fPen);
         // SR sizes and DR directions follow P1 and P2 as they are when the label is drawn.
@@ -465,7 +563,7 @@ private:
     // its centre, and what is drawn next begins another loop.
     void PolygonCircle(const std::vector<QPointF> &Circle)
     {
-        if (!Count(2 * Circle.size()))
+        if (Circle.empty() || !Count(2 * Circle.size() + 1))
             return;
         // The pen went to the circle's centre only to draw it: a move there with the pen up
         // is no vertex of the fill.
@@ -485,6 +583,8 @@ private:
             for (const QPointF &q : Circle)
                 buffer->Points.push_back(Plot(q));
         }
+        // The edge is a closed run of its own.
+        fPolygon.Points.push_back(Plot(Circle.front()));
         fFillLastUp = false;
         fLoopClosed = true;
     }
@@ -529,14 +629,24 @@ private:
             return;
         }
         if (is("DT") || is("SM")) {
-            // One character of their own, a letter as likely as not.
+            // One character of their own, a letter as likely as not; SM without one ends
+            // symbol mode.
+            if (is("SM"))
+                fSymbol = 0;
             if (fPos < fData.size() && fData[fPos] != ';') {
                 if (is("DT"))
                     fLabelTerminator = fData[fPos];
+                else if (static_cast<unsigned char>(fData[fPos]) > 32)
+                    fSymbol = fData[fPos];
                 ++fPos;
             }
             SkipToTerminator();
             return;
+        }
+        if (is("BZ") || is("BR")) {
+            fSawInstruction = true;
+            Beziers(is("BR"));
+            return SkipToTerminator();
         }
         if (is("PU") || is("PD")) {
             fSawInstruction = true;
@@ -614,7 +724,7 @@ private:
             Window(v);
         } else if (is("CI") && !v.empty()) {
             std::vector<QPointF> c;
-            CadArcPoints(c, fPen, std::fabs(v[0]), std::fabs(v[0]), 0, 0, 2 * std::numbers::pi);
+            hpgl::ArcPoints(c, fPen, std::fabs(v[0]), 0, 2 * std::numbers::pi, Optional(v, 1));
             c.pop_back();
             if (fPolygonMode)
                 PolygonCircle(c);
@@ -624,7 +734,9 @@ private:
             const QPointF c = is("AA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
             if (fDown && !fPolygonMode)
                 PenDown();
-            Arc(c, v[2]);
+            Arc(c, v[2], Optional(v, 3));
+        } else if ((is("AT") || is("RT")) && v.size() >= 4) {
+            ThreePointArc(v, is("RT"));
         } else if ((is("EA") || is("RA") || is("ER") || is("RR")) && v.size() >= 2) {
             const QPointF corner = is("EA") || is("RA") ? QPointF(v[0], v[1]) : fPen + QPointF(v[0], v[1]);
             Closed({fPen, QPointF(corner.x(), fPen.y()), corner, QPointF(fPen.x(), corner.y())},
@@ -633,14 +745,22 @@ private:
             // A wedge: from the pen out along the start angle, round the sweep, and back.
             std::vector<QPointF> w{fPen};
             const double r = std::fabs(v[0]), a0 = v[1] * std::numbers::pi / 180;
-            CadArcPoints(w, fPen, r, r, 0, a0, a0 + std::clamp(v[2], -360.0, 360.0) * std::numbers::pi / 180);
+            const double sweep = std::clamp(v[2], -360.0, 360.0) * std::numbers::pi / 180;
+            hpgl::ArcPoints(w, fPen, r, a0, sweep, Optional(v, 3));
             Closed(std::move(w), is("WG"));
         } else if (is("LT")) {
             LineType(v);
         } else if (is("FT")) {
-            fFillType = v.empty() ? 1 : int(std::clamp(v[0], 0.0, 100.0));
-            fFillSpacing = v.size() > 1 && (fFillType == 3 || fFillType == 4) ? std::fabs(v[1]) : 0;
-            fFillAngle = v.size() > 2 && (fFillType == 3 || fFillType == 4) ? v[2] : 0;
+            fFill.Select(v);
+        } else if (is("AC")) {
+            // In the units of the moment; none: the plotter's own origin.
+            fFill.Anchor = v.size() >= 2 ? Plot(QPointF(v[0], v[1])) : QPointF();
+        } else if (is("RF")) {
+            fFill.Define(v);
+        } else if (is("XT") || is("YT") || is("PB") || is("UC")) {
+            // Tick marks, a buffered label and user-drawn characters: ink not drawn here.
+            const char name[3] = {A, B, 0};
+            LeftOut(QString::fromLatin1(name));
         } else if (is("TR")) {
             EndPath();
             fTransparent = v.empty() || v[0] != 0;
@@ -650,7 +770,12 @@ private:
             // Two points make a polygon too: plot writers edge every polyline this way.
             EndPath();
             TCadPath p = *polygon;
-            p.Closed = true;
+            // The edge is its pen-down runs as they are, closed where the plotter closed them.
+            p.Closed = polygon == &fPolygonFill;
+            if (!p.Closed && p.Breaks.empty() && p.Points.size() > 3 && p.Points.back() == p.Points.front()) {
+                p.Points.pop_back(); // one run round to its start
+                p.Closed = true;
+            }
             if (polygon == &fPolygonFill)
                 Fill(std::move(p));
             else
@@ -662,9 +787,27 @@ private:
         SkipToTerminator();
     }
 
+    // PM1 and PM2 close a subpolygon whose last vertex is not its first with a point on the
+    // first; it is edged when the pen came down to the last vertex (the run goes on), and a
+    // subpolygon of two vertices needs none.
+    void CloseSubpolygon()
+    {
+        if (!fPolygonMode || fLoopClosed || fPolygonFill.Points.empty())
+            return;
+        const std::size_t begun = fPolygonFill.Breaks.empty() ? 0 : fPolygonFill.Breaks.back();
+        if (begun + 2 >= fPolygonFill.Points.size())
+            return;
+        const QPointF first = fPolygonFill.Points[begun];
+        if (fPolygonFill.Points.back() == first || fFillLastUp || !Count(1))
+            return;
+        fPolygon.Points.push_back(first);
+    }
+
     void PolygonMode(int Mode)
     {
         EndPath();
+        if (Mode == 1 || Mode == 2)
+            CloseSubpolygon();
         const bool afterCircle = fLoopClosed;
         fLoopClosed = false;
         fFillLastUp = false;
@@ -688,6 +831,11 @@ private:
         } else if (Mode == 2) {
             fPolygonMode = false;
         }
+    }
+
+    static std::optional<double> Optional(const std::vector<double> &V, std::size_t I)
+    {
+        return I < V.size() ? std::optional<double>(V[I]) : std::nullopt;
     }
 
     // Whether a number follows (after blanks and commas) without reading it.
@@ -728,8 +876,9 @@ private:
     QTransform fRotation;         // RO
     double fRotationDeg = 0;
     double fUserScale = 1; // plotter units per user unit
-    int fFillType = 1;
-    double fFillSpacing = 0, fFillAngle = 0;
+    hpgl::THpglFill fFill;
+    char fSymbol = 0; // SM
+    QStringList fLeftOut;
     bool fTransparent = true;                       // TR
     std::size_t fPatternBudget = kCadPatternBudget; // pieces hatched fills may still make
     char fLabelTerminator = 0x03;

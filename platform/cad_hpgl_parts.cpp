@@ -142,34 +142,6 @@ bool EncodedNumber(const QByteArray &Data, qsizetype &Pos, bool Base32, int Frac
     return false;
 }
 
-namespace {
-
-// The part of the segment from A to B inside Window, as parameters from 0 (A) to 1 (B);
-// false when none of it is.
-bool SegmentInside(QPointF A, QPointF B, const QRectF &Window, double &T0, double &T1)
-{
-    const QPointF d = B - A;
-    T0 = 0, T1 = 1;
-    const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
-    const double q[4] = {A.x() - Window.left(), Window.right() - A.x(), A.y() - Window.top(),
-                         Window.bottom() - A.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            T0 = std::max(T0, t);
-        else
-            T1 = std::min(T1, t);
-    }
-    return T0 <= T1;
-}
-
-} // namespace
-
 TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area)
 {
     const bool inside = std::all_of(P.Points.begin(), P.Points.end(), [&](QPointF q) {
@@ -213,7 +185,7 @@ TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area)
         for (std::size_t k = 0; k < segments; ++k) {
             const QPointF a = P.Points[From + k], b = P.Points[From + (k + 1) % (To - From)];
             double t0 = 0, t1 = 1;
-            if (!SegmentInside(a, b, Window, t0, t1)) {
+            if (!CadLineInside(a, b - a, Window, t0, t1)) {
                 joined = false;
                 continue;
             }
@@ -228,12 +200,12 @@ TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area)
     return out;
 }
 
-std::vector<TCadHatchLine> FillLines(int Type, double Spacing, double AngleDeg)
+std::vector<TCadHatchLine> FillLines(int Type, double Spacing, double AngleDeg, QPointF Anchor)
 {
     std::vector<TCadHatchLine> lines;
     for (int i = 0; i < (Type == 4 ? 2 : 1); ++i) {
         const double deg = AngleDeg + 90 * i, a = deg * std::numbers::pi / 180;
-        lines.push_back({deg, QPointF(), QPointF(-std::sin(a), std::cos(a)) * Spacing, {}});
+        lines.push_back({deg, Anchor, QPointF(-std::sin(a), std::cos(a)) * Spacing, {}});
     }
     return lines;
 }

@@ -46,7 +46,7 @@ bool EncodedNumber(const QByteArray &Data, qsizetype &Pos, bool Base32, int Frac
 TCadPath ClipToWindow(const TCadPath &P, const QRectF &Window, bool Area = false);
 
 // The lines of a hatched fill: parallel ones (type 3) or crossed ones (4), Spacing apart
-// in plotter units, at AngleDeg.
-std::vector<TCadHatchLine> FillLines(int Type, double Spacing, double AngleDeg);
+// in plotter units, at AngleDeg, one of them through Anchor (AC).
+std::vector<TCadHatchLine> FillLines(int Type, double Spacing, double AngleDeg, QPointF Anchor = {});
 
 } // namespace tessary::hpgl

@@ -72,6 +72,8 @@ public:
 
     void Path(const TCadPath &Path, const QTransform &M, const TCadResolved &R) override
     {
+        if (!Path.Bulges.empty())
+            return Arcs(Path, M, R);
         if (!Spend(1))
             return;
         const QTransform full = M * fV.ToScreen;
@@ -279,6 +281,25 @@ public:
     QRectF fClip;
 
 private:
+    // A path of arcs is drawn as the chords that keep it within a fraction of a pixel at this
+    // size (a path of countless tiny arcs is its vertices), no more of them than the budget
+    // pays for.
+    void Arcs(const TCadPath &Path, const QTransform &M, const TCadResolved &R)
+    {
+        const QTransform full = M * fV.ToScreen;
+        // The most a length is stretched (rounded up: the root of the squares of the matrix).
+        const double scale = std::sqrt(full.m11() * full.m11() + full.m12() * full.m12() +
+                                       full.m21() * full.m21() + full.m22() * full.m22());
+        TCadPath flat;
+        flat.Closed = Path.Closed;
+        flat.Filled = Path.Filled;
+        flat.Width = Path.Width;
+        flat.Style = Path.Style;
+        CadFlattenBulges(Path, scale, std::size_t(std::min(Left(), 1e9)) + 2, flat.Points);
+        if (!Stop())
+            Renderer::Path(flat, M, R);
+    }
+
     // The line type's pattern in units of the pen's width; empty for a solid line, and for
     // a pattern too fine to see at this size.
     QList<qreal> Dashes(const TCadResolved &R, const QTransform &Full, double Width) const

@@ -27,12 +27,16 @@ QImage DrawPicture(const TCadDrawing &Drawing, int Layout, const TCadView &View,
 
 } // namespace
 
-TKVQCadNavigator::TKVQCadNavigator(QWidget *Parent) : QWidget(Parent), fPool(std::make_unique<QThreadPool>())
+TKVQCadNavigator::TKVQCadNavigator(QWidget *Parent)
+    : QWidget(Parent), fPool(std::make_unique<QThreadPool>()), fReadPool(std::make_unique<QThreadPool>())
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // A cancelled read or picture may still be ending while the next one starts.
-    fPool->setMaxThreadCount(3);
+    // A cancelled picture may still be ending while the next one starts.
+    fPool->setMaxThreadCount(2);
+    // Reads take one at a time: a newer file waits for the cancelled read before it to stop,
+    // so that quick selections never hold several files in memory at once.
+    fReadPool->setMaxThreadCount(1);
 }
 
 TKVQCadNavigator::~TKVQCadNavigator()
@@ -42,6 +46,7 @@ TKVQCadNavigator::~TKVQCadNavigator()
     // ends at once.
     CancelReading();
     CancelPicture();
+    fReadPool->waitForDone();
     fPool->waitForDone();
 }
 
@@ -58,8 +63,15 @@ void TKVQCadNavigator::StartReading()
     CancelReading();
     fReadCancel = std::make_shared<std::atomic<bool>>(false);
     // The worker holds the flag it is cancelled by, and touches no widget.
-    fPool->start([this, file = fFileName, cancel = fReadCancel] {
+    fReadPool->start([this, file = fFileName, cancel = fReadCancel] {
+        if (cancel->load())
+            return; // a newer file was asked for while this one waited
+        const int running = ++fReadsRunning;
+        for (int most = fMostReads.load();
+             running > most && !fMostReads.compare_exchange_weak(most, running);) {
+        }
         TCadReadResult r = ReadCadFile(file, cancel.get());
+        --fReadsRunning;
         if (cancel->load())
             return;
         std::shared_ptr<const TCadDrawing> drawing;

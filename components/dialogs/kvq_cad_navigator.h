@@ -12,6 +12,7 @@
 // draw budget and the time limit of cad_drawing.h). Reading another file, Clear, hiding the
 // control and its end cancel a read or a picture still being made, and what a cancelled one
 // hands back is dropped; a read cancelled by hiding starts again when the control is shown.
+// Reads run one at a time: a newer one waits for the cancelled one before it to stop.
 #pragma once
 
 #include "components/viewer/kvq_base_const.h"
@@ -68,6 +69,9 @@ public:
     // pictures the control has made since it was created.
     TCadDrawResult PictureResult() const { return fPictureResult; }
     int PicturesMade() const { return fPicturesMade; }
+    // The most reads that ran at the same time since the control was created (one: they take
+    // turns).
+    int MostReadsAtOnce() const { return fMostReads.load(); }
 
     // ---- the viewers' interface ------------------------------------------------------------
     std::function<void(QObject *Sender)> OnMouseEnter, OnMouseExit;
@@ -152,7 +156,8 @@ private:
     std::shared_ptr<std::atomic<bool>> fCancel, fReadCancel;
     QString fFileName;
     bool fReading = false;
-    std::unique_ptr<QThreadPool> fPool;
+    std::unique_ptr<QThreadPool> fPool, fReadPool;
+    std::atomic<int> fReadsRunning{0}, fMostReads{0};
     QString fLastError, fWarning;
     int fLayout = 0;
     TCursor fTakeoffCursor = crDefault;

@@ -142,6 +142,8 @@ QPen MakeGPPen(TColor Color, int Width, int Style)
     // A line of one pixel includes both its end points all the same.
     if (Width > 1 || (Style >= 1 && Style <= 4))
         pen.setCapStyle(Qt::FlatCap);
+    // Corners of a wide line are mitred, square corners filled to the point.
+    pen.setJoinStyle(Qt::MiterJoin);
     return pen;
 }
 

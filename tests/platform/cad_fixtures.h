@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cad_drawing.h"
+#include "platform/cad_geometry.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -70,18 +71,25 @@ inline TCadDrawing ReadDrawing(const QByteArray &Data)
     return r.Drawing ? std::move(*r.Drawing) : TCadDrawing{};
 }
 
-// Every path point of a layout in drawing coordinates, block references expanded.
-inline std::vector<std::vector<QPointF>> Flattened(const TCadDrawing &D, int Layout = 0)
+// Every path point of a layout in drawing coordinates, block references expanded, arcs
+// flattened as a picture of PixelsPerUnit pixels a unit draws them.
+inline std::vector<std::vector<QPointF>> Flattened(const TCadDrawing &D, int Layout = 0,
+                                                   double PixelsPerUnit = 10)
 {
     struct Collect : TCadWalker {
+        double Scale = 10;
         std::vector<std::vector<QPointF>> Out;
         void Path(const TCadPath &P, const QTransform &M, const TCadResolved &) override
         {
+            std::vector<QPointF> points = P.Points;
+            if (!P.Bulges.empty())
+                CadFlattenBulges(P, Scale, std::size_t(-1), points);
             Out.emplace_back();
-            for (const QPointF &q : P.Points)
+            for (const QPointF &q : points)
                 Out.back().push_back(M.map(q));
         }
     } c;
+    c.Scale = PixelsPerUnit;
     WalkCadLayout(D, Layout, c);
     return c.Out;
 }

@@ -435,3 +435,187 @@ TEST(CadHpglPlots, APenMoveOfMoreNumbersThanReadAtOnceIsReadWhole)
     EXPECT_EQ(paths[0].Points.size(), 750'003u);
     EXPECT_EQ(paths[0].Points.back(), QPointF(7, 7));
 }
+
+namespace {
+
+// The points of a cubic Bezier curve, as plain pen moves.
+QByteArray BezierMoves(QPointF P0, QPointF P1, QPointF P2, QPointF P3)
+{
+    QByteArray out = "PD";
+    for (int i = 1; i <= 400; ++i) {
+        const double t = i / 400.0, s = 1 - t;
+        const QPointF p = s * s * s * P0 + 3 * s * s * t * P1 + 3 * s * t * t * P2 + t * t * t * P3;
+        out +=
+            (i > 1 ? "," : "") + QByteArray::number(p.x(), 'f', 3) + "," + QByteArray::number(p.y(), 'f', 3);
+    }
+    return out + ";";
+}
+
+// The corners of an arc about C from A0 through Sweep degrees in Chords chords, as pen moves
+// from the first.
+QByteArray ArcMoves(QPointF C, double R, double A0, double Sweep, int Chords)
+{
+    QByteArray out;
+    for (int i = 0; i <= Chords; ++i) {
+        const double a = (A0 + Sweep * i / Chords) * std::numbers::pi / 180;
+        out += (i == 0   ? "PU"
+                : i == 1 ? ";PD"
+                         : ",") +
+               QByteArray::number(C.x() + R * std::cos(a), 'f', 6) + "," +
+               QByteArray::number(C.y() + R * std::sin(a), 'f', 6);
+    }
+    return out + ";";
+}
+
+struct TSameShape {
+    const char *name;
+    QByteArray plot, plain; // the instruction, and the shape it draws in plain pen moves
+};
+
+class CadHpglShapes : public testing::TestWithParam<TSameShape>
+{
+};
+
+} // namespace
+
+TEST_P(CadHpglShapes, DrawnAsThePlainPenMovesOfTheSameShape)
+{
+    const TSameShape &c = GetParam();
+    // A frame round every shape, so that both pictures are fitted alike.
+    const QByteArray frame = "IN;SP1;PU-1000,-1000;PD9000,-1000;PU-1000,9000;PD9000,9000;PU;";
+    const TCadReadResult a = ReadHpgl(frame + c.plot), b = ReadHpgl(frame + c.plain);
+    ASSERT_TRUE(a.Drawing) << a.Error.toStdString();
+    ASSERT_TRUE(b.Drawing) << b.Error.toStdString();
+    EXPECT_TRUE(a.Warning.isEmpty()) << a.Warning.toStdString();
+    const QImage ia = Rendered(*a.Drawing, QSize(300, 300)), ib = Rendered(*b.Drawing, QSize(300, 300));
+    // Dark ink in one picture has ink within a pixel in the other (chords of another length
+    // smooth a curve's pixels a little differently).
+    auto missing = [](const QImage &A, const QImage &B, int &Ink) {
+        int missed = 0;
+        for (int y = 1; y + 1 < A.height(); ++y)
+            for (int x = 1; x + 1 < A.width(); ++x) {
+                if (qGray(A.pixel(x, y)) >= 160)
+                    continue;
+                ++Ink;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = qGray(B.pixel(x + dx, y + dy)) < 224;
+                missed += !near;
+            }
+        return missed;
+    };
+    int inkA = 0, inkB = 0;
+    EXPECT_EQ(missing(ia, ib, inkA), 0) << "ink of the instruction where the plain moves have none";
+    EXPECT_EQ(missing(ib, ia, inkB), 0) << "ink of the plain moves where the instruction has none";
+    EXPECT_GT(inkB, 700); // the frame and the shape
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, CadHpglShapes,
+    testing::Values(
+        // EP edges only what the pen drew down: no edge back from a run to its start.
+        TSameShape{"EP_pen_down_runs", "PA0,0;PM0;PD6000,0;PU6000,6000;PD0,6000,0,0;PM2;EP;",
+                   "PU0,0;PD6000,0;PU6000,6000;PD0,6000,0,0;PU;"},
+        // PM2 closes a subpolygon left open, drawn on from the last run.
+        TSameShape{"EP_closed_by_PM2", "PA0,0;PM0;PD6000,0,6000,6000;PM2;EP;",
+                   "PU0,0;PD6000,0,6000,6000,0,0;PU;"},
+        TSameShape{"EP_pen_up_at_the_end", "PA0,0;PM0;PD6000,0;PU6000,6000;PM2;EP;", "PU0,0;PD6000,0;PU;"},
+        TSameShape{"BZ", "PU0,0;PD;BZ0,8000,8000,8000,8000,0;PU;",
+                   "PU0,0;" + BezierMoves({0, 0}, {0, 8000}, {8000, 8000}, {8000, 0}) + "PU;"},
+        TSameShape{"BZ_two_curves", "PU0,0;PD;BZ0,4000,4000,4000,4000,0,4000,-4000,8000,8000,8000,0;PU;",
+                   "PU0,0;" + BezierMoves({0, 0}, {0, 4000}, {4000, 4000}, {4000, 0}) +
+                       BezierMoves({4000, 0}, {4000, -4000}, {8000, 8000}, {8000, 0}) + "PU;"},
+        TSameShape{"BR", "PU1000,1000;PD;BR0,6000,6000,6000,6000,0;PU;",
+                   "PU1000,1000;" + BezierMoves({1000, 1000}, {1000, 7000}, {7000, 7000}, {7000, 1000}) +
+                       "PU;"},
+        TSameShape{"BZ_pen_up_only_moves", "PU0,0;BZ0,8000,8000,8000,8000,0;PD8000,8000;PU;",
+                   "PU8000,0;PD8000,8000;PU;"},
+        // Through (4000, 8000) from (0, 4000) to (8000, 4000): the upper half of a circle, in
+        // chords of the plotter's 5 degrees or of the angle given.
+        TSameShape{"AT", "PU0,4000;PD;AT4000,8000,8000,4000;PU;",
+                   ArcMoves({4000, 4000}, 4000, 180, -180, 36) + "PU;"},
+        TSameShape{"AT_chord_45", "PU0,4000;PD;AT4000,8000,8000,4000,45;PU;",
+                   ArcMoves({4000, 4000}, 4000, 180, -180, 4) + "PU;"},
+        TSameShape{"RT", "PU0,4000;PD;RT4000,-4000,8000,0;PU;",
+                   ArcMoves({4000, 4000}, 4000, 180, 180, 36) + "PU;"},
+        TSameShape{"AT_on_a_line", "PU0,0;PD;AT4000,4000,8000,8000;PU;", "PU0,0;PD8000,8000;PU;"},
+        TSameShape{"CI_chord_45", "PA4000,4000;CI3000,45;", ArcMoves({4000, 4000}, 3000, 0, 360, 8)},
+        TSameShape{"AA_chord_30", "PU8000,4000;PD;AA4000,4000,180,30;PU;",
+                   ArcMoves({4000, 4000}, 4000, 0, 180, 6)},
+        TSameShape{"EW_chord_45", "PA4000,4000;EW4000,0,90,45;",
+                   "PU4000,4000;PD8000,4000,6828.427125,6828.427125,4000,8000,4000,4000;PU;"},
+        // Hatch lines 400 apart through the anchor: at 200 and 600, not 0, 400 and 800.
+        TSameShape{"AC", "FT3,400,0;AC0,200;PA0,0;RA1000,1000;", "PU0,200;PD1000,200;PU0,600;PD1000,600;PU;"},
+        TSameShape{"AC_reset", "FT3,400,0;AC0,200;AC;PA0,0;RA1000,1000;",
+                   "PU0,0;PD1000,0;PU0,400;PD1000,400;PU0,800;PD1000,800;PU;"}),
+    [](const testing::TestParamInfo<TSameShape> &I) { return std::string(I.param.name); });
+
+TEST(CadHpglPlots, ShadingAndUserPatternsFillAtTheirShareOfInk)
+{
+    // A square of pen 1 (black) shaded, or filled with a user pattern of two cells in four.
+    struct Case {
+        const char *what;
+        QByteArray fill;
+        int grey; // in the square's middle
+        bool drawn;
+    } cases[] = {
+        {"solid", "FT1;", 0, true},
+        {"shaded 50 %", "FT10,50;", 128, true},
+        {"shaded 25 %", "FT10,25;", 191, true},
+        {"shaded 0 %", "FT10,0;", 255, false},
+        {"a pattern of half its cells", "RF1,2,2,1,0,0,1;FT11,1;", 128, true},
+        {"a pattern of a quarter", "RF3,2,2,0,0,0,4;FT11,3;", 191, true},
+        {"a pattern never defined fills solid", "FT11,5;", 0, true},
+        {"RF; forgets the patterns", "RF1,2,2,1,0,0,1;RF;FT11,1;", 0, true},
+    };
+    for (const Case &c : cases) {
+        // Marks in two corners hold the picture's place.
+        const TCadReadResult r =
+            ReadHpgl("IN;SP1;PU0,0;PD10,0;PU10000,10000;PD9990,10000;" + c.fill + "PA1000,1000;RA9000,9000;");
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        EXPECT_EQ(r.Drawing->Layouts[0].Paths.size(), c.drawn ? 3u : 2u) << c.what;
+        const QImage img = Rendered(*r.Drawing, QSize(208, 208));
+        EXPECT_NEAR(qGray(img.pixel(104, 104)), c.grey, 3) << c.what;
+    }
+}
+
+TEST(CadHpglPlots, SymbolModeCentresItsLetterOnEveryPoint)
+{
+    const TCadReadResult r = ReadHpgl("IN;SP1;SM*;PU1000,1000;PD2000,1000,2000,3000;SM;PD4000,4000;");
+    ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
+    const auto &texts = r.Drawing->Layouts[0].Texts;
+    ASSERT_EQ(texts.size(), 3u);
+    const QPointF at[3] = {{1000, 1000}, {2000, 1000}, {2000, 3000}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(texts[i].Text, QStringLiteral("*"));
+        EXPECT_EQ(texts[i].Pos, at[i]);
+        EXPECT_EQ(texts[i].HAlign, 1);
+        EXPECT_EQ(texts[i].VAlign, 2);
+    }
+    // The lines between the points are drawn as without symbols.
+    EXPECT_EQ(PointsOf(r), (Paths{{{1000, 1000}, {2000, 1000}, {2000, 3000}, {4000, 4000}}}));
+}
+
+TEST(CadHpglPlots, APictureLeavingOutWhatThePlotDrawsSaysSo)
+{
+    struct Case {
+        const char *what;
+        QByteArray plot;
+        bool whole;
+    } cases[] = {
+        {"lines only", "IN;SP1;PU0,0;PD100,100;", true},
+        {"the curves drawn now", "IN;SP1;PU0,0;PD;BZ0,10,10,10,10,0;AT20,10,30,0;SM+;PA40,0;", true},
+        {"tick marks", "IN;SP1;PU0,0;PD100,100;XT;", false},
+        {"a buffered label printed", "IN;SP1;PU0,0;PD100,100;BLtext\x03PB;", false},
+        {"raster rows in PCL",
+         "\x1b"
+         "E\x1b%0BIN;SP1;PU0,0;PD100,100;\x1b%0A\x1b*b2WAB\x1b%0B",
+         false},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadHpgl(c.plot);
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        EXPECT_EQ(r.Warning.isEmpty(), c.whole) << c.what << ": " << r.Warning.toStdString();
+    }
+}

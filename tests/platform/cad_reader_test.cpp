@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -78,13 +80,24 @@ TEST(CadDxf, BulgeMakesASemicircle)
     const QByteArray lw = "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n10\n20\n0\n";
     const auto r = ReadCadFile(WriteFile(dir, "c.dxf", Dxf({}, lw)));
     ASSERT_TRUE(r.Drawing) << r.Error.toStdString();
-    const TCadPath &p = r.Drawing->Layouts[0].Paths.at(0);
-    ASSERT_GT(p.Points.size(), 4u);
-    for (const QPointF &q : p.Points)
+    // The arc is kept as one, and drawn as finely as the picture needs: a few points where
+    // it is small, more where it is large, each on the circle.
+    const auto coarse = Flattened(*r.Drawing, 0, 1), fine = Flattened(*r.Drawing, 0, 100);
+    ASSERT_EQ(coarse.size(), 1u);
+    ASSERT_EQ(fine.size(), 1u);
+    EXPECT_GT(coarse[0].size(), 4u);
+    EXPECT_GT(fine[0].size(), 3 * coarse[0].size());
+    for (const QPointF &q : fine[0])
         EXPECT_NEAR(std::hypot(q.x() - 5, q.y()), 5, 1e-6);
+    // Every chord stays within a quarter of a pixel of the arc.
+    for (std::size_t i = 1; i < fine[0].size(); ++i) {
+        const QPointF mid = (fine[0][i - 1] + fine[0][i]) / 2;
+        EXPECT_LT((5 - std::hypot(mid.x() - 5, mid.y())) * 100, 0.25 + 1e-9);
+    }
+    // The extents hold the whole arc, down to its lowest point.
     const QRectF e = r.Drawing->Layouts[0].Extents();
-    EXPECT_NEAR(e.top(), -5, 0.05);
-    EXPECT_NEAR(e.bottom(), 0, 1e-9);
+    EXPECT_NEAR(e.top(), -5, 1e-8);
+    EXPECT_NEAR(e.bottom(), 0, 1e-8);
 }
 
 TEST(CadDxf, PaperSpaceGoesToItsOwnLayoutAndModelIsTheDefault)
@@ -242,4 +255,41 @@ TEST(CadDxf, AFileThatEndsEarlyShowsWhatWasReadAndSaysSo)
         EXPECT_EQ(r.Drawing->Layouts[0].Paths.size(), c.lines) << c.what;
         EXPECT_EQ(r.Warning.contains("ends early"), c.warned) << c.what << ": " << r.Warning.toStdString();
     }
+}
+
+TEST(CadDxf, ArcsAreFlattenedForThePictureTheyAreDrawnInto)
+{
+    // A polyline of 20 000 half circles a unit across, snaking over a square of 100: at a
+    // preview's size each is a pixel or two, and is drawn as about that many chords; seen
+    // large, each is round.
+    QByteArray lw = "0\nLWPOLYLINE\n8\n0\n90\n20000\n70\n0\n";
+    for (int i = 0; i < 20'000; ++i) {
+        const int row = i / 200, col = row % 2 ? 199 - i % 200 : i % 200;
+        lw += "10\n" + N(col * 0.5) + "\n20\n" + N(row) + "\n42\n" + (i % 2 ? "1" : "-1") + "\n";
+    }
+    const TCadDrawing d = ReadDrawing(Dxf({}, lw));
+    ASSERT_EQ(d.Layouts[0].Paths.size(), 1u);
+    EXPECT_EQ(d.Layouts[0].Paths[0].Points.size(), 20'000u);
+    const auto small = Flattened(d, 0, 3), large = Flattened(d, 0, 1000);
+    EXPECT_LT(small[0].size(), 3 * 20'000u);
+    EXPECT_GT(large[0].size(), 20 * 20'000u);
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    const TCadDrawResult r = RenderCadLayout(d, 0, p, FitCadLayout(d, 0, img.rect()));
+    p.end();
+    EXPECT_TRUE(r.Whole);
+    EXPECT_GT(InkPixels(img), 10'000);
+}
+
+TEST(CadDxf, AReadNobodyWaitsForEndsWithoutADrawing)
+{
+    QTemporaryDir dir;
+    const QString file = WriteFile(dir, "a.dxf", Dxf({}, Line(0, 0, 10, 10)));
+    std::atomic<bool> cancel{true};
+    const TCadReadResult r = ReadCadFile(file, &cancel);
+    EXPECT_FALSE(r.Drawing);
+    EXPECT_TRUE(r.Error.contains("cancelled")) << r.Error.toStdString();
+    cancel = false;
+    EXPECT_TRUE(ReadCadFile(file, &cancel).Drawing);
 }

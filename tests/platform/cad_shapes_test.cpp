@@ -157,3 +157,71 @@ TEST(CadTables, ATableIsDrawnThroughItsBlockAtItsCorner)
     EXPECT_EQ(paths[0], (std::vector<QPointF>{{100, 50}, {110, 50}}));
     EXPECT_EQ(paths[1], (std::vector<QPointF>{{100, 50}, {100, 45}}));
 }
+
+TEST(CadFaces, EdgesFlaggedInvisibleAreNotDrawn)
+{
+    // A face from (20, 20) round to (20, 80): its edges 1 to 4 are the bottom, right, top
+    // and left sides; group 70 hides edge n with bit 2^(n-1).
+    struct Case {
+        int hidden;
+        bool bottom, right, top, left;
+    } cases[] = {{0, true, true, true, true},     {1, false, true, true, true}, {5, false, true, false, true},
+                 {10, true, false, true, false},  {8, true, true, true, false}, {9, false, true, true, false},
+                 {15, false, false, false, false}};
+    for (const Case &c : cases) {
+        const QByteArray face =
+            "0\n3DFACE\n8\n0\n10\n20\n20\n20\n11\n80\n21\n20\n12\n80\n22\n80\n13\n20\n23\n80\n"
+            "70\n" +
+            N(c.hidden) + "\n";
+        const QImage img = Rendered(ReadDrawing(Dxf({}, Frame() + face)), QSize(208, 208));
+        EXPECT_EQ(Ink(img, 50, 20), c.bottom) << c.hidden;
+        EXPECT_EQ(Ink(img, 80, 50), c.right) << c.hidden;
+        EXPECT_EQ(Ink(img, 50, 80), c.top) << c.hidden;
+        EXPECT_EQ(Ink(img, 20, 50), c.left) << c.hidden;
+        EXPECT_FALSE(Ink(img, 50, 50)) << c.hidden;
+    }
+}
+
+TEST(CadLines, LinesWithoutEndReachAcrossThePicture)
+{
+    // Through (50, 50) in the frame from (0, 0) to (100, 100): an XLINE runs both ways to the
+    // picture's edges, a RAY one way from its point.
+    struct Case {
+        const char *what;
+        QByteArray entity;
+        std::vector<std::pair<QPointF, bool>> pixels;
+    } cases[] = {
+        {"XLINE across",
+         "0\nXLINE\n8\n0\n10\n50\n20\n50\n11\n1\n21\n0\n",
+         {{{1, 50}, true}, {{99, 50}, true}, {{50, 51.5}, false}}},
+        {"XLINE on the diagonal",
+         "0\nXLINE\n8\n0\n10\n50\n20\n50\n11\n0.7071\n21\n0.7071\n",
+         {{{3.25, 3.25}, true}, {{96.75, 96.75}, true}, {{96.75, 3.25}, false}}},
+        {"RAY to the right",
+         "0\nRAY\n8\n0\n10\n50\n20\n50\n11\n1\n21\n0\n",
+         {{{99, 50}, true}, {{40, 50}, false}}},
+        {"RAY to the left",
+         "0\nRAY\n8\n0\n10\n50\n20\n50\n11\n-1\n21\n0\n",
+         {{{1, 50}, true}, {{60, 50}, false}}},
+        {"XLINE without a direction", "0\nXLINE\n8\n0\n10\n50\n20\n50\n11\n0\n21\n0\n", {{{1, 50}, false}}},
+    };
+    for (const Case &c : cases) {
+        const TCadDrawing d = ReadDrawing(Dxf({}, Frame() + c.entity));
+        // The lines stay within what the frame showed: the picture is fitted as before.
+        const QRectF e = d.Layouts[0].Extents();
+        EXPECT_EQ((std::vector<int>{int(std::lround(e.left() * 1e6)), int(std::lround(e.top() * 1e6)),
+                                    int(std::lround(e.right() * 1e3)), int(std::lround(e.bottom() * 1e3))}),
+                  (std::vector<int>{0, 0, 100'000, 100'000}))
+            << c.what;
+        const QImage img = Rendered(d, QSize(208, 208));
+        for (const auto &[at, ink] : c.pixels)
+            EXPECT_EQ(Ink(img, at.x(), at.y()), ink) << c.what << " at " << at.x() << "," << at.y();
+    }
+    // In a block, across what the block shows, wherever it is placed.
+    const TCadDrawing d =
+        ReadDrawing(Dxf(Block("B", Line(0, 0, 40, 0) + "0\nXLINE\n8\n0\n10\n0\n20\n0\n11\n0\n21\n1\n"),
+                        Frame() + Insert("B", 30, 50)));
+    const QImage img = Rendered(d, QSize(208, 208));
+    EXPECT_TRUE(Ink(img, 30, 50));
+    EXPECT_FALSE(Ink(img, 30, 60));
+}

@@ -152,6 +152,24 @@ TEST(KvqBaseDraw, WidePensEndWhereTheLineEnds)
     }
 }
 
+TEST(KvqBaseDraw, WidePensJoinMitred)
+{
+    // A box of half size 6 at (100, 100) drawn with a wide pen: every corner is filled to
+    // its point (a bevelled or rounded join leaves the outer corner pixel white).
+    for (const int width : {3, 5, 7}) {
+        const auto px = MarkPixels(DrawBoxMark, QPoint(100, 100), 6, 6, width);
+        const int h = width / 2;
+        for (const auto &corner : std::vector<std::pair<int, int>>{
+                 {94 - h, 94 - h}, {106 + h, 94 - h}, {94 - h, 106 + h}, {106 + h, 106 + h}})
+            EXPECT_TRUE(px.count(corner))
+                << "width " << width << " at " << corner.first << "," << corner.second;
+        const Extent e = ExtentOf(px);
+        EXPECT_EQ((std::vector<int>{e.left, e.top, e.right, e.bottom}),
+                  (std::vector<int>{94 - h, 94 - h, 106 + h, 106 + h}))
+            << "width " << width;
+    }
+}
+
 TEST(KvqBaseDraw, PensDashesAndColours)
 {
     const struct {

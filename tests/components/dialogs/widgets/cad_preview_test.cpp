@@ -562,4 +562,16 @@ TEST(CadNavigatorThreads, FilesAreReadOnTheWorkerAndOnlyTheLastAskedForArrives)
     QImage img(nav.size(), QImage::Format_RGB32);
     RenderWhenReady(nav, img);
     EXPECT_GT(InkIn(img, img.rect()), 1000);
+    // Quick selections take turns: each read waits for the cancelled one before it to stop,
+    // and the last file asked for is the one shown.
+    for (int i = 0; i < 4; ++i) {
+        nav.LoadFromFile(big);
+        QTest::qWait(1);
+        nav.LoadFromFile(plain);
+        QTest::qWait(1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav.Reading(); }, 60'000));
+    EXPECT_EQ(nav.MostReadsAtOnce(), 1);
+    ASSERT_NE(nav.Drawing(), nullptr);
+    EXPECT_EQ(nav.Drawing()->Layouts[0].Paths.size(), 1u);
 }
