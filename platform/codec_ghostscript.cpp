@@ -202,6 +202,9 @@ L_INT Describe(const QString &path, L_INT format, L_INT page, const LOADFILEOPTI
     const QByteArray text = CommentText(path, &size);
     if (text.isEmpty())
         return ERROR_FILE_READ;
+    if (HasEpsBinaryHeader(text))
+        if (const L_INT rc = CheckEpsSections(path); rc != SUCCESS)
+            return rc;
     return Measure(path, text, size, format, page, options, info, doc);
 }
 
