@@ -199,6 +199,15 @@ COLORREF MixedTiffColour(int page, int x, int y)
     }
 }
 
+int MixedTiffWrongPixels(const BITMAPHANDLE &b, int page)
+{
+    int wrong = 0;
+    for (int y = 0; y < b.Height; ++y)
+        for (int x = 0; x < b.Width; ++x)
+            wrong += RgbAt(b, x, y) != MixedTiffColour(page, x, y);
+    return wrong;
+}
+
 void WriteMixedTiff(const QString &path, int greyCompression, int colourCompression)
 {
     std::vector<TiffLayout> layouts;

@@ -53,6 +53,8 @@ struct MixedTiffPage {
 const std::vector<MixedTiffPage> &MixedTiffPages();
 tessary::COLORREF MixedTiffColour(int page, int x, int y);
 void WriteMixedTiff(const QString &path, int greyCompression = 5, int colourCompression = 8);
+// How many pixels of b are not as page `page` of the mixed file was made.
+int MixedTiffWrongPixels(const tessary::BITMAPHANDLE &b, int page);
 
 // An 8-bit grey TIFF whose header says width x height, its data one strip (or, with a tile
 // side, one tile) of the given bytes.

@@ -59,15 +59,6 @@ std::vector<MixedCase> MixedCases()
 
 using MixedTiff = CaseTable<MixedCase>;
 
-int WrongPixels(const BITMAPHANDLE &b, int page)
-{
-    int wrong = 0;
-    for (int y = 0; y < b.Height; ++y)
-        for (int x = 0; x < b.Width; ++x)
-            wrong += RgbAt(b, x, y) != MixedTiffColour(page, x, y);
-    return wrong;
-}
-
 // As the raster image reads a page: the page's information, then the page at the depth it
 // gives; every page exactly as it was made.
 TEST_P(MixedTiff, EveryPageLoadsAtItsOwnDepth)
@@ -91,7 +82,7 @@ TEST_P(MixedTiff, EveryPageLoadsAtItsOwnDepth)
             EXPECT_EQ(b.BitsPerPixel, made.bits);
             ASSERT_EQ(b.Width, made.width);
             ASSERT_EQ(b.Height, made.height);
-            EXPECT_EQ(WrongPixels(b, page), 0);
+            EXPECT_EQ(MixedTiffWrongPixels(b, page), 0);
             L_FreeBitmap(&b);
         }
     }

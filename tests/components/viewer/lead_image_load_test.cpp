@@ -176,10 +176,7 @@ TEST_F(LeadImageLoad, EveryPageOfAMixedTiffLoadsAtItsOwnDepthInAnyOrder)
             EXPECT_EQ(img.BitmapBits(), 8);
             ASSERT_EQ(img.BitmapWidth(), made.width);
             ASSERT_EQ(img.BitmapHeight(), made.height);
-            for (int y = 0; y < made.height; ++y)
-                for (int x = 0; x < made.width; ++x)
-                    ASSERT_EQ(L_GetPixelColor(&img.BitmapHdl(), y, x), fixtures::MixedTiffColour(page, x, y))
-                        << x << "," << y;
+            EXPECT_EQ(fixtures::MixedTiffWrongPixels(img.BitmapHdl(), page), 0);
         }
     }
 }
