@@ -60,7 +60,7 @@ bool HasEpsBinaryHeader(QByteArrayView head)
     return head.size() >= 4 && std::memcmp(head.data(), "\xC5\xD0\xD3\xC6", 4) == 0;
 }
 
-L_INT CheckEpsSections(const QString &path)
+L_INT CheckEpsSections(const QString &path, qint64 *postScriptFrom, qint64 *postScriptLength)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -91,7 +91,12 @@ L_INT CheckEpsSections(const QString &path)
                 return rc;
         reached = std::max(reached, r.to);
     }
-    return reached < size ? CheckFill(file, reached, size) : SUCCESS;
+    if (reached < size)
+        if (const L_INT rc = CheckFill(file, reached, size); rc != SUCCESS)
+            return rc;
+    *postScriptFrom = psFrom;
+    *postScriptLength = psLength;
+    return SUCCESS;
 }
 
 } // namespace tessary::codec

@@ -286,6 +286,13 @@ TEST_F(CodecPostScript, ABinaryHeaderThatLeavesPartOfTheFileUnclaimedIsRefused)
     for (int i = 8; i < garbled.size(); i += 3)
         garbled[i] = static_cast<char>(~garbled[i]);
     const qint64 whole = ps.size(), shown = preview.size();
+    // The box given at the end of a PostScript section longer than the comments read at a
+    // file's start, with a preview after it longer than those read at its end.
+    QByteArray atEnd(kHalves);
+    atEnd.replace("%%BoundingBox: 0 0 144 72\n", "%%BoundingBox: (atend)\n");
+    atEnd.replace("showpage\n", QByteArray("showpage\n%%Trailer\n%%BoundingBox: 0 0 144 72\n"));
+    atEnd.replace("%%EndComments\n", "%%EndComments\n" + QByteArray(300 * 1024, ' ') + "\n");
+    const QByteArray largePreview = preview.leftJustified(100 * 1024, 'x');
     const struct {
         const char *name;
         QByteArray file;
@@ -295,6 +302,8 @@ TEST_F(CodecPostScript, ABinaryHeaderThatLeavesPartOfTheFileUnclaimedIsRefused)
         {"no preview", BinaryEps(ps, {}, whole, 0), true},
         {"preview garbled", BinaryEps(ps, garbled, whole, shown), true},
         {"preview cut by the end of the file", BinaryEps(ps, preview, whole, shown).chopped(100), true},
+        {"box at the end of a long PostScript, a large preview after it",
+         BinaryEps(atEnd, largePreview, atEnd.size(), largePreview.size()), true},
         {"fill after the sections", BinaryEps(ps, preview, whole, shown) + QByteArray(16, '\0') + "\x04",
          true},
         {"PostScript length halved", BinaryEps(ps, preview, whole / 2, shown), false},
