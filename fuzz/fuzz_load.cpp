@@ -39,22 +39,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         return 0;
     const QString path = fuzz::WriteInput(QStringLiteral("input"), bytes);
     const std::u16string name = path.toStdU16String();
-    FILEINFO info{};
-    const L_INT infoRc = L_FileInfo(name.c_str(), &info, sizeof info, FILEINFO_TOTALPAGES, nullptr);
-    // The depths the program asks for: the file's own, and 8 bits for a comparison.
-    for (const L_INT bits : {0, 8}) {
-        BITMAPHANDLE bitmap{};
-        FILEINFO loaded{};
-        if (L_LoadBitmap(name.c_str(), &bitmap, sizeof bitmap, bits, ORDER_BGR, nullptr, &loaded) !=
-            SUCCESS) {
-            fuzz::Check(!BitmapAllocated(bitmap), "a refused load left a bitmap");
-            continue;
+    // The first two pages: a later page of a file may differ from the first in every way.
+    for (const L_INT page : {1, 2}) {
+        LOADFILEOPTION options{};
+        L_GetDefaultLoadFileOption(&options, sizeof options);
+        options.PageNumber = page;
+        FILEINFO info{};
+        const L_INT infoRc = L_FileInfo(name.c_str(), &info, sizeof info, FILEINFO_TOTALPAGES, &options);
+        // The depths the program asks for: the page's own, and 8 bits for a comparison.
+        for (const L_INT bits : {0, 8}) {
+            BITMAPHANDLE bitmap{};
+            FILEINFO loaded{};
+            if (L_LoadBitmap(name.c_str(), &bitmap, sizeof bitmap, bits, ORDER_BGR, &options, &loaded) !=
+                SUCCESS) {
+                fuzz::Check(!BitmapAllocated(bitmap), "a refused load left a bitmap");
+                continue;
+            }
+            fuzz::Check(infoRc == SUCCESS && bitmap.Width == info.Width && bitmap.Height == info.Height,
+                        "a loaded page differs from its file information");
+            fuzz::Check(bits != 0 || bitmap.BitsPerPixel == info.BitsPerPixel,
+                        "a page loaded at its own depth differs from the depth its information gives");
+            fuzz::Check(static_cast<std::int64_t>(bitmap.Width) * bitmap.Height <= kMaxPagePixels,
+                        "a page beyond the cap was made");
+            L_FreeBitmap(&bitmap);
         }
-        fuzz::Check(infoRc == SUCCESS && bitmap.Width == info.Width && bitmap.Height == info.Height,
-                    "a loaded page differs from its file information");
-        fuzz::Check(static_cast<std::int64_t>(bitmap.Width) * bitmap.Height <= kMaxPagePixels,
-                    "a page beyond the cap was made");
-        L_FreeBitmap(&bitmap);
     }
     return 0;
 }

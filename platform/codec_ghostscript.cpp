@@ -32,16 +32,18 @@ std::atomic<int> toolTimeLimitMs{kTimeLimitMs};
 // Ghostscript crops an EPS page to it), or an A4 sheet.
 using Box = PostScriptBox;
 
-// The comments a DSC-conforming file carries at its start, or at its end for "(atend)".
-QByteArray CommentText(const QString &path, qint64 *size)
+// The comments a DSC-conforming file carries at its start, or at its end for "(atend)": of
+// the whole file, or of the PostScript section from `from` on for `length` bytes (< 0: to
+// the end of the file). `size` is what was taken as the file's.
+QByteArray CommentText(const QString &path, qint64 from, qint64 length, qint64 *size)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
         return {};
-    *size = file.size();
-    QByteArray text = file.read(256 * 1024);
-    if (file.size() > text.size() && file.seek(std::max<qint64>(text.size(), file.size() - 64 * 1024)))
-        text += "\n" + file.readAll();
+    *size = length < 0 ? file.size() - from : length;
+    QByteArray text = file.read(std::min<qint64>(*size, 256 * 1024));
+    if (*size > text.size() && file.seek(from + std::max<qint64>(text.size(), *size - 64 * 1024)))
+        text += "\n" + file.read(from + *size - file.pos());
     return text;
 }
 
@@ -199,9 +201,18 @@ L_INT Describe(const QString &path, L_INT format, L_INT page, const LOADFILEOPTI
                Document *doc)
 {
     qint64 size = 0;
-    const QByteArray text = CommentText(path, &size);
+    QByteArray text = CommentText(path, 0, -1, &size);
     if (text.isEmpty())
         return ERROR_FILE_READ;
+    // Behind a binary header the comments are those of the PostScript section, wherever the
+    // previews lie.
+    if (HasEpsBinaryHeader(text)) {
+        qint64 from = 0, length = 0;
+        if (const L_INT rc = CheckEpsSections(path, &from, &length); rc != SUCCESS)
+            return rc;
+        if ((text = CommentText(path, from, length, &size)).isEmpty())
+            return ERROR_FILE_READ;
+    }
     return Measure(path, text, size, format, page, options, info, doc);
 }
 

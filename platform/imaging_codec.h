@@ -415,6 +415,14 @@ PostScriptPages ReadPostScriptPages(const QString &path);
 // one a file's own error handler wrote before it went on as if nothing had happened.
 bool GhostscriptReportsError(QByteArrayView text);
 
+// An EPS file with a binary header (it starts with C5 D0 D3 C6) holds its PostScript and its
+// previews in sections the header places. CheckEpsSections: ERROR_FILE_FORMAT unless the
+// PostScript section lies whole in the file and every stretch that no section claims holds
+// nothing but fill (NUL, Ctrl-D, white space); a preview cut short is harmless. On success
+// gives where the PostScript section starts and its length.
+bool HasEpsBinaryHeader(QByteArrayView head);
+L_INT CheckEpsSections(const QString &path, qint64 *postScriptFrom, qint64 *postScriptLength);
+
 // EPS and PS through the Ghostscript program.
 L_INT PostScriptInfo(const QString &path, L_INT format, L_INT page, const LOADFILEOPTION &options,
                      PageInfo *info);

@@ -106,7 +106,7 @@ L_INT Detect(const QString &path, L_INT *format)
         *format = FILE_BMP;
     else if (h.left(1024).contains("%PDF-"))
         *format = FILE_PDF;
-    else if (Starts(h, "\xC5\xD0\xD3\xC6", 4))
+    else if (codec::HasEpsBinaryHeader(h))
         *format = FILE_EPS;
     else if (const L_INT ps = FormatOfPostScript(h); ps != FILE_UNKNOWN)
         *format = ps;

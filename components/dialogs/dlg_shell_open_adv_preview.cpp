@@ -166,7 +166,6 @@ TPageReadRequest TdlgShellOpenAdv::LeadRequest(const QString &name, int page) co
     request.File = name;
     request.Page = page;
     request.CheckLoadKnown = LeadFileInBuffer(name);
-    request.KnownBits = KVQLEADImage1->InfoBits();
     request.KnownPages = KVQLEADImage1->InfoTotalPages();
     return request;
 }

@@ -4,6 +4,11 @@
 
 namespace tessary {
 
+namespace {
+// The depth a load is asked for to read a page at its own.
+constexpr int kOwnDepth = 0;
+} // namespace
+
 TPageReadJob::TPageReadJob(TPageReadRequest request, TRasterReads reads, int timeLimitMs,
                            std::function<void()> onDone)
     : fRequest(std::move(request)), fReads(std::move(reads)), fOnDone(std::move(onDone)),
@@ -99,7 +104,7 @@ TPageReadResult TPageReadJob::ReadRaster()
         r.Image.reset();
         return std::move(r);
     };
-    int bits = fRequest.KnownBits, pages = fRequest.KnownPages;
+    int pages = fRequest.KnownPages;
     if (!fRequest.CheckLoadKnown) {
         if (!fReads.Info(img, fRequest.File))
             return fail(prfInfo);
@@ -110,9 +115,8 @@ TPageReadResult TPageReadJob::ReadRaster()
             r.Image.reset();
             return r;
         }
-        bits = img.InfoBits();
         pages = img.InfoTotalPages();
-        if (!fReads.Page(img, fRequest.File, bits, 1, pages))
+        if (!fReads.Page(img, fRequest.File, img.InfoBits(), 1, pages))
             return fail(prfPage);
         // The check load read page 1 already: that is the page asked for.
         if (BufferPage(fRequest.Page) == 1) {
@@ -121,7 +125,9 @@ TPageReadResult TPageReadJob::ReadRaster()
         }
     }
     img.FreeBitmap();
-    if (!fReads.Page(img, fRequest.File, bits, fRequest.Page, pages))
+    // The pages of one file differ in depth (a bilevel first page before grey or colour
+    // ones): the page is read at its own, never at the depth page 1's information gave.
+    if (!fReads.Page(img, fRequest.File, kOwnDepth, fRequest.Page, pages))
         return fail(prfPage);
     img.ChangeTo8Bit();
     return r;

@@ -46,11 +46,10 @@ struct TPageReadRequest {
     bool Pdf = false;
     QString File;
     int Page = 1; // below 1: the first page
-    // Raster: the check load of page 1 of File is in the dialog's buffer with this depth and
-    // page count, so only Page is read. Otherwise the file's information is read, page 1 is
-    // loaded to check the file, and Page is read when it is not page 1.
+    // Raster: the check load of page 1 of File is in the dialog's buffer with this page
+    // count, so only Page is read. Otherwise the file's information is read, page 1 is loaded
+    // to check the file, and Page is read when it is not page 1. Page is read at its own depth.
     bool CheckLoadKnown = false;
-    int KnownBits = 0;
     int KnownPages = 0;
     // PDF: the scale, -1 to let the plan choose one.
     double Multiplier = -1.0;

@@ -21,6 +21,9 @@ bool TKVQLEADImage::LoadFile(const QString &sFileName, int iPage)
     if (fLastError != SUCCESS)
         return false;
     fLoadOptions.Flags += kLoadFlags;
+    // The page's own information: the pages of one file differ in depth (a bilevel first
+    // page before grey or colour ones), and the page is loaded at the depth found here.
+    fLoadOptions.PageNumber = iPage;
     ResetFileInfo();
     fLastError = L_FileInfo(reinterpret_cast<const char16_t *>(sFileName.utf16()), &fFileInfo,
                             sizeof(FILEINFO), FILEINFO_TOTALPAGES, &fLoadOptions);
@@ -68,10 +71,15 @@ bool TKVQLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
 
 bool TKVQLEADImage::GetFileInfo(const QString &sName, int iPage)
 {
-    (void)iPage;
     ResetFileInfo();
+    LOADFILEOPTION page{};
+    fLastError = L_GetDefaultLoadFileOption(&page, sizeof(LOADFILEOPTION));
+    if (fLastError != SUCCESS)
+        return false;
+    // Another page of the same file may have another depth, size or resolution.
+    page.PageNumber = iPage;
     fLastError = L_FileInfo(reinterpret_cast<const char16_t *>(sName.utf16()), &fFileInfo, sizeof(FILEINFO),
-                            FILEINFO_TOTALPAGES, nullptr);
+                            FILEINFO_TOTALPAGES, &page);
     return fLastError == SUCCESS;
 }
 

@@ -250,6 +250,87 @@ TEST_F(CodecPostScript, APageWhoseOwnErrorHandlerCaughtAnErrorIsRefused)
     EXPECT_EQ(RgbAt(b, 10, b.Height - 10), 0u);
 }
 
+// 2 x 1 inches: the left inch black, drawn in the first half of the PostScript, the right
+// inch red, drawn in the second.
+const char *const kHalves = "%!PS-Adobe-3.0 EPSF-3.0\n"
+                            "%%BoundingBox: 0 0 144 72\n"
+                            "%%EndComments\n"
+                            "0 0 72 72 rectfill\n"
+                            "%%  the left half is drawn; the right half follows\n"
+                            "1 0 0 setrgbcolor 72 0 72 72 rectfill\n"
+                            "showpage\n%%EOF\n";
+
+// An EPS file with a binary header: the PostScript, then a TIFF preview, where the header's
+// lengths of the two sections say.
+QByteArray BinaryEps(const QByteArray &ps, const QByteArray &preview, qint64 psLength, qint64 previewLength)
+{
+    QByteArray h("\xC5\xD0\xD3\xC6", 4);
+    const quint32 psAt = 30, previewAt = psAt + static_cast<quint32>(ps.size());
+    for (const quint32 v :
+         {psAt, static_cast<quint32>(psLength), 0u, 0u, previewAt, static_cast<quint32>(previewLength)})
+        PutLe32(h, v);
+    PutLe16(h, 0xFFFF); // no checksum
+    return h + ps + preview;
+}
+
+// The header bounds what Ghostscript draws of the PostScript: a header that leaves part of
+// the file unclaimed lies about it, and the page is refused; a preview's damage is harmless,
+// for nothing of it is drawn.
+TEST_F(CodecPostScript, ABinaryHeaderThatLeavesPartOfTheFileUnclaimedIsRefused)
+{
+    const QByteArray ps(kHalves);
+    QByteArray preview("II*\0", 4);
+    for (int i = 0; i < 200; ++i)
+        preview += static_cast<char>(i * 37 % 251);
+    QByteArray garbled = preview;
+    for (int i = 8; i < garbled.size(); i += 3)
+        garbled[i] = static_cast<char>(~garbled[i]);
+    const qint64 whole = ps.size(), shown = preview.size();
+    // The box given at the end of a PostScript section longer than the comments read at a
+    // file's start, with a preview after it longer than those read at its end.
+    QByteArray atEnd(kHalves);
+    atEnd.replace("%%BoundingBox: 0 0 144 72\n", "%%BoundingBox: (atend)\n");
+    atEnd.replace("showpage\n", QByteArray("showpage\n%%Trailer\n%%BoundingBox: 0 0 144 72\n"));
+    atEnd.replace("%%EndComments\n", "%%EndComments\n" + QByteArray(300 * 1024, ' ') + "\n");
+    const QByteArray largePreview = preview.leftJustified(100 * 1024, 'x');
+    const struct {
+        const char *name;
+        QByteArray file;
+        bool loads;
+    } cases[] = {
+        {"whole", BinaryEps(ps, preview, whole, shown), true},
+        {"no preview", BinaryEps(ps, {}, whole, 0), true},
+        {"preview garbled", BinaryEps(ps, garbled, whole, shown), true},
+        {"preview cut by the end of the file", BinaryEps(ps, preview, whole, shown).chopped(100), true},
+        {"box at the end of a long PostScript, a large preview after it",
+         BinaryEps(atEnd, largePreview, atEnd.size(), largePreview.size()), true},
+        {"fill after the sections", BinaryEps(ps, preview, whole, shown) + QByteArray(16, '\0') + "\x04",
+         true},
+        {"PostScript length halved", BinaryEps(ps, preview, whole / 2, shown), false},
+        {"PostScript length halved, no preview", BinaryEps(ps, {}, whole / 2, 0), false},
+        {"PostScript past the end of the file", BinaryEps(ps, {}, whole, 0).chopped(20), false},
+        {"preview length cut short", BinaryEps(ps, preview, whole, shown / 2), false},
+        {"no PostScript", BinaryEps({}, preview, 0, shown), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("drawing.eps"), c.file);
+        FILEINFO info{};
+        if (!c.loads) {
+            EXPECT_EQ(Info(Path("drawing.eps"), &info), ERROR_FILE_FORMAT);
+            EXPECT_EQ(Load(Path("drawing.eps"), 0, &b), ERROR_FILE_FORMAT);
+            EXPECT_FALSE(BitmapAllocated(b));
+            continue;
+        }
+        ASSERT_EQ(Load(Path("drawing.eps"), 0, &b, 1, &info, 100), SUCCESS);
+        EXPECT_EQ(info.Format, FILE_EPS);
+        EXPECT_NEAR(b.Width, 200, 2);
+        EXPECT_EQ(RgbAt(b, b.Width / 4, b.Height / 2), 0x000000u);
+        EXPECT_EQ(RgbAt(b, b.Width * 3 / 4, b.Height / 2), 0x0000FFu);
+        L_FreeBitmap(&b);
+    }
+}
+
 TEST_F(CodecPostScript, MissingProgramsAndCancelAreReported)
 {
     WriteBytes(Path("drawing.eps"), kEps);

@@ -104,12 +104,10 @@ void WriteCals(const QString &path, int width, int height, int dpi, const Ink &i
     WriteBytes(path, header + G4Body(width, height, ink));
 }
 
-void WriteTiff(const QString &path, const TiffLayout &l,
-               const std::function<void(int, std::uint8_t *)> &fillRow)
+namespace {
+
+void WriteTiffDirectory(TIFF *t, const TiffLayout &l, const std::function<void(int, std::uint8_t *)> &fillRow)
 {
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!t)
-        throw std::runtime_error("TIFFOpen");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bitsPerSample);
@@ -156,7 +154,83 @@ void WriteTiff(const QString &path, const TiffLayout &l,
             TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
         }
     }
+    TIFFWriteDirectory(t);
+}
+
+} // namespace
+
+void WriteTiff(const QString &path, const TiffLayout &layout,
+               const std::function<void(int y, std::uint8_t *row)> &fillRow)
+{
+    WriteTiffPages(path, {layout}, [&fillRow](int, int y, std::uint8_t *row) { fillRow(y, row); });
+}
+
+void WriteTiffPages(const QString &path, const std::vector<TiffLayout> &pages,
+                    const std::function<void(int page, int y, std::uint8_t *row)> &fillRow)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        throw std::runtime_error("TIFFOpen");
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        WriteTiffDirectory(t, pages[i], [&fillRow, i](int y, std::uint8_t *row) {
+            fillRow(static_cast<int>(i) + 1, y, row);
+        });
     TIFFClose(t);
+}
+
+const std::vector<MixedTiffPage> &MixedTiffPages()
+{
+    static const std::vector<MixedTiffPage> pages = {{61, 37, 1}, {53, 41, 8}, {47, 29, 24}};
+    return pages;
+}
+
+COLORREF MixedTiffColour(int page, int x, int y)
+{
+    switch (page) {
+    case 1:
+        return x == 0 || (x + 2 * y) % 5 == 0 ? 0x000000 : 0xFFFFFF;
+    case 2: {
+        const COLORREF grey = static_cast<COLORREF>((x * 7 + y * 13) & 0xFF);
+        return grey | grey << 8 | grey << 16;
+    }
+    default: // few enough colours for the reduction to 8 bits to keep every one
+        return static_cast<COLORREF>(x % 6 * 51) | static_cast<COLORREF>(y % 6 * 51) << 8 |
+               static_cast<COLORREF>((x / 6 + y / 6) % 3 * 127) << 16;
+    }
+}
+
+int MixedTiffWrongPixels(const BITMAPHANDLE &b, int page)
+{
+    int wrong = 0;
+    for (int y = 0; y < b.Height; ++y)
+        for (int x = 0; x < b.Width; ++x)
+            wrong += RgbAt(b, x, y) != MixedTiffColour(page, x, y);
+    return wrong;
+}
+
+void WriteMixedTiff(const QString &path, int greyCompression, int colourCompression)
+{
+    std::vector<TiffLayout> layouts;
+    for (const MixedTiffPage &p : MixedTiffPages())
+        layouts.push_back(
+            p.bits == 1   ? TiffLayout{p.width, p.height, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4}
+            : p.bits == 8 ? TiffLayout{p.width, p.height, 8, 1, PHOTOMETRIC_MINISBLACK, greyCompression}
+                          : TiffLayout{p.width, p.height, 8, 3, PHOTOMETRIC_RGB, colourCompression});
+    WriteTiffPages(path, layouts, [](int page, int y, std::uint8_t *row) {
+        const MixedTiffPage &p = MixedTiffPages()[static_cast<std::size_t>(page - 1)];
+        for (int x = 0; x < p.width; ++x) {
+            const COLORREF c = MixedTiffColour(page, x, y);
+            if (p.bits == 1) {
+                if (c == 0) // white is zero
+                    row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            } else if (p.bits == 8) {
+                row[x] = static_cast<std::uint8_t>(c & 0xFF);
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    row[3 * x + i] = static_cast<std::uint8_t>(c >> (8 * i));
+            }
+        }
+    });
 }
 
 QByteArray TiffAnnouncing(std::uint32_t width, std::uint32_t height, int compression, const QByteArray &data,

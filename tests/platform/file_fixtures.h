@@ -38,6 +38,23 @@ struct TiffLayout {
 };
 void WriteTiff(const QString &path, const TiffLayout &layout,
                const std::function<void(int y, std::uint8_t *row)> &fillRow);
+// A TIFF of several pages, each of its own layout; fillRow is told the page (from 1).
+void WriteTiffPages(const QString &path, const std::vector<TiffLayout> &pages,
+                    const std::function<void(int page, int y, std::uint8_t *row)> &fillRow);
+
+// Three pages of different sizes, depths and compressions, as scanners and tiffcp mix them:
+// a bilevel G4 page first, then an 8-bit grey page and a 24-bit colour page compressed as
+// given (libtiff's COMPRESSION_ codes; LZW and Deflate unless given). MixedTiffColour gives
+// page p's (from 1) colour at (x, y) as 0xBBGGRR; the colour page has few enough colours to
+// survive a reduction to 8 bits.
+struct MixedTiffPage {
+    int width, height, bits;
+};
+const std::vector<MixedTiffPage> &MixedTiffPages();
+tessary::COLORREF MixedTiffColour(int page, int x, int y);
+void WriteMixedTiff(const QString &path, int greyCompression = 5, int colourCompression = 8);
+// How many pixels of b are not as page `page` of the mixed file was made.
+int MixedTiffWrongPixels(const tessary::BITMAPHANDLE &b, int page);
 
 // An 8-bit grey TIFF whose header says width x height, its data one strip (or, with a tile
 // side, one tile) of the given bytes.

@@ -1,4 +1,5 @@
 #include "components/viewer/lead_image.h"
+#include "platform/file_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,4 +146,37 @@ TEST_F(LeadImageLoad, LoadAtGivenDepthStillEndsAtEightBits)
     EXPECT_EQ(img.BitmapBits(), 8);
     EXPECT_EQ(img.LoadOptions().PageNumber, 1);
     ExpectSamePixels(img, picture);
+}
+
+// A multi-page file whose first page is bilevel and whose later pages are grey and colour:
+// each page is read at its own depth whichever was read before it, through both roads the
+// callers take (LoadFile; GetFileInfo of the page, then Load at the depth it gives).
+TEST_F(LeadImageLoad, EveryPageOfAMixedTiffLoadsAtItsOwnDepthInAnyOrder)
+{
+    const QString path = Path("mixed.tif");
+    fixtures::WriteMixedTiff(path);
+    const std::vector<int> order = {2, 1, 3, 3, 2};
+    for (const bool loadFile : {true, false}) {
+        TKVQLEADImage img;
+        for (const int page : order) {
+            SCOPED_TRACE(testing::Message()
+                         << (loadFile ? "LoadFile" : "GetFileInfo, Load") << " page " << page);
+            const fixtures::MixedTiffPage &made =
+                fixtures::MixedTiffPages()[static_cast<std::size_t>(page - 1)];
+            if (loadFile) {
+                ASSERT_TRUE(img.LoadFile(path, page)) << img.ErrorMsg().toStdString();
+            } else {
+                ASSERT_TRUE(img.GetFileInfo(path, page)) << img.ErrorMsg().toStdString();
+                EXPECT_EQ(img.InfoBits(), made.bits);
+                ASSERT_TRUE(img.Load(path, img.InfoBits(), page, img.InfoTotalPages()))
+                    << img.ErrorMsg().toStdString();
+            }
+            EXPECT_EQ(img.InfoBits(), made.bits);
+            EXPECT_EQ(img.InfoTotalPages(), 3);
+            EXPECT_EQ(img.BitmapBits(), 8);
+            ASSERT_EQ(img.BitmapWidth(), made.width);
+            ASSERT_EQ(img.BitmapHeight(), made.height);
+            EXPECT_EQ(fixtures::MixedTiffWrongPixels(img.BitmapHdl(), page), 0);
+        }
+    }
 }
