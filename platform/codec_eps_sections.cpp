@@ -27,6 +27,7 @@ qint64 Le32(const QByteArray &h, int at)
 
 struct Range {
     qint64 from, to;
+    bool preview;
 };
 
 // What a writer may leave between sections and after the last one.
@@ -73,26 +74,32 @@ L_INT CheckEpsSections(const QString &path, qint64 *postScriptFrom, qint64 *post
     const qint64 psFrom = Le32(h, 4), psLength = Le32(h, 8);
     if (psLength == 0 || psFrom < kHeaderBytes || psFrom > size || psLength > size - psFrom)
         return ERROR_FILE_FORMAT;
-    std::vector<Range> claimed = {{0, kHeaderBytes}, {psFrom, psFrom + psLength}};
+    std::vector<Range> claimed = {{0, kHeaderBytes, false}, {psFrom, psFrom + psLength, false}};
     // A preview is never drawn: damaged, or cut short by the end of the file, it harms nothing.
     for (const int at : {12, 20}) {
         const qint64 from = Le32(h, at), length = Le32(h, at + 4);
         if (length > 0 && from >= kHeaderBytes && from < size)
-            claimed.push_back({from, std::min(size, from + length)});
+            claimed.push_back({from, std::min(size, from + length), true});
     }
     // A stretch no section claims is no part of the drawing as the header tells it: when it
     // holds more than fill, the header lies about the file (a PostScript length cut short
-    // leaves the rest of the PostScript there).
+    // leaves the rest of the PostScript there). A stretch right after a preview is the rest
+    // of a preview whose length is wrong: damage to what is never drawn, harmless.
     std::sort(claimed.begin(), claimed.end(), [](const Range &a, const Range &b) { return a.from < b.from; });
     qint64 reached = 0;
+    bool afterPreview = false;
+    const auto checkGap = [&](qint64 to) { return afterPreview ? SUCCESS : CheckFill(file, reached, to); };
     for (const Range &r : claimed) {
         if (r.from > reached)
-            if (const L_INT rc = CheckFill(file, reached, r.from); rc != SUCCESS)
+            if (const L_INT rc = checkGap(r.from); rc != SUCCESS)
                 return rc;
-        reached = std::max(reached, r.to);
+        if (r.to > reached) {
+            reached = r.to;
+            afterPreview = r.preview;
+        }
     }
     if (reached < size)
-        if (const L_INT rc = CheckFill(file, reached, size); rc != SUCCESS)
+        if (const L_INT rc = checkGap(size); rc != SUCCESS)
             return rc;
     *postScriptFrom = psFrom;
     *postScriptLength = psLength;
