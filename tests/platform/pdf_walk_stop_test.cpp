@@ -13,6 +13,8 @@
 
 #include <QTemporaryDir>
 
+#include <poppler-qt6.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +128,38 @@ TEST(PdfWalkStop, ASmallPageOfTheSameMakingLoads)
         L_FreeBitmap(&b);
         EXPECT_EQ(Read(Road::PreviewPage, path, &b), SUCCESS);
     }
+}
+
+// The file poppler reads: once the stop it watches was raised it reads as ended, so that a
+// document opened under a raised stop reads nothing and says why it ended; watching no stop,
+// or one not raised, it reads as any file.
+TEST(PdfWalkStop, TheFilePopplerReadsEndsWhenItsStopIsRaised)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tail.pdf");
+    const QByteArray pdf = testing_fixture::ObjectStreamTailPdf(8);
+    ASSERT_TRUE(testing_fixture::WriteFile(path, pdf));
+    codec::RenderStop raised;
+    raised.Cancel();
+    codec::PdfInput file(path);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.size(), pdf.size());
+    EXPECT_EQ(file.read(9), QByteArray("%PDF-1.5\n"));
+    {
+        const codec::PdfInputWatch watch(file, raised);
+        EXPECT_TRUE(file.read(1024).isEmpty());
+        ASSERT_TRUE(file.seek(pdf.size() - 6));
+        EXPECT_TRUE(file.read(6).isEmpty());
+    }
+    ASSERT_TRUE(file.seek(pdf.size() - 6));
+    EXPECT_EQ(file.read(6), QByteArray("%%EOF\n"));
+
+    codec::PdfDocument doc;
+    EXPECT_EQ(codec::OpenPdfDocument(path, raised, &doc), ERROR_USER_ABORT);
+    EXPECT_FALSE(doc.doc);
+    codec::RenderStop running;
+    ASSERT_EQ(codec::OpenPdfDocument(path, running, &doc), SUCCESS);
+    EXPECT_EQ(doc.doc->numPages(), 1);
 }
 
 // A source over a byte array that counts what was taken from it, in small pieces.
