@@ -91,6 +91,8 @@ TEST_P(PdfRenderStopThreads, ASlowPageIsStoppedWhileItDraws)
     TAcroPDDoc doc;
     std::unique_ptr<TAcroPDPage> page;
     if (c.road == Road::PageRendererDrawing) {
+        // Finding and checking the page is not what is timed here: a slow build may take long.
+        RenderLimit setUp(600000);
         ASSERT_TRUE(doc.Open(path));
         page = doc.AcquirePage(0);
         ASSERT_TRUE(page) << doc.LastError();
