@@ -135,7 +135,12 @@ int RunLoad(const QStringList &args)
     StageTimer timer;
     // LoadFile's own two steps, timed one by one.
     if (!image.GetFileInfo(file, page)) {
+        // A cancel may be heard while the file information is read.
+        if (const double sinceCancel = cancel.SinceCancel(); sinceCancel >= 0)
+            std::printf("cancel_to_end %.1f ms\n", sinceCancel);
         std::printf("error %d: %s\n", -image.LastError(), qPrintable(image.ErrorMsg()));
+        timer.Stage("file_info");
+        timer.Print();
         return 1;
     }
     timer.Stage("file_info");

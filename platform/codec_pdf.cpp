@@ -33,19 +33,21 @@ constexpr qint64 kBandBytes = 8 * 1024 * 1024;
 // How often the thread waiting for the band workers asks whether the page must stop.
 constexpr std::chrono::milliseconds kStopPoll{15};
 
-L_INT OpenPage(const QString &path, L_INT page, std::unique_ptr<Poppler::Document> *doc,
+// The page asked for, of a document whose file every read of poppler's takes under `stop`.
+L_INT OpenPage(const QString &path, L_INT page, RenderStop &stop, PdfDocument *doc,
                std::unique_ptr<Poppler::Page> *out, PageInfo *info)
 {
+    L_INT rc = OpenPdfDocument(path, stop, doc);
+    if (rc != SUCCESS)
+        return rc;
     const PdfReports reports;
-    *doc = Poppler::Document::load(path);
-    if (*doc && (*doc)->isLocked())
-        return ERROR_FILE_PASSWORD;
-    if (!*doc || reports.Damaged())
-        return ERROR_FILE_FORMAT;
-    info->totalPages = (*doc)->numPages();
+    info->totalPages = doc->doc->numPages();
+    if (page >= 1 && page <= info->totalPages)
+        *out = doc->doc->page(page - 1);
+    if (stop.Stopped())
+        return stop.Result();
     if (page < 1 || page > info->totalPages)
         return ERROR_PAGE_NOT_FOUND;
-    *out = (*doc)->page(page - 1);
     return *out && !reports.Damaged() ? SUCCESS : ERROR_FILE_FORMAT;
 }
 
@@ -163,13 +165,13 @@ struct Bands {
 
 void Worker(Bands &bands, BITMAPHANDLE *b)
 {
-    std::unique_ptr<Poppler::Document> doc;
+    PdfDocument doc;
     std::unique_ptr<Poppler::Page> page;
     PageInfo ignored;
     Pass failure = Pass::Failed;
     bool ok = false;
     try {
-        ok = OpenPage(bands.path, bands.number, &doc, &page, &ignored) == SUCCESS;
+        ok = OpenPage(bands.path, bands.number, bands.stop, &doc, &page, &ignored) == SUCCESS;
     } catch (...) {
     }
     for (;;) {
@@ -178,7 +180,7 @@ void Worker(Bands &bands, BITMAPHANDLE *b)
             std::lock_guard<std::mutex> hold(bands.lock);
             if (!ok && !bands.ended) {
                 bands.ended = true;
-                bands.outcome = Pass::Failed;
+                bands.outcome = bands.stop.Stopped() ? Pass::Stopped : Pass::Failed;
                 bands.changed.notify_all();
             }
             if (bands.ended || bands.next >= bands.queue.size())
@@ -365,12 +367,11 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
 // checked here). The walk over what it draws runs under the load's stop: the walk and the
 // render share the page's time.
 L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &options, RenderStop &stop,
-                      std::unique_ptr<Poppler::Document> *doc, std::unique_ptr<Poppler::Page> *out,
-                      PageInfo *info)
+                      PdfDocument *doc, std::unique_ptr<Poppler::Page> *out, PageInfo *info)
 {
     L_INT rc = CheckPdfFile(path);
     if (rc == SUCCESS)
-        rc = OpenPage(path, page, doc, out, info);
+        rc = OpenPage(path, page, stop, doc, out, info);
     if (rc == SUCCESS)
         rc = CheckPdfPage(path, page, &stop);
     return rc != SUCCESS ? rc : Measure(**out, options, info);
@@ -403,18 +404,18 @@ QByteArray BlankPdf(double width, double height)
 
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info)
 {
-    std::unique_ptr<Poppler::Document> doc;
-    std::unique_ptr<Poppler::Page> p;
     RenderStop stop;
+    PdfDocument doc;
+    std::unique_ptr<Poppler::Page> p;
     return OpenCheckedPage(path, page, options, stop, &doc, &p, info);
 }
 
 L_INT PdfLoad(const QString &path, L_INT page, const LOADFILEOPTION &options, bool greyAllowed,
               BITMAPHANDLE *bitmap, PageInfo *info)
 {
-    std::unique_ptr<Poppler::Document> doc;
-    std::unique_ptr<Poppler::Page> p;
     RenderStop stop; // from here: the page's time counts from the start of its load
+    PdfDocument doc;
+    std::unique_ptr<Poppler::Page> p;
     L_INT rc = OpenCheckedPage(path, page, options, stop, &doc, &p, info);
     if (rc != SUCCESS)
         return rc;

@@ -13,9 +13,6 @@
 #include <Page.h>
 #include <Stream.h>
 #include <XRef.h>
-#include <goo/GooString.h>
-
-#include <QFile>
 
 #include <cstring>
 #include <memory>
@@ -515,16 +512,23 @@ L_INT CheckPdfPage(const QString &path, L_INT pageNumber, RenderStop *given)
     // Strict only where the walk fetches what the page draws (poppler may fetch other objects
     // while it finds the page).
     const PdfReports reports;
-    const QByteArray name = QFile::encodeName(path);
-    PDFDoc doc(std::make_unique<GooString>(name.constData(), name.size()));
-    if (!doc.isOk())
-        return doc.getErrorCode() == errEncrypted ? ERROR_FILE_PASSWORD : ERROR_FILE_FORMAT;
-    if (pageNumber < 1 || pageNumber > doc.getNumPages())
+    // Opening the file and finding the page read under the stop too: a catalog in an object
+    // stream that runs on for gigabytes is read while the document opens.
+    PdfInput file(path, &stop);
+    if (!file.Open())
+        return ERROR_FILE_READ;
+    const std::unique_ptr<PDFDoc> doc = OpenPdfCore(file);
+    Page *page = doc->isOk() && pageNumber >= 1 && pageNumber <= doc->getNumPages() ? doc->getPage(pageNumber)
+                                                                                    : nullptr;
+    if (stop.Stopped())
+        return stop.Result();
+    if (!doc->isOk())
+        return doc->getErrorCode() == errEncrypted ? ERROR_FILE_PASSWORD : ERROR_FILE_FORMAT;
+    if (pageNumber < 1 || pageNumber > doc->getNumPages())
         return ERROR_PAGE_NOT_FOUND;
-    Page *page = doc.getPage(pageNumber);
     if (!page || !page->isOk() || reports.Damaged())
         return ERROR_FILE_FORMAT;
-    XRef *xref = doc.getXRef();
+    XRef *xref = doc->getXRef();
     const Object pageDict = xref->fetch(page->getRef());
     if (!pageDict.isDict())
         return ERROR_FILE_FORMAT;

@@ -1,11 +1,13 @@
 // Whether the trailer a PDF's startxref leads to names a catalog that is there. Without one,
 // poppler rebuilds its table of objects by reading the whole file before it gives up (seconds
-// for every hundred megabytes). Only the sections the startxref chain leads to are read.
+// for every hundred megabytes). Only the sections the startxref chain leads to are read, each
+// once, however their /Prev entries lead.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
 
 #include <cstring>
+#include <set>
 
 namespace tessary::codec {
 
@@ -219,6 +221,9 @@ bool TrailerFindsCatalog(QFile &f, qint64 crossReference)
         qint64 number = 0, generation = 0;
         return KeyNumbers(head, "/Root", &number, &generation);
     }
+    // Where each table read starts (just past its "xref"): a /Prev that leads back to one of
+    // them makes a chain without end, which is read once.
+    std::set<qint64> read{c.Pos()};
     Section newest;
     if (!ReadTable(c, &newest))
         return true; // poppler's own reading of an odd table decides
@@ -247,6 +252,8 @@ bool TrailerFindsCatalog(QFile &f, qint64 crossReference)
         c.Seek(previous);
         if (c.Word() != "xref")
             return true; // an older cross-reference stream: poppler reads it
+        if (!read.insert(c.Pos()).second)
+            return streams; // every table of the loop was read without finding the catalog
         s = Section{};
         if (!ReadTable(c, &s))
             return true;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -17,14 +18,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <thread>
 #include <vector>
 
 struct libdeflate_compressor;
+class PDFDoc;
 
 namespace Poppler {
+class Document;
 class Page;
 } // namespace Poppler
 
@@ -325,6 +329,62 @@ private:
     std::atomic<L_INT> fPercent{0};
     std::atomic<L_INT> fResult{SUCCESS};
 };
+
+// A PDF file as poppler reads it, for Poppler::Document::load and the page check's core
+// document (OpenPdfCore): every read asks the stop being watched, and once that stop was
+// raised the file reads as ended, so that nothing poppler does (opening the document, reading
+// an object stream to its end, skipping blanks in a content stream) outlasts a cancel or the
+// time limit by more than moments. It must outlive every document that reads it. A file
+// read by one thread at a time; the stop may be any thread's (another thread than the stop's
+// own hears its cancel and time limit, not its status callback).
+class PdfInput : public QIODevice
+{
+public:
+    explicit PdfInput(const QString &path, RenderStop *stop = nullptr);
+    ~PdfInput() override;
+    // Opens the file for reading; false when it cannot be.
+    bool Open();
+    // The stop asked from now on (null: none); gives the one asked until now.
+    RenderStop *Watch(RenderStop *stop);
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char *data, qint64 max) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    QFile fFile;
+    std::atomic<RenderStop *> fStop;
+};
+// Watches a stop for as long as it lives, then the one watched before.
+class PdfInputWatch
+{
+public:
+    PdfInputWatch(PdfInput &file, RenderStop &stop) : fFile(file), fBefore(file.Watch(&stop)) {}
+    ~PdfInputWatch() { fFile.Watch(fBefore); }
+    PdfInputWatch(const PdfInputWatch &) = delete;
+    PdfInputWatch &operator=(const PdfInputWatch &) = delete;
+
+private:
+    PdfInput &fFile;
+    RenderStop *fBefore;
+};
+// A poppler document and the file it reads (which outlives it).
+struct PdfDocument {
+    PdfDocument();
+    PdfDocument(PdfDocument &&) noexcept;
+    PdfDocument &operator=(PdfDocument &&) noexcept;
+    ~PdfDocument();
+    std::shared_ptr<PdfInput> file;
+    std::unique_ptr<Poppler::Document> doc;
+};
+// Opens a PDF for poppler through a PdfInput that watches `stop`: SUCCESS, ERROR_FILE_READ,
+// ERROR_FILE_PASSWORD, ERROR_FILE_FORMAT when poppler cannot open it or reports damage while
+// it does, or the stop's result when it was raised meanwhile.
+L_INT OpenPdfDocument(const QString &path, RenderStop &stop, PdfDocument *out);
+// The file as poppler's core document (libpoppler-private-dev), read through the file.
+std::unique_ptr<PDFDoc> OpenPdfCore(PdfInput &file);
 
 // PDF's white-space characters, digits and delimiters, as its lexer reads them.
 inline bool PdfWhite(int c)

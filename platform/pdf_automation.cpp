@@ -11,7 +11,10 @@ namespace tessary {
 
 bool PdfAutomationAvailable() { return true; }
 
-TAcroPDPage::TAcroPDPage(std::unique_ptr<Poppler::Page> page) : fPage(std::move(page)) {}
+TAcroPDPage::TAcroPDPage(std::shared_ptr<codec::PdfInput> file, std::unique_ptr<Poppler::Page> page)
+    : fFile(std::move(file)), fPage(std::move(page))
+{
+}
 TAcroPDPage::~TAcroPDPage() = default;
 
 QSizeF TAcroPDPage::Size() const { return fPage->pageSizeF(); }
@@ -32,8 +35,10 @@ L_INT TAcroPDPage::RenderRect(std::int64_t width, std::int64_t height, int zoomP
     out.XResolution = out.YResolution = static_cast<L_INT>(std::nearbyint(dpi));
     // Bands keep the transient 32-bit copy small whatever the page's size.
     const int band = std::max(1, std::min(h, (4 << 20) / std::max(1, w)));
-    // A cancel or the time limit ends the band being drawn, not only the bands to come.
+    // A cancel or the time limit ends the band being drawn, not only the bands to come, and
+    // whatever poppler reads from the file meanwhile.
     codec::RenderStop stop;
+    const codec::PdfInputWatch watch(*fFile, stop);
     for (int y = 0; y < h; y += band) {
         const int bh = std::min(band, h - y);
         const codec::PdfReports reports;
@@ -87,17 +92,18 @@ bool TAcroPDDoc::Open(const QString &fileName)
         return false;
     // Documents of the open dialogs and of page loads may render side by side.
     codec::BuildSharedRenderStateOnce();
-    const codec::PdfReports reports;
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
-    fLastError = !doc || reports.Damaged() ? ERROR_FILE_FORMAT
-                 : doc->isLocked()         ? ERROR_FILE_PASSWORD
-                                           : SUCCESS;
+    codec::RenderStop stop;
+    codec::PdfDocument opened;
+    fLastError = codec::OpenPdfDocument(fileName, stop, &opened);
     if (fLastError != SUCCESS)
         return false;
-    doc->setRenderHint(Poppler::Document::Antialiasing, true);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    doc->setPaperColor(Qt::white);
-    fDoc = std::move(doc);
+    // Each later reading watches a stop of its own.
+    opened.file->Watch(nullptr);
+    opened.doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    opened.doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    opened.doc->setPaperColor(Qt::white);
+    fFile = std::move(opened.file);
+    fDoc = std::move(opened.doc);
     fFileName = fileName;
     return true;
 }
@@ -107,6 +113,7 @@ bool TAcroPDDoc::Close()
     if (!fDoc)
         return false;
     fDoc.reset();
+    fFile.reset();
     fFileName.clear();
     return true;
 }
@@ -117,12 +124,20 @@ std::unique_ptr<TAcroPDPage> TAcroPDDoc::AcquirePage(int index) const
 {
     if (!fDoc || index < 0 || index >= fDoc->numPages())
         return nullptr;
-    const codec::PdfReports reports;
-    std::unique_ptr<Poppler::Page> page = fDoc->page(index);
-    fLastError = !page || reports.Damaged() ? ERROR_FILE_FORMAT : codec::CheckPdfPage(fFileName, index + 1);
+    // Finding the page and checking what it draws share one stop.
+    codec::RenderStop stop;
+    std::unique_ptr<Poppler::Page> page;
+    {
+        const codec::PdfInputWatch watch(*fFile, stop);
+        const codec::PdfReports reports;
+        page = fDoc->page(index);
+        fLastError = stop.Stopped()               ? stop.Result()
+                     : !page || reports.Damaged() ? ERROR_FILE_FORMAT
+                                                  : codec::CheckPdfPage(fFileName, index + 1, &stop);
+    }
     if (fLastError != SUCCESS)
         return nullptr;
-    return std::unique_ptr<TAcroPDPage>(new TAcroPDPage(std::move(page)));
+    return std::unique_ptr<TAcroPDPage>(new TAcroPDPage(fFile, std::move(page)));
 }
 
 } // namespace tessary

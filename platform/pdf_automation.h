@@ -16,6 +16,10 @@ class Page;
 
 namespace tessary {
 
+namespace codec {
+class PdfInput;
+} // namespace codec
+
 // True in every build that links the renderer.
 bool PdfAutomationAvailable();
 
@@ -36,7 +40,9 @@ public:
 
 private:
     friend class TAcroPDDoc;
-    explicit TAcroPDPage(std::unique_ptr<Poppler::Page> page);
+    TAcroPDPage(std::shared_ptr<codec::PdfInput> file, std::unique_ptr<Poppler::Page> page);
+    // The document's file: the render watches its own stop there.
+    std::shared_ptr<codec::PdfInput> fFile;
     std::unique_ptr<Poppler::Page> fPage;
 };
 
@@ -49,11 +55,12 @@ public:
     TAcroPDDoc &operator=(const TAcroPDDoc &) = delete;
 
     // Opens a document, closing the open one first. False when it cannot be read, is locked or
-    // is found damaged (the layer's PDF check, or what poppler reports while it opens it).
+    // is found damaged (the layer's PDF check, or what poppler reports while it opens it), or
+    // when the opening was stopped (the thread's status callback, the time limit for one page).
     bool Open(const QString &fileName);
     // Why the last Open or AcquirePage failed: ERROR_FILE_PASSWORD for an encrypted document
     // that needs a password, ERROR_FILE_FORMAT for one that cannot be read or is damaged;
-    // ERROR_USER_ABORT or ERROR_RENDER_TIMEOUT for a page whose check was stopped.
+    // ERROR_USER_ABORT or ERROR_RENDER_TIMEOUT for an opening or a page check that was stopped.
     L_INT LastError() const { return fLastError; }
     // Closes the open document; False when none is open.
     bool Close();
@@ -67,6 +74,8 @@ public:
     std::unique_ptr<TAcroPDPage> AcquirePage(int index) const;
 
 private:
+    // The file poppler reads the document through, under the stop of what is being done.
+    std::shared_ptr<codec::PdfInput> fFile;
     std::unique_ptr<Poppler::Document> fDoc;
     QString fFileName;
     mutable L_INT fLastError = SUCCESS;

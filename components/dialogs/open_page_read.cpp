@@ -133,29 +133,39 @@ TPageReadResult TPageReadJob::ReadRaster()
     return r;
 }
 
+namespace {
+
+// A stopped opening or page check is said as a stopped render is, not as a document or page
+// that cannot be opened.
+bool StoppedRead(L_INT code, TPageReadResult &r)
+{
+    if (code != ERROR_RENDER_TIMEOUT && code != ERROR_USER_ABORT)
+        return false;
+    r.Failure = prfPdfRender;
+    r.Code = -code;
+    r.Message = QString::fromUtf8(L_ErrorText(code));
+    return true;
+}
+
+} // namespace
+
 TPageReadResult TPageReadJob::ReadPdf()
 {
     TPageReadResult r;
     r.Doc = std::make_unique<TAcroPDDoc>();
     if (!r.Doc->Open(fRequest.File)) {
-        r.Failure = prfPdfOpen;
-        r.Code = r.Doc->LastError();
+        if (!StoppedRead(r.Doc->LastError(), r)) {
+            r.Failure = prfPdfOpen;
+            r.Code = r.Doc->LastError();
+        }
         r.Doc.reset();
         return r;
     }
     r.PdfPages = r.Doc->GetNumPages();
     r.PdfPage = r.Doc->AcquirePage(BufferPage(fRequest.Page) - 1);
     if (!r.PdfPage) {
-        // The page's check may have been stopped: that is said as a stopped render is, not as
-        // a page that cannot be opened.
-        const L_INT stop = r.Doc->LastError();
-        if (stop == ERROR_RENDER_TIMEOUT || stop == ERROR_USER_ABORT) {
-            r.Failure = prfPdfRender;
-            r.Code = -stop;
-            r.Message = QString::fromUtf8(L_ErrorText(stop));
-        } else {
+        if (!StoppedRead(r.Doc->LastError(), r))
             r.Failure = prfPdfPage;
-        }
         return r;
     }
     const QSizeF size = r.PdfPage->Size();

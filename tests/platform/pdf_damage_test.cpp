@@ -13,6 +13,7 @@
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
 #include "platform/pdf_automation.h"
+#include "slow_pdf_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -457,15 +458,21 @@ TEST(PdfDamage, ALargeFileWhoseTableOrTrailerLeadsNowhereIsRefused)
         return end + "trailer\n<< /Size 5 " + trailer + " >>\nstartxref\n" + QByteArray::number(at) +
                "\n%%EOF\n";
     };
+    // A trailer's /Prev leading back to its own table, its offset written in a fixed width.
+    const auto previous = [](qint64 at) {
+        return " /Prev " + QByteArray::number(at).rightJustified(12, '0');
+    };
     const struct {
         const char *name;
         QByteArray trailer;
         bool leadsNowhere;
+        bool loops;
     } cases[] = {
-        {"startxref into the middle", "/Root 1 0 R", true},
-        {"no Root", "", false},
-        {"a Root beyond the table", "/Root 7 0 R", false},
-        {"a Root of another generation", "/Root 1 3 R", false},
+        {"startxref into the middle", "/Root 1 0 R", true, false},
+        {"no Root", "", false, false},
+        {"a Root beyond the table", "/Root 7 0 R", false, false},
+        {"a Root of another generation", "/Root 1 3 R", false, false},
+        {"a Root beyond a table whose Prev is itself", "/Root 7 0 R", false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,8 +482,10 @@ TEST(PdfDamage, ALargeFileWhoseTableOrTrailerLeadsNowhereIsRefused)
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(head);
-            const qint64 tableAt = kSize - tableAtEnd(c.trailer, kSize).size();
-            const QByteArray end = tableAtEnd(c.trailer, c.leadsNowhere ? kSize / 2 : tableAt);
+            const QByteArray loop = c.loops ? previous(0) : QByteArray();
+            const qint64 tableAt = kSize - tableAtEnd(c.trailer + loop, kSize).size();
+            const QByteArray trailer = c.trailer + (c.loops ? previous(tableAt) : QByteArray());
+            const QByteArray end = tableAtEnd(trailer, c.leadsNowhere ? kSize / 2 : tableAt);
             ASSERT_TRUE(f.seek(kSize - end.size()));
             f.write(end);
         }
@@ -491,6 +500,41 @@ TEST(PdfDamage, ALargeFileWhoseTableOrTrailerLeadsNowhereIsRefused)
     QByteArray small = head;
     WriteBytes(whole, small + tableAtEnd("/Root 1 0 R", small.size()));
     EXPECT_EQ(LoadOn(whole, 1), SUCCESS);
+}
+
+// The chain of cross-reference tables a trailer's /Prev starts is followed to the one that
+// lists the catalog; one that leads back to a table already read has no end, and its tables
+// are read once: the catalog is found nowhere (poppler would read the whole file for it).
+TEST(PdfDamage, APrevChainIsFollowedOnceToItsCatalog)
+{
+    QTemporaryDir dir;
+    const QByteArray blank = codec::BlankPdf(72, 36);
+    const qint64 older = blank.indexOf("xref");
+    // A newer table after the file's end, listing nothing but the free head, pointing at the
+    // blank page's own table (which lists the catalog) or at itself.
+    const auto update = [&](bool loop) {
+        const QByteArray body = blank.left(blank.lastIndexOf("startxref"));
+        const qint64 at = body.size();
+        return body + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " +
+               QByteArray::number(loop ? at : older) + " >>\nstartxref\n" + QByteArray::number(at) +
+               "\n%%EOF\n";
+    };
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        const QByteArray pdf = update(loop);
+        const QString path = dir.filePath(loop ? "loop.pdf" : "chain.pdf");
+        WriteBytes(path, pdf);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const qint64 newest = pdf.lastIndexOf("xref\n0 1");
+        EXPECT_EQ(codec::TrailerFindsCatalog(f, newest), !loop);
+        EXPECT_EQ(codec::CheckPdfFile(path), loop ? ERROR_FILE_FORMAT : SUCCESS);
+    }
+    // A table of short entries, read one by one, whose /Prev is itself.
+    const QString path = dir.filePath("long loop.pdf");
+    WriteBytes(path, testing_fixture::PreviousLoopPdf(100000));
+    EXPECT_EQ(codec::CheckPdfFile(path), ERROR_FILE_FORMAT);
+    EXPECT_EQ(LoadOn(path, 1), ERROR_FILE_FORMAT);
 }
 
 // An encrypted file whose password is not the empty one says it needs a password, in the

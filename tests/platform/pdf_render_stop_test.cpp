@@ -2,7 +2,9 @@
 // through the status callback (the loading thread's own, or a flag another thread raised),
 // and by the layer's time limit for one page, which refuses it with a code of its own whose
 // text says it took too long to draw. Both the banded page load (on one thread and on the
-// layer's workers) and the open dialog's page renderer stop.
+// layer's workers) and the open dialog's page renderer stop, whether the page is slow for
+// its strokes or for the blanks between two of them, where poppler's parser asks
+// no abort function.
 #include "file_fixtures.h"
 #include "slow_pdf_fixture.h"
 #include "render_stop_fixture.h"
@@ -15,8 +17,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace tessary;
 using testing_fixture::ReadStopped;
@@ -26,12 +30,20 @@ using namespace fixtures;
 
 namespace {
 
-enum class Road { BandedLoadOneThread, BandedLoadWorkers, PageRenderer };
+// PageRenderer: the open dialog's document opened, its page found and checked, and drawn, all
+// under the stop; PageRendererDrawing: only the drawing of a page found and checked before.
+enum class Road { BandedLoadOneThread, BandedLoadWorkers, PageRenderer, PageRendererDrawing };
+// Strokes: a million strokes. Blanks: a stroke, 256 MiB of blanks and another stroke (seconds
+// for poppler to read through, and no drawing operator between).
+enum class Shape { Strokes, Blanks };
 
 struct StopCase {
+    Shape shape;
     Road road;
     Stop stop;
 };
+
+constexpr int kBlanksMiB = 256;
 
 L_INT LoadSlowPage(Road road, const QString &path, BITMAPHANDLE *b)
 {
@@ -61,21 +73,35 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fDir.isValid());
-        fPath = fDir.filePath("dense.pdf");
-        ASSERT_TRUE(testing_fixture::WriteSlowPdf(fPath, 1000000));
+        ASSERT_TRUE(testing_fixture::WriteSlowPdf(Path(Shape::Strokes), 1000000));
+        ASSERT_TRUE(testing_fixture::WriteFile(Path(Shape::Blanks), testing_fixture::BlanksPdf(kBlanksMiB)));
+    }
+    static QString Path(Shape shape)
+    {
+        return fDir.filePath(shape == Shape::Strokes ? "dense.pdf" : "blanks.pdf");
     }
     static QTemporaryDir fDir;
-    static QString fPath;
 };
 QTemporaryDir PdfRenderStopThreads::fDir;
-QString PdfRenderStopThreads::fPath;
 
 TEST_P(PdfRenderStopThreads, ASlowPageIsStoppedWhileItDraws)
 {
     const StopCase c = GetParam();
+    const QString path = Path(c.shape);
+    TAcroPDDoc doc;
+    std::unique_ptr<TAcroPDPage> page;
+    if (c.road == Road::PageRendererDrawing) {
+        // Finding and checking the page is not what is timed here: a slow build may take long.
+        RenderLimit setUp(600000);
+        ASSERT_TRUE(doc.Open(path));
+        page = doc.AcquirePage(0);
+        ASSERT_TRUE(page) << doc.LastError();
+    }
+    const auto read = [&](BITMAPHANDLE *b) {
+        return page ? page->RenderRect(1275, 1650, 208, b) : LoadSlowPage(c.road, path, b);
+    };
     bool leftBitmap = false;
-    const L_INT rc =
-        ReadStopped(c.stop, [&](BITMAPHANDLE *b) { return LoadSlowPage(c.road, fPath, b); }, &leftBitmap);
+    const L_INT rc = ReadStopped(c.stop, read, &leftBitmap);
     EXPECT_FALSE(leftBitmap);
     if (c.stop == Stop::Cancel) {
         EXPECT_EQ(rc, ERROR_USER_ABORT);
@@ -88,19 +114,24 @@ TEST_P(PdfRenderStopThreads, ASlowPageIsStoppedWhileItDraws)
 
 std::string CaseName(const ::testing::TestParamInfo<StopCase> &info)
 {
-    const char *road[] = {"BandedLoadOneThread", "BandedLoadWorkers", "PageRenderer"};
-    return std::string(road[static_cast<int>(info.param.road)]) +
+    const char *road[] = {"BandedLoadOneThread", "BandedLoadWorkers", "PageRenderer", "PageRendererDrawing"};
+    return std::string(info.param.shape == Shape::Strokes ? "Strokes" : "Blanks") +
+           road[static_cast<int>(info.param.road)] +
            (info.param.stop == Stop::Cancel ? "Cancelled" : "PastTheTimeLimit");
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, PdfRenderStopThreads,
-                         ::testing::Values(StopCase{Road::BandedLoadOneThread, Stop::Cancel},
-                                           StopCase{Road::BandedLoadOneThread, Stop::TimeLimit},
-                                           StopCase{Road::BandedLoadWorkers, Stop::Cancel},
-                                           StopCase{Road::BandedLoadWorkers, Stop::TimeLimit},
-                                           StopCase{Road::PageRenderer, Stop::Cancel},
-                                           StopCase{Road::PageRenderer, Stop::TimeLimit}),
-                         CaseName);
+std::vector<StopCase> StopCases()
+{
+    std::vector<StopCase> cases;
+    for (Shape shape : {Shape::Strokes, Shape::Blanks})
+        for (Road road : {Road::BandedLoadOneThread, Road::BandedLoadWorkers, Road::PageRenderer,
+                          Road::PageRendererDrawing})
+            for (Stop stop : {Stop::Cancel, Stop::TimeLimit})
+                cases.push_back({shape, road, stop});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PdfRenderStopThreads, ::testing::ValuesIn(StopCases()), CaseName);
 
 // The limit is the page's: an ordinary page well within it is drawn in full, and the limit
 // set back to its default (0) is the 30 s one.

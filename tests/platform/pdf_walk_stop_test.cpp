@@ -1,8 +1,9 @@
 // A PDF page is checked before it is drawn: every stream it draws is inflated again. A small
 // stream may inflate to gigabytes (a Flate bomb); that reading is stopped like a render: by a
 // cancel heard through the loading thread's status callback and by the page's time limit,
-// which counts the check and the render together. An image's stream is read only as far as
-// its rows need (and a little more): what lies past them is never drawn.
+// which counts the check and the render together. So is poppler's opening of a document whose
+// catalog sits in an object stream that runs on for gigabytes of blanks. An image's stream is
+// read only as far as its rows need (and a little more): what lies past them is never drawn.
 #include "file_fixtures.h"
 #include "slow_pdf_fixture.h"
 #include "render_stop_fixture.h"
@@ -11,6 +12,8 @@
 #include "platform/pdf_automation.h"
 
 #include <QTemporaryDir>
+
+#include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace tessary;
 using testing_fixture::ReadStopped;
@@ -34,8 +38,12 @@ namespace {
 constexpr int kBombMiB = 4096;
 
 enum class Road { FileInfo, PageLoad, PreviewPage };
+// Bomb: a content stream of 4 GiB of spaces. ObjectStreamTail: the catalog in an object
+// stream followed by 4 GiB of spaces, read while the document is opened.
+enum class Shape { Bomb, ObjectStreamTail };
 
 struct StopCase {
+    Shape shape;
     Road road;
     Stop stop;
 };
@@ -64,21 +72,23 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fDir.isValid());
-        fPath = fDir.filePath("bomb.pdf");
         ASSERT_TRUE(testing_fixture::WriteFile(
-            fPath, testing_fixture::FlateBombPdf(testing_fixture::Bomb::Content, kBombMiB)));
+            Path(Shape::Bomb), testing_fixture::FlateBombPdf(testing_fixture::Bomb::Content, kBombMiB)));
+        ASSERT_TRUE(testing_fixture::WriteFile(Path(Shape::ObjectStreamTail),
+                                               testing_fixture::ObjectStreamTailPdf(kBombMiB)));
     }
+    static QString Path(Shape shape) { return fDir.filePath(shape == Shape::Bomb ? "bomb.pdf" : "tail.pdf"); }
     static QTemporaryDir fDir;
-    static QString fPath;
 };
 QTemporaryDir PdfWalkStopThreads::fDir;
-QString PdfWalkStopThreads::fPath;
 
-TEST_P(PdfWalkStopThreads, AContentStreamInflatingToGigabytesIsStoppedWhileItIsChecked)
+TEST_P(PdfWalkStopThreads, AStreamInflatingToGigabytesIsStoppedWhileItIsRead)
 {
     const StopCase c = GetParam();
+    const QString path = Path(c.shape);
     bool leftBitmap = false;
-    const L_INT rc = ReadStopped(c.stop, [&](BITMAPHANDLE *b) { return Read(c.road, fPath, b); }, &leftBitmap);
+    const L_INT rc = ReadStopped(
+        c.stop, [&](BITMAPHANDLE *b) { return Read(c.road, path, b); }, &leftBitmap);
     EXPECT_FALSE(leftBitmap);
     EXPECT_EQ(rc, c.stop == Stop::Cancel ? ERROR_USER_ABORT : ERROR_RENDER_TIMEOUT) << L_ErrorText(rc);
 }
@@ -86,30 +96,70 @@ TEST_P(PdfWalkStopThreads, AContentStreamInflatingToGigabytesIsStoppedWhileItIsC
 std::string CaseName(const ::testing::TestParamInfo<StopCase> &info)
 {
     const char *road[] = {"FileInfo", "PageLoad", "PreviewPage"};
-    return std::string(road[static_cast<int>(info.param.road)]) +
+    return std::string(info.param.shape == Shape::Bomb ? "ContentBomb" : "ObjectStreamTail") +
+           road[static_cast<int>(info.param.road)] +
            (info.param.stop == Stop::Cancel ? "Cancelled" : "PastTheTimeLimit");
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, PdfWalkStopThreads,
-                         ::testing::Values(StopCase{Road::FileInfo, Stop::Cancel},
-                                           StopCase{Road::FileInfo, Stop::TimeLimit},
-                                           StopCase{Road::PageLoad, Stop::Cancel},
-                                           StopCase{Road::PageLoad, Stop::TimeLimit},
-                                           StopCase{Road::PreviewPage, Stop::Cancel},
-                                           StopCase{Road::PreviewPage, Stop::TimeLimit}),
-                         CaseName);
+std::vector<StopCase> StopCases()
+{
+    std::vector<StopCase> cases;
+    for (Shape shape : {Shape::Bomb, Shape::ObjectStreamTail})
+        for (Road road : {Road::FileInfo, Road::PageLoad, Road::PreviewPage})
+            for (Stop stop : {Stop::Cancel, Stop::TimeLimit})
+                cases.push_back({shape, road, stop});
+    return cases;
+}
 
-// The same page inflating to a few MiB is read whole and drawn: the fixture is a valid page.
+INSTANTIATE_TEST_SUITE_P(Roads, PdfWalkStopThreads, ::testing::ValuesIn(StopCases()), CaseName);
+
+// The same pages inflating to a few MiB are read whole and drawn: the fixtures are valid
+// pages, in the load and in the open dialog's pane.
 TEST(PdfWalkStop, ASmallPageOfTheSameMakingLoads)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("spaces.pdf");
-    ASSERT_TRUE(
-        testing_fixture::WriteFile(path, testing_fixture::FlateBombPdf(testing_fixture::Bomb::Content, 8)));
-    BITMAPHANDLE b{};
-    ASSERT_EQ(Read(Road::PageLoad, path, &b), SUCCESS);
-    EXPECT_EQ(b.Width, 1700); // 612 points at the default 200 dpi
-    L_FreeBitmap(&b);
+    for (const QByteArray &pdf : {testing_fixture::FlateBombPdf(testing_fixture::Bomb::Content, 8),
+                                  testing_fixture::ObjectStreamTailPdf(8)}) {
+        ASSERT_TRUE(testing_fixture::WriteFile(path, pdf));
+        BITMAPHANDLE b{};
+        ASSERT_EQ(Read(Road::PageLoad, path, &b), SUCCESS);
+        EXPECT_EQ(b.Width, 1700); // 612 points at the default 200 dpi
+        L_FreeBitmap(&b);
+        EXPECT_EQ(Read(Road::PreviewPage, path, &b), SUCCESS);
+    }
+}
+
+// The file poppler reads: once the stop it watches was raised it reads as ended, so that a
+// document opened under a raised stop reads nothing and says why it ended; watching no stop,
+// or one not raised, it reads as any file.
+TEST(PdfWalkStop, TheFilePopplerReadsEndsWhenItsStopIsRaised)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tail.pdf");
+    const QByteArray pdf = testing_fixture::ObjectStreamTailPdf(8);
+    ASSERT_TRUE(testing_fixture::WriteFile(path, pdf));
+    codec::RenderStop raised;
+    raised.Cancel();
+    codec::PdfInput file(path);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.size(), pdf.size());
+    EXPECT_EQ(file.read(9), QByteArray("%PDF-1.5\n"));
+    {
+        const codec::PdfInputWatch watch(file, raised);
+        EXPECT_TRUE(file.read(1024).isEmpty());
+        ASSERT_TRUE(file.seek(pdf.size() - 6));
+        EXPECT_TRUE(file.read(6).isEmpty());
+    }
+    ASSERT_TRUE(file.seek(pdf.size() - 6));
+    EXPECT_EQ(file.read(6), QByteArray("%%EOF\n"));
+
+    codec::PdfDocument doc;
+    EXPECT_EQ(codec::OpenPdfDocument(path, raised, &doc), ERROR_USER_ABORT);
+    EXPECT_FALSE(doc.doc);
+    codec::RenderStop running;
+    ASSERT_EQ(codec::OpenPdfDocument(path, running, &doc), SUCCESS);
+    EXPECT_EQ(doc.doc->numPages(), 1);
 }
 
 // A source over a byte array that counts what was taken from it, in small pieces.

@@ -67,40 +67,52 @@ inline QByteArray SlowPdf(int strokes)
                                    " /Filter /FlateDecode >>\nstream\n" + flate + "\nendstream");
 }
 
-// A zlib stream of `mebibytes` MiB of one byte, made in moments: after a full flush the
-// compressor starts afresh, so every further MiB compresses to the same bytes, which are
-// repeated; then an empty last block and the checksum of the whole.
-inline QByteArray RepeatedFlate(char byte, int mebibytes)
+// A zlib stream of `head`, `mebibytes` MiB of one byte and `tail`, made in moments: after a
+// full flush the compressor starts afresh, so every further MiB compresses to the same bytes,
+// which are repeated; then the tail, the last block and the checksum of the whole.
+inline QByteArray RepeatedFlate(char byte, int mebibytes, const QByteArray &head = {},
+                                const QByteArray &tail = {})
 {
     const std::vector<Bytef> mib(std::size_t{1} << 20, static_cast<Bytef>(byte));
     z_stream z{};
     if (mebibytes < 3 || deflateInit(&z, 9) != Z_OK)
         return {};
-    const auto piece = [&] {
+    const auto piece = [&](const Bytef *data, std::size_t size, int flush) {
         QByteArray out;
         std::vector<Bytef> buffer(1 << 16);
-        z.next_in = const_cast<Bytef *>(mib.data());
-        z.avail_in = static_cast<uInt>(mib.size());
+        z.next_in = const_cast<Bytef *>(data);
+        z.avail_in = static_cast<uInt>(size);
         do {
             z.next_out = buffer.data();
             z.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&z, Z_FULL_FLUSH);
+            deflate(&z, flush);
             out.append(reinterpret_cast<const char *>(buffer.data()), qsizetype(buffer.size() - z.avail_out));
         } while (z.avail_out == 0 || z.avail_in > 0);
         return out;
     };
-    const QByteArray first = piece(), second = piece(), third = piece();
-    deflateEnd(&z);
-    if (second != third)
+    const auto bytes = [](const QByteArray &a) { return reinterpret_cast<const Bytef *>(a.constData()); };
+    const QByteArray start = piece(bytes(head), static_cast<std::size_t>(head.size()), Z_FULL_FLUSH);
+    const QByteArray first = piece(mib.data(), mib.size(), Z_FULL_FLUSH);
+    const QByteArray second = piece(mib.data(), mib.size(), Z_FULL_FLUSH);
+    const QByteArray third = piece(mib.data(), mib.size(), Z_FULL_FLUSH);
+    if (second != third) {
+        deflateEnd(&z);
         return {};
-    QByteArray stream = first;
+    }
+    QByteArray stream = start + first;
     for (int i = 1; i < mebibytes; ++i)
         stream += second;
-    stream += QByteArray("\x03\x00", 2); // a last block, of fixed codes, that holds nothing
+    // After a full flush nothing refers back: the tail compresses alone, wherever it comes.
+    stream += piece(bytes(tail), static_cast<std::size_t>(tail.size()), Z_FINISH);
+    deflateEnd(&z);
+    // Z_FINISH wrote the checksum of what the compressor saw: the stream's own replaces it.
+    stream.chop(4);
     const uLong one = adler32(adler32(0L, Z_NULL, 0), mib.data(), static_cast<uInt>(mib.size()));
-    uLong sum = one;
-    for (int i = 1; i < mebibytes; ++i)
+    uLong sum = adler32(adler32(0L, Z_NULL, 0), bytes(head), static_cast<uInt>(head.size()));
+    for (int i = 0; i < mebibytes; ++i)
         sum = adler32_combine(sum, one, static_cast<z_off_t>(mib.size()));
+    sum = adler32_combine(sum, adler32(adler32(0L, Z_NULL, 0), bytes(tail), static_cast<uInt>(tail.size())),
+                          static_cast<z_off_t>(tail.size()));
     for (int shift = 24; shift >= 0; shift -= 8)
         stream += static_cast<char>((sum >> shift) & 0xFF);
     return stream;
@@ -125,6 +137,74 @@ inline QByteArray FlateBombPdf(Bomb bomb, int mebibytes)
                       "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
                       "/BitsPerComponent 8 " +
                           data + " >>\nstream\n" + flate + "\nendstream");
+}
+
+// A page whose content stream, Flate-compressed, is a stroke, `mebibytes` MiB of blanks and
+// another stroke: nothing to draw for a long while, and no drawing operator between.
+inline QByteArray BlanksPdf(int mebibytes)
+{
+    const QByteArray flate =
+        RepeatedFlate(' ', mebibytes, "4 w 36 36 m 576 756 l S\n", "\n36 756 m 576 36 l S\n");
+    if (flate.isEmpty())
+        return {};
+    return OnePagePdf("<< >>", "<< /Length " + QByteArray::number(flate.size()) +
+                                   " /Filter /FlateDecode >>\nstream\n" + flate + "\nendstream");
+}
+
+// A page whose catalog is kept in an object stream whose Flate data runs on for `mebibytes`
+// MiB of blanks after its one object; its cross-reference stream lists it there. Poppler
+// reads the object stream to its end to find the catalog, while the document is opened.
+inline QByteArray ObjectStreamTailPdf(int mebibytes)
+{
+    const QByteArray catalog = "1 0 << /Type /Catalog /Pages 2 0 R >>";
+    const QByteArray flate = RepeatedFlate(' ', mebibytes, catalog);
+    if (flate.isEmpty())
+        return {};
+    const QByteArray content = "4 w 36 36 m 576 756 l S";
+    const QByteArray objects[] = {
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /ObjStm /N 1 /First 4 /Length " + QByteArray::number(flate.size()) +
+            " /Filter /FlateDecode >>\nstream\n" + flate + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < 4; ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 2) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    // Entries of 1 + 4 + 2 bytes: kind, offset (or object stream), generation (or index).
+    const auto entry = [](int kind, qint64 field, int second) {
+        QByteArray e(1, static_cast<char>(kind));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            e += static_cast<char>((field >> shift) & 0xFF);
+        return e + static_cast<char>(second >> 8) + static_cast<char>(second & 0xFF);
+    };
+    QByteArray table = entry(0, 0, 65535) + entry(2, 5, 0);
+    for (qsizetype offset : offsets)
+        table += entry(1, offset, 0);
+    table += entry(1, xref, 0);
+    pdf += "6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length " +
+           QByteArray::number(table.size()) + " >>\nstream\n" + table + "\nendstream\nendobj\n";
+    return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// A page whose cross-reference table does not list the catalog its trailer names, and whose
+// /Prev leads back to that same table: a chain without end. The table holds `entries`
+// entries written as short as they may be (not 20 bytes each), which are read one by one.
+inline QByteArray PreviousLoopPdf(int entries)
+{
+    const QByteArray blank = OnePagePdf("<< >>", "<< /Length 0 >>\nstream\n\nendstream");
+    QByteArray pdf = blank.left(blank.indexOf("xref"));
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n2 " + QByteArray::number(entries) + "\n";
+    pdf.reserve(pdf.size() + qsizetype{entries} * 6 + 200);
+    for (int i = 0; i < entries; ++i)
+        pdf += "0 0 f\n";
+    return pdf + "trailer\n<< /Size " + QByteArray::number(entries + 2) + " /Root 1 0 R /Prev " +
+           QByteArray::number(xref) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 }
 
 inline bool WriteFile(const QString &path, const QByteArray &data)
