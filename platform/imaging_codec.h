@@ -366,6 +366,11 @@ bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
 // stopped walk gives the stop's result (ERROR_USER_ABORT, ERROR_RENDER_TIMEOUT). Without one
 // it makes its own, counted from the call.
 L_INT CheckPdfPage(const QString &path, L_INT page, RenderStop *stop = nullptr);
+// Runs `check` (the file's and the page's checks) unless that page of that very file was found
+// sound before: a sound verdict is remembered by the file's identity (device, inode, size,
+// change and modification times) as it was before and after the check, and a file that
+// differs in any of them is checked again. Only SUCCESS is remembered.
+L_INT CheckPdfPageOnce(const QString &path, L_INT page, const std::function<L_INT()> &check);
 // A stream's data read in pieces: fills up to `max` bytes and gives how many (0 at its end).
 using PdfByteSource = std::function<qsizetype(std::uint8_t *buffer, qsizetype max)>;
 enum class FlateVerdict { Intact, Damaged, Short, Stopped };
@@ -383,6 +388,13 @@ bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // of libjpeg's (data cut short, a marker inside a scan, a bad code) but stray bytes between
 // the last scan and the end-of-image marker, or when `stop` ended the reading.
 bool DctDataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
+// Draws a page of the measured size `info` whole, in one render, when what it draws is mostly
+// images (declined: false); a page of line work, patterns, shadings or transparency, or one
+// too large to hold whole, is declined (SUCCESS, declined true) and goes to the bands. The
+// result is the page its bands would make: 8-bit grey when greyAllowed and every pixel is
+// grey, else 24-bit. Runs on the calling thread under `stop`.
+L_INT RenderPdfPageWhole(const QString &path, L_INT number, const PageInfo &info, bool greyAllowed,
+                         RenderStop &stop, BITMAPHANDLE *b, bool *declined);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);

@@ -1,0 +1,82 @@
+// Which PDF pages were checked and found sound, by the identity of their file. A drawing is
+// opened by two calls, its file information and then its load, and the walk over what a
+// scanned page draws costs as much as a good part of its render: the second call trusts the
+// first one's verdict while the file is the one that was checked. A file written, replaced or
+// touched since differs in its device, inode, size, change or modification time, and is
+// checked again.
+#include "platform/imaging_codec.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tessary::codec {
+
+namespace {
+
+// A few files: a comparison's two sides and their neighbours.
+constexpr std::size_t kRemembered = 8;
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const Identity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<Identity> Identify(const QString &path)
+{
+    struct stat s {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &s) != 0 || !S_ISREG(s.st_mode))
+        return std::nullopt;
+    return Identity{s.st_dev, s.st_ino, s.st_size, s.st_mtim, s.st_ctim};
+}
+
+struct Sound {
+    QString path;
+    L_INT page;
+    Identity identity;
+};
+
+std::mutex lock;
+std::vector<Sound> sound; // the newest last
+
+} // namespace
+
+L_INT CheckPdfPageOnce(const QString &path, L_INT page, const std::function<L_INT()> &check)
+{
+    const std::optional<Identity> before = Identify(path);
+    if (before) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (std::any_of(sound.begin(), sound.end(), [&](const Sound &s) {
+                return s.page == page && s.path == path && s.identity == *before;
+            }))
+            return SUCCESS;
+    }
+    const L_INT rc = check();
+    // A file changed while it was checked: what was checked is not what is there.
+    if (rc != SUCCESS || !before || Identify(path) != before)
+        return rc;
+    std::lock_guard<std::mutex> hold(lock);
+    std::erase_if(sound, [&](const Sound &s) { return s.page == page && s.path == path; });
+    if (sound.size() >= kRemembered)
+        sound.erase(sound.begin());
+    sound.push_back({path, page, *before});
+    return rc;
+}
+
+} // namespace tessary::codec
