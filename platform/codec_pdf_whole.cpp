@@ -20,7 +20,7 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 
 namespace tessary::codec {
@@ -152,43 +152,59 @@ std::unique_ptr<PDFDoc> OpenDocument(const QString &path)
     return doc->isOk() ? std::move(doc) : nullptr;
 }
 
-// Writes a rendered grey raster into 8-bit rows, or a B, G, R raster into 24-bit rows or, when
-// every pixel is grey and grey is allowed, into 8-bit rows.
-L_INT TakeRaster(SplashBitmap &raster, SplashColorMode mode, bool greyAllowed, const PageInfo &info,
-                 BITMAPHANDLE *b)
+// True when every pixel of a B, G, R raster is grey.
+bool AllGrey(SplashBitmap &raster)
 {
-    const L_INT width = std::min<L_INT>(raster.getWidth(), info.width);
-    const L_INT height = std::min<L_INT>(raster.getHeight(), info.height);
-    if (width != info.width || height != info.height)
-        return ERROR_FILE_FORMAT;
     const SplashColorPtr data = raster.getDataPtr();
-    const std::int64_t stride = raster.getRowSize();
-    bool grey = mode == splashModeMono8;
-    if (!grey && greyAllowed) {
-        grey = true;
-        for (L_INT y = 0; y < height && grey; ++y) {
-            const std::uint8_t *s = data + y * stride;
-            unsigned differ = 0;
-            for (L_INT x = 0; x < width; ++x, s += 3)
-                differ |= unsigned(s[0] ^ s[1]) | unsigned(s[1] ^ s[2]);
-            grey = differ == 0;
-        }
+    for (int y = 0; y < raster.getHeight(); ++y) {
+        const std::uint8_t *s = data + std::int64_t(y) * raster.getRowSize();
+        unsigned differ = 0;
+        for (int x = 0; x < raster.getWidth(); ++x, s += 3)
+            differ |= unsigned(s[0] ^ s[1]) | unsigned(s[1] ^ s[2]);
+        if (differ)
+            return false;
     }
-    L_INT rc = NewBitmap(b, info.width, info.height, grey ? 8 : 24, info.xres, info.yres);
+    return true;
+}
+
+// The rendered raster as the page's bitmap: a grey raster's rows, or a B, G, R raster's, are
+// laid out as the bitmap's (rows of 4-byte multiples, top down), so the bitmap takes poppler's
+// memory rather than a copy of it (poppler allocates it with malloc, as the layer does). A
+// B, G, R raster whose every pixel is grey, where grey is allowed, becomes 8-bit rows.
+L_INT TakeRaster(SplashBitmap &raster, bool greyAllowed, const PageInfo &info, BITMAPHANDLE *b)
+{
+    if (raster.getWidth() != info.width || raster.getHeight() != info.height)
+        return ERROR_FILE_FORMAT;
+    const bool mono = raster.getMode() == splashModeMono8;
+    const bool grey = mono || (greyAllowed && AllGrey(raster));
+    if (grey && !mono) {
+        L_INT rc = NewBitmap(b, info.width, info.height, 8, info.xres, info.yres);
+        if (rc != SUCCESS)
+            return rc;
+        imaging_detail::SetGreyPalette(*b);
+        for (L_INT y = 0; y < info.height; ++y) {
+            const std::uint8_t *s = raster.getDataPtr() + std::int64_t(y) * raster.getRowSize();
+            std::uint8_t *d = L_BitmapRow(b, y);
+            for (L_INT x = 0; x < info.width; ++x, s += 3)
+                d[x] = s[0];
+        }
+        return SUCCESS;
+    }
+    L_INT rc = NewBitmap(b, 1, 1, grey ? 8 : 24, info.xres, info.yres);
     if (rc != SUCCESS)
         return rc;
     if (grey)
         imaging_detail::SetGreyPalette(*b);
-    for (L_INT y = 0; y < height; ++y) {
-        const std::uint8_t *s = data + y * stride;
-        std::uint8_t *d = L_BitmapRow(b, y);
-        if (mode == splashModeMono8 || !grey) {
-            std::memcpy(d, s, std::size_t(width) * (grey ? 1 : 3));
-            continue;
-        }
-        for (L_INT x = 0; x < width; ++x, s += 3)
-            d[x] = s[0];
+    const std::int64_t rowBytes = ((std::int64_t(info.width) * b->BitsPerPixel + 31) / 32) * 4;
+    if (raster.getRowSize() != rowBytes) {
+        L_FreeBitmap(b);
+        return ERROR_FILE_FORMAT;
     }
+    std::free(b->pData);
+    b->pData = raster.takeData();
+    b->Width = info.width;
+    b->Height = info.height;
+    b->BytesPerLine = static_cast<L_INT>(rowBytes);
     return SUCCESS;
 }
 
@@ -232,7 +248,7 @@ L_INT RenderPdfPageWhole(const QString &path, L_INT number, const PageInfo &info
     SplashBitmap *raster = out.getBitmap();
     if (!raster || reports.Damaged())
         return ERROR_FILE_FORMAT;
-    return TakeRaster(*raster, mode, greyAllowed, info, b);
+    return TakeRaster(*raster, greyAllowed, info, b);
 }
 
 } // namespace tessary::codec
