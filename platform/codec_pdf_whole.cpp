@@ -3,9 +3,11 @@
 // for every band it touches: a scanned page drawn in bands costs one whole render per band.
 // So what the page draws is counted first, without decoding anything, and a page whose ink
 // is its images (and a few other strokes) is drawn once, straight into the depth it needs: a
-// page drawn only in grey into 8-bit rows, any other into B, G, R rows. The render is set up
-// as the Qt binding sets up the bands (the same mode of every pixel, no smoothing, white
-// paper), so a page comes out as its bands would.
+// page drawn only in device grey into 8-bit rows, any other into B, G, R rows. The render is
+// set up as the Qt binding sets up the bands (the same colour of every pixel, no smoothing,
+// white paper), so the page is the one its bands gave, but for the odd band that poppler,
+// rounding where an image starts relative to the band, drew a row off: here every row is where
+// poppler puts it when it draws the whole page, as pdftoppm does.
 #include "platform/imaging_codec.h"
 #include "platform/imaging_internal.h"
 
@@ -34,12 +36,11 @@ constexpr std::int64_t kFewOperations = 2000;
 // page may take as much again): a larger page goes to the bands, which never hold it whole.
 constexpr std::int64_t kWholeBytes = std::int64_t(512) << 20;
 
+// Device grey gives the same level whether poppler draws into grey or into colour; other
+// one-component spaces (calibrated, ICC-based) may not, and go the colour road.
 bool GreySpace(GfxColorSpace *space)
 {
-    if (!space)
-        return false;
-    const GfxColorSpaceMode mode = space->getMode();
-    return mode == csDeviceGray || mode == csCalGray;
+    return space && space->getMode() == csDeviceGray;
 }
 
 // Counts what a page draws without drawing it: images are named, never decoded. It gives up
@@ -231,8 +232,10 @@ L_INT RenderPdfPageWhole(const QString &path, L_INT number, const PageInfo &info
         return SUCCESS;
     *declined = false;
 
+    // Loads of two files may run side by side, each drawing its page on its own thread.
+    BuildSharedRenderStateOnce();
     const SplashColorMode mode = greyAllowed && !count.colour ? splashModeMono8 : splashModeBGR8;
-    SplashColor paper;
+    SplashColor paper{};
     paper[0] = paper[1] = paper[2] = 0xFF;
     SplashOutputDev out(mode, 4, false, paper, true, splashThinLineDefault, false);
     out.setFontAntialias(false);

@@ -392,7 +392,8 @@ bool DctDataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // images (declined: false); a page of line work, patterns, shadings or transparency, or one
 // too large to hold whole, is declined (SUCCESS, declined true) and goes to the bands. The
 // result is the page its bands would make: 8-bit grey when greyAllowed and every pixel is
-// grey, else 24-bit. Runs on the calling thread under `stop`.
+// grey, else 24-bit. Runs on the calling thread under `stop`, while the caller holds a poppler
+// document of the Qt binding open (which keeps poppler's global parameters alive).
 L_INT RenderPdfPageWhole(const QString &path, L_INT number, const PageInfo &info, bool greyAllowed,
                          RenderStop &stop, BITMAPHANDLE *b, bool *declined);
 // A one-page PDF whose page of width x height points is empty.
