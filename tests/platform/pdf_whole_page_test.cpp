@@ -3,6 +3,7 @@
 // binding), on one thread and on four; a page drawn in grey comes as 8 bits, one with colour
 // as 24. The render is stopped by a cancel and by the time limit while it draws. And a page
 // checked by the file information call is not trusted by the load once its file changed.
+#include "banded_pdf_fixture.h"
 #include "file_fixtures.h"
 #include "render_stop_fixture.h"
 #include "slow_pdf_fixture.h"
@@ -110,31 +111,6 @@ std::vector<ImagePage> Pages()
     };
 }
 
-// The page as the bands render it: 8 MB bands of 32-bit pixels one after the other.
-BITMAPHANDLE RenderedInBands(const QString &path)
-{
-    auto doc = Poppler::Document::load(path);
-    auto page = doc->page(0);
-    const int w = static_cast<int>(std::ceil(page->pageSizeF().width() * kDpi / 72.0 - 0.5));
-    const int h = static_cast<int>(std::ceil(page->pageSizeF().height() * kDpi / 72.0 - 0.5));
-    BITMAPHANDLE b{};
-    EXPECT_EQ(L_CreateBitmap(&b, sizeof(b), w, h, 24), SUCCESS);
-    const int band = std::max(1, 8 * 1024 * 1024 / (w * 4));
-    for (int y = 0; y < h; y += band) {
-        const QImage image = page->renderToImage(kDpi, kDpi, 0, y, w, std::min(band, h - y))
-                                 .convertToFormat(QImage::Format_RGB32);
-        for (int r = 0; r < image.height(); ++r)
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = image.pixel(x, r);
-                std::uint8_t *d = L_BitmapRow(&b, y + r) + x * 3;
-                d[0] = static_cast<std::uint8_t>(qBlue(c));
-                d[1] = static_cast<std::uint8_t>(qGreen(c));
-                d[2] = static_cast<std::uint8_t>(qRed(c));
-            }
-    }
-    return b;
-}
-
 // The page at its own depth, as the raster image asks for it.
 L_INT LoadAtOwnDepth(const QString &path, int threads, BITMAPHANDLE *b)
 {
@@ -157,7 +133,7 @@ TEST_P(PdfWholePageThreads, EveryPixelEqualsTheBandsAtTheDepthThePageNeeds)
     QTemporaryDir dir;
     const QString path = dir.filePath("page.pdf");
     WriteBytes(path, PageWith(c));
-    BITMAPHANDLE expected = RenderedInBands(path);
+    BITMAPHANDLE expected = testing_fixture::RenderedInBands(path, kDpi);
     ASSERT_EQ(expected.Height, 2200); // two bands, their border across the image
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
