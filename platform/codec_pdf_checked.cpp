@@ -3,12 +3,13 @@
 // scanned page draws costs as much as a good part of its render: the second call trusts the
 // first one's verdict while the file is the one that was checked. A file written, replaced or
 // touched since differs in its device, inode, size, change or modification time, and is
-// checked again.
+// checked again; a file written a moment before its check is checked every time.
 #include "platform/imaging_codec.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -46,6 +47,20 @@ std::optional<Identity> Identify(const QString &path)
     return Identity{s.st_dev, s.st_ino, s.st_size, s.st_mtim, s.st_ctim};
 }
 
+timespec Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// The file system stamps a write with a clock coarser than its nanoseconds: a time a second
+// before another is surely an earlier tick.
+bool LongBefore(const timespec &stamp, const timespec &now)
+{
+    return stamp.tv_sec + 1 < now.tv_sec;
+}
+
 struct Sound {
     QString path;
     L_INT page;
@@ -67,9 +82,12 @@ L_INT CheckPdfPageOnce(const QString &path, L_INT page, const std::function<L_IN
             }))
             return SUCCESS;
     }
+    const timespec started = Now();
     const L_INT rc = check();
-    // A file changed while it was checked: what was checked is not what is there.
-    if (rc != SUCCESS || !before || Identify(path) != before)
+    // A file changed while it was checked: what was checked is not what is there. And a file
+    // last written a moment before the check could be written again within the same tick of
+    // the file system's clock, its identity unchanged: its verdict is not kept.
+    if (rc != SUCCESS || !before || Identify(path) != before || !LongBefore(before->modified, started))
         return rc;
     std::lock_guard<std::mutex> hold(lock);
     std::erase_if(sound, [&](const Sound &s) { return s.page == page && s.path == path; });

@@ -8,6 +8,7 @@
 #include "render_stop_fixture.h"
 #include "slow_pdf_fixture.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -194,6 +195,14 @@ INSTANTIATE_TEST_SUITE_P(Stops, PdfWholePageStopThreads, ::testing::Values(Stop:
                                                                            : "PastTheTimeLimit");
                          });
 
+void SetWrittenAnHourAgo(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+}
+
 // The file information call checks the page; a load of the same file, unchanged, may trust
 // that. A file replaced (a new file renamed over it) or rewritten in place between the two
 // calls is checked again, and its damage refused.
@@ -213,6 +222,7 @@ TEST(PdfCheckedOnce, AFileChangedAfterItsInformationIsCheckedAgain)
     for (bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced");
         WriteBytes(path, sound);
+        SetWrittenAnHourAgo(path); // a file written long ago: its verdict is kept
         FILEINFO info{};
         ASSERT_EQ(Info(path, &info), SUCCESS);
         BITMAPHANDLE b{};
