@@ -3,7 +3,9 @@
 // document of its own (a document is not to be shared between threads). A page whose every
 // pixel is grey may go straight into an 8-bit grey bitmap; a coloured one becomes B, G, R
 // rows of a 24-bit bitmap. Every band is drawn under the page's RenderStop: a cancel or
-// the time limit ends the band being drawn, not only the bands still to come.
+// the time limit ends the band being drawn, not only the bands still to come. A page whose
+// ink is its images goes no further than RenderPdfPageWhole: bands would decode and scale
+// every image once per band.
 #include "platform/imaging_codec.h"
 #include "platform/imaging_internal.h"
 
@@ -341,7 +343,11 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     RowProgress progress(info.height);
     if (progress.Row(0) != SUCCESS)
         return ERROR_USER_ABORT;
-    L_INT rc = NewBitmap(b, info.width, info.height, greyAllowed ? 8 : 24, info.xres, info.yres);
+    bool declined = true;
+    L_INT rc = RenderPdfPageWhole(path, number, info, greyAllowed, stop, b, &declined);
+    if (!declined || rc != SUCCESS)
+        return rc;
+    rc = NewBitmap(b, info.width, info.height, greyAllowed ? 8 : 24, info.xres, info.yres);
     if (rc != SUCCESS)
         return rc;
     if (greyAllowed)
@@ -364,16 +370,25 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
 
 // The page a caller asks for, measured; the file is checked before poppler opens it, and
 // what the page draws before it is rendered (the workers that render its bands reopen a file
-// checked here). The walk over what it draws runs under the load's stop: the walk and the
-// render share the page's time.
+// checked here), once while the file stays as it was. The walk over what it draws runs under
+// the load's stop: the walk and the render share the page's time.
 L_INT OpenCheckedPage(const QString &path, L_INT page, const LOADFILEOPTION &options, RenderStop &stop,
                       PdfDocument *doc, std::unique_ptr<Poppler::Page> *out, PageInfo *info)
 {
-    L_INT rc = CheckPdfFile(path);
-    if (rc == SUCCESS)
+    std::chrono::steady_clock::duration checked{};
+    L_INT rc = CheckPdfPageOnce(
+        path, page,
+        [&] {
+            L_INT verdict = CheckPdfFile(path);
+            if (verdict == SUCCESS)
+                verdict = OpenPage(path, page, stop, doc, out, info);
+            return verdict == SUCCESS ? CheckPdfPage(path, page, &stop) : verdict;
+        },
+        &checked);
+    if (rc == SUCCESS && !*out) {
+        stop.Spent(checked);
         rc = OpenPage(path, page, stop, doc, out, info);
-    if (rc == SUCCESS)
-        rc = CheckPdfPage(path, page, &stop);
+    }
     return rc != SUCCESS ? rc : Measure(**out, options, info);
 }
 

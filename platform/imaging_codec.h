@@ -317,6 +317,9 @@ public:
     bool ShouldStop();
     void Cancel();
     void SetPercent(L_INT percent) { fPercent = percent; }
+    // Counts time the page already took in an earlier call (its check, when the load trusts
+    // that verdict) against its limit; made before any other thread asks the stop.
+    void Spent(std::chrono::steady_clock::duration earlier) { fDeadline -= earlier; }
     bool Stopped() const { return fResult.load() != SUCCESS; }
     // SUCCESS, ERROR_USER_ABORT or ERROR_RENDER_TIMEOUT.
     L_INT Result() const { return fResult.load(); }
@@ -324,7 +327,7 @@ public:
 private:
     void Stop(L_INT why);
     const std::thread::id fOwner;
-    const std::chrono::steady_clock::time_point fDeadline;
+    std::chrono::steady_clock::time_point fDeadline;
     std::chrono::steady_clock::time_point fNextPoll;
     std::atomic<L_INT> fPercent{0};
     std::atomic<L_INT> fResult{SUCCESS};
@@ -426,6 +429,14 @@ bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
 // stopped walk gives the stop's result (ERROR_USER_ABORT, ERROR_RENDER_TIMEOUT). Without one
 // it makes its own, counted from the call.
 L_INT CheckPdfPage(const QString &path, L_INT page, RenderStop *stop = nullptr);
+// Runs `check` (the file's and the page's checks) unless that page of that very file was found
+// sound before: a sound verdict is remembered by the file's identity (device, inode, size,
+// change and modification times) as it was before and after the check, and a file that
+// differs in any of them is checked again. Only SUCCESS is remembered, with the time the check
+// took, which a page whose check is passed over counts against its limit (`spent`): checking
+// and drawing a page share one limit, whichever call does each.
+L_INT CheckPdfPageOnce(const QString &path, L_INT page, const std::function<L_INT()> &check,
+                       std::chrono::steady_clock::duration *spent);
 // A stream's data read in pieces: fills up to `max` bytes and gives how many (0 at its end).
 using PdfByteSource = std::function<qsizetype(std::uint8_t *buffer, qsizetype max)>;
 enum class FlateVerdict { Intact, Damaged, Short, Stopped };
@@ -443,6 +454,14 @@ bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // of libjpeg's (data cut short, a marker inside a scan, a bad code) but stray bytes between
 // the last scan and the end-of-image marker, or when `stop` ended the reading.
 bool DctDataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
+// Draws a page of the measured size `info` whole, in one render, when what it draws is mostly
+// images (declined: false); a page of line work, patterns, shadings or transparency, or one
+// too large to hold whole, is declined (SUCCESS, declined true) and goes to the bands. The
+// result is the page its bands would make: 8-bit grey when greyAllowed and every pixel is
+// grey, else 24-bit. Runs on the calling thread under `stop`, while the caller holds a poppler
+// document of the Qt binding open (which keeps poppler's global parameters alive).
+L_INT RenderPdfPageWhole(const QString &path, L_INT number, const PageInfo &info, bool greyAllowed,
+                         RenderStop &stop, BITMAPHANDLE *b, bool *declined);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);

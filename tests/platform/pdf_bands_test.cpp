@@ -1,6 +1,7 @@
 // PDF pages rendered band by band on several threads, a grey page straight into 8 bits:
 // after the eight-bit rule every pixel equals what the page gave when it was rendered on one
 // thread into 24 bits, band borders included, and a cancel ends the load between bands.
+#include "banded_pdf_fixture.h"
 #include "file_fixtures.h"
 
 #include <QImage>
@@ -76,32 +77,6 @@ QString WritePage(const QTemporaryDir &dir, const char *name, int colourBand)
     return path;
 }
 
-// The page as it was rendered before bands ran on threads: 8 MB bands, one after the other,
-// into 24-bit rows, then the eight-bit rule.
-BITMAPHANDLE RenderedOnOneThreadAt24Bits(const QString &path)
-{
-    auto doc = Poppler::Document::load(path);
-    auto page = doc->page(0);
-    const int w = static_cast<int>(std::ceil(page->pageSizeF().width() * kDpi / 72.0 - 0.5));
-    const int h = static_cast<int>(std::ceil(page->pageSizeF().height() * kDpi / 72.0 - 0.5));
-    BITMAPHANDLE b{};
-    EXPECT_EQ(L_CreateBitmap(&b, sizeof(b), w, h, 24), SUCCESS);
-    const int band = std::max(1, 8 * 1024 * 1024 / (w * 4));
-    for (int y = 0; y < h; y += band) {
-        const QImage image = page->renderToImage(kDpi, kDpi, 0, y, w, std::min(band, h - y))
-                                 .convertToFormat(QImage::Format_RGB32);
-        for (int r = 0; r < image.height(); ++r)
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = image.pixel(x, r);
-                std::uint8_t *d = L_BitmapRow(&b, y + r) + x * 3;
-                d[0] = static_cast<std::uint8_t>(qBlue(c));
-                d[1] = static_cast<std::uint8_t>(qGreen(c));
-                d[2] = static_cast<std::uint8_t>(qRed(c));
-            }
-    }
-    return b;
-}
-
 L_INT EightBitRule(BITMAPHANDLE *b)
 {
     if (L_IsGrayScaleBitmap(b))
@@ -134,7 +109,8 @@ TEST(PdfBandsThreads, EveryPixelEqualsTheOneThreadRendering)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = WritePage(dir, c.file, c.colourBand);
-        BITMAPHANDLE expected = RenderedOnOneThreadAt24Bits(path);
+        // The page as it was rendered before bands ran on threads: one band after the other.
+        BITMAPHANDLE expected = testing_fixture::RenderedInBands(path, kDpi);
         ASSERT_EQ(EightBitRule(&expected), SUCCESS);
         ASSERT_EQ(expected.Height, 3214);
         for (int threads : {1, 4}) {
