@@ -243,12 +243,6 @@ L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
 // PDF image with PNG predictors decodes. The status callback hears the progress and can stop it.
 L_INT DeflatePngRows(const BITMAPHANDLE &bitmap, const ZlibPieceWriter &write);
 
-// libjpeg's words for the bytes it skipped on its way to the next marker when that marker ends
-// the image and they are few: what some writers leave between the last scan's data and
-// the end marker. libjpeg meets them only once every row is decoded, so they are harmless.
-bool IsStrayBytesBeforeJpegEnd(const char *message);
-// The same told by libjpeg's message code and its two numbers (bytes skipped, marker).
-bool IsStrayBytesBeforeJpegEnd(int code, int bytes, int marker);
 L_INT JpegInfo(const QString &path, PageInfo *info);
 L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 
@@ -380,9 +374,12 @@ FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteS
 // when `stop` ended the reading.
 bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // Decodes a JPEG's entropy data at an eighth of its size: false on an error or any warning
-// of libjpeg's (data cut short, a marker inside a scan, a bad code) but stray bytes between
-// the last scan and the end-of-image marker, or when `stop` ended the reading.
-bool DctDataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
+// of libjpeg's (data cut short, a marker inside a scan, a bad code) but fill bytes between
+// the last scan and the end-of-image marker, for a header whose blocks the data could not
+// fill or whose quantization table is all zero (refused before libjpeg allocates for the
+// image), or when `stop` ended the reading. The data is read twice (restart() before each):
+// first for its length.
+bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read, RenderStop *stop = nullptr);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);

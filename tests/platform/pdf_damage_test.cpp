@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -117,6 +119,23 @@ QByteArray RunLength(const QByteArray &data)
         out += data.mid(i, n);
     }
     return out + static_cast<char>(128);
+}
+
+// A zlib stream of the data whose deflate data ends with a flush, never with a last block,
+// and carries no checksum.
+QByteArray SyncFlushed(const QByteArray &data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 6), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size())) + 64), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
 }
 
 // Where a JPEG's entropy data starts: after the header of its (only) scan.
@@ -292,6 +311,71 @@ std::vector<DamageCase> DamageCases()
     const qsizetype from = gone.indexOf("4 0 obj"), to = gone.indexOf("endobj", from) + 6;
     gone.replace(from, to - from, QByteArray(to - from, ' '));
     cases.push_back({"page content object missing", drawn, gone});
+    // Names a file chose are never entries that lead to what is not drawn: a tiling pattern
+    // named /P whose data's checksum is wrong (poppler draws what it inflated).
+    const QByteArray tile = "0 0 10 10 re f 10 10 10 10 re f";
+    const auto patternNamed = [&](const QByteArray &name, const QByteArray &data) {
+        return Pdf(Page("/Pattern cs " + name + " scn 0 0 200 1400 re f",
+                        "<< /Pattern << " + name + " 5 0 R >> >>",
+                        {Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
+                                "/XStep 20 /YStep 20 /Resources << >> /Filter /FlateDecode",
+                                data)}));
+    };
+    QByteArray tileSum = qCompress(tile).mid(4);
+    tileSum[tileSum.size() - 1] = static_cast<char>(tileSum[tileSum.size() - 1] ^ 1);
+    for (const char *name : {"/P", "/A", "/URI"})
+        cases.push_back({name[1] == 'P'   ? "pattern named P with a wrong checksum"
+                         : name[1] == 'A' ? "pattern named A with a wrong checksum"
+                                          : "pattern named URI with a wrong checksum",
+                         patternNamed(name, qCompress(tile).mid(4)), patternNamed(name, tileSum)});
+    // Inline images: data short (the rows would be filled from the content after it), Flate
+    // data garbled, ASCIIHex data short.
+    const auto inlinePage = [&](const QByteArray &filter, const QByteArray &data) {
+        return Pdf(Page("q 200 0 0 1400 0 0 cm BI /W 400 /H 400 /BPC 8 /CS /G " + filter + " ID\n" + data +
+                        "\nEI Q 4 w 0 0 m 200 1400 l S"));
+    };
+    cases.push_back({"inline image short", inlinePage("", raw), inlinePage("", shortRaw)});
+    cases.push_back({"inline Flate image garbled", inlinePage("/F /Fl", stored), inlinePage("/F /Fl", changed)});
+    cases.push_back({"inline ASCIIHex image short", inlinePage("/F /AHx", raw.toHex() + ">"),
+                     inlinePage("/F /AHx", shortRaw.toHex() + ">")});
+    // A palette shorter than the highest index the image holds (poppler pads it with black).
+    const auto indexed = [&](int entries) {
+        const QByteArray image = Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 "
+                                        "/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 255 6 0 R]",
+                                        raw);
+        QByteArray palette;
+        for (int i = 0; i < entries; ++i)
+            palette += QByteArray(3, static_cast<char>(i));
+        return Pdf(Page("q 200 0 0 1400 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                        {image, Stream("", palette)}));
+    };
+    cases.push_back({"indexed palette short", indexed(256), indexed(16)});
+    // A shading's sampled function shorter than its /Size needs (poppler is silent).
+    const auto shaded = [&](int samples) {
+        QByteArray table;
+        for (int i = 0; i < samples; ++i)
+            table += static_cast<char>(i);
+        return Pdf(Page("4 w 0 0 m 200 1400 l S /Sh sh",
+                        "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] "
+                        "/Function 5 0 R >> >> >>",
+                        {Stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [256] /BitsPerSample 8", table)}));
+    };
+    cases.push_back({"sampled function short", shaded(256), shaded(100)});
+    // Content whose operators are junk bytes (a stream garbled where no filter tells).
+    cases.push_back({"content garbled into junk operators", Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m 180 700 l S")),
+                     Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m \xB3\x9A\xF1} 180 700 l S"))});
+    // A JPEG whose quantization table is all zero (no decoder complains; every coefficient is lost).
+    QByteArray zeroTable = jpeg;
+    const qsizetype dqt = zeroTable.indexOf("\xFF\xDB");
+    for (qsizetype i = dqt + 5; i < dqt + 5 + 64; ++i)
+        zeroTable[i] = '\0';
+    cases.push_back({"DCT image with an all zero quantization table", ImagePage(dct, jpeg, 1),
+                     ImagePage(dct, zeroTable, 1)});
+    // Stray bytes before the end marker that are no fill: garbled scan data leaves such.
+    QByteArray garbledTail = jpeg;
+    garbledTail.insert(garbledTail.size() - 2, QByteArray("\x12\x34\x56\x00\x07\x9C\x41\x23\x00\x08\x77\x5A", 12));
+    cases.push_back({"DCT image with garbled bytes before its end", ImagePage(dct, jpeg, 1),
+                     ImagePage(dct, garbledTail, 1)});
     return cases;
 }
 
@@ -374,7 +458,14 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
             return extra;
         }()));
     QByteArray stray = jpeg;
-    stray.insert(stray.size() - 2, QByteArray("\x12\x34\x56\x00\x07", 5));
+    stray.insert(stray.size() - 2, QByteArray("\x00\x00\xFF\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
+    const auto patternNamed = [&](const QByteArray &name) {
+        return Pdf(Page("/Pattern cs " + name + " scn 0 0 200 1400 re f", "<< /Pattern << " + name + " 5 0 R >> >>",
+                        {Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
+                                "/XStep 20 /YStep 20 /Resources << >>",
+                                "0 0 10 10 re f")}));
+    };
+    const QByteArray patternNamedP = patternNamed("/P"), patternNamedQ = patternNamed("/Q");
     const struct {
         const char *name;
         QByteArray pdf, reference;
@@ -392,13 +483,18 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
         {"an annotation whose object is free", annotated("[8 0 R]"), withoutAnnots},
         {"an annotation beyond the file's objects", annotated("[9 0 R]"), withoutAnnots},
         {"an annotation list beyond the file's objects", annotated("12 0 R"), withoutAnnots},
-        {"JPEG data with stray bytes before its end marker", ImagePage(dct, stray, 1),
+        {"JPEG data with fill bytes before its end marker", ImagePage(dct, stray, 1),
          ImagePage(dct, jpeg, 1)},
         // Images the page's resources list but its content does not paint: one whose object
         // is free, one whose data is short.
         {"unpainted images missing or short", unpainted, drawn},
         {"Flate data without its checksum", ImagePage(flate, deflated.chopped(4), 1),
          ImagePage(flate, deflated, 1)},
+        // Every row inflated, the last block never marked as the last (some writers flush
+        // and stop).
+        {"Flate data without a last block", ImagePage(flate, SyncFlushed(raw), 1), ImagePage(flate, deflated, 1)},
+        // A glyph or pattern whose name is one of the entries of an annotation or action.
+        {"a pattern named P", patternNamedP, patternNamedQ},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,6 +532,16 @@ TEST(PdfDamage, ReportsAreToldApartByWhatTheySay)
         {"Error (269): Too few (1) args to 'l' operator", false},
         {"Error: Page thumb object (page 1) is wrong type (integer)", false},
         {"Error: Couldn't find a font for 'Helvetica-Bold'", false},
+        // What the page draws, read but not usable as written.
+        {"Error: Bad Indexed color space (lookup table stream too short) padding with zeroes", true},
+        {"Error: read ICCBased color space profile error", true},
+        {"Error: Couldn't create a FreeType face for 'F1'", true},
+        {"Error: Embedded font file may be invalid", true},
+        {"Error: Missing or bad Type3 CharProc entry", true},
+        {"Error (12): Unknown operator '\xB3\x9A' ", true},
+        {"Error (12): Unknown operator 'q}x'", true},
+        {"Error (12): Unknown operator 'T*'", false},
+        {"Error (40): Illegal character '}'", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(codec::IsPdfDamageReport(QString::fromLatin1(c.report)), c.damage) << c.report;
