@@ -105,6 +105,10 @@ bool JunkOperator(const QString &message)
 // annotation's entry in the page's list reads as no annotation). Only a watch held while the
 // page's drawn objects are walked counts it.
 constexpr const char *kMissing = "not found but needed";
+// An entry a linearized file's /T leads to that does not read as one: poppler then misses
+// the object and rebuilds its table, as for one missing. The file check has read the table
+// /T meant (or found /T right); what the page draws is then walked in the rebuilt table.
+constexpr const char *kUnparsed = "Failed to parse XRef entry";
 
 template <std::size_t N> bool ContainsAny(const QString &message, const char *const (&words)[N])
 {
@@ -116,7 +120,7 @@ void Route(const QString &message, const QVariant &)
 {
     if (!tCurrent)
         return;
-    if (message.contains(QLatin1StringView(kMissing))) {
+    if (message.contains(QLatin1StringView(kMissing)) || message.contains(QLatin1StringView(kUnparsed))) {
         if (tCurrent->Counts() == PdfReports::Strict)
             tCurrent->Damage();
         else

@@ -58,6 +58,41 @@ QByteArray Pdf(const std::vector<QByteArray> &objects, const QByteArray &trailer
            " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 }
 
+// The objects given as a linearized file lays them out: its linearization dictionary first
+// (object 99), a first-page table for it, the objects, then the main table (which /T leads
+// into, `slip` bytes before its first entry as some writers put it) and the trailer. With
+// `wrongEntry` the main table sends the content object (4) to the catalog's offset.
+QByteArray Linearized(const std::vector<QByteArray> &objects, int slip, bool wrongEntry)
+{
+    const QByteArray placeholder = "<< /Linearized 1 /L 0000000000 /T 0000000000 /N 1 >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    const qsizetype dictionary = pdf.size();
+    pdf += "99 0 obj\n" + placeholder + "\nendobj\n";
+    const qsizetype first = pdf.size();
+    pdf += "xref\n99 1\n" + QByteArray::number(dictionary).rightJustified(10, '0') +
+           " 00000 n \ntrailer\n<< /Size 100 /Root 1 0 R /Prev 0000000000 >>\nstartxref\n0\n%%EOF\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray &object : objects) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+    }
+    const qsizetype main = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n";
+    const qsizetype entries = pdf.size() - 1; // the line end before the first entry
+    pdf += "0000000000 65535 f \n";
+    for (qsizetype i = 0; i < offsets.size(); ++i)
+        pdf += QByteArray::number(wrongEntry && i == 3 ? offsets[0] : offsets[i]).rightJustified(10, '0') +
+               " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(first) + "\n%%EOF\n";
+    QByteArray filled = placeholder;
+    filled.replace("/L 0000000000", "/L " + QByteArray::number(pdf.size()).rightJustified(10, '0'));
+    filled.replace("/T 0000000000", "/T " + QByteArray::number(entries - slip).rightJustified(10, '0'));
+    pdf.replace(dictionary + 9, placeholder.size(), filled);
+    pdf.replace(pdf.indexOf("/Prev 0000000000"), 16, "/Prev " + QByteArray::number(main).rightJustified(10, '0'));
+    return pdf;
+}
+
 QByteArray Stream(const QByteArray &dictionary, const QByteArray &data)
 {
     return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
@@ -311,6 +346,10 @@ std::vector<DamageCase> DamageCases()
     const qsizetype from = gone.indexOf("4 0 obj"), to = gone.indexOf("endobj", from) + 6;
     gone.replace(from, to - from, QByteArray(to - from, ' '));
     cases.push_back({"page content object missing", drawn, gone});
+    // A linearized file whose /T points at its main table's header rather than its first entry
+    // (poppler rebuilds its table, and finds every object where the table says) loads; the
+    // same with an entry of that table leading to the wrong object is refused.
+    cases.push_back({"linearized table entry wrong", Linearized(lines, 4, false), Linearized(lines, 4, true)});
     // Names a file chose are never entries that lead to what is not drawn: a tiling pattern
     // named /P whose data's checksum is wrong (poppler draws what it inflated).
     const QByteArray tile = "0 0 10 10 re f 10 10 10 10 re f";
@@ -493,6 +532,9 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
         // Every row inflated, the last block never marked as the last (some writers flush
         // and stop).
         {"Flate data without a last block", ImagePage(flate, SyncFlushed(raw), 1), ImagePage(flate, deflated, 1)},
+        // A linearized file's /T a few bytes before its main table's first entry: poppler
+        // rebuilds the table, which is whole.
+        {"a linearized file whose /T is off", Linearized(Page(text, font, fontOf("")), 5, false), drawn},
         // A glyph or pattern whose name is one of the entries of an annotation or action.
         {"a pattern named P", patternNamedP, patternNamedQ},
     };
