@@ -6,7 +6,8 @@
 // the file (the objects and filters the render will see), from its content streams and
 // resources down through forms, fonts, patterns, shadings, colour spaces and graphics states
 // to the streams at their ends; a missing one refuses the page, and each stream's data is
-// read again with our own decoders.
+// read again with our own decoders: an image's, a sampled function's and each inline image
+// of the content must decode to what its dictionary says it holds.
 #include "platform/codec_pdf_inline.h"
 #include "platform/codec_pdf_sizes.h"
 #include "platform/imaging_codec.h"
@@ -85,7 +86,6 @@ bool Navigation(Dict *dict)
 // (the fonts, patterns, shadings, graphics states and colour spaces of a resource list, a
 // Type 3 font's glyphs, an appearance's states). A name is never a "not drawn" entry.
 enum class Keys { Entries, Names };
-
 
 // A stream read from its start through poppler's filters below the one given.
 class Reading

@@ -339,7 +339,9 @@ inline bool PdfDelimiter(int c)
 // startxref does not lead to a cross-reference section, or its trailer to a catalog (poppler
 // would rebuild its table by reading the whole file), when a JPEG image's data stops before its end marker,
 // or when it names an object number (in a /Size, a cross-reference subsection, an /Index or an object header)
-// beyond the objects the file could hold, for which poppler would allocate its whole table; else SUCCESS.
+// beyond the objects the file could hold, for which poppler would allocate its whole table, or when a
+// linearized file's /T misses its main table's entries and that table is not whole (poppler would
+// rebuild its table from the objects it finds); else SUCCESS.
 // Reads the whole file.
 L_INT CheckPdfFile(const QString &path);
 // Whether the cross-reference section at the offset given (a table, or a stream object)
@@ -353,7 +355,8 @@ bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
 // anything not drawn (an annotation's entry in the page's list, an outline) is read as
 // nothing, as the PDF rules read it. Each stream the page draws is read again with our own
 // decoders (Flate with its checksum, JPEG's entropy data, ASCII85's alphabet), and an image
-// whose decoded data is shorter than its rows need is damage. ERROR_FILE_PASSWORD for an
+// (inline ones too) whose decoded data is shorter than its rows need, or a sampled function
+// shorter than its /Size needs, is damage. ERROR_FILE_PASSWORD for an
 // encrypted file that needs a password; ERROR_PAGE_NOT_FOUND for a page the file lacks.
 // The walk and its readings ask `stop` (a cancel, the page's time limit) every few hundred
 // objects and every piece of data they read, for a small stream may inflate to gigabytes; a

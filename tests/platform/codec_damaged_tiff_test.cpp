@@ -308,7 +308,8 @@ std::vector<DamagedTiff> DamagedTiffCases()
          OldStyleLzw(Layout(8, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW)), true},
         // Stray bytes in a JPEG strip: after its last row harmless, before its scan damage.
         {"ScanlineJpegRgbFillBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5, true), true},
-        {"ScanlineJpegGreyFillBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12, true), true},
+        {"ScanlineJpegGreyFillBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12, true),
+         true},
         // Garbled bytes there are what a damaged scan leaves, however few.
         {"ScanlineJpegRgbStrayBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5)},
         {"ScanlineJpegGreyStrayBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12)},

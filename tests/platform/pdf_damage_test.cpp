@@ -89,7 +89,8 @@ QByteArray Linearized(const std::vector<QByteArray> &objects, int slip, bool wro
     filled.replace("/L 0000000000", "/L " + QByteArray::number(pdf.size()).rightJustified(10, '0'));
     filled.replace("/T 0000000000", "/T " + QByteArray::number(entries - slip).rightJustified(10, '0'));
     pdf.replace(dictionary + 9, placeholder.size(), filled);
-    pdf.replace(pdf.indexOf("/Prev 0000000000"), 16, "/Prev " + QByteArray::number(main).rightJustified(10, '0'));
+    pdf.replace(pdf.indexOf("/Prev 0000000000"), 16,
+                "/Prev " + QByteArray::number(main).rightJustified(10, '0'));
     return pdf;
 }
 
@@ -349,7 +350,8 @@ std::vector<DamageCase> DamageCases()
     // A linearized file whose /T points at its main table's header rather than its first entry
     // (poppler rebuilds its table, and finds every object where the table says) loads; the
     // same with an entry of that table leading to the wrong object is refused.
-    cases.push_back({"linearized table entry wrong", Linearized(lines, 4, false), Linearized(lines, 4, true)});
+    cases.push_back(
+        {"linearized table entry wrong", Linearized(lines, 4, false), Linearized(lines, 4, true)});
     // Names a file chose are never entries that lead to what is not drawn: a tiling pattern
     // named /P whose data's checksum is wrong (poppler draws what it inflated).
     const QByteArray tile = "0 0 10 10 re f 10 10 10 10 re f";
@@ -374,7 +376,8 @@ std::vector<DamageCase> DamageCases()
                         "\nEI Q 4 w 0 0 m 200 1400 l S"));
     };
     cases.push_back({"inline image short", inlinePage("", raw), inlinePage("", shortRaw)});
-    cases.push_back({"inline Flate image garbled", inlinePage("/F /Fl", stored), inlinePage("/F /Fl", changed)});
+    cases.push_back(
+        {"inline Flate image garbled", inlinePage("/F /Fl", stored), inlinePage("/F /Fl", changed)});
     cases.push_back({"inline ASCIIHex image short", inlinePage("/F /AHx", raw.toHex() + ">"),
                      inlinePage("/F /AHx", shortRaw.toHex() + ">")});
     // A palette shorter than the highest index the image holds (poppler pads it with black).
@@ -394,14 +397,16 @@ std::vector<DamageCase> DamageCases()
         QByteArray table;
         for (int i = 0; i < samples; ++i)
             table += static_cast<char>(i);
-        return Pdf(Page("4 w 0 0 m 200 1400 l S /Sh sh",
-                        "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] "
-                        "/Function 5 0 R >> >> >>",
-                        {Stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [256] /BitsPerSample 8", table)}));
+        return Pdf(
+            Page("4 w 0 0 m 200 1400 l S /Sh sh",
+                 "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] "
+                 "/Function 5 0 R >> >> >>",
+                 {Stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [256] /BitsPerSample 8", table)}));
     };
     cases.push_back({"sampled function short", shaded(256), shaded(100)});
     // Content whose operators are junk bytes (a stream garbled where no filter tells).
-    cases.push_back({"content garbled into junk operators", Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m 180 700 l S")),
+    cases.push_back({"content garbled into junk operators",
+                     Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m 180 700 l S")),
                      Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m \xB3\x9A\xF1} 180 700 l S"))});
     // A JPEG whose quantization table is all zero (no decoder complains; every coefficient is lost).
     QByteArray zeroTable = jpeg;
@@ -412,9 +417,21 @@ std::vector<DamageCase> DamageCases()
                      ImagePage(dct, zeroTable, 1)});
     // Stray bytes before the end marker that are no fill: garbled scan data leaves such.
     QByteArray garbledTail = jpeg;
-    garbledTail.insert(garbledTail.size() - 2, QByteArray("\x12\x34\x56\x00\x07\x9C\x41\x23\x00\x08\x77\x5A", 12));
+    garbledTail.insert(garbledTail.size() - 2,
+                       QByteArray("\x12\x34\x56\x00\x07\x9C\x41\x23\x00\x08\x77\x5A", 12));
     cases.push_back({"DCT image with garbled bytes before its end", ImagePage(dct, jpeg, 1),
                      ImagePage(dct, garbledTail, 1)});
+    // A progressive header announcing a 23000 x 23000 picture in a stream of a few kilobytes:
+    // refused before libjpeg allocates a gigabyte for its coefficients.
+    const QByteArray progressive = Encoded(grey, "JPEG", true);
+    QByteArray announced = progressive;
+    const qsizetype sof = announced.indexOf("\xFF\xC2");
+    for (qsizetype at : {sof + 5, sof + 7}) {
+        announced[at] = static_cast<char>(23000 >> 8);
+        announced[at + 1] = static_cast<char>(23000 & 0xFF);
+    }
+    cases.push_back({"DCT image announcing more blocks than its data holds", ImagePage(dct, progressive, 1),
+                     ImagePage(dct, announced, 1)});
     return cases;
 }
 
@@ -499,7 +516,8 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
     QByteArray stray = jpeg;
     stray.insert(stray.size() - 2, QByteArray("\x00\x00\xFF\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
     const auto patternNamed = [&](const QByteArray &name) {
-        return Pdf(Page("/Pattern cs " + name + " scn 0 0 200 1400 re f", "<< /Pattern << " + name + " 5 0 R >> >>",
+        return Pdf(Page("/Pattern cs " + name + " scn 0 0 200 1400 re f",
+                        "<< /Pattern << " + name + " 5 0 R >> >>",
                         {Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
                                 "/XStep 20 /YStep 20 /Resources << >>",
                                 "0 0 10 10 re f")}));
@@ -531,7 +549,8 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
          ImagePage(flate, deflated, 1)},
         // Every row inflated, the last block never marked as the last (some writers flush
         // and stop).
-        {"Flate data without a last block", ImagePage(flate, SyncFlushed(raw), 1), ImagePage(flate, deflated, 1)},
+        {"Flate data without a last block", ImagePage(flate, SyncFlushed(raw), 1),
+         ImagePage(flate, deflated, 1)},
         // A linearized file's /T a few bytes before its main table's first entry: poppler
         // rebuilds the table, which is whole.
         {"a linearized file whose /T is off", Linearized(Page(text, font, fontOf("")), 5, false), drawn},
