@@ -110,7 +110,6 @@ private:
     Stream *stream;
 };
 
-
 // The names a content stream paints with Do, read from its decoded data as poppler decodes
 // it: a resource list may hold images a page does not draw (some writers give every page
 // one list of all the document's images), and those are neither read nor held against it.
@@ -388,10 +387,16 @@ private:
                     decoded = AfterPredictor(dict, inflated);
                 break;
             }
-            case strDCT:
-                if (!DctDataIntact(input.Restarter(), input.Source(), &stop))
+            case strDCT: {
+                // The stream's own data in the file: its length is known.
+                Stream *data = stage->getNextStream();
+                const bool inFile = data == data->getBaseStream() &&
+                                    (data->getKind() == strFile || data->getKind() == strCachedFile);
+                if (!DctDataIntact(input.Restarter(), input.Source(), &stop,
+                                   inFile ? static_cast<BaseStream *>(data)->getLength() : -1))
                     return false;
                 break;
+            }
             case strASCII85:
                 input.Restart();
                 if (!Ascii85DataIntact(input.Source(), &stop))

@@ -180,11 +180,13 @@ std::int64_t Length(const PdfByteSource &read, RenderStop *stop)
 
 } // namespace
 
-bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read, RenderStop *stop)
+bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read, RenderStop *stop,
+                   std::int64_t known)
 {
-    restart();
+    if (known < 0)
+        restart();
     // Held in memory: libjpeg's errors come back by longjmp.
-    const volatile std::int64_t length = Length(read, stop);
+    const volatile std::int64_t length = known >= 0 ? known : Length(read, stop);
     if (Stopped(stop))
         return false;
     restart();

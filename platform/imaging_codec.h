@@ -380,9 +380,11 @@ bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // of libjpeg's (data cut short, a marker inside a scan, a bad code) but fill bytes between
 // the last scan and the end-of-image marker, for a header whose blocks the data could not
 // fill or whose quantization table is all zero (refused before libjpeg allocates for the
-// image), or when `stop` ended the reading. The data is read twice (restart() before each):
+// image), or when `stop` ended the reading. `length`: the data's bytes where they are known
+// (a stream's own data in the file); else the data is read twice (restart() before each),
 // first for its length.
-bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read, RenderStop *stop = nullptr);
+bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read, RenderStop *stop = nullptr,
+                   std::int64_t length = -1);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);
