@@ -43,7 +43,8 @@ void OnMessage(j_common_ptr) {}
 // A file cut short, a marker inside a scan, a bad code: libjpeg warns and fills in.
 void OnEmit(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && !JpegPieceSource::FillBeforeEnd(reinterpret_cast<j_decompress_ptr>(cinfo), kMostFillBeforeJpegEnd))
+    if (level < 0 &&
+        !JpegPieceSource::FillBeforeEnd(reinterpret_cast<j_decompress_ptr>(cinfo), kMostFillBeforeJpegEnd))
         OnError(cinfo);
 }
 

@@ -63,7 +63,8 @@ bool ForEachInlineImage(const Object &content, XRef *xref, RenderStop &stop,
             return false;
         data.insert(data.end(), piece.begin(), piece.begin() + n);
     }
-    Object decoded(static_cast<Stream *>(new MemStream(data.data(), 0, static_cast<Goffset>(data.size()), Object(objNull))));
+    Object decoded(static_cast<Stream *>(
+        new MemStream(data.data(), 0, static_cast<Goffset>(data.size()), Object(objNull))));
     Parser parser(xref, &decoded, false);
     for (Object o = parser.getObj(); !o.isEOF(); o = parser.getObj()) {
         if (stop.ShouldStop())

@@ -67,8 +67,9 @@ bool FillBeforeJpegEnd(TIFF *t, unsigned count)
         return false;
     const std::uint64_t size = std::min<std::uint64_t>(sizes[block], count + 256u);
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(size));
-    if (size == 0 || TIFFGetSeekProc(t)(TIFFClientdata(t), offsets[block] + sizes[block] - size, SEEK_SET) ==
-                         static_cast<toff_t>(-1) ||
+    if (size == 0 ||
+        TIFFGetSeekProc(t)(TIFFClientdata(t), offsets[block] + sizes[block] - size, SEEK_SET) ==
+            static_cast<toff_t>(-1) ||
         TIFFGetReadProc(t)(TIFFClientdata(t), tail.data(), static_cast<tmsize_t>(size)) !=
             static_cast<tmsize_t>(size))
         return false;

@@ -383,8 +383,8 @@ bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // image), or when `stop` ended the reading. `length`: the data's bytes where they are known
 // (a stream's own data in the file); else the data is read twice (restart() before each),
 // first for its length.
-bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read, RenderStop *stop = nullptr,
-                   std::int64_t length = -1);
+bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read,
+                   RenderStop *stop = nullptr, std::int64_t length = -1);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);
