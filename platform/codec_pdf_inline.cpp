@@ -23,6 +23,11 @@ bool Separates(int c)
     return c < 0 || PdfWhite(c) || PdfDelimiter(c);
 }
 
+// The most decoded content held to find its inline images in: far more than content that
+// draws inline images holds (a page of glyph bitmaps is a few megabytes). Content beyond it,
+// which only a made-up file holds, gets no verdict on its inline images.
+constexpr std::size_t kMostContent = std::size_t{64} << 20;
+
 // Bytes that may stand between an inline image's last byte its decoder read and its EI: a
 // Flate checksum, an end-of-data mark, white space, a writer's padding.
 constexpr int kBeforeEI = 64;
@@ -61,6 +66,8 @@ bool ForEachInlineImage(const Object &content, XRef *xref, RenderStop &stop,
     for (int n; (n = s->doGetChars(kPiece, piece.data())) > 0;) {
         if (stop.ShouldStop())
             return false;
+        if (data.size() + static_cast<std::size_t>(n) > kMostContent)
+            return true; // no verdict: what is held stays bounded
         data.insert(data.end(), piece.begin(), piece.begin() + n);
     }
     Object decoded(static_cast<Stream *>(

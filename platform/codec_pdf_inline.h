@@ -29,7 +29,8 @@ struct InlineImage {
 // Hands each inline image of `content` (a stream object) to `check`, in the order the
 // content draws them; false at the first one it refuses, or when the content ends inside an
 // image's dictionary. The content is decoded into memory once (poppler's own parser then
-// reads it, its filters stacked as poppler stacks them).
+// reads it, its filters stacked as poppler stacks them); content of more than 64 MiB is
+// passed over.
 bool ForEachInlineImage(const Object &content, XRef *xref, RenderStop &stop,
                         const std::function<bool(const InlineImage &)> &check);
 
