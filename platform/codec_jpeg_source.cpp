@@ -108,6 +108,29 @@ JpegPieceSource::Read FileReader(std::FILE *file)
     };
 }
 
+bool HoldsZeroQuantizationTable(const std::uint8_t *data, std::size_t size)
+{
+    // Segments after the start-of-image marker: FF, a marker, a two-byte length counting itself.
+    for (std::size_t at = 2; at + 4 <= size && data[at] == 0xFF;) {
+        const int marker = data[at + 1];
+        const std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
+        if (marker == 0xD9 || marker == 0xDA || length < 2 || at + 2 + length > size)
+            return false;
+        if (marker == 0xDB) {
+            for (std::size_t t = at + 4; t < at + 2 + length;) {
+                const std::size_t entries = (data[t] >> 4) ? 128 : 64; // 16-bit values or 8-bit
+                if (t + 1 + entries > at + 2 + length)
+                    return false;
+                if (std::all_of(data + t + 1, data + t + 1 + entries, [](std::uint8_t v) { return v == 0; }))
+                    return true;
+                t += 1 + entries;
+            }
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
 L_INT CheckJpegHeader(j_decompress_ptr c, std::int64_t dataBytes, std::int64_t coefficientBudget)
 {
     std::int64_t coded = 0, buffered = 0;

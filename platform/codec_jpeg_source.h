@@ -59,6 +59,10 @@ constexpr int kMostFillBeforeJpegEnd = 16;
 // A JpegPieceSource::Read over an open file.
 JpegPieceSource::Read FileReader(std::FILE *file);
 
+// Whether JPEG tables given as bytes (a TIFF's JPEGTables, an abbreviated stream) define a
+// quantization table whose every value is zero; libjpeg reads such a table without a word.
+bool HoldsZeroQuantizationTable(const std::uint8_t *data, std::size_t size);
+
 // Once libjpeg has read a header (before jpeg_start_decompress allocates for the image):
 // ERROR_FILE_FORMAT when a component's quantization table is all zero (the format allows no
 // zero quantizer: every coefficient would be lost) or when the header announces more blocks

@@ -563,9 +563,16 @@ uint64_t DecodedSize(TIFF *t, const Layout &l, uint32_t strile)
 // Every strip or tile lies inside the file, and an uncompressed one holds all its rows: a
 // header announcing more belongs to a file cut short, refused before a buffer is made for
 // it. The tables that list them are in the file too, so the walk is as long as the file.
+// JPEG tables of zero quantizers are refused here too.
 L_INT CheckBlocksInFile(TIFF *t, const Layout &l)
 {
     if (l.tiled && CheckTileSize(t, l) != SUCCESS)
+        return ERROR_FILE_FORMAT;
+    // JPEG tables shared by every strip whose quantizers are all zero lose every coefficient.
+    std::uint32_t tablesSize = 0;
+    void *tables = nullptr;
+    if (l.compression == COMPRESSION_JPEG && TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables) &&
+        tables && HoldsZeroQuantizationTable(static_cast<const std::uint8_t *>(tables), tablesSize))
         return ERROR_FILE_FORMAT;
     const uint64_t fileSize = static_cast<uint64_t>(TIFFGetSizeProc(t)(TIFFClientdata(t)));
     const uint32_t count = TIFFNumberOfStrips(t);

@@ -251,6 +251,17 @@ Damage StrayBytesInJpegStrip(const char *marker, int count, bool fill = false)
     };
 }
 
+// The first quantization table of the file's JPEG tables zeroed.
+Damage ZeroQuantizationTable()
+{
+    return [](QByteArray &tiff) {
+        const qsizetype dqt = tiff.indexOf("\xFF\xDB");
+        ASSERT_GT(dqt, 0);
+        for (qsizetype at = dqt + 5; at < dqt + 5 + 64; ++at)
+            tiff[at] = '\0';
+    };
+}
+
 struct DamagedTiff {
     std::string name; // the road the page takes, the layout and the damage
     TiffLayout layout;
@@ -310,6 +321,9 @@ std::vector<DamagedTiff> DamagedTiffCases()
         {"ScanlineJpegRgbFillBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5, true), true},
         {"ScanlineJpegGreyFillBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12, true),
          true},
+        // No quantizer may be zero: a table of zeros loses every coefficient.
+        {"ScanlineJpegRgbQuantizationTableZero", jpegRgb, ZeroQuantizationTable()},
+        {"ScanlineJpegGreyQuantizationTableZero", jpegGrey, ZeroQuantizationTable()},
         // Garbled bytes there are what a damaged scan leaves, however few.
         {"ScanlineJpegRgbStrayBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5)},
         {"ScanlineJpegGreyStrayBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12)},
