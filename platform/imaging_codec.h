@@ -349,6 +349,12 @@ L_INT CheckPdfFile(const QString &path);
 // would rebuild the whole table to find one. Reads that section, and older ones only as far
 // as they are needed to find the catalog's entry.
 bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
+// A linearized file's /T leads poppler straight to the entries of its main cross-reference
+// table; where it points elsewhere (some writers point at the section's header) poppler
+// rebuilds its table from the objects it finds, the same objects only where the table is
+// whole. True when /T is right, the file is not linearized, or the table it meant is whole
+// (every entry, and the object header each in-use one leads to).
+bool LinearizedTableReadable(QFile &file);
 // ERROR_FILE_FORMAT when something page `page` of the PDF draws is missing or damaged: its
 // content streams, the images, forms, fonts, patterns, shadings and colour spaces they use
 // (recursively) and its annotations' appearances. A reference to a missing object from

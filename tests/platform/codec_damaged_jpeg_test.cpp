@@ -86,12 +86,7 @@ Change StrayBytesBeforeEnd(int count, Stray kind = Stray::Garbled)
 // The first quantization table's values all zero.
 Change QuantizationTableZeroed()
 {
-    return [](QByteArray &jpeg) {
-        const qsizetype dqt = jpeg.indexOf("\xFF\xDB");
-        ASSERT_GT(dqt, 0);
-        for (qsizetype at = dqt + 5; at < dqt + 5 + 64; ++at)
-            jpeg[at] = '\0';
-    };
+    return [](QByteArray &jpeg) { ASSERT_TRUE(ZeroFirstQuantizationTable(jpeg)); };
 }
 
 // The last third of the scan data zeroed, the end marker kept.

@@ -254,12 +254,7 @@ Damage StrayBytesInJpegStrip(const char *marker, int count, bool fill = false)
 // The first quantization table of the file's JPEG tables zeroed.
 Damage ZeroQuantizationTable()
 {
-    return [](QByteArray &tiff) {
-        const qsizetype dqt = tiff.indexOf("\xFF\xDB");
-        ASSERT_GT(dqt, 0);
-        for (qsizetype at = dqt + 5; at < dqt + 5 + 64; ++at)
-            tiff[at] = '\0';
-    };
+    return [](QByteArray &tiff) { ASSERT_TRUE(ZeroFirstQuantizationTable(tiff)); };
 }
 
 struct DamagedTiff {

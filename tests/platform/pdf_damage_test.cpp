@@ -410,9 +410,7 @@ std::vector<DamageCase> DamageCases()
                      Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m \xB3\x9A\xF1} 180 700 l S"))});
     // A JPEG whose quantization table is all zero (no decoder complains; every coefficient is lost).
     QByteArray zeroTable = jpeg;
-    const qsizetype dqt = zeroTable.indexOf("\xFF\xDB");
-    for (qsizetype i = dqt + 5; i < dqt + 5 + 64; ++i)
-        zeroTable[i] = '\0';
+    EXPECT_TRUE(ZeroFirstQuantizationTable(zeroTable));
     cases.push_back({"DCT image with an all zero quantization table", ImagePage(dct, jpeg, 1),
                      ImagePage(dct, zeroTable, 1)});
     // Stray bytes before the end marker that are no fill: garbled scan data leaves such.
