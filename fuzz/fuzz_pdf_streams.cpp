@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         break;
     }
     case 1:
-        p.Restart();
-        codec::DctDataIntact(p.Source());
+        codec::DctDataIntact(restart, p.Source());
         break;
     case 2:
         p.Restart();

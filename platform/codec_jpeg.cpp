@@ -2,6 +2,7 @@
 // libjpeg reports errors by longjmp: state that must survive it lives in the caller.
 // Damaged data only draws warnings from libjpeg, which then goes on with grey or garbage
 // rows; the first warning refuses the page instead.
+#include "platform/codec_jpeg_source.h"
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -42,8 +43,8 @@ void OnMessage(j_common_ptr) {}
 // A file cut short, a marker inside a scan, a bad code: libjpeg warns and fills in.
 void OnEmit(j_common_ptr cinfo, int level)
 {
-    const jpeg_error_mgr &e = *cinfo->err;
-    if (level < 0 && !IsStrayBytesBeforeJpegEnd(e.msg_code, e.msg_parm.i[0], e.msg_parm.i[1]))
+    if (level < 0 &&
+        !JpegPieceSource::FillBeforeEnd(reinterpret_cast<j_decompress_ptr>(cinfo), kMostFillBeforeJpegEnd))
         OnError(cinfo);
 }
 
@@ -99,28 +100,6 @@ void CmykRow(const JSAMPLE *src, L_INT width, bool inverted, std::uint8_t *bgr)
     }
 }
 
-// The entropy coder spends at least one bit on every block of every component, so a
-// complete file holds at most eight blocks a byte: a header announcing more belongs to a
-// file cut short or made up, refused before libjpeg allocates anything for its page.
-// Arithmetic coding has no such floor; there the coefficient budget alone holds.
-L_INT CheckAnnouncedBlocks(j_decompress_ptr c, std::int64_t fileBytes)
-{
-    std::int64_t coded = 0, buffered = 0;
-    for (int i = 0; i < c->num_components; ++i) {
-        const jpeg_component_info &k = c->comp_info[i];
-        const std::int64_t w = k.width_in_blocks, h = k.height_in_blocks;
-        coded += w * h;
-        buffered += (w + k.h_samp_factor - 1) / k.h_samp_factor * k.h_samp_factor *
-                    ((h + k.v_samp_factor - 1) / k.v_samp_factor * k.v_samp_factor);
-    }
-    if (!c->arith_code && coded > fileBytes * 8)
-        return ERROR_FILE_FORMAT;
-    if (jpeg_has_multiple_scans(c) &&
-        buffered * static_cast<std::int64_t>(sizeof(JBLOCK)) > kCoefficientBudget)
-        return ERROR_IMAGE_TOO_LARGE;
-    return SUCCESS;
-}
-
 // A progressive file that ends (with its end marker) between two scans draws no warning,
 // yet the coefficients of the missing scans are zero: every one must have reached its
 // last bit.
@@ -135,7 +114,7 @@ bool ProgressionComplete(const jpeg_decompress_struct &c)
     return true;
 }
 
-L_INT Decode(std::FILE *file, std::int64_t fileBytes, bool infoOnly, DecodeState *s, PageInfo *info)
+L_INT Decode(JpegPieceSource &source, std::int64_t fileBytes, bool infoOnly, DecodeState *s, PageInfo *info)
 {
     jpeg_decompress_struct &c = s->cinfo;
     c.err = jpeg_std_error(&s->error.pub);
@@ -150,11 +129,11 @@ L_INT Decode(std::FILE *file, std::int64_t fileBytes, bool infoOnly, DecodeState
     c.mem->max_memory_to_use = kLibraryMemory;
     s->progress.progress_monitor = OnProgress;
     c.progress = &s->progress;
-    jpeg_stdio_src(&c, file);
+    source.Attach(&c);
     jpeg_read_header(&c, TRUE);
     FillInfo(c, info);
     if (infoOnly || (s->rc = CheckPageSize(info->width, info->height)) != SUCCESS ||
-        (s->rc = CheckAnnouncedBlocks(&c, fileBytes)) != SUCCESS) {
+        (s->rc = CheckJpegHeader(&c, fileBytes, kCoefficientBudget)) != SUCCESS) {
         jpeg_destroy_decompress(&c);
         return infoOnly ? SUCCESS : s->rc;
     }
@@ -201,7 +180,8 @@ L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageI
         fileBytes = std::ftell(file);
     std::rewind(file);
     auto *state = new DecodeState{};
-    const L_INT rc = Decode(file, fileBytes, infoOnly, state, info);
+    JpegPieceSource source(FileReader(file));
+    const L_INT rc = Decode(source, fileBytes, infoOnly, state, info);
     std::fclose(file);
     std::free(state->cmyk);
     if (rc != SUCCESS)
@@ -212,27 +192,7 @@ L_INT DecodeFile(const QString &path, bool infoOnly, BITMAPHANDLE *bitmap, PageI
     return rc;
 }
 
-// Bytes a writer may leave behind the last scan's data: a few. Damage inside a scan that
-// keeps the end marker (a stretch zeroed or garbled) can leave bytes too, once the decoder
-// has taken the damaged stretch for fewer blocks' worth than it was: there are more of them.
-constexpr int kMostStrayBytes = 16;
-
 } // namespace
-
-bool IsStrayBytesBeforeJpegEnd(int code, int bytes, int marker)
-{
-    return code == JWRN_EXTRANEOUS_DATA && marker == 0xD9 && bytes > 0 && bytes <= kMostStrayBytes;
-}
-
-bool IsStrayBytesBeforeJpegEnd(const char *message)
-{
-    unsigned bytes = 0, marker = 0;
-    char end = 0;
-    return message &&
-           std::sscanf(message, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x%c", &bytes,
-                       &marker, &end) == 2 &&
-           IsStrayBytesBeforeJpegEnd(JWRN_EXTRANEOUS_DATA, static_cast<int>(bytes), static_cast<int>(marker));
-}
 
 L_INT JpegInfo(const QString &path, PageInfo *info)
 {

@@ -498,7 +498,7 @@ L_INT CheckPdfFile(const QString &path)
         return ERROR_FILE_READ;
     qint64 startxref = -1, crossReference = -1;
     if (!EndsAsACompleteFile(f, &startxref) || !LeadsToCrossReference(f, startxref, &crossReference) ||
-        !TrailerFindsCatalog(f, crossReference) || !f.seek(0))
+        !TrailerFindsCatalog(f, crossReference) || !LinearizedTableReadable(f) || !f.seek(0))
         return ERROR_FILE_FORMAT;
     Readings readings(std::max<std::int64_t>(f.size(), kObjectsAnyFileMayName));
     JpegStreams jpegs;

@@ -6,7 +6,10 @@
 // the file (the objects and filters the render will see), from its content streams and
 // resources down through forms, fonts, patterns, shadings, colour spaces and graphics states
 // to the streams at their ends; a missing one refuses the page, and each stream's data is
-// read again with our own decoders.
+// read again with our own decoders: an image's, a sampled function's and each inline image
+// of the content must decode to what its dictionary says it holds.
+#include "platform/codec_pdf_inline.h"
+#include "platform/codec_pdf_sizes.h"
 #include "platform/imaging_codec.h"
 
 #include <PDFDoc.h>
@@ -25,12 +28,12 @@ namespace tessary::codec {
 
 namespace {
 
-// Entries that lead to what is not drawn: a reference from them to a missing object is no
-// reason to refuse the page, and what they lead to is not walked.
+// Entries that lead to what is not drawn wherever they stand (in a dictionary of entries the
+// format defines, never in one keyed by names the file chose): a reference from them to a
+// missing object is no reason to refuse the page, and what they lead to is not walked.
 bool NotDrawn(const char *key)
 {
     static const char *const kKeys[] = {"Parent",
-                                        "P",
                                         "Metadata",
                                         "StructParent",
                                         "StructParents",
@@ -38,14 +41,6 @@ bool NotDrawn(const char *key)
                                         "Thumb",
                                         "ToUnicode",
                                         "OC",
-                                        "A",
-                                        "AA",
-                                        "Dest",
-                                        "Next",
-                                        "URI",
-                                        "Popup",
-                                        "IRT",
-                                        "B",
                                         "Threads",
                                         "OPI",
                                         "LastModified",
@@ -61,81 +56,33 @@ bool NotDrawn(const char *key)
     return false;
 }
 
-// The colour components of an image's colour space; 0 when they cannot be told (no check).
-int Components(const Object &space, Dict *colourSpaces, int depth = 0)
+// Entries of an annotation, outline item, action or article bead that lead to what is not
+// drawn (its page, its action, the next item); in any other dictionary a key of the same name
+// means something else.
+bool NotDrawnFromNavigation(const char *key)
 {
-    if (depth > 8)
-        return 0;
-    if (space.isName()) {
-        const char *n = space.getName();
-        if (!std::strcmp(n, "DeviceGray") || !std::strcmp(n, "G") || !std::strcmp(n, "CalGray"))
-            return 1;
-        if (!std::strcmp(n, "DeviceRGB") || !std::strcmp(n, "RGB") || !std::strcmp(n, "CalRGB"))
-            return 3;
-        if (!std::strcmp(n, "DeviceCMYK") || !std::strcmp(n, "CMYK"))
-            return 4;
-        if (colourSpaces) {
-            const Object named = colourSpaces->lookup(n);
-            return Components(named, nullptr, depth + 1);
-        }
-        return 0;
-    }
-    if (!space.isArray() || space.arrayGetLength() < 1)
-        return 0;
-    const Object family = space.arrayGet(0);
-    if (!family.isName())
-        return 0;
-    const char *f = family.getName();
-    if (!std::strcmp(f, "Indexed") || !std::strcmp(f, "I") || !std::strcmp(f, "Separation") ||
-        !std::strcmp(f, "CalGray"))
-        return 1;
-    if (!std::strcmp(f, "CalRGB") || !std::strcmp(f, "Lab"))
-        return 3;
-    if (!std::strcmp(f, "DeviceN") && space.arrayGetLength() > 1) {
-        const Object names = space.arrayGet(1);
-        return names.isArray() ? names.arrayGetLength() : 0;
-    }
-    if (!std::strcmp(f, "ICCBased") && space.arrayGetLength() > 1) {
-        const Object profile = space.arrayGet(1);
-        if (profile.isStream()) {
-            const Object n = profile.streamGetDict()->lookup("N");
-            return n.isInt() && n.getInt() >= 1 && n.getInt() <= 32 ? n.getInt() : 0;
-        }
-    }
-    return 0;
+    static const char *const kKeys[] = {"P",     "A",   "AA", "Dest",  "Next", "URI",
+                                        "Popup", "IRT", "B",  "First", "Last", "Prev"};
+    for (const char *k : kKeys)
+        if (std::strcmp(key, k) == 0)
+            return true;
+    return false;
 }
 
-int IntOf(Dict *dict, const char *key, const char *shortKey, int fallback)
+// A dictionary of those kinds, by its type or the entries only they have.
+bool Navigation(Dict *dict)
 {
-    Object v = dict->lookup(key);
-    if (v.isNull() && shortKey)
-        v = dict->lookup(shortKey);
-    return v.isInt() ? v.getInt() : fallback;
+    const Object type = dict->lookup("Type");
+    if (type.isName("Annot") || type.isName("Action") || type.isName("Outlines") || type.isName("Bead") ||
+        type.isName("Thread"))
+        return true;
+    return dict->hasKey("Rect") || dict->hasKey("Title") || (dict->hasKey("S") && !dict->hasKey("Subtype"));
 }
 
-// The bytes an image's rows need once decoded; 0 when that cannot be told.
-std::int64_t RowBytesNeeded(Dict *image, Dict *colourSpaces)
-{
-    const int w = IntOf(image, "Width", "W", 0), h = IntOf(image, "Height", "H", 0);
-    if (w <= 0 || h <= 0)
-        return 0;
-    const Object mask = image->lookup("ImageMask");
-    int bits = 0, components = 0;
-    if (mask.isBool() && mask.getBool()) {
-        bits = components = 1;
-    } else {
-        bits = IntOf(image, "BitsPerComponent", "BPC", 0);
-        Object space = image->lookup("ColorSpace");
-        if (space.isNull())
-            space = image->lookup("CS");
-        components = Components(space, colourSpaces);
-    }
-    if (bits <= 0 || bits > 16 || components <= 0 || components > 32)
-        return 0;
-    // A row is at most 2^37 bytes; the whole held below 2^60, which no file holds.
-    const std::int64_t row = (std::int64_t{w} * components * bits + 7) / 8;
-    return row > (std::int64_t{1} << 60) / h ? std::int64_t{1} << 60 : row * h;
-}
+// How the keys of a dictionary read: entries the format defines, or names the file chose
+// (the fonts, patterns, shadings, graphics states and colour spaces of a resource list, a
+// Type 3 font's glyphs, an appearance's states). A name is never a "not drawn" entry.
+enum class Keys { Entries, Names };
 
 // A stream read from its start through poppler's filters below the one given.
 class Reading
@@ -159,45 +106,6 @@ public:
 private:
     Stream *stream;
 };
-
-// The length of one row a Flate stage's PNG predictor works on (without its filter-type
-// byte); 0 where there is no such predictor.
-std::int64_t PredictorRow(Dict *dict)
-{
-    Object params = dict->lookup("DecodeParms");
-    if (params.isNull())
-        params = dict->lookup("DP");
-    if (params.isArray()) {
-        const int n = params.arrayGetLength();
-        params = n > 0 ? params.arrayGet(n - 1) : Object(objNull);
-    }
-    if (!params.isDict())
-        return 0;
-    const int predictor = IntOf(params.getDict(), "Predictor", nullptr, 1);
-    if (predictor < 10)
-        return 0;
-    const std::int64_t columns = IntOf(params.getDict(), "Columns", nullptr, 1),
-                       colours = IntOf(params.getDict(), "Colors", nullptr, 1),
-                       bits = IntOf(params.getDict(), "BitsPerComponent", nullptr, 8);
-    // Beyond what poppler takes (it refuses such a predictor), and the product stays in range.
-    if (columns <= 0 || colours <= 0 || bits <= 0 || colours > 32 || bits > 16)
-        return 0;
-    return (columns * colours * bits + 7) / 8;
-}
-
-// The decoded length a Flate stage gives for the bytes it inflated, after its predictor.
-std::int64_t AfterPredictor(Dict *dict, std::int64_t inflated)
-{
-    const std::int64_t row = PredictorRow(dict);
-    return row > 0 ? inflated / (row + 1) * row : inflated; // each row after its filter-type byte
-}
-
-// The bytes a Flate stage must inflate to for `decoded` bytes after its predictor.
-std::int64_t InflatedFor(Dict *dict, std::int64_t decoded)
-{
-    const std::int64_t row = PredictorRow(dict);
-    return row > 0 ? (decoded + row - 1) / row * (row + 1) : decoded;
-}
 
 // The names a content stream paints with Do, read from its decoded data as poppler decodes
 // it: a resource list may hold images a page does not draw (some writers give every page
@@ -289,7 +197,7 @@ public:
     PageWalk(XRef *x, RenderStop &s) : xref(x), stop(s) {}
 
     // A reference to an object the page draws; false when it is missing or damaged.
-    bool Drawn(const Object &value, Dict *colourSpaces, int depth = 0)
+    bool Drawn(const Object &value, Dict *colourSpaces, int depth = 0, Keys keys = Keys::Entries)
     {
         if (!Going())
             return false;
@@ -305,7 +213,7 @@ public:
             const Object fetched = xref->fetch(ref);
             if (reports.Damaged() || fetched.isNull())
                 return false;
-            return Drawn(fetched, colourSpaces, depth + 1);
+            return Drawn(fetched, colourSpaces, depth + 1, keys);
         }
         if (value.isArray()) {
             for (int i = 0; i < value.arrayGetLength(); ++i)
@@ -328,10 +236,20 @@ public:
             if (!Resources(resources, form ? &painted.Names() : nullptr, &inner, depth + 1))
                 return false;
         }
-        for (int i = 0; i < dict->getLength(); ++i)
-            if (!NotDrawn(dict->getKey(i)) && !Drawn(dict->getValNF(i), inner, depth + 1))
+        const bool names = keys == Keys::Names && value.isDict();
+        const bool navigation = !names && Navigation(dict);
+        for (int i = 0; i < dict->getLength(); ++i) {
+            const char *key = dict->getKey(i);
+            if (!names && (NotDrawn(key) || (navigation && NotDrawnFromNavigation(key))))
+                continue;
+            const Keys inside = !names && std::strcmp(key, "CharProcs") == 0 ? Keys::Names : Keys::Entries;
+            if (!Drawn(dict->getValNF(i), inner, depth + 1, inside))
                 return false;
-        return !value.isStream() || StreamIntact(value.getStream(), dict, inner);
+        }
+        if (!value.isStream())
+            return true;
+        return StreamIntact(value.getStream(), dict, inner) &&
+               (!Content(dict) || InlineImagesIntact(value, inner));
     }
 
     // A resource dictionary; of its images and forms only those named in `painted` (all
@@ -354,7 +272,7 @@ public:
             return true;
         Dict *dict = resources.getDict();
         const Object &spaces = dict->lookupNF("ColorSpace");
-        if (!Drawn(spaces, nullptr, depth + 1))
+        if (!Drawn(spaces, nullptr, depth + 1, Keys::Names))
             return false;
         keep.push_back(spaces.isRef() ? xref->fetch(spaces.getRef()) : spaces.copy());
         *colourSpaces = keep.back().isDict() ? keep.back().getDict() : nullptr;
@@ -364,7 +282,7 @@ public:
                 continue;
             const bool drawn = std::strcmp(key, "XObject") == 0
                                    ? XObjects(dict->getValNF(i), painted, *colourSpaces, depth + 1)
-                                   : Drawn(dict->getValNF(i), *colourSpaces, depth + 1);
+                                   : Drawn(dict->getValNF(i), *colourSpaces, depth + 1, Keys::Names);
             if (!drawn)
                 return false;
         }
@@ -411,7 +329,7 @@ public:
             if (!annot.isDict())
                 continue;
             const Object appearance = annot.dictLookup("AP");
-            if (appearance.isDict() && !Drawn(appearance.dictLookupNF("N"), nullptr))
+            if (appearance.isDict() && !Drawn(appearance.dictLookupNF("N"), nullptr, 0, Keys::Names))
                 return false;
         }
         return true;
@@ -440,29 +358,42 @@ private:
     // entropy data decoded, an ASCII85 stage's alphabet checked; an image's decoded data at
     // least as long as its rows need. Of an image inflated past its rows, the rest is not read:
     // poppler draws the rows and reads no further.
-    bool StreamIntact(Stream *top, Dict *dict, Dict *colourSpaces)
+    // embedded: an inline image's data, which reads on into the content after it (`top` its
+    // filters), whose rows are checked and whose EI must follow them.
+    bool StreamIntact(Stream *top, Dict *dict, Dict *colourSpaces, Stream *embedded = nullptr)
     {
         const Object subtype = dict->lookup("Subtype");
-        const std::int64_t needed = subtype.isName("Image") ? RowBytesNeeded(dict, colourSpaces) : 0;
-        const std::int64_t enough = needed > 0 ? InflatedFor(dict, needed) + kExcessRead : 0;
+        const std::int64_t needed = embedded || subtype.isName("Image") ? RowBytesNeeded(dict, colourSpaces)
+                                                                        : SampleBytesNeeded(dict);
+        const std::int64_t enough = needed > 0 ? InflatedFor(dict, needed) + (embedded ? 0 : kExcessRead) : 0;
         std::int64_t decoded = -1;
         for (Stream *stage = top; stage && stage->getNextStream(); stage = stage->getNextStream()) {
             Reading input(stage->getNextStream());
             switch (stage->getKind()) {
             case strFlate: {
                 std::int64_t inflated = 0;
-                if (CheckFlateData(input.Restarter(), input.Source(), &inflated, &stop,
-                                   stage == top ? enough : 0) != FlateVerdict::Intact)
+                const FlateVerdict verdict = CheckFlateData(input.Restarter(), input.Source(), &inflated,
+                                                            &stop, stage == top ? enough : 0);
+                // Data that gave every byte the rows need and then stops before a last block is
+                // marked (some writers never mark it) lacks nothing the page draws.
+                const bool rowsWhole = verdict == FlateVerdict::Short && stage == top && needed > 0 &&
+                                       inflated >= InflatedFor(dict, needed);
+                if (verdict != FlateVerdict::Intact && !rowsWhole)
                     return false;
                 if (stage == top)
                     decoded = AfterPredictor(dict, inflated);
                 break;
             }
-            case strDCT:
-                input.Restart();
-                if (!DctDataIntact(input.Source(), &stop))
+            case strDCT: {
+                // The stream's own data in the file: its length is known.
+                Stream *data = stage->getNextStream();
+                const bool inFile = data == data->getBaseStream() &&
+                                    (data->getKind() == strFile || data->getKind() == strCachedFile);
+                if (!DctDataIntact(input.Restarter(), input.Source(), &stop,
+                                   inFile ? static_cast<BaseStream *>(data)->getLength() : -1))
                     return false;
                 break;
+            }
             case strASCII85:
                 input.Restart();
                 if (!Ascii85DataIntact(input.Source(), &stop))
@@ -477,19 +408,44 @@ private:
         const StreamKind kind = top->getKind();
         if (kind == strDCT || kind == strJPX || kind == strCCITTFax || kind == strJBIG2)
             return true; // their own data says how large the image is; their decoders say when it ends early
-        if (decoded < 0) { // what poppler decodes, up to what the rows need
+        if (decoded < 0 || embedded) { // what poppler decodes, up to what the rows need
             Reading all(top);
             all.Restart();
             std::vector<std::uint8_t> piece(1 << 16);
             decoded = 0;
-            for (qsizetype n;
-                 decoded < needed && (n = all.Read(piece.data(), qsizetype(piece.size()))) > 0;) {
+            for (qsizetype n; decoded < needed &&
+                              (n = all.Read(piece.data(), std::min<qsizetype>(qsizetype(piece.size()),
+                                                                              needed - decoded))) > 0;) {
                 decoded += n;
                 if (stop.ShouldStop())
                     return false;
             }
         }
-        return decoded >= needed;
+        return decoded >= needed && (!embedded || InlineDataEndsAtEI(embedded));
+    }
+
+    // The inline images a content stream (a page's, a form's, a pattern's, a glyph's) draws.
+    bool InlineImagesIntact(const Object &content, Dict *colourSpaces)
+    {
+        if (!HoldsInlineImage(content.getStream(), stop))
+            return !stop.Stopped();
+        return ForEachInlineImage(content, xref, stop, [&](const InlineImage &image) {
+            return StreamIntact(image.image, image.dict, colourSpaces, image.embedded);
+        });
+    }
+
+    // A stream of content: a form's or a tiling pattern's, or one with no entries beside its
+    // data's (a page's content, a Type 3 glyph).
+    static bool Content(Dict *dict)
+    {
+        if (dict->lookup("Subtype").isName("Form") || dict->lookup("PatternType").isInt())
+            return true;
+        for (int i = 0; i < dict->getLength(); ++i) {
+            const char *key = dict->getKey(i);
+            if (std::strcmp(key, "Length") && std::strcmp(key, "Filter") && std::strcmp(key, "DecodeParms"))
+                return false;
+        }
+        return true;
     }
 
     // Data an image's stream may hold past its rows and still be read whole (its checksum
@@ -537,14 +493,13 @@ L_INT CheckPdfPage(const QString &path, L_INT pageNumber, RenderStop *given)
     const Object &resources = pageDict.dictLookupNF("Resources");
     Object *inherited = page->getResourceDictObject();
     Dict *colourSpaces = nullptr;
-    bool drawn = walk.Drawn(contents, nullptr);
-    if (drawn) {
-        DoNames painted(stop);
-        painted.ReadAll(contents, xref);
-        drawn = resources.isNull()
-                    ? !inherited || walk.Resources(*inherited, &painted.Names(), &colourSpaces, 0)
-                    : walk.Resources(resources, &painted.Names(), &colourSpaces, 0);
-    }
+    // The resources first: the content's inline images name their colour spaces.
+    DoNames painted(stop);
+    painted.ReadAll(contents, xref);
+    bool drawn = resources.isNull()
+                     ? !inherited || walk.Resources(*inherited, &painted.Names(), &colourSpaces, 0)
+                     : walk.Resources(resources, &painted.Names(), &colourSpaces, 0);
+    drawn = drawn && walk.Drawn(contents, colourSpaces);
     drawn = drawn && walk.Annotations(pageDict.dictLookupNF("Annots"));
     if (stop.ShouldStop())
         return stop.Result(); // what was read is no verdict on the page

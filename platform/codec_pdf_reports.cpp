@@ -4,7 +4,8 @@
 // the harmless by what a report says: a missing or misplaced object, a cross-reference table
 // that does not match the file, or a stream whose data its decoder cannot finish. A font
 // poppler has to substitute, an operator it does not know or a dictionary entry of an odd
-// type leave the page drawn as its maker meant and are no reason to refuse it.
+// type leave the page drawn as its maker meant and are no reason to refuse it; an embedded
+// font that cannot be made, or content whose operators are junk, do not.
 #include "platform/imaging_codec.h"
 
 #include <QVariant>
@@ -61,12 +62,53 @@ constexpr const char *kDamage[] = {
     "in ASCIIHex stream",
     "start of jpeg data",
     "opening JPX Stream.",
+    // What the page draws, read but not usable as written: a palette shorter than its highest
+    // index (poppler pads it with black), a colour profile that does not read, an embedded
+    // font that cannot be made (text then comes in a substitute), a Type 3 glyph that is
+    // not there, a PostScript function of unknown words.
+    "lookup table stream too short",
+    "Bad ICCBased color space",
+    "ICCBased color space profile error",
+    "Couldn't create a FreeType face",
+    "Embedded font file may be invalid",
+    "Embedded font object is wrong type",
+    "Embedded font file is not a stream",
+    "Missing or bad Type3 CharProc",
+    "Missing or invalid CharProcs",
+    "in PostScript function",
+    // A byte no content stream holds outside a string or an image: a stream garbled.
+    "Illegal character '",
 };
+
+// An operator poppler does not know is drawn around, and one of plain letters may be of a
+// later revision; one that holds other bytes is the trace of garbled content (a glyph's or a
+// page's), whose real operators are then lost too.
+bool JunkOperator(const QString &message)
+{
+    static const QLatin1StringView kUnknown("Unknown operator '");
+    const qsizetype from = message.indexOf(kUnknown);
+    if (from < 0)
+        return false;
+    const qsizetype start = from + kUnknown.size(), end = message.lastIndexOf(QLatin1Char('\''));
+    if (end <= start)
+        return true;
+    for (qsizetype i = start; i < end; ++i) {
+        const QChar c = message[i];
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('*') || c == QLatin1Char('"') ||
+                                    c == QLatin1Char('\''))))
+            return true;
+    }
+    return false;
+}
 
 // An object missing: damage where the page draws it, nothing where it is not drawn (an
 // annotation's entry in the page's list reads as no annotation). Only a watch held while the
 // page's drawn objects are walked counts it.
 constexpr const char *kMissing = "not found but needed";
+// An entry a linearized file's /T leads to that does not read as one: poppler then misses
+// the object and rebuilds its table, as for one missing. The file check has read the table
+// /T meant (or found /T right); what the page draws is then walked in the rebuilt table.
+constexpr const char *kUnparsed = "Failed to parse XRef entry";
 
 template <std::size_t N> bool ContainsAny(const QString &message, const char *const (&words)[N])
 {
@@ -78,7 +120,7 @@ void Route(const QString &message, const QVariant &)
 {
     if (!tCurrent)
         return;
-    if (message.contains(QLatin1StringView(kMissing))) {
+    if (message.contains(QLatin1StringView(kMissing)) || message.contains(QLatin1StringView(kUnparsed))) {
         if (tCurrent->Counts() == PdfReports::Strict)
             tCurrent->Damage();
         else
@@ -95,7 +137,7 @@ void Route(const QString &message, const QVariant &)
 
 bool IsPdfDamageReport(const QString &message)
 {
-    return ContainsAny(message, kTable) || ContainsAny(message, kDamage);
+    return ContainsAny(message, kTable) || ContainsAny(message, kDamage) || JunkOperator(message);
 }
 
 void QuietPoppler()

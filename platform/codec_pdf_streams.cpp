@@ -3,6 +3,7 @@
 // standard error stream only, and its ASCII85 reader skips what is not of the alphabet. Each
 // check reads its input in pieces and holds a fixed amount of memory (a progressive JPEG
 // excepted: libjpeg keeps its coefficients, as poppler must to draw it, within a bound).
+#include "platform/codec_jpeg_source.h"
 #include "platform/imaging_codec.h"
 
 #include <algorithm>
@@ -136,116 +137,81 @@ bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop)
 
 namespace {
 
-struct DctReading {
-    jpeg_error_mgr error{};
-    std::jmp_buf jump;
-    jpeg_source_mgr source{}; // nothing at hand: libjpeg asks for the first piece
-    const PdfByteSource *read = nullptr;
-    std::vector<JOCTET> buffer = std::vector<JOCTET>(static_cast<std::size_t>(kPiece));
-    int warnings = 0;
-    bool atEnd = false;
-};
-
-DctReading &Of(j_common_ptr c)
-{
-    return *static_cast<DctReading *>(c->client_data);
-}
-
 void OnDctError(j_common_ptr c)
 {
-    std::longjmp(Of(c).jump, 1);
+    std::longjmp(*static_cast<std::jmp_buf *>(c->client_data), 1);
 }
 
 void OnDctMessage(j_common_ptr) {}
 
-// Stray bytes a writer left between the last scan and the end-of-image marker, after every
-// block of the image: a few. Entropy data garbled or zeroed inside also decodes to the last
-// block, if out of step, and then leaves hundreds or thousands of bytes unread there.
-constexpr int kStrayBytes = 64;
+// Fill bytes a writer left between the last scan and the end-of-image marker: a few. A scan's
+// tail zeroed up to the marker leaves hundreds or thousands.
+constexpr int kFillBytes = 64;
 
 // Every warning about the image's data is damage (data cut, a marker inside a scan, a bad
-// code) but a few stray bytes before the end-of-image marker.
+// code) but fill bytes before the end-of-image marker.
 void OnDctEmit(j_common_ptr c, int level)
 {
     if (level >= 0)
         return;
     const int code = c->err->msg_code;
-    if (code == JWRN_EXTRANEOUS_DATA && c->err->msg_parm.i[1] == 0xD9 && c->err->msg_parm.i[0] <= kStrayBytes)
-        return;
     // What a header says beside the image (a JFIF revision, a colour transform code, an ICC
     // profile's pieces) changes no block of it.
     if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC)
         return;
-    ++Of(c).warnings;
+    if (!JpegPieceSource::FillBeforeEnd(reinterpret_cast<j_decompress_ptr>(c), kFillBytes))
+        OnDctError(c);
 }
 
-void InitSource(j_decompress_ptr) {}
+// The coefficients a progressive image keeps (128 bytes a block of 8 x 8 pixels), as the
+// file reader allows them; libjpeg's other buffers are a few rows of blocks.
+constexpr std::int64_t kCoefficientBudget = std::min<std::int64_t>(std::int64_t{1} << 30, kMaxPagePixels * 4);
+constexpr long kDctMemory = static_cast<long>(kCoefficientBudget + (std::int64_t{64} << 20));
 
-boolean FillSource(j_decompress_ptr c)
+// The bytes the data holds, read through once.
+std::int64_t Length(const PdfByteSource &read, RenderStop *stop)
 {
-    DctReading &r = Of(reinterpret_cast<j_common_ptr>(c));
-    const qsizetype n = r.atEnd ? 0 : (*r.read)(r.buffer.data(), kPiece);
-    if (n <= 0) {
-        // The data ended before libjpeg was done: a warning, then an end marker so that it stops.
-        r.atEnd = true;
-        WARNMS(c, JWRN_JPEG_EOF);
-        r.buffer[0] = 0xFF;
-        r.buffer[1] = JPEG_EOI;
-        c->src->next_input_byte = r.buffer.data();
-        c->src->bytes_in_buffer = 2;
-        return TRUE;
-    }
-    c->src->next_input_byte = r.buffer.data();
-    c->src->bytes_in_buffer = static_cast<std::size_t>(n);
-    return TRUE;
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(kPiece));
+    std::int64_t length = 0;
+    for (qsizetype n; (n = read(piece.data(), kPiece)) > 0 && !Stopped(stop);)
+        length += n;
+    return length;
 }
-
-void SkipSource(j_decompress_ptr c, long count)
-{
-    while (count > 0) {
-        if (c->src->bytes_in_buffer == 0)
-            FillSource(c);
-        const std::size_t step =
-            std::min<std::size_t>(static_cast<std::size_t>(count), c->src->bytes_in_buffer);
-        c->src->next_input_byte += step;
-        c->src->bytes_in_buffer -= step;
-        count -= static_cast<long>(step);
-    }
-}
-
-void TermSource(j_decompress_ptr) {}
-
-// libjpeg's buffers beside the coefficients a progressive image keeps (128 bytes a block of
-// 8 x 8 pixels): a few rows of blocks.
-constexpr long kDctMemory = static_cast<long>(
-    std::min<std::int64_t>(std::int64_t{1} << 30, kMaxPagePixels * 4) + (std::int64_t{64} << 20));
 
 } // namespace
 
-bool DctDataIntact(const PdfByteSource &read, RenderStop *stop)
+bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read, RenderStop *stop,
+                   std::int64_t known)
 {
-    DctReading r;
-    r.read = &read;
+    if (known < 0)
+        restart();
+    // Held in memory: libjpeg's errors come back by longjmp.
+    const volatile std::int64_t length = known >= 0 ? known : Length(read, stop);
+    if (Stopped(stop))
+        return false;
+    restart();
+    JpegPieceSource source(read);
+    jpeg_error_mgr error{};
+    std::jmp_buf jump;
     jpeg_decompress_struct c{};
-    c.err = jpeg_std_error(&r.error);
-    r.error.error_exit = OnDctError;
-    r.error.output_message = OnDctMessage;
-    r.error.emit_message = OnDctEmit;
-    c.client_data = &r;
+    c.err = jpeg_std_error(&error);
+    error.error_exit = OnDctError;
+    error.output_message = OnDctMessage;
+    error.emit_message = OnDctEmit;
+    c.client_data = &jump;
     std::vector<JSAMPLE> row;
-    if (setjmp(r.jump)) {
+    if (setjmp(jump)) {
         jpeg_destroy_decompress(&c);
         return false;
     }
     jpeg_create_decompress(&c);
     c.mem->max_memory_to_use = kDctMemory;
-    r.source.init_source = InitSource;
-    r.source.fill_input_buffer = FillSource;
-    r.source.skip_input_data = SkipSource;
-    r.source.resync_to_restart = jpeg_resync_to_restart;
-    r.source.term_source = TermSource;
-    c.src = &r.source;
+    source.Attach(&c);
     jpeg_read_header(&c, TRUE);
+    // A header whose blocks the data could not fill is refused before libjpeg allocates for
+    // them (a progressive image keeps all its coefficients).
+    if (CheckJpegHeader(&c, length, kCoefficientBudget) != SUCCESS)
+        OnDctError(reinterpret_cast<j_common_ptr>(&c));
     // At an eighth of the size each block becomes one pixel from its first coefficient: the
     // entropy data is decoded whole, the transform costs next to nothing, and a single image
     // row is held.
@@ -257,11 +223,11 @@ bool DctDataIntact(const PdfByteSource &read, RenderStop *stop)
     row.resize(static_cast<std::size_t>(c.output_width) * static_cast<std::size_t>(c.output_components));
     JSAMPROW rows[1] = {row.data()};
     bool stopped = false;
-    while (c.output_scanline < c.output_height && r.warnings == 0 && !(stopped = Stopped(stop)))
+    while (c.output_scanline < c.output_height && !(stopped = Stopped(stop)))
         jpeg_read_scanlines(&c, rows, 1);
-    if (r.warnings == 0 && !stopped)
+    if (!stopped)
         jpeg_finish_decompress(&c);
-    const bool intact = r.warnings == 0 && !r.atEnd && !stopped;
+    const bool intact = !source.RanOut() && !stopped;
     jpeg_destroy_decompress(&c);
     return intact;
 }

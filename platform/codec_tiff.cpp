@@ -1,6 +1,7 @@
 // TIFF through libtiff. Pages of 1, 4 or 8 bits in one plane, and 8-bit RGB, are read
 // scanline by scanline straight into the bitmap's rows; every other layout goes through
 // libtiff's RGBA reader one band of rows at a time.
+#include "platform/codec_jpeg_source.h"
 #include "platform/imaging_codec.h"
 
 #include <QFile>
@@ -49,13 +50,52 @@ bool StartsWith(const char *text, const char *prefix)
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// The `count` bytes before the end marker of the JPEG strip or tile being decoded, read again
+// through the file's own procedures (each block's read seeks first, so the position moved
+// here harms none): true when they are a few and each is fill (0x00 or 0xFF), as some
+// writers leave there.
+bool FillBeforeJpegEnd(TIFF *t, unsigned count)
+{
+    const bool tiled = TIFFIsTiled(t);
+    const std::uint32_t block = tiled ? TIFFCurrentTile(t) : TIFFCurrentStrip(t);
+    const std::uint64_t blocks = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    std::uint64_t *offsets = nullptr, *sizes = nullptr;
+    if (block >= blocks || count == 0 || count > kMostFillBeforeJpegEnd ||
+        !TIFFGetField(t, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(t, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes) || !offsets ||
+        !sizes)
+        return false;
+    const std::uint64_t size = std::min<std::uint64_t>(sizes[block], count + 256u);
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(size));
+    if (size == 0 ||
+        TIFFGetSeekProc(t)(TIFFClientdata(t), offsets[block] + sizes[block] - size, SEEK_SET) ==
+            static_cast<toff_t>(-1) ||
+        TIFFGetReadProc(t)(TIFFClientdata(t), tail.data(), static_cast<tmsize_t>(size)) !=
+            static_cast<tmsize_t>(size))
+        return false;
+    // Past the end marker and the marker's run of 0xFF fill, the bytes libjpeg skipped.
+    std::size_t at = tail.size();
+    while (at >= 2 && !(tail[at - 2] == 0xFF && tail[at - 1] == 0xD9))
+        --at;
+    if (at < 2)
+        return false;
+    at -= 2;
+    while (at > 0 && tail[at - 1] == 0xFF)
+        --at;
+    if (at < count)
+        return false;
+    return std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(at - count),
+                       tail.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](std::uint8_t b) { return b == 0x00 || b == 0xFF; });
+}
+
 // Warnings that say nothing about damage: old-style JPEG pages say on every read that the
 // scheme is deprecated, and where the subsampling tag disagrees with the data, which libtiff
 // then follows; a last JPEG strip coded at the full strip height (a habit of some writers)
 // has its extra rows left out; old-style LZW strips are named as such and decoded whole
-// (their damage draws errors of the decoder's own); a JPEG strip with a few stray bytes
-// between its last scan and its end marker has had every row decoded when libjpeg sees them.
-bool HarmlessDecodingWarning(const char *module, const char *fmt, va_list args)
+// (their damage draws errors of the decoder's own); a JPEG strip with fill bytes between its
+// last scan and its end marker has had every row decoded when libjpeg sees them.
+bool HarmlessDecodingWarning(TIFF *t, const char *module, const char *fmt, va_list args)
 {
     if (StartsWith(module, "OJPEG") || StartsWith(fmt, "JPEG strip size exceeds expected dimensions") ||
         (StartsWith(module, "LZWPreDecode") && StartsWith(fmt, "Old-style LZW codes")))
@@ -67,16 +107,20 @@ bool HarmlessDecodingWarning(const char *module, const char *fmt, va_list args)
     va_copy(copy, args);
     std::vsnprintf(text, sizeof text, fmt, copy);
     va_end(copy);
-    return IsStrayBytesBeforeJpegEnd(text);
+    unsigned bytes = 0, marker = 0;
+    char end = 0;
+    return std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x%c", &bytes, &marker,
+                       &end) == 2 &&
+           marker == 0xD9 && FillBeforeJpegEnd(t, bytes);
 }
 
 // Warnings while a directory is read (an unknown tag, a count corrected) are harmless;
 // a codec that warns while it decodes has met damaged data.
-int OnWarning(TIFF *, void *user, const char *module, const char *fmt, va_list args)
+int OnWarning(TIFF *t, void *user, const char *module, const char *fmt, va_list args)
 {
     auto *c = static_cast<Complaints *>(user);
     if (c->everyWarning ||
-        (c->phase == Complaints::phDecoding && !HarmlessDecodingWarning(module, fmt, args)))
+        (c->phase == Complaints::phDecoding && !HarmlessDecodingWarning(t, module, fmt, args)))
         c->damaged = true;
     return 1;
 }
@@ -519,9 +563,16 @@ uint64_t DecodedSize(TIFF *t, const Layout &l, uint32_t strile)
 // Every strip or tile lies inside the file, and an uncompressed one holds all its rows: a
 // header announcing more belongs to a file cut short, refused before a buffer is made for
 // it. The tables that list them are in the file too, so the walk is as long as the file.
+// JPEG tables of zero quantizers are refused here too.
 L_INT CheckBlocksInFile(TIFF *t, const Layout &l)
 {
     if (l.tiled && CheckTileSize(t, l) != SUCCESS)
+        return ERROR_FILE_FORMAT;
+    // JPEG tables shared by every strip whose quantizers are all zero lose every coefficient.
+    std::uint32_t tablesSize = 0;
+    void *tables = nullptr;
+    if (l.compression == COMPRESSION_JPEG && TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables) &&
+        tables && HoldsZeroQuantizationTable(static_cast<const std::uint8_t *>(tables), tablesSize))
         return ERROR_FILE_FORMAT;
     const uint64_t fileSize = static_cast<uint64_t>(TIFFGetSizeProc(t)(TIFFClientdata(t)));
     const uint32_t count = TIFFNumberOfStrips(t);

@@ -247,12 +247,6 @@ L_INT PngSave(const QString &path, const BITMAPHANDLE &bitmap);
 // PDF image with PNG predictors decodes. The status callback hears the progress and can stop it.
 L_INT DeflatePngRows(const BITMAPHANDLE &bitmap, const ZlibPieceWriter &write);
 
-// libjpeg's words for the bytes it skipped on its way to the next marker when that marker ends
-// the image and they are few: what some writers leave between the last scan's data and
-// the end marker. libjpeg meets them only once every row is decoded, so they are harmless.
-bool IsStrayBytesBeforeJpegEnd(const char *message);
-// The same told by libjpeg's message code and its two numbers (bytes skipped, marker).
-bool IsStrayBytesBeforeJpegEnd(int code, int bytes, int marker);
 L_INT JpegInfo(const QString &path, PageInfo *info);
 L_INT JpegLoad(const QString &path, BITMAPHANDLE *bitmap, PageInfo *info);
 
@@ -408,7 +402,9 @@ inline bool PdfDelimiter(int c)
 // startxref does not lead to a cross-reference section, or its trailer to a catalog (poppler
 // would rebuild its table by reading the whole file), when a JPEG image's data stops before its end marker,
 // or when it names an object number (in a /Size, a cross-reference subsection, an /Index or an object header)
-// beyond the objects the file could hold, for which poppler would allocate its whole table; else SUCCESS.
+// beyond the objects the file could hold, for which poppler would allocate its whole table, or when a
+// linearized file's /T misses its main table's entries and that table is not whole (poppler would
+// rebuild its table from the objects it finds); else SUCCESS.
 // Reads the whole file.
 L_INT CheckPdfFile(const QString &path);
 // Whether the cross-reference section at the offset given (a table, or a stream object)
@@ -416,13 +412,20 @@ L_INT CheckPdfFile(const QString &path);
 // would rebuild the whole table to find one. Reads that section, and older ones only as far
 // as they are needed to find the catalog's entry.
 bool TrailerFindsCatalog(QFile &file, qint64 crossReference);
+// A linearized file's /T leads poppler straight to the entries of its main cross-reference
+// table; where it points elsewhere (some writers point at the section's header) poppler
+// rebuilds its table from the objects it finds, the same objects only where the table is
+// whole. True when /T is right, the file is not linearized, or the table it meant is whole
+// (every entry, and the object header each in-use one leads to).
+bool LinearizedTableReadable(QFile &file);
 // ERROR_FILE_FORMAT when something page `page` of the PDF draws is missing or damaged: its
 // content streams, the images, forms, fonts, patterns, shadings and colour spaces they use
 // (recursively) and its annotations' appearances. A reference to a missing object from
 // anything not drawn (an annotation's entry in the page's list, an outline) is read as
 // nothing, as the PDF rules read it. Each stream the page draws is read again with our own
 // decoders (Flate with its checksum, JPEG's entropy data, ASCII85's alphabet), and an image
-// whose decoded data is shorter than its rows need is damage. ERROR_FILE_PASSWORD for an
+// (inline ones too) whose decoded data is shorter than its rows need, or a sampled function
+// shorter than its /Size needs, is damage. ERROR_FILE_PASSWORD for an
 // encrypted file that needs a password; ERROR_PAGE_NOT_FOUND for a page the file lacks.
 // The walk and its readings ask `stop` (a cancel, the page's time limit) every few hundred
 // objects and every piece of data they read, for a small stream may inflate to gigabytes; a
@@ -451,9 +454,14 @@ FlateVerdict CheckFlateData(const std::function<void()> &restart, const PdfByteS
 // when `stop` ended the reading.
 bool Ascii85DataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
 // Decodes a JPEG's entropy data at an eighth of its size: false on an error or any warning
-// of libjpeg's (data cut short, a marker inside a scan, a bad code) but stray bytes between
-// the last scan and the end-of-image marker, or when `stop` ended the reading.
-bool DctDataIntact(const PdfByteSource &read, RenderStop *stop = nullptr);
+// of libjpeg's (data cut short, a marker inside a scan, a bad code) but fill bytes between
+// the last scan and the end-of-image marker, for a header whose blocks the data could not
+// fill or whose quantization table is all zero (refused before libjpeg allocates for the
+// image), or when `stop` ended the reading. `length`: the data's bytes where they are known
+// (a stream's own data in the file); else the data is read twice (restart() before each),
+// first for its length.
+bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &read,
+                   RenderStop *stop = nullptr, std::int64_t length = -1);
 // Draws a page of the measured size `info` whole, in one render, when what it draws is mostly
 // images (declined: false); a page of line work, patterns, shadings or transparency, or one
 // too large to hold whole, is declined (SUCCESS, declined true) and goes to the bands. The

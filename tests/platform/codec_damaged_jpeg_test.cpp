@@ -1,7 +1,8 @@
-// JPEG files with bytes where no marker or scan data belongs. A few stray bytes between the
+// JPEG files with bytes where no marker or scan data belongs. A few fill bytes between the
 // last scan's data and the end marker, which some writers leave, are met only once every row
-// is decoded: such files load exactly as without them. Stray bytes before any other marker,
-// and a scan's tail zeroed up to the end marker, are damage.
+// is decoded: such files load exactly as without them. Other bytes there (what a garbled scan
+// leaves), stray bytes before any other marker, a scan's tail zeroed up to the end marker and
+// a quantization table of zeros are damage.
 #include "damaged_file_tables.h"
 #include "file_fixtures.h"
 
@@ -67,15 +68,25 @@ Change StrayBytesBefore(const char *marker, int occurrence, int count)
     };
 }
 
-Change StrayBytesBeforeEnd(int count)
+// Bytes before the end marker: garbled ones (what a damaged scan leaves), or fill (0x00 and
+// 0xFF, what some writers leave).
+enum class Stray { Garbled, Fill };
+
+Change StrayBytesBeforeEnd(int count, Stray kind = Stray::Garbled)
 {
-    return [count](QByteArray &jpeg) {
+    return [count, kind](QByteArray &jpeg) {
         ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
         QByteArray stray;
         for (int i = 0; i < count; ++i)
-            stray += static_cast<char>(i * 37 % 251);
+            stray += kind == Stray::Fill ? (i % 3 == 1 ? '\xFF' : '\0') : static_cast<char>(i * 37 % 251);
         jpeg.insert(jpeg.size() - 2, stray);
     };
+}
+
+// The first quantization table's values all zero.
+Change QuantizationTableZeroed()
+{
+    return [](QByteArray &jpeg) { ASSERT_TRUE(ZeroFirstQuantizationTable(jpeg)); };
 }
 
 // The last third of the scan data zeroed, the end marker kept.
@@ -103,9 +114,16 @@ void PrintTo(const JpegCase &c, std::ostream *out)
 std::vector<JpegCase> JpegCases()
 {
     return {
-        {"BaselineStrayBytesBeforeEnd", Coding::Baseline, StrayBytesBeforeEnd(5), true},
-        {"ProgressiveStrayBytesBeforeEnd", Coding::Progressive, StrayBytesBeforeEnd(3), true},
-        {"OptimizedStrayBytesBeforeEnd", Coding::Optimized, StrayBytesBeforeEnd(12), true},
+        {"BaselineFillBytesBeforeEnd", Coding::Baseline, StrayBytesBeforeEnd(5, Stray::Fill), true},
+        {"ProgressiveFillBytesBeforeEnd", Coding::Progressive, StrayBytesBeforeEnd(3, Stray::Fill), true},
+        {"OptimizedFillBytesBeforeEnd", Coding::Optimized, StrayBytesBeforeEnd(12, Stray::Fill), true},
+        // Garbled bytes there are what a damaged scan leaves, however few.
+        {"BaselineStrayBytesBeforeEnd", Coding::Baseline, StrayBytesBeforeEnd(5), false},
+        {"ProgressiveStrayBytesBeforeEnd", Coding::Progressive, StrayBytesBeforeEnd(3), false},
+        {"OptimizedStrayBytesBeforeEnd", Coding::Optimized, StrayBytesBeforeEnd(12), false},
+        // No quantizer may be zero: a table of zeros loses every coefficient.
+        {"BaselineQuantizationTableZero", Coding::Baseline, QuantizationTableZeroed(), false},
+        {"ProgressiveQuantizationTableZero", Coding::Progressive, QuantizationTableZeroed(), false},
         {"BaselineStrayBytesBeforeScan", Coding::Baseline, StrayBytesBefore("\xFF\xDA", 1, 5), false},
         {"BaselineStrayBytesBeforeTables", Coding::Baseline, StrayBytesBefore("\xFF\xC4", 1, 5), false},
         {"ProgressiveStrayBytesBetweenScans", Coding::Progressive, StrayBytesBefore("\xFF\xDA", 3, 5), false},

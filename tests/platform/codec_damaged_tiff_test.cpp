@@ -236,19 +236,25 @@ Damage OldStyleLzw(const TiffLayout &layout)
 
 // A few bytes that are no marker put into the middle strip's JPEG stream before a marker:
 // its end (where some writers leave them) or its scan.
-Damage StrayBytesInJpegStrip(const char *marker, int count)
+Damage StrayBytesInJpegStrip(const char *marker, int count, bool fill = false)
 {
-    return [marker, count](QByteArray &tiff) {
+    return [marker, count, fill](QByteArray &tiff) {
         const quint32 i = Middle(BlocksOf(tiff));
         QByteArray strip = BlockBytes(tiff, i);
         const qsizetype at = strip.lastIndexOf(QByteArray(marker, 2));
         ASSERT_GT(at, 0);
         QByteArray stray;
         for (int b = 0; b < count; ++b)
-            stray += static_cast<char>(b * 37 % 251);
+            stray += fill ? (b % 3 == 1 ? '\xFF' : '\0') : static_cast<char>(b * 37 % 251);
         strip.insert(at, stray);
         ReplaceBlock(tiff, i, strip);
     };
+}
+
+// The first quantization table of the file's JPEG tables zeroed.
+Damage ZeroQuantizationTable()
+{
+    return [](QByteArray &tiff) { ASSERT_TRUE(ZeroFirstQuantizationTable(tiff)); };
 }
 
 struct DamagedTiff {
@@ -307,8 +313,15 @@ std::vector<DamagedTiff> DamagedTiffCases()
         {"RgbaOldStyleLzwExtraSamples", Layout(8, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW),
          OldStyleLzw(Layout(8, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW)), true},
         // Stray bytes in a JPEG strip: after its last row harmless, before its scan damage.
-        {"ScanlineJpegRgbStrayBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5), true},
-        {"ScanlineJpegGreyStrayBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12), true},
+        {"ScanlineJpegRgbFillBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5, true), true},
+        {"ScanlineJpegGreyFillBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12, true),
+         true},
+        // No quantizer may be zero: a table of zeros loses every coefficient.
+        {"ScanlineJpegRgbQuantizationTableZero", jpegRgb, ZeroQuantizationTable()},
+        {"ScanlineJpegGreyQuantizationTableZero", jpegGrey, ZeroQuantizationTable()},
+        // Garbled bytes there are what a damaged scan leaves, however few.
+        {"ScanlineJpegRgbStrayBytesBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 5)},
+        {"ScanlineJpegGreyStrayBytesBeforeStripEnd", jpegGrey, StrayBytesInJpegStrip("\xFF\xD9", 12)},
         {"ScanlineJpegRgbStrayBytesBeforeStripScan", jpegRgb, StrayBytesInJpegStrip("\xFF\xDA", 5)},
         {"ScanlineJpegRgbKilobyteBeforeStripEnd", jpegRgb, StrayBytesInJpegStrip("\xFF\xD9", 1024)},
     };

@@ -411,6 +411,16 @@ void PutBe32(QByteArray &out, quint32 value)
         out += static_cast<char>((value >> shift) & 0xFF);
 }
 
+bool ZeroFirstQuantizationTable(QByteArray &bytes)
+{
+    const qsizetype dqt = bytes.indexOf("\xFF\xDB");
+    if (dqt < 0 || dqt + 5 + 64 > bytes.size())
+        return false;
+    for (qsizetype at = dqt + 5; at < dqt + 5 + 64; ++at)
+        bytes[at] = '\0';
+    return true;
+}
+
 QByteArray Encoded(const QImage &image, const char *format, bool progressive)
 {
     QByteArray bytes;

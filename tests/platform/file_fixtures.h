@@ -75,6 +75,9 @@ void PutLe32(QByteArray &out, quint32 value);
 void PutBe32(QByteArray &out, quint32 value);
 // An image as Qt's writer of `format` stores it (progressive where JPEG allows it).
 QByteArray Encoded(const QImage &image, const char *format, bool progressive = false);
+// The values of the first JPEG quantization table in the bytes (a JPEG file, or a file that
+// holds one) set to zero; false when there is none.
+bool ZeroFirstQuantizationTable(QByteArray &bytes);
 // A PNG chunk: its length, its type and data (given together), and their CRC.
 QByteArray PngChunk(const QByteArray &typeAndData);
 // A JPEG whose frame header is rewritten to announce width x height.

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -55,6 +57,42 @@ QByteArray Pdf(const std::vector<QByteArray> &objects, const QByteArray &trailer
                          " 00000 n \n";
     return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " " + trailer +
            " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// The objects given as a linearized file lays them out: its linearization dictionary first
+// (object 99), a first-page table for it, the objects, then the main table (which /T leads
+// into, `slip` bytes before its first entry as some writers put it) and the trailer. With
+// `wrongEntry` the main table sends the content object (4) to the catalog's offset.
+QByteArray Linearized(const std::vector<QByteArray> &objects, int slip, bool wrongEntry)
+{
+    const QByteArray placeholder = "<< /Linearized 1 /L 0000000000 /T 0000000000 /N 1 >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    const qsizetype dictionary = pdf.size();
+    pdf += "99 0 obj\n" + placeholder + "\nendobj\n";
+    const qsizetype first = pdf.size();
+    pdf += "xref\n99 1\n" + QByteArray::number(dictionary).rightJustified(10, '0') +
+           " 00000 n \ntrailer\n<< /Size 100 /Root 1 0 R /Prev 0000000000 >>\nstartxref\n0\n%%EOF\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray &object : objects) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+    }
+    const qsizetype main = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n";
+    const qsizetype entries = pdf.size() - 1; // the line end before the first entry
+    pdf += "0000000000 65535 f \n";
+    for (qsizetype i = 0; i < offsets.size(); ++i)
+        pdf += QByteArray::number(wrongEntry && i == 3 ? offsets[0] : offsets[i]).rightJustified(10, '0') +
+               " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(first) + "\n%%EOF\n";
+    QByteArray filled = placeholder;
+    filled.replace("/L 0000000000", "/L " + QByteArray::number(pdf.size()).rightJustified(10, '0'));
+    filled.replace("/T 0000000000", "/T " + QByteArray::number(entries - slip).rightJustified(10, '0'));
+    pdf.replace(dictionary + 9, placeholder.size(), filled);
+    pdf.replace(pdf.indexOf("/Prev 0000000000"), 16,
+                "/Prev " + QByteArray::number(main).rightJustified(10, '0'));
+    return pdf;
 }
 
 QByteArray Stream(const QByteArray &dictionary, const QByteArray &data)
@@ -118,6 +156,23 @@ QByteArray RunLength(const QByteArray &data)
         out += data.mid(i, n);
     }
     return out + static_cast<char>(128);
+}
+
+// A zlib stream of the data whose deflate data ends with a flush, never with a last block,
+// and carries no checksum.
+QByteArray SyncFlushed(const QByteArray &data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 6), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size())) + 64), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
 }
 
 // Where a JPEG's entropy data starts: after the header of its (only) scan.
@@ -293,6 +348,89 @@ std::vector<DamageCase> DamageCases()
     const qsizetype from = gone.indexOf("4 0 obj"), to = gone.indexOf("endobj", from) + 6;
     gone.replace(from, to - from, QByteArray(to - from, ' '));
     cases.push_back({"page content object missing", drawn, gone});
+    // A linearized file whose /T points at its main table's header rather than its first entry
+    // (poppler rebuilds its table, and finds every object where the table says) loads; the
+    // same with an entry of that table leading to the wrong object is refused.
+    cases.push_back(
+        {"linearized table entry wrong", Linearized(lines, 4, false), Linearized(lines, 4, true)});
+    // Names a file chose are never entries that lead to what is not drawn: a tiling pattern
+    // named /P whose data's checksum is wrong (poppler draws what it inflated).
+    const QByteArray tile = "0 0 10 10 re f 10 10 10 10 re f";
+    const auto patternNamed = [&](const QByteArray &name, const QByteArray &data) {
+        return Pdf(Page("/Pattern cs " + name + " scn 0 0 200 1400 re f",
+                        "<< /Pattern << " + name + " 5 0 R >> >>",
+                        {Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
+                                "/XStep 20 /YStep 20 /Resources << >> /Filter /FlateDecode",
+                                data)}));
+    };
+    QByteArray tileSum = qCompress(tile).mid(4);
+    tileSum[tileSum.size() - 1] = static_cast<char>(tileSum[tileSum.size() - 1] ^ 1);
+    for (const char *name : {"/P", "/A", "/URI"})
+        cases.push_back({name[1] == 'P'   ? "pattern named P with a wrong checksum"
+                         : name[1] == 'A' ? "pattern named A with a wrong checksum"
+                                          : "pattern named URI with a wrong checksum",
+                         patternNamed(name, qCompress(tile).mid(4)), patternNamed(name, tileSum)});
+    // Inline images: data short (the rows would be filled from the content after it), Flate
+    // data garbled, ASCIIHex data short.
+    const auto inlinePage = [&](const QByteArray &filter, const QByteArray &data) {
+        return Pdf(Page("q 200 0 0 1400 0 0 cm BI /W 400 /H 400 /BPC 8 /CS /G " + filter + " ID\n" + data +
+                        "\nEI Q 4 w 0 0 m 200 1400 l S"));
+    };
+    cases.push_back({"inline image short", inlinePage("", raw), inlinePage("", shortRaw)});
+    cases.push_back(
+        {"inline Flate image garbled", inlinePage("/F /Fl", stored), inlinePage("/F /Fl", changed)});
+    cases.push_back({"inline ASCIIHex image short", inlinePage("/F /AHx", raw.toHex() + ">"),
+                     inlinePage("/F /AHx", shortRaw.toHex() + ">")});
+    // A palette shorter than the highest index the image holds (poppler pads it with black).
+    const auto indexed = [&](int entries) {
+        const QByteArray image = Stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 "
+                                        "/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 255 6 0 R]",
+                                        raw);
+        QByteArray palette;
+        for (int i = 0; i < entries; ++i)
+            palette += QByteArray(3, static_cast<char>(i));
+        return Pdf(Page("q 200 0 0 1400 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                        {image, Stream("", palette)}));
+    };
+    cases.push_back({"indexed palette short", indexed(256), indexed(16)});
+    // A shading's sampled function shorter than its /Size needs (poppler is silent).
+    const auto shaded = [&](int samples) {
+        QByteArray table;
+        for (int i = 0; i < samples; ++i)
+            table += static_cast<char>(i);
+        return Pdf(
+            Page("4 w 0 0 m 200 1400 l S /Sh sh",
+                 "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] "
+                 "/Function 5 0 R >> >> >>",
+                 {Stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [256] /BitsPerSample 8", table)}));
+    };
+    cases.push_back({"sampled function short", shaded(256), shaded(100)});
+    // Content whose operators are junk bytes (a stream garbled where no filter tells).
+    cases.push_back({"content garbled into junk operators",
+                     Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m 180 700 l S")),
+                     Pdf(Page("4 w 0 0 m 200 1400 l S 20 20 m \xB3\x9A\xF1} 180 700 l S"))});
+    // A JPEG whose quantization table is all zero (no decoder complains; every coefficient is lost).
+    QByteArray zeroTable = jpeg;
+    EXPECT_TRUE(ZeroFirstQuantizationTable(zeroTable));
+    cases.push_back({"DCT image with an all zero quantization table", ImagePage(dct, jpeg, 1),
+                     ImagePage(dct, zeroTable, 1)});
+    // Stray bytes before the end marker that are no fill: garbled scan data leaves such.
+    QByteArray garbledTail = jpeg;
+    garbledTail.insert(garbledTail.size() - 2,
+                       QByteArray("\x12\x34\x56\x00\x07\x9C\x41\x23\x00\x08\x77\x5A", 12));
+    cases.push_back({"DCT image with garbled bytes before its end", ImagePage(dct, jpeg, 1),
+                     ImagePage(dct, garbledTail, 1)});
+    // A progressive header announcing a 23000 x 23000 picture in a stream of a few kilobytes:
+    // refused before libjpeg allocates a gigabyte for its coefficients.
+    const QByteArray progressive = Encoded(grey, "JPEG", true);
+    QByteArray announced = progressive;
+    const qsizetype sof = announced.indexOf("\xFF\xC2");
+    for (qsizetype at : {sof + 5, sof + 7}) {
+        announced[at] = static_cast<char>(23000 >> 8);
+        announced[at + 1] = static_cast<char>(23000 & 0xFF);
+    }
+    cases.push_back({"DCT image announcing more blocks than its data holds", ImagePage(dct, progressive, 1),
+                     ImagePage(dct, announced, 1)});
     return cases;
 }
 
@@ -375,7 +513,15 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
             return extra;
         }()));
     QByteArray stray = jpeg;
-    stray.insert(stray.size() - 2, QByteArray("\x12\x34\x56\x00\x07", 5));
+    stray.insert(stray.size() - 2, QByteArray("\x00\x00\xFF\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
+    const auto patternNamed = [&](const QByteArray &name) {
+        return Pdf(Page("/Pattern cs " + name + " scn 0 0 200 1400 re f",
+                        "<< /Pattern << " + name + " 5 0 R >> >>",
+                        {Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
+                                "/XStep 20 /YStep 20 /Resources << >>",
+                                "0 0 10 10 re f")}));
+    };
+    const QByteArray patternNamedP = patternNamed("/P"), patternNamedQ = patternNamed("/Q");
     const struct {
         const char *name;
         QByteArray pdf, reference;
@@ -393,13 +539,22 @@ TEST(PdfDamage, HarmlessReportsRefuseNothing)
         {"an annotation whose object is free", annotated("[8 0 R]"), withoutAnnots},
         {"an annotation beyond the file's objects", annotated("[9 0 R]"), withoutAnnots},
         {"an annotation list beyond the file's objects", annotated("12 0 R"), withoutAnnots},
-        {"JPEG data with stray bytes before its end marker", ImagePage(dct, stray, 1),
+        {"JPEG data with fill bytes before its end marker", ImagePage(dct, stray, 1),
          ImagePage(dct, jpeg, 1)},
         // Images the page's resources list but its content does not paint: one whose object
         // is free, one whose data is short.
         {"unpainted images missing or short", unpainted, drawn},
         {"Flate data without its checksum", ImagePage(flate, deflated.chopped(4), 1),
          ImagePage(flate, deflated, 1)},
+        // Every row inflated, the last block never marked as the last (some writers flush
+        // and stop).
+        {"Flate data without a last block", ImagePage(flate, SyncFlushed(raw), 1),
+         ImagePage(flate, deflated, 1)},
+        // A linearized file's /T a few bytes before its main table's first entry: poppler
+        // rebuilds the table, which is whole.
+        {"a linearized file whose /T is off", Linearized(Page(text, font, fontOf("")), 5, false), drawn},
+        // A glyph or pattern whose name is one of the entries of an annotation or action.
+        {"a pattern named P", patternNamedP, patternNamedQ},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,6 +592,16 @@ TEST(PdfDamage, ReportsAreToldApartByWhatTheySay)
         {"Error (269): Too few (1) args to 'l' operator", false},
         {"Error: Page thumb object (page 1) is wrong type (integer)", false},
         {"Error: Couldn't find a font for 'Helvetica-Bold'", false},
+        // What the page draws, read but not usable as written.
+        {"Error: Bad Indexed color space (lookup table stream too short) padding with zeroes", true},
+        {"Error: read ICCBased color space profile error", true},
+        {"Error: Couldn't create a FreeType face for 'F1'", true},
+        {"Error: Embedded font file may be invalid", true},
+        {"Error: Missing or bad Type3 CharProc entry", true},
+        {"Error (12): Unknown operator '\xB3\x9A' ", true},
+        {"Error (12): Unknown operator 'q}x'", true},
+        {"Error (12): Unknown operator 'T*'", false},
+        {"Error (40): Illegal character '}'", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(codec::IsPdfDamageReport(QString::fromLatin1(c.report)), c.damage) << c.report;

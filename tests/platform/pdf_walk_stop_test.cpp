@@ -206,7 +206,7 @@ TEST(PdfWalkStop, InflatingEndsWithoutFaultAtTheLimitGiven)
     EXPECT_EQ(codec::CheckFlateData(s.Restarter(), s.Source(), &inflated, &stop),
               codec::FlateVerdict::Stopped);
     EXPECT_FALSE(codec::Ascii85DataIntact(s.Source(), &stop));
-    EXPECT_FALSE(codec::DctDataIntact(s.Source(), &stop));
+    EXPECT_FALSE(codec::DctDataIntact(s.Restarter(), s.Source(), &stop));
 }
 
 // An 8 x 8 image whose stream inflates to 4 GiB of zeros is drawn as it always was (its rows
