@@ -270,6 +270,7 @@ private:
                      : S.LineType == kCadLineTypeByBlock ? Parent.LineType
                                                          : S.LineType;
         R.LineTypeScale = S.LineTypeScale;
+        R.LineShape = S.LineShape;
         return true;
     }
 
