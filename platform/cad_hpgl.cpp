@@ -18,7 +18,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -87,7 +86,7 @@ public:
         fWindow.reset();
         fLineType = kCadContinuous;
         fUserTypes.Defaults();
-        LineAttributes({});
+        fShapes.Set({});
         fFill.Defaults();
         fSymbol = 0;
         fPolygonMode = false;
@@ -132,7 +131,7 @@ public:
                           .arg(fLeftOut.join(", "));
         TCadDrawing drawing;
         drawing.LineTypes = std::move(fLineTypes);
-        drawing.LineShapes = std::move(fLineShapes);
+        drawing.LineShapes = std::move(fShapes.List);
         drawing.Entities = fEntities;
         drawing.Layouts.push_back(std::move(layout));
         const QString error = FinishCadDrawing(drawing);
@@ -162,13 +161,6 @@ private:
     {
         if (!fLeftOut.contains(What))
             fLeftOut << What;
-    }
-
-    void LineAttributes(const std::vector<double> &V)
-    {
-        EndPath();
-        hpgl::LineAttributes(V, fAttributes);
-        fLineShape = hpgl::IndexOnce(fLineShapes, fAttributes, std::equal_to<>());
     }
 
     bool Number(double &V) { return hpgl::ReadNumber(fData, fPos, V); }
@@ -211,7 +203,7 @@ private:
         // A width in millimetres is a line weight; one relative to the plot is its geometry.
         s.Weight = fRelativeWidths ? kCadDefaultWeight : int(std::clamp(p.Width * 100, 0.0, 1000.0));
         s.LineType = fLineType;
-        s.LineShape = fLineShape;
+        s.LineShape = fShapes.Index;
         return s;
     }
 
@@ -748,7 +740,8 @@ private:
         } else if (is("UL")) {
             fUserTypes.Define(v);
         } else if (is("LA")) {
-            LineAttributes(v);
+            EndPath();
+            fShapes.Set(v);
         } else if (is("FT")) {
             fFill.Select(v);
         } else if (is("AC")) {
@@ -866,9 +859,7 @@ private:
     int fLineType = kCadContinuous;
     std::vector<TCadLineType> fLineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
     hpgl::THpglLineTypes fUserTypes;                  // UL
-    TCadLineShape fAttributes = hpgl::kHpglLineShape; // LA
-    std::vector<TCadLineShape> fLineShapes{TCadLineShape{}};
-    int fLineShape = 0;    // of fAttributes in fLineShapes
+    hpgl::THpglLineShapes fShapes;                    // LA
     TCadPath fPolygon;     // in plotter units, broken where the pen went up (EP)
     TCadPath fPolygonFill; // every vertex, broken only between subpolygons (FP)
     bool fFillLastUp = false; // the fill's last vertex was reached with the pen up

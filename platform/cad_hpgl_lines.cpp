@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessary::hpgl {
 
@@ -22,6 +23,17 @@ const std::vector<double> kPatterns[9] = {{0, -100},
 
 // UL takes at most this many dashes and gaps.
 constexpr std::size_t kMostUserParts = 20;
+
+// The index of Item in List, added at the end when List holds none like it: plots switch
+// among a few line types and shapes, kept once each.
+template <class T, class Same> int IndexOnce(std::vector<T> &List, T Item, Same IsSame)
+{
+    for (std::size_t i = 1; i < List.size(); ++i)
+        if (IsSame(List[i], Item))
+            return int(i);
+    List.push_back(std::move(Item));
+    return int(List.size()) - 1;
+}
 
 } // namespace
 
@@ -84,21 +96,20 @@ int THpglLineTypes::Select(const std::vector<double> &V, double Diagonal,
                      [](const TCadLineType &A, const TCadLineType &B) { return A.Pattern == B.Pattern; });
 }
 
-void LineAttributes(const std::vector<double> &V, TCadLineShape &Shape)
+void THpglLineShapes::Set(const std::vector<double> &V)
 {
-    if (V.empty()) {
-        Shape = kHpglLineShape;
-        return;
-    }
+    if (V.empty())
+        Current = kHpglLineShape;
     for (std::size_t i = 0; i + 1 < V.size(); i += 2) {
         const double value = V[i + 1];
         if (V[i] == 1)
-            Shape.End = TCadLineEnd(int(std::clamp(value, 1.0, 4.0)));
+            Current.End = TCadLineEnd(int(std::clamp(value, 1.0, 4.0)));
         else if (V[i] == 2)
-            Shape.Join = TCadLineJoin(int(std::clamp(value, 1.0, 6.0)));
+            Current.Join = TCadLineJoin(int(std::clamp(value, 1.0, 6.0)));
         else if (V[i] == 3)
-            Shape.MiterLimit = std::clamp(value, 1.0, 32767.0);
+            Current.MiterLimit = std::clamp(value, 1.0, 32767.0);
     }
+    Index = IndexOnce(List, Current, [](const TCadLineShape &A, const TCadLineShape &B) { return A == B; });
 }
 
 } // namespace tessary::hpgl

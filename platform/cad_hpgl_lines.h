@@ -5,7 +5,6 @@
 #include "platform/cad_drawing.h"
 
 #include <array>
-#include <utility>
 #include <vector>
 
 namespace tessary::hpgl {
@@ -33,19 +32,15 @@ private:
 // The line attributes a plotter starts with.
 inline constexpr TCadLineShape kHpglLineShape{leButt, ljMitre, 5};
 
-// LA kind,value,...: line ends (1), corners (2) and the miter limit (3) of Shape; no numbers:
-// the plotter's own, butt ends and mitred corners of limit 5.
-void LineAttributes(const std::vector<double> &V, TCadLineShape &Shape);
+// The line attributes wide pens are drawn with (LA), and the shapes of the drawing they make.
+struct THpglLineShapes {
+    TCadLineShape Current = kHpglLineShape;
+    std::vector<TCadLineShape> List{TCadLineShape{}};
+    int Index = 0; // of Current in List
 
-// The index of Item in List, added at the end when List holds none like it: plots switch
-// among a few line types and shapes, kept once each.
-template <class T, class Same> int IndexOnce(std::vector<T> &List, T Item, Same IsSame)
-{
-    for (std::size_t i = 1; i < List.size(); ++i)
-        if (IsSame(List[i], Item))
-            return int(i);
-    List.push_back(std::move(Item));
-    return int(List.size()) - 1;
-}
+    // LA kind,value,...: line ends (1), corners (2) and the miter limit (3); no numbers: the
+    // plotter's own, butt ends and mitred corners of limit 5.
+    void Set(const std::vector<double> &V);
+};
 
 } // namespace tessary::hpgl
