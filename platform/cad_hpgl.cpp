@@ -6,6 +6,7 @@
 // and its window (IW). Unknown instructions are skipped, as a plotter does, quoted strings
 // with them; PCL around the plot is passed over. What a plot draws that is not drawn here
 // (tick marks, raster rows) makes the picture say it is not whole.
+#include "platform/cad_disposal.h"
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
 #include "platform/cad_hpgl_curves.h"
@@ -101,8 +102,12 @@ public:
         std::size_t steps = 0;
         while (fPos < fData.size() && !fTooLarge) {
             // A read nobody waits for any more ends here (the caller drops what it gives).
-            if (fCancel && (++steps & 0x3FFF) == 0 && fCancel->load(std::memory_order_relaxed))
+            if (fCancel && (++steps & 0x3FFF) == 0 && fCancel->load(std::memory_order_relaxed)) {
+                TCadDrawing read; // freed away from the newer read that waits for this worker
+                read.Layouts.push_back(std::move(layout));
+                DisposeCadDrawing(std::move(read));
                 return {std::nullopt, QStringLiteral("The reading was cancelled.")};
+            }
             const unsigned char c = static_cast<unsigned char>(fData[fPos]);
             if (c == 0x1B) {
                 Escape();
