@@ -1,4 +1,5 @@
 #include "platform/cad_drawing.h"
+#include "platform/cad_disposal.h"
 #include "platform/cad_geometry.h"
 
 #include <QFile>
@@ -270,6 +271,7 @@ private:
                      : S.LineType == kCadLineTypeByBlock ? Parent.LineType
                                                          : S.LineType;
         R.LineTypeScale = S.LineTypeScale;
+        R.LineShape = S.LineShape;
         return true;
     }
 
@@ -365,7 +367,14 @@ TCadReadResult ReadCadFile(const QString &FileName, const std::atomic<bool> *Can
         got += n;
     }
     data.truncate(got);
-    return ext == QStringLiteral("dxf") ? ReadDxf(data, Cancel) : ReadHpgl(data, Cancel);
+    TCadReadResult r = ext == QStringLiteral("dxf") ? ReadDxf(data, Cancel) : ReadHpgl(data, Cancel);
+    // Cancelled as it ended: nobody takes the drawing, and freeing it would keep a newer read
+    // waiting.
+    if (r.Drawing && Cancel && Cancel->load(std::memory_order_relaxed)) {
+        DisposeCadDrawing(std::move(*r.Drawing));
+        return {std::nullopt, QStringLiteral("The reading was cancelled.")};
+    }
+    return r;
 }
 
 TCadReadResult ReadDxfFile(const QString &FileName)

@@ -48,6 +48,8 @@ struct TCadStyle {
     // Index of the drawing's line types, or one of the kCadLineType values.
     int LineType = kCadLineTypeByLayer;
     double LineTypeScale = 1;
+    // Index of the drawing's line shapes (0: the renderer's own).
+    int LineShape = 0;
 };
 
 struct TCadLayer {
@@ -63,6 +65,19 @@ struct TCadLayer {
 struct TCadLineType {
     QString Name;
     std::vector<double> Pattern;
+};
+
+// How a line wider than a pixel ends and turns its corners (a plot's line attributes, in
+// their numbers). Mitred corners reaching beyond the miter limit are cut there; mitred and
+// bevelled ones are bevelled then.
+enum TCadLineEnd : std::uint8_t { leButt = 1, leSquare, leTriangle, leRound };
+enum TCadLineJoin : std::uint8_t { ljMitre = 1, ljMitreBevel, ljTriangle, ljRound, ljBevel, ljNone };
+struct TCadLineShape {
+    TCadLineEnd End = leRound;
+    TCadLineJoin Join = ljRound;
+    // The longest a mitred corner may be, from its inner to its outer corner, in widths.
+    double MiterLimit = 5;
+    bool operator==(const TCadLineShape &) const = default;
 };
 
 // The bulges of a path: what a vector holds, kept behind one pointer, so that the countless
@@ -193,6 +208,8 @@ struct TCadDrawing {
     // Index 0 is the continuous line.
     std::vector<TCadLineType> LineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
     double LineTypeScale = 1;
+    // Index 0 is the renderer's own: round ends and corners.
+    std::vector<TCadLineShape> LineShapes{TCadLineShape{}};
     int DefaultLayoutIndex = 0;
     // What drawing every layout costs: segments and texts drawn plus references expanded.
     std::uint64_t Cost = 0;
@@ -250,6 +267,7 @@ struct TCadResolved {
     int Layer = 0;
     int LineType = kCadContinuous;
     double LineTypeScale = 1; // the entity's own, the drawing's applied by the renderer
+    int LineShape = 0;
 };
 struct TCadWalker {
     virtual ~TCadWalker() = default;

@@ -1,5 +1,6 @@
 // DXF drawings (ASCII): the sections, the layer table, blocks and the simple entities.
 // Model-space entities make the layout "Model", paper-space ones "Layout1".
+#include "platform/cad_disposal.h"
 #include "platform/cad_dxf_reader.h"
 #include "platform/cad_geometry.h"
 
@@ -562,12 +563,15 @@ TCadReadResult ReadDxf(const QByteArray &Data, const std::atomic<bool> *Cancel)
     TCadDrawing drawing;
     bool endedEarly = false;
     std::vector<dxf::InfiniteLine> infinite;
+    dxf::Reader reader(Data, Cancel);
     try {
-        dxf::Reader reader(Data, Cancel);
         drawing = reader.Read();
         endedEarly = reader.EndedEarly();
         infinite = reader.InfiniteLines();
     } catch (const dxf::Refused &e) {
+        // A newer read waits for this worker: what this one read is freed away from it.
+        if (Cancel && Cancel->load(std::memory_order_relaxed))
+            DisposeCadDrawing(reader.TakeRead());
         return {std::nullopt, QString::fromStdString(e.what())};
     } catch (const std::bad_alloc &) {
         return {std::nullopt, QStringLiteral("The drawing is too large to preview.")};

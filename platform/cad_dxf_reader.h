@@ -50,6 +50,13 @@ public:
     // The file stopped before its end marker: the drawing holds what came before.
     bool EndedEarly() const { return !fSawEof; }
     const std::vector<InfiniteLine> &InfiniteLines() const { return fInfinite; }
+    // What a read that stopped holds, to be freed.
+    TCadDrawing TakeRead()
+    {
+        fDrawing.Layouts.push_back(std::move(fModel));
+        fDrawing.Layouts.push_back(std::move(fPaperLayout));
+        return std::move(fDrawing);
+    }
 
     // ---- values of pairs ----
     std::string_view Text(const Pair &P) const;

@@ -2,13 +2,15 @@
 // (also through three points), Bezier curves, rectangles and wedges (edged and filled),
 // polygons (PM, FP, EP, circles in them) with solid, hatched, shaded and patterned fills (FT,
 // AC, RF), labels and symbols (LB, SM, SI, SR, DI, DR), pens (NP, SP, PW, WU, PC, TR), line
-// types (LT), user scaling (IN, DF, IP, SC), the plot's rotation (RO) and its window (IW).
-// Unknown instructions are skipped, as a plotter does, quoted strings with them; PCL around
-// the plot is passed over. What a plot draws that is not drawn here (tick marks, raster rows)
-// makes the picture say it is not whole.
+// types and attributes (LT, UL, LA), user scaling (IN, DF, IP, SC), the plot's rotation (RO)
+// and its window (IW). Unknown instructions are skipped, as a plotter does, quoted strings
+// with them; PCL around the plot is passed over. What a plot draws that is not drawn here
+// (tick marks, raster rows) makes the picture say it is not whole.
+#include "platform/cad_disposal.h"
 #include "platform/cad_drawing.h"
 #include "platform/cad_geometry.h"
 #include "platform/cad_hpgl_curves.h"
+#include "platform/cad_hpgl_lines.h"
 #include "platform/cad_hpgl_parts.h"
 
 #include <QStringList>
@@ -84,6 +86,8 @@ public:
         fRelativeSize = false;
         fWindow.reset();
         fLineType = kCadContinuous;
+        fUserTypes.Defaults();
+        fShapes.Set({});
         fFill.Defaults();
         fSymbol = 0;
         fPolygonMode = false;
@@ -98,8 +102,12 @@ public:
         std::size_t steps = 0;
         while (fPos < fData.size() && !fTooLarge) {
             // A read nobody waits for any more ends here (the caller drops what it gives).
-            if (fCancel && (++steps & 0x3FFF) == 0 && fCancel->load(std::memory_order_relaxed))
+            if (fCancel && (++steps & 0x3FFF) == 0 && fCancel->load(std::memory_order_relaxed)) {
+                TCadDrawing read; // freed away from the newer read that waits for this worker
+                read.Layouts.push_back(std::move(layout));
+                DisposeCadDrawing(std::move(read));
                 return {std::nullopt, QStringLiteral("The reading was cancelled.")};
+            }
             const unsigned char c = static_cast<unsigned char>(fData[fPos]);
             if (c == 0x1B) {
                 Escape();
@@ -128,6 +136,7 @@ public:
                           .arg(fLeftOut.join(", "));
         TCadDrawing drawing;
         drawing.LineTypes = std::move(fLineTypes);
+        drawing.LineShapes = std::move(fShapes.List);
         drawing.Entities = fEntities;
         drawing.Layouts.push_back(std::move(layout));
         const QString error = FinishCadDrawing(drawing);
@@ -199,6 +208,7 @@ private:
         // A width in millimetres is a line weight; one relative to the plot is its geometry.
         s.Weight = fRelativeWidths ? kCadDefaultWeight : int(std::clamp(p.Width * 100, 0.0, 1000.0));
         s.LineType = fLineType;
+        s.LineShape = fShapes.Index;
         return s;
     }
 
@@ -218,25 +228,6 @@ private:
             return 0;
         const int n = int(std::floor(N));
         return n < fPenCount ? n : 1 + (n - 1) % (fPenCount - 1);
-    }
-
-    void LineType(const std::vector<double> &V)
-    {
-        EndPath();
-        if (V.empty()) {
-            fLineType = kCadContinuous;
-            return;
-        }
-        TCadLineType t{QStringLiteral("LT%1").arg(int(std::clamp(std::fabs(V[0]), 0.0, 8.0))),
-                       hpgl::LineTypePattern(V, Diagonal())};
-        // Plots switch among a few patterns: keep each once.
-        for (std::size_t i = 1; i < fLineTypes.size(); ++i)
-            if (fLineTypes[i].Pattern == t.Pattern) {
-                fLineType = int(i);
-                return;
-            }
-        fLineType = int(fLineTypes.size());
-        fLineTypes.push_back(std::move(t));
     }
 
     double Diagonal() const { return std::hypot(fP2.x() - fP1.x(), fP2.y() - fP1.y()); }
@@ -749,7 +740,13 @@ private:
             hpgl::ArcPoints(w, fPen, r, a0, sweep, Optional(v, 3));
             Closed(std::move(w), is("WG"));
         } else if (is("LT")) {
-            LineType(v);
+            EndPath();
+            fLineType = fUserTypes.Select(v, Diagonal(), fLineTypes);
+        } else if (is("UL")) {
+            fUserTypes.Define(v);
+        } else if (is("LA")) {
+            EndPath();
+            fShapes.Set(v);
         } else if (is("FT")) {
             fFill.Select(v);
         } else if (is("AC")) {
@@ -866,6 +863,8 @@ private:
     bool fLoopClosed = false; // the polygon's last loop is whole (a circle)
     int fLineType = kCadContinuous;
     std::vector<TCadLineType> fLineTypes{TCadLineType{QStringLiteral("CONTINUOUS"), {}}};
+    hpgl::THpglLineTypes fUserTypes;                  // UL
+    hpgl::THpglLineShapes fShapes;                    // LA
     TCadPath fPolygon;     // in plotter units, broken where the pen went up (EP)
     TCadPath fPolygonFill; // every vertex, broken only between subpolygons (FP)
     bool fFillLastUp = false; // the fill's last vertex was reached with the pen up

@@ -58,28 +58,6 @@ void SkipEscape(const QByteArray &Data, qsizetype &Pos, bool &InPcl)
     }
 }
 
-std::vector<double> LineTypePattern(const std::vector<double> &V, double Diagonal)
-{
-    static const std::vector<double> kPatterns[9] = {{0, -100},
-                                                     {0, -100},
-                                                     {50, -50},
-                                                     {70, -30},
-                                                     {80, -10, 0, -10},
-                                                     {70, -10, 10, -10},
-                                                     {50, -10, 10, -10, 10, -10},
-                                                     {70, -10, 0, -10, 0, -10},
-                                                     {50, -10, 0, -10, 10, -10, 0, -10}};
-    if (V.empty())
-        return {};
-    const int type = int(std::clamp(std::fabs(V[0]), 0.0, 8.0));
-    const double length = V.size() > 1 && V[1] > 0 ? std::min(V[1], 1e6) : 4;
-    const double units = V.size() > 2 && V[2] == 1 ? length * kUnitsPerMm : length / 100 * Diagonal;
-    std::vector<double> pattern;
-    for (double percent : kPatterns[type])
-        pattern.push_back(percent / 100 * units);
-    return pattern;
-}
-
 bool Scaling(const std::vector<double> &V, QPointF P1, QPointF P2, QTransform &UserToPlot, double &UserScale)
 {
     if (V.size() < 4)

@@ -1,5 +1,5 @@
 // Parts of the HPGL/2 reader that need none of its state: reading numbers and skipping
-// what is not read, line type patterns, user scaling, encoded numbers and the lines of
+// what is not read, user scaling, encoded numbers and the lines of
 // hatched fills.
 #pragma once
 
@@ -27,10 +27,6 @@ void SkipParameters(const QByteArray &Data, qsizetype &Pos);
 // Past a PCL escape sequence at Pos (it ends at its first capital); ESC%nB enters HP-GL/2,
 // ESC%nA leaves it for PCL.
 void SkipEscape(const QByteArray &Data, qsizetype &Pos, bool &InPcl);
-
-// LT type,length,mode: one of the plotter's fixed patterns, in plotter units. Its length
-// is per cent of the P1-P2 Diagonal (4 % by default), or millimetres in mode 1.
-std::vector<double> LineTypePattern(const std::vector<double> &V, double Diagonal);
 
 // SC: user units to plotter units over P1 and P2 (anisotropic, isotropic with the room left
 // shared as the file says, or point factors), and plotter units per user unit. False (and

@@ -105,9 +105,10 @@ public:
         }
         const QList<qreal> dashes = Dashes(R, full, width);
         // A polyline of the drawing's own width ends flat at its vertices and is joined at its
-        // corners, as CAD draws it.
+        // corners, as CAD draws it; a plot's wide pens end and join as its line attributes say.
         const bool wide = Path.Width > 0 && width > 1;
-        const bool stroked = !dashes.isEmpty() || wide;
+        const bool shaped = R.LineShape > 0 && R.LineShape < int(fD.LineShapes.size()) && width > 1;
+        const bool stroked = !dashes.isEmpty() || wide || shaped;
         // A line costs by its points and the pixels it covers (a few long lines take as long as
         // countless short ones), and a line the painter strokes as an outline by that outline's
         // edges crossing rows. What the budget cannot pay for whole is drawn as far as it pays.
@@ -139,12 +140,18 @@ public:
             QPen pen = Pen(color, width);
             if (!dashes.isEmpty())
                 pen.setDashPattern(dashes);
-            if (wide) {
+            const TCadLineShape *shape = shaped ? &fD.LineShapes[std::size_t(R.LineShape)] : nullptr;
+            if (shape) {
+                ShapePen(pen, *shape);
+            } else if (wide) {
                 pen.setCapStyle(Qt::FlatCap);
                 pen.setJoinStyle(Qt::MiterJoin);
             }
             fP.setPen(pen);
-            StrokeLoops(Path, shown, !cut, std::max(width, 1.0));
+            if (shape && shape->Join == ljNone && dashes.isEmpty())
+                StrokeSegments(Path, shown, !cut);
+            else
+                StrokeLoops(Path, shown, !cut, std::max(width, 1.0));
         } else {
             UseLinePen(color.rgb(), width);
             ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
@@ -371,6 +378,20 @@ private:
         });
     }
 
+    // Segments each with its own ends, unjoined, as a plot draws them with no join.
+    void StrokeSegments(const TCadPath &Path, std::size_t Shown, bool Close)
+    {
+        std::vector<QLineF> segments;
+        ForEachCadLoop(Path, [&](std::size_t From, std::size_t To) {
+            To = std::min(To, Shown);
+            for (std::size_t k = From + 1; k < To; ++k)
+                segments.emplace_back(fPoints[k - 1], fPoints[k]);
+            if (Path.Closed && Close && To > From + 2)
+                segments.emplace_back(fPoints[To - 1], fPoints[From]);
+        });
+        fP.drawLines(segments.data(), int(segments.size()));
+    }
+
     // Lines of one colour and width are drawn together.
     void UseLinePen(QRgb Color, double Width)
     {
@@ -546,6 +567,22 @@ private:
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         return pen;
+    }
+
+    // A plot's line attributes on a wide pen. The painter has no triangular ends or corners:
+    // round ones reach as far. A mitre too long is cut (or bevelled) where the plot's limit,
+    // the miter's length from its inner corner in widths, begins; the painter counts its
+    // limit along the outer edge past the corner, in widths, and for its second kind of mitre
+    // as the plot does.
+    static void ShapePen(QPen &Pen, const TCadLineShape &S)
+    {
+        static constexpr Qt::PenCapStyle kCaps[] = {Qt::FlatCap, Qt::SquareCap, Qt::RoundCap, Qt::RoundCap};
+        static constexpr Qt::PenJoinStyle kJoins[] = {Qt::MiterJoin, Qt::SvgMiterJoin, Qt::RoundJoin,
+                                                      Qt::RoundJoin, Qt::BevelJoin,    Qt::BevelJoin};
+        Pen.setCapStyle(kCaps[std::clamp(int(S.End), 1, 4) - 1]);
+        Pen.setJoinStyle(kJoins[std::clamp(int(S.Join), 1, 6) - 1]);
+        const double limit = std::max(S.MiterLimit, 1.0);
+        Pen.setMiterLimit(S.Join == ljMitre ? std::sqrt(limit * limit - 1) / 2 : limit);
     }
 
     const TCadDrawing &fD;

@@ -467,6 +467,10 @@ QByteArray ArcMoves(QPointF C, double R, double A0, double Sweep, int Chords)
     return out + ";";
 }
 
+// Dashes of 1200 units every 2000 along a line 7600 long (ending in a gap).
+const QByteArray kUserDashes = "PU0,4000;PD1200,4000;PU2000,4000;PD3200,4000;PU4000,4000;PD5200,4000;"
+                               "PU6000,4000;PD7200,4000;PU;";
+
 struct TSameShape {
     const char *name;
     QByteArray plot, plain; // the instruction, and the shape it draws in plain pen moves
@@ -548,7 +552,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Hatch lines 400 apart through the anchor: at 200 and 600, not 0, 400 and 800.
         TSameShape{"AC", "FT3,400,0;AC0,200;PA0,0;RA1000,1000;", "PU0,200;PD1000,200;PU0,600;PD1000,600;PU;"},
         TSameShape{"AC_reset", "FT3,400,0;AC0,200;AC;PA0,0;RA1000,1000;",
-                   "PU0,0;PD1000,0;PU0,400;PD1000,400;PU0,800;PD1000,800;PU;"}),
+                   "PU0,0;PD1000,0;PU0,400;PD1000,400;PU0,800;PD1000,800;PU;"},
+        // A user pattern of 60 % dash and 40 % gap over 16 % of the 12500-unit diagonal: dashes
+        // of 1200 every 2000 units. Lines end in a gap, where no dash begins.
+        TSameShape{"UL_dashes", "UL1,60,40;LT1,16;PU0,4000;PD7600,4000;PU;", kUserDashes},
+        // Shares adding up to anything are parts of the pattern; mode 1 gives it in millimetres.
+        TSameShape{"UL_shares_in_mm", "UL1,3,2;LT1,50,1;PU0,4000;PD7600,4000;PU;", kUserDashes},
+        // The pattern goes on round a corner from where it was.
+        TSameShape{"UL_round_a_corner", "UL2,60,40;LT2,50,1;PU0,1000;PD4000,1000,4000,4500;PU;",
+                   "PU0,1000;PD1200,1000;PU2000,1000;PD3200,1000;PU4000,1000;PD4000,2200;PU4000,3000;"
+                   "PD4000,4200;PU;"},
+        TSameShape{"UL_two_dashes", "UL3,40,10,20,30;LT3,50,1;PU0,4000;PD7600,4000;PU;",
+                   "PU0,4000;PD800,4000;PU1000,4000;PD1400,4000;PU2000,4000;PD2800,4000;PU3000,4000;"
+                   "PD3400,4000;PU4000,4000;PD4800,4000;PU5000,4000;PD5400,4000;PU6000,4000;PD6800,4000;"
+                   "PU7000,4000;PD7400,4000;PU;"},
+        // The index alone gives the type back the plotter's own half and half.
+        TSameShape{"UL_index_alone", "UL2,90,10;UL2;LT2,50,1;PU0,4000;PD7600,4000;PU;",
+                   "PU0,4000;PD1000,4000;PU2000,4000;PD3000,4000;PU4000,4000;PD5000,4000;PU6000,4000;"
+                   "PD7000,4000;PU;"},
+        // Square ends reach half the pen's width (1 % of the diagonal: 125 units) past a butt end.
+        TSameShape{"LA_square_ends", "WU1;PW1;LA1,2;PU1000,4000;PD7000,4000;PU;",
+                   "WU1;PW1;PU937.5,4000;PD7062.5,4000;PU;"}),
     [](const testing::TestParamInfo<TSameShape> &I) { return std::string(I.param.name); });
 
 TEST(CadHpglPlots, ShadingAndUserPatternsFillAtTheirShareOfInk)
@@ -617,5 +641,53 @@ TEST(CadHpglPlots, APictureLeavingOutWhatThePlotDrawsSaysSo)
         const TCadReadResult r = ReadHpgl(c.plot);
         ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
         EXPECT_EQ(r.Warning.isEmpty(), c.whole) << c.what << ": " << r.Warning.toStdString();
+    }
+}
+
+TEST(CadHpglPlots, WidePensEndAndJoinAsTheLineAttributesSay)
+{
+    // A pen 500 units wide (4 % of the diagonal, 40 pixels) from (2000, 2000) to (8000, 2000),
+    // turning left up to (8000, 8000). Places in widths: past the start on its axis and at its
+    // corner, and outside the turn's corner 0.1, 0.3 and 0.45 widths each way. 'X' is ink, '.'
+    // paper, '-' either.
+    constexpr double w = 500;
+    const QPointF at[5] = {{2000 - 0.3 * w, 2000},
+                           {2000 - 0.4 * w, 2000 - 0.4 * w},
+                           {8000 + 0.1 * w, 2000 - 0.1 * w},
+                           {8000 + 0.3 * w, 2000 - 0.3 * w},
+                           {8000 + 0.45 * w, 2000 - 0.45 * w}};
+    struct Case {
+        const char *what;
+        QByteArray attributes;
+        const char *ink;
+    } cases[] = {
+        {"the plotter's own: butt ends, mitred corners", "", "..XXX"},
+        {"LA without numbers", "LA1,4,2,4;LA;", "..XXX"},
+        {"square ends", "LA1,2;", "XXXXX"},
+        {"round ends and corners", "LA1,4,2,4;", "X.XX."},
+        {"bevelled corners", "LA2,5;", "..X.."},
+        {"no join", "LA2,6;", "....."},
+        {"a mitre past its limit is cut there", "LA2,1,3,1.2;", "--XX."},
+        {"a mitre past its limit is bevelled", "LA2,2,3,1.2;", "--X.."},
+        {"a mitre within its limit", "LA2,2;", "--XXX"},
+        {"a triangular end reaches as far as a round one", "LA1,3;", "X----"},
+    };
+    for (const Case &c : cases) {
+        const TCadReadResult r = ReadHpgl("IN;SP1;PU0,0;PD10,0;PU10000,10000;PD9990,10000;WU1;PW4;" +
+                                          c.attributes + "PU2000,2000;PD8000,2000,8000,8000;");
+        ASSERT_TRUE(r.Drawing) << c.what << ": " << r.Error.toStdString();
+        EXPECT_TRUE(r.Warning.isEmpty()) << c.what;
+        const QImage img = Rendered(*r.Drawing, QSize(808, 808));
+        const QTransform toScreen = FitCadLayout(*r.Drawing, 0, img.rect()).ToScreen;
+        for (int i = 0; i < 5; ++i) {
+            if (c.ink[i] == '-')
+                continue;
+            const QPoint p = toScreen.map(at[i]).toPoint();
+            const int grey = qGray(img.pixel(p));
+            if (c.ink[i] == 'X')
+                EXPECT_LT(grey, 100) << c.what << ", place " << i;
+            else
+                EXPECT_GT(grey, 200) << c.what << ", place " << i;
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/cad_disposal.h"
 #include "platform/cad_drawing.h"
 #include "tests/platform/cad_fixtures.h"
 
@@ -5,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -292,4 +295,30 @@ TEST(CadDxf, AReadNobodyWaitsForEndsWithoutADrawing)
     EXPECT_TRUE(r.Error.contains("cancelled")) << r.Error.toStdString();
     cancel = false;
     EXPECT_TRUE(ReadCadFile(file, &cancel).Drawing);
+}
+
+TEST(CadReadThreads, WhatACancelledReadHeldIsFreedAwayFromIt)
+{
+    // Reads cancelled before they begin stop at their first look at the flag, thousands of
+    // entities in: what they read is handed to the thread that frees it, one after the other.
+    QByteArray lines, moves = "IN;SP1;";
+    for (int i = 0; i < 20000; ++i) {
+        lines += Line(i, 0, i, 10);
+        moves += "PU" + QByteArray::number(i) + ",0;PD" + QByteArray::number(i) + ",10;";
+    }
+    const std::atomic<bool> cancel{true};
+    for (int round = 0; round < 3; ++round) {
+        const TCadReadResult dxf = ReadDxf(Dxf({}, lines), &cancel);
+        EXPECT_FALSE(dxf.Drawing);
+        EXPECT_TRUE(dxf.Error.contains("cancelled")) << dxf.Error.toStdString();
+        const TCadReadResult plot = ReadHpgl(moves, &cancel);
+        EXPECT_FALSE(plot.Drawing);
+        EXPECT_TRUE(plot.Error.contains("cancelled")) << plot.Error.toStdString();
+    }
+    // The thread ends its work (a bound, not a measure: freeing takes milliseconds).
+    for (int i = 0; i < 1000 && !CadDisposalIdle(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(CadDisposalIdle());
+    // A read not cancelled still gives its drawing.
+    EXPECT_TRUE(ReadHpgl(moves).Drawing);
 }
