@@ -144,17 +144,28 @@ bool ShouldAbort(void *data)
     return (a->count && a->count->LineWork()) || a->stop.ShouldStop();
 }
 
-// True when every pixel of a B, G, R raster is grey.
-bool AllGrey(SplashBitmap &raster)
+// The grey levels of a B, G, R raster whose every pixel is grey, read in one pass: rows are
+// copied as they are checked, and the first coloured pixel ends it (false; b is freed). Most
+// coloured pages show colour in their first rows, so little is copied for nothing.
+bool GreyCopy(SplashBitmap &raster, const PageInfo &info, BITMAPHANDLE *b, L_INT *rc)
 {
-    const SplashColorPtr data = raster.getDataPtr();
-    for (int y = 0; y < raster.getHeight(); ++y) {
-        const std::uint8_t *s = data + std::int64_t(y) * raster.getRowSize();
+    *rc = NewBitmap(b, info.width, info.height, 8, info.xres, info.yres);
+    if (*rc != SUCCESS)
+        return false;
+    imaging_detail::SetGreyPalette(*b);
+    const L_INT width = info.width;
+    for (L_INT y = 0; y < info.height; ++y) {
+        const std::uint8_t *s = raster.getDataPtr() + std::int64_t(y) * raster.getRowSize();
+        std::uint8_t *d = L_BitmapRow(b, y);
         unsigned differ = 0;
-        for (int x = 0; x < raster.getWidth(); ++x, s += 3)
+        for (L_INT x = 0; x < width; ++x, s += 3) {
             differ |= unsigned(s[0] ^ s[1]) | unsigned(s[1] ^ s[2]);
-        if (differ)
+            d[x] = s[0];
+        }
+        if (differ) {
+            L_FreeBitmap(b);
             return false;
+        }
     }
     return true;
 }
@@ -167,22 +178,13 @@ L_INT TakeRaster(SplashBitmap &raster, bool greyAllowed, const PageInfo &info, B
 {
     if (raster.getWidth() != info.width || raster.getHeight() != info.height)
         return ERROR_FILE_FORMAT;
-    const bool mono = raster.getMode() == splashModeMono8;
-    const bool grey = mono || (greyAllowed && AllGrey(raster));
-    if (grey && !mono) {
-        L_INT rc = NewBitmap(b, info.width, info.height, 8, info.xres, info.yres);
-        if (rc != SUCCESS)
-            return rc;
-        imaging_detail::SetGreyPalette(*b);
-        for (L_INT y = 0; y < info.height; ++y) {
-            const std::uint8_t *s = raster.getDataPtr() + std::int64_t(y) * raster.getRowSize();
-            std::uint8_t *d = L_BitmapRow(b, y);
-            for (L_INT x = 0; x < info.width; ++x, s += 3)
-                d[x] = s[0];
-        }
+    const bool grey = raster.getMode() == splashModeMono8;
+    L_INT rc = SUCCESS;
+    if (!grey && greyAllowed && GreyCopy(raster, info, b, &rc))
         return SUCCESS;
-    }
-    L_INT rc = NewBitmap(b, 1, 1, grey ? 8 : 24, info.xres, info.yres);
+    if (rc != SUCCESS)
+        return rc;
+    rc = NewBitmap(b, 1, 1, grey ? 8 : 24, info.xres, info.yres);
     if (rc != SUCCESS)
         return rc;
     if (grey)

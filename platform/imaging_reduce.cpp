@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace tessary::imaging_detail {
@@ -294,11 +295,12 @@ L_INT ReduceDirect(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, in
                 if (!overflow)
                     overflow = !exact.Add(c);
             };
+            const int width = src.Width;
             for (int y = first; y < last; ++y) {
                 const std::uint8_t *p = L_BitmapRow(&src, y);
                 COLORREF lastColor = MakeColorRef(p[2], p[1], p[0]);
                 std::uint64_t run = 0;
-                for (int x = 0; x < src.Width; ++x, p += step) {
+                for (int x = 0; x < width; ++x, p += step) {
                     const COLORREF c = MakeColorRef(p[2], p[1], p[0]);
                     if (c == lastColor) {
                         ++run;
@@ -360,9 +362,20 @@ L_INT ReduceDirect(const BITMAPHANDLE &src, BITMAPHANDLE &out, int maxColors, in
     std::vector<std::uint8_t> lut(kBins, 0);
     for (const auto &e : entries)
         lut[static_cast<std::size_t>(e.tag)] = static_cast<std::uint8_t>(e.box);
+    // The width, step and table in locals: a byte written through dst could alias them, and
+    // the compiler would read them again for every pixel.
+    const std::uint8_t *const table = lut.data();
+    const int width = src.Width;
+    auto mapRow = [table, width](const std::uint8_t *p, std::uint8_t *dst, auto pixelBytes) {
+        for (int x = 0; x < width; ++x, p += pixelBytes)
+            dst[x] = table[BinOf(p)];
+    };
+    if (step == 3)
+        return MapRows(src, out, mid, to, [&](const std::uint8_t *p, std::uint8_t *dst) {
+            mapRow(p, dst, std::integral_constant<int, 3>{});
+        });
     return MapRows(src, out, mid, to, [&](const std::uint8_t *p, std::uint8_t *dst) {
-        for (int x = 0; x < src.Width; ++x, p += step)
-            dst[x] = lut[static_cast<std::size_t>(BinOf(p))];
+        mapRow(p, dst, std::integral_constant<int, 4>{});
     });
 }
 

@@ -167,6 +167,38 @@ TEST(OpsColor, ReductionOfManyColoursIsDeterministic)
     EXPECT_LE(worst, 40);
 }
 
+// The reduction of a many-coloured picture counts on the layer's workers and maps each pixel
+// through one table: B, G, R rows and B, G, R, pad rows, on one worker or four, come out alike.
+TEST(OpsColorThreads, ManyColoursReduceAlikeAtEveryDepthAndThreadCount)
+{
+    // Odd width (rows end in padding), more rows than the workers' slices split evenly.
+    auto make = [](int bits) {
+        return MakeDirect(301, 517, bits,
+                          [](int y, int x) { return Rgb((x * 7) & 255, (y * 3) & 255, (x ^ y) & 255); });
+    };
+    Owned reference(make(24));
+    const L_INT previous = L_SetWorkerThreads(1);
+    ASSERT_EQ(L_ColorResBitmap(reference.get(), reference.get(), sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE,
+                               nullptr, nullptr, 0, nullptr, nullptr),
+              SUCCESS);
+    L_SetWorkerThreads(previous);
+    ASSERT_GT(reference->nColors, 200u); // the median cut, not the exact palette
+    for (const int bits : {24, 32})
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << threads << " threads");
+            Owned b(make(bits));
+            L_SetWorkerThreads(threads);
+            const L_INT rc = L_ColorResBitmap(b.get(), b.get(), sizeof(BITMAPHANDLE), 8, CRF_FIXEDPALETTE,
+                                              nullptr, nullptr, 0, nullptr, nullptr);
+            L_SetWorkerThreads(previous);
+            ASSERT_EQ(rc, SUCCESS);
+            ASSERT_EQ(b->nColors, reference->nColors);
+            EXPECT_EQ(std::memcmp(b->pPalette, reference->pPalette, 256 * sizeof(RGBQUAD)), 0);
+            for (int y = 0; y < b->Height; ++y)
+                ASSERT_EQ(std::memcmp(L_BitmapRow(b.get(), y), L_BitmapRow(reference.get(), y), 301), 0) << y;
+        }
+}
+
 TEST(OpsColor, SevenBitsLeaveRoomAndEightBitsKeepThemExactly)
 {
     Owned b(MakeDirect(50, 50, 24, [](int y, int x) { return Rgb(x * 5, y * 5, 100); }));

@@ -108,6 +108,14 @@ std::vector<ImagePage> Pages()
         // Colour's space, grey's pixels: drawn at 24 bits, delivered at 8.
         {"GreyInColourSpace", "DeviceRGB", 8, [](int x, int y) { return QByteArray(3, Level(x, y)); },
          "0 0 0 RG", 8},
+        // Grey but for the image's last row: found coloured only near the foot of the page.
+        {"GreyInColourSpaceColourAtTheFoot", "DeviceRGB", 8,
+         [](int x, int y) {
+             const char level = Level(x, y);
+             return y == 216 ? QByteArray() + level + level + static_cast<char>(level ^ 0x40)
+                             : QByteArray(3, level);
+         },
+         "0 0 0 RG", 24},
         {"RedStamp", "DeviceGray", 0, [](int x, int y) { return QByteArray(1, (x + y) % 7 < 3); }, "1 0 0 rg",
          24},
         {"GreyScanRedFrame", "DeviceGray", 1, [](int x, int y) { return QByteArray(1, (x * y) % 11 == 0); },
