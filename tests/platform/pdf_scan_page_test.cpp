@@ -19,6 +19,7 @@
 
 using namespace tessary;
 using namespace fixtures;
+using testing_fixture::LoadAtOwnDepth;
 using testing_fixture::OnePagePdf;
 
 namespace {
@@ -142,21 +143,9 @@ std::vector<ScanPage> Pages()
     };
 }
 
-// The page as the raster image asks for it, at its own depth.
-L_INT LoadAtOwnDepth(const QString &path, int threads, BITMAPHANDLE *b)
-{
-    LOADFILEOPTION o{};
-    L_GetDefaultLoadFileOption(&o, sizeof(o));
-    o.Flags += LOADFILE_EIGHT_BIT_NEXT;
-    const L_INT previous = L_SetWorkerThreads(threads);
-    const L_INT rc = L_LoadBitmap(U16(path).c_str(), b, sizeof(BITMAPHANDLE), 24, ORDER_BGR, &o, nullptr);
-    L_SetWorkerThreads(previous);
-    return rc;
-}
-
-// Whether the direct road takes the page (the caller's poppler document keeps poppler's
-// global parameters alive, as a load's does).
-bool TakenDirectly(const QString &path)
+// The direct road's verdict on the page (the caller's poppler document keeps poppler's
+// global parameters alive, as a load's does); a page it takes is freed.
+L_INT ScanRoad(const QString &path, bool *declined)
 {
     const auto held = Poppler::Document::load(path);
     codec::PageInfo info;
@@ -165,10 +154,17 @@ bool TakenDirectly(const QString &path)
     info.xres = info.yres = 200;
     codec::RenderStop stop;
     BITMAPHANDLE b{};
-    bool declined = true;
-    EXPECT_EQ(codec::RenderPdfPageScan(path, 1, info, true, stop, &b, &declined), SUCCESS);
-    if (!declined)
+    const L_INT rc = codec::RenderPdfPageScan(path, 1, info, true, stop, &b, declined);
+    EXPECT_EQ(BitmapAllocated(b), rc == SUCCESS && !*declined);
+    if (BitmapAllocated(b))
         L_FreeBitmap(&b);
+    return rc;
+}
+
+bool TakenDirectly(const QString &path)
+{
+    bool declined = true;
+    EXPECT_EQ(ScanRoad(path, &declined), SUCCESS);
     return !declined;
 }
 
@@ -232,16 +228,9 @@ TEST_P(PdfScanPageDamage, IsRefused)
     L_FreeBitmap(&b);
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        const auto held = Poppler::Document::load(harmed);
-        codec::PageInfo info;
-        info.width = kWidth;
-        info.height = kHeight;
-        info.xres = info.yres = 200;
-        codec::RenderStop stop;
         bool declined = true;
-        EXPECT_EQ(codec::RenderPdfPageScan(harmed, 1, info, true, stop, &b, &declined), ERROR_FILE_FORMAT);
+        EXPECT_EQ(ScanRoad(harmed, &declined), ERROR_FILE_FORMAT);
         EXPECT_FALSE(declined);
-        EXPECT_FALSE(BitmapAllocated(b));
         EXPECT_NE(LoadAtOwnDepth(harmed, threads, &b), SUCCESS);
         EXPECT_FALSE(BitmapAllocated(b));
     }
