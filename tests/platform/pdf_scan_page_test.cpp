@@ -6,6 +6,7 @@
 #include "banded_pdf_fixture.h"
 #include "file_fixtures.h"
 #include "platform/imaging_codec.h"
+#include "render_stop_fixture.h"
 #include "slow_pdf_fixture.h"
 
 #include <QTemporaryDir>
@@ -14,7 +15,9 @@
 #include <poppler-qt6.h>
 #include <tiffio.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tessary;
@@ -254,5 +257,45 @@ INSTANTIATE_TEST_SUITE_P(Harms, PdfScanPageDamage,
                                            Damage{"G3Garbled", {4, false}, "/EndOfLine true", &Garbled},
                                            Damage{"G3CutInHalf", {0, false}, "/EndOfLine true", &Halved}),
                          [](const ::testing::TestParamInfo<Damage> &d) { return d.param.name; });
+
+class PdfScanPageStop : public ::testing::TestWithParam<testing_fixture::Stop>
+{
+};
+
+// A page the road would take, its stop raised (a cancel, or its time limit past): the road
+// ends with the stop's word and leaves no bitmap.
+TEST_P(PdfScanPageStop, EndsWithTheStopsWord)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scan.pdf");
+    const ScanPage page{"G4", {-1, false}, kStencil, "", "%", "", true};
+    WriteBytes(path, PageOf(page, FaxData(page.coding, dir.path())));
+    ASSERT_TRUE(TakenDirectly(path));
+    const bool cancel = GetParam() == testing_fixture::Stop::Cancel;
+    const testing_fixture::RenderLimit limit(cancel ? 600000 : 1);
+    const auto held = Poppler::Document::load(path);
+    codec::PageInfo info;
+    info.width = kWidth;
+    info.height = kHeight;
+    info.xres = info.yres = 200;
+    codec::RenderStop stop;
+    if (cancel)
+        stop.Cancel();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    BITMAPHANDLE b{};
+    bool declined = true;
+    EXPECT_EQ(codec::RenderPdfPageScan(path, 1, info, true, stop, &b, &declined),
+              cancel ? ERROR_USER_ABORT : ERROR_RENDER_TIMEOUT);
+    EXPECT_FALSE(BitmapAllocated(b));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, PdfScanPageStop,
+                         ::testing::Values(testing_fixture::Stop::Cancel, testing_fixture::Stop::TimeLimit),
+                         [](const ::testing::TestParamInfo<testing_fixture::Stop> &stop) {
+                             return std::string(stop.param == testing_fixture::Stop::Cancel
+                                                    ? "Cancelled"
+                                                    : "PastTheTimeLimit");
+                         });
 
 } // namespace
