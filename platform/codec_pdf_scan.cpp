@@ -197,7 +197,7 @@ bool FaxImage(Dict &image, Fax *fax)
 
 // The page's placed image as fax data, when the page is that and nothing else and each
 // image pixel is one page pixel at the measured size `info`.
-bool PlacedFax(PDFDoc &doc, L_INT number, const PageInfo &info, RenderStop &stop, Fax *fax)
+bool PlacedFax(PDFDoc &doc, L_INT number, const PageInfo &info, qint64 fileBytes, RenderStop &stop, Fax *fax)
 {
     Page *page = doc.getPage(number);
     if (!page || page->getRotate() != 0 || page->getGroup())
@@ -232,7 +232,8 @@ bool PlacedFax(PDFDoc &doc, L_INT number, const PageInfo &info, RenderStop &stop
     // The fax data as it lies in the file, read under the stop.
     Stream *raw = image.getStream()->getUndecodedStream();
     const Goffset length = raw->getBaseStream()->getLength();
-    if (length <= 0 || length > Goffset(1) << 31)
+    // The length a dictionary announces is believed no further than the file reaches.
+    if (length <= 0 || length > fileBytes || length > Goffset(1) << 31)
         return false;
     raw->reset();
     fax->data.resize(static_cast<std::size_t>(length));
@@ -419,7 +420,7 @@ L_INT RenderPdfPageScan(const QString &path, L_INT number, const PageInfo &info,
             return SUCCESS;
         const std::unique_ptr<PDFDoc> doc = OpenPdfCore(file);
         const bool placed = doc->isOk() && number >= 1 && number <= doc->getNumPages() &&
-                            PlacedFax(*doc, number, info, stop, &fax);
+                            PlacedFax(*doc, number, info, file.size(), stop, &fax);
         if (stop.Stopped())
             return stop.Result();
         if (!placed || reports.Damaged())
