@@ -344,7 +344,10 @@ L_INT Render(const QString &path, L_INT number, Poppler::Page &page, const PageI
     if (progress.Row(0) != SUCCESS)
         return ERROR_USER_ABORT;
     bool declined = true;
-    L_INT rc = RenderPdfPageWhole(path, number, info, greyAllowed, stop, b, &declined);
+    L_INT rc = RenderPdfPageScan(path, number, info, greyAllowed, stop, b, &declined);
+    if (!declined || rc != SUCCESS)
+        return rc;
+    rc = RenderPdfPageWhole(path, number, info, greyAllowed, stop, b, &declined);
     if (!declined || rc != SUCCESS)
         return rc;
     rc = NewBitmap(b, info.width, info.height, greyAllowed ? 8 : 24, info.xres, info.yres);

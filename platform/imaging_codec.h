@@ -470,6 +470,14 @@ bool DctDataIntact(const std::function<void()> &restart, const PdfByteSource &re
 // document of the Qt binding open (which keeps poppler's global parameters alive).
 L_INT RenderPdfPageWhole(const QString &path, L_INT number, const PageInfo &info, bool greyAllowed,
                          RenderStop &stop, BITMAPHANDLE *b, bool *declined);
+// Decodes a page that is one fax-coded 1-bit stencil, each of its pixels one pixel of the page
+// at the measured size `info`, and nothing else, straight into the page's bitmap (8-bit grey
+// when greyAllowed, else 24-bit): the pixels poppler would draw. Any other page is declined
+// (SUCCESS, declined true) for the other roads to draw; fax data the decoder finds damaged or
+// cut short is refused (ERROR_FILE_FORMAT). Runs on the calling thread under `stop`, as
+// RenderPdfPageWhole does.
+L_INT RenderPdfPageScan(const QString &path, L_INT number, const PageInfo &info, bool greyAllowed,
+                        RenderStop &stop, BITMAPHANDLE *b, bool *declined);
 // A one-page PDF whose page of width x height points is empty.
 QByteArray BlankPdf(double width, double height);
 L_INT PdfInfo(const QString &path, L_INT page, const LOADFILEOPTION &options, PageInfo *info);

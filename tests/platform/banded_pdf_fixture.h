@@ -2,6 +2,7 @@
 // after the other, into the rows of a 24-bit bitmap. What the layer's own roads are held to.
 #pragma once
 
+#include "file_fixtures.h"
 #include "platform/imaging.h"
 
 #include <QImage>
@@ -38,6 +39,19 @@ inline BITMAPHANDLE RenderedInBands(const QString &path, int dpi)
             }
     }
     return b;
+}
+
+// The page as the raster image asks for it, at its own depth, on `threads` workers.
+inline L_INT LoadAtOwnDepth(const QString &path, int threads, BITMAPHANDLE *b)
+{
+    LOADFILEOPTION o{};
+    L_GetDefaultLoadFileOption(&o, sizeof(o));
+    o.Flags += LOADFILE_EIGHT_BIT_NEXT;
+    const L_INT previous = L_SetWorkerThreads(threads);
+    const L_INT rc =
+        L_LoadBitmap(fixtures::U16(path).c_str(), b, sizeof(BITMAPHANDLE), 24, ORDER_BGR, &o, nullptr);
+    L_SetWorkerThreads(previous);
+    return rc;
 }
 
 } // namespace tessary::testing_fixture

@@ -26,6 +26,7 @@
 
 using namespace tessary;
 using namespace fixtures;
+using testing_fixture::LoadAtOwnDepth;
 using testing_fixture::OnePagePdf;
 using testing_fixture::ReadStopped;
 using testing_fixture::Stop;
@@ -121,18 +122,6 @@ std::vector<ImagePage> Pages()
         {"GreyScanRedFrame", "DeviceGray", 1, [](int x, int y) { return QByteArray(1, (x * y) % 11 == 0); },
          "0.8 0 0 RG", 24},
     };
-}
-
-// The page at its own depth, as the raster image asks for it.
-L_INT LoadAtOwnDepth(const QString &path, int threads, BITMAPHANDLE *b)
-{
-    LOADFILEOPTION o{};
-    L_GetDefaultLoadFileOption(&o, sizeof(o));
-    o.Flags += LOADFILE_EIGHT_BIT_NEXT;
-    const L_INT previous = L_SetWorkerThreads(threads);
-    const L_INT rc = L_LoadBitmap(U16(path).c_str(), b, sizeof(BITMAPHANDLE), 24, ORDER_BGR, &o, nullptr);
-    L_SetWorkerThreads(previous);
-    return rc;
 }
 
 class PdfWholePageThreads : public ::testing::TestWithParam<ImagePage>
