@@ -298,12 +298,5 @@ BENCHMARK(BM_PdfPlotPeakMemory)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    fixtureDir = &dir;
-    // Keeps the generated drawings for runs of tessary-bench by hand.
-    if (qEnvironmentVariableIsSet("TESSARY_BENCH_KEEP_FIXTURES")) {
-        dir.setAutoRemove(false);
-        std::fprintf(stderr, "fixtures kept in %s\n", qPrintable(dir.path()));
-    }
-    return tessary::bench::RunSuites<QGuiApplication>(argc, argv, [] { fixtureDir = nullptr; });
+    return tessary::bench::RunSuitesWithFixtures<QGuiApplication>(argc, argv, &fixtureDir);
 }

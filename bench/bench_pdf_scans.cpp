@@ -119,11 +119,5 @@ BENCHMARK(BM_CompareScanPdfs)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    fixtureDir = &dir;
-    if (qEnvironmentVariableIsSet("TESSARY_BENCH_KEEP_FIXTURES")) {
-        dir.setAutoRemove(false);
-        std::fprintf(stderr, "fixtures kept in %s\n", qPrintable(dir.path()));
-    }
-    return tessary::bench::RunSuites<QCoreApplication>(argc, argv, [] { fixtureDir = nullptr; });
+    return tessary::bench::RunSuitesWithFixtures<QCoreApplication>(argc, argv, &fixtureDir);
 }
