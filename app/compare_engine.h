@@ -18,7 +18,7 @@
 
 #include "app/compare_kernel.h"
 #include "app/compare_pixel.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <array>
 #include <atomic>

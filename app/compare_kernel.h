@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/compare_pixel.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // only writes and says what went wrong.
 #pragma once
 
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/job_file.h"
 
 #include "components/services/text_routines.h"
-#include "platform/regular_file.h"
+#include "platform/stores/regular_file.h"
 
 #include <QDir>
 #include <QFile>

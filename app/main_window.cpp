@@ -11,7 +11,7 @@
 #include "components/services/message_service.h"
 #include "components/services/mru_file_list.h"
 #include "components/viewer/kvq_viewer_mouse_if.h"
-#include "platform/help_service.h"
+#include "platform/stores/help_service.h"
 
 #include <QAction>
 #include <QActionGroup>

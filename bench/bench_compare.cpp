@@ -4,7 +4,7 @@
 // compare on four threads, save a PNG) against ImageMagick's `compare -fuzz 10% -metric AE`
 // in the same run, each as a child process.
 #include "app/compare_engine.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 #include "support.h"
 
 #include <QByteArray>

@@ -6,7 +6,7 @@
 // child run of `tessary-bench load`, since a benchmark process keeps what earlier runs
 // touched.
 #include "components/viewer/lead_image.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 #include "suite_main.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Speed of the imaging layer's whole-sheet operations on an 8500 x 8500 drawing.
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 #include "suite_main.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Refusing pages that are too large: the time and the peak memory of loading a file whose
 // few bytes announce a page far beyond the layer's cap (a 35-byte GIF of a 65535 x 65535
 // screen, a 54-byte BMP header of 2^31-1 x 2^31-1 pixels). Both must stay near nothing.
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 #include "suite_main.h"
 
 #include <QByteArray>

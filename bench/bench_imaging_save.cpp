@@ -5,7 +5,7 @@
 // Two results: a regular grid of lines, and random line work with scattered marks as a real
 // comparison leaves it. Beside them, in the same run, the references: the same rows
 // written by libpng and libtiff at zlib's default level (6).
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 #include "support.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "components/services/scripted_message_service.h"
 #include "components/viewer/kvq_lead_viewer.h"
-#include "platform/file_fixtures.h"
+#include "tests/support/file_fixtures.h"
 #include "suite_main.h"
 
 #include <QApplication>

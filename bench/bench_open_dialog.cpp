@@ -7,7 +7,7 @@
 #include "suite_main.h"
 #include "tests/components/dialogs/widgets/counting_dialog.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
-#include "tests/platform/slow_pdf_fixture.h"
+#include "tests/platform/pdf/slow_pdf_fixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "components/services/kvq_update.h"
 #include "components/services/scripted_message_service.h"
 #include "components/services/web_update_loopback.h"
-#include "platform/version_record.h"
+#include "platform/stores/version_record.h"
 #include "suite_main.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "components/services/scripted_message_service.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/lead_image.h"
-#include "platform/file_fixtures.h"
+#include "tests/support/file_fixtures.h"
 #include "suite_main.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 // cancels the read that long after it started and says how soon it ended.
 #include "harness_common.h"
 
-#include "platform/cad_drawing.h"
+#include "platform/cad/cad_drawing.h"
 
 #include <QDir>
 #include <QDirIterator>

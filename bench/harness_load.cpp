@@ -9,7 +9,7 @@
 #include "harness_common.h"
 
 #include "components/viewer/lead_image.h"
-#include "platform/imaging_codec.h"
+#include "platform/imaging/imaging_codec.h"
 
 #include <QCryptographicHash>
 

@@ -8,7 +8,7 @@
 // back to itself (--prev-loop).
 #include "harness_common.h"
 
-#include "tests/platform/slow_pdf_fixture.h"
+#include "tests/platform/pdf/slow_pdf_fixture.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Helpers the benchmark suites share.
 #pragma once
 
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 // The INI reader, and its writer on what it read: every value that can be stored, written
 // to a new file under its section and key, reads back as it was.
 #include "fuzz_support.h"
-#include "platform/ini_file.h"
+#include "platform/stores/ini_file.h"
 
 #include <QFile>
 

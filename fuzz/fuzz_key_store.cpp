@@ -1,7 +1,7 @@
 // The key store's reader of a root file, and its writer on what it read: every key and
 // value, copied to another root, reads back the same after the store is loaded afresh.
 #include "fuzz_support.h"
-#include "platform/key_store.h"
+#include "platform/stores/key_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // after them. Documents that other programs render (PDF, PostScript, WMF) stay out: their
 // parsers are not ours, and the helper programs cannot even be found here.
 #include "fuzz_support.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // is ours is the measuring of the page it reports. Inputs are kept small: poppler repairs a
 // damaged file by scanning all of it, so large inputs only slow the search.
 #include "fuzz_support.h"
-#include "platform/imaging_codec.h"
+#include "platform/imaging/imaging_codec.h"
 
 using namespace tessary;
 

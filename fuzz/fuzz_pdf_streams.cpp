@@ -3,7 +3,7 @@
 // first byte picks the check, the rest is the stream's data, read in pieces of varying size.
 // Data made whole by our own encoders must pass, read whole or up to a limit.
 #include "fuzz_support.h"
-#include "platform/imaging_codec.h"
+#include "platform/imaging/imaging_codec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // is written as PNG, TIFF or PDF, read back, and must come back pixel for pixel, with its
 // resolution.
 #include "fuzz_support.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <cstring>
 #include <vector>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "components/services/kvq_saver.h"
-#include "platform/cad_drawing.h"
-#include "platform/imaging_codec.h"
+#include "platform/cad/cad_drawing.h"
+#include "platform/imaging/imaging_codec.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // with a size, with and without a placement record.
 #include "components/services/form_placement.h"
 #include "fuzz_support.h"
-#include "platform/key_store.h"
+#include "platform/stores/key_store.h"
 
 #include <QDir>
 

@@ -14,8 +14,8 @@
 #include "components/dialogs/preview_pane.h"
 #include "components/services/message_service.h"
 #include "components/viewer/kvq_base_draw.h"
-#include "platform/help_service.h"
-#include "platform/pdf_automation.h"
+#include "platform/stores/help_service.h"
+#include "platform/pdf/pdf_automation.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

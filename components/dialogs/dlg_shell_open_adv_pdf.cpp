@@ -3,7 +3,7 @@
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "components/dialogs/open_page_read.h"
 #include "components/services/message_service.h"
-#include "platform/pdf_automation.h"
+#include "platform/pdf/pdf_automation.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "components/services/message_service.h"
 #include "components/viewer/kvq_base_draw.h"
-#include "platform/help_service.h"
+#include "platform/stores/help_service.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "components/services/form_pos_saver.h"
 #include "components/services/message_service.h"
-#include "platform/help_service.h"
+#include "platform/stores/help_service.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

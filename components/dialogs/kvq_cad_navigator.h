@@ -19,7 +19,7 @@
 #include "components/viewer/kvq_cursors.h"
 #include "components/viewer/kvq_custom_viewer.h"
 #include "components/viewer/kvq_shift_state.h"
-#include "platform/cad_drawing.h"
+#include "platform/cad/cad_drawing.h"
 
 #include <QImage>
 #include <QWidget>

@@ -7,7 +7,7 @@
 
 #include "components/dialogs/shell_open_rules.h"
 #include "components/viewer/lead_image.h"
-#include "platform/pdf_automation.h"
+#include "platform/pdf/pdf_automation.h"
 
 #include <QString>
 

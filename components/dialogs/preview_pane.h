@@ -2,7 +2,7 @@
 // screen is made: a large sheet is never turned into a full-size screen image.
 #pragma once
 
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <QImage>
 #include <QWidget>

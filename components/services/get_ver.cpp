@@ -1,7 +1,7 @@
 #include "components/services/get_ver.h"
 
 #include "components/services/text_routines.h"
-#include "platform/version_record.h"
+#include "platform/stores/version_record.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 // Version texts of a file, and packing of a dotted version text into one number.
 //
-// The texts come from the version record a program file carries (platform/version_record.h).
+// The texts come from the version record a program file carries (platform/stores/version_record.h).
 // A revision text for files that keep their version elsewhere comes from the owner through
 // OnGetRevisionNumber.
 #pragma once

@@ -2,7 +2,7 @@
 // values. Failed value operations raise ERegistryException; failed opens return false.
 #pragma once
 
-#include "platform/key_store.h"
+#include "platform/stores/key_store.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "components/services/kvq_saver.h"
 
-#include "platform/ini_file.h"
+#include "platform/stores/ini_file.h"
 
 #include <QDebug>
 #include <QFile>

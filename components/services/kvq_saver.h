@@ -3,7 +3,7 @@
 // file or in one key of the key store.
 #pragma once
 
-#include "platform/key_store.h"
+#include "platform/stores/key_store.h"
 
 #include <QPointer>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "components/services/maker_contact.h"
 #include "components/services/message_service.h"
 #include "components/services/private_folder.h"
-#include "platform/replacing_file.h"
+#include "platform/stores/replacing_file.h"
 
 #include <QDate>
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 // square cell, with a grid, a frame and diagonals crossing over the centre cell.
 #pragma once
 
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <QImage>
 #include <QPoint>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "components/viewer/kvq_base_const.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <QImage>
 #include <QString>

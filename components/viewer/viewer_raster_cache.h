@@ -6,7 +6,7 @@
 // take about a third of the bitmap's own size.
 #pragma once
 
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <QImage>
 #include <QRect>

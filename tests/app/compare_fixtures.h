@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/compare_engine.h"
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <gtest/gtest.h>
 

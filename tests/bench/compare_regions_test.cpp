@@ -1,7 +1,7 @@
 // tessary-bench compare with include and exclude regions: run as a user runs it on two small
 // drawings, the marks it counts are those inside the include region and outside the exclude
 // region, whose corners are the original drawing's pixels.
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "components/dialogs/bw_adv_abtbox.h"
 #include "components/services/user_account.h"
 #include "main_window_fixture.h"
-#include "platform/version_record.h"
+#include "platform/stores/version_record.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_paint_box.h"
 #include "main_window_fixture.h"
-#include "platform/file_fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <QAction>
 #include <QApplication>

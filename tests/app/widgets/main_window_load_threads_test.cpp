@@ -6,8 +6,8 @@
 #include "components/dialogs/busy_dialog.h"
 #include "components/dialogs/dlg_shell_open_adv.h"
 #include "main_window_fixture.h"
-#include "tests/platform/render_stop_fixture.h"
-#include "tests/platform/slow_pdf_fixture.h"
+#include "tests/platform/pdf/render_stop_fixture.h"
+#include "tests/platform/pdf/slow_pdf_fixture.h"
 
 #include <QAction>
 #include <QPageSize>

@@ -9,7 +9,7 @@
 #include "components/dialogs/radio_group_panel.h"
 #include "components/viewer/kvq_lead_viewer.h"
 #include "components/viewer/kvq_paint_box.h"
-#include "platform/help_service.h"
+#include "platform/stores/help_service.h"
 #include "workbench_fixture.h"
 
 #include <QAbstractItemView>

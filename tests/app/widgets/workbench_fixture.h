@@ -10,7 +10,7 @@
 #include "components/viewer/kvq_viewer_mouse_if.h"
 #include "components/viewer/lead_image.h"
 #include "main_window_fixture.h"
-#include "platform/file_fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "components/services/kvq_saver.h"
 
 #include "components/services/kvq_registry.h"
-#include "platform/ini_file.h"
+#include "platform/stores/ini_file.h"
 
 #include <QFile>
 #include <QObject>

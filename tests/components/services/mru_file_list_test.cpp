@@ -1,6 +1,6 @@
 #include "components/services/mru_file_list.h"
 
-#include "platform/key_store.h"
+#include "platform/stores/key_store.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
 #include "components/services/get_ver.h"
-#include "platform/version_record.h"
+#include "platform/stores/version_record.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "components/services/maker_contact.h"
 #include "components/services/scripted_message_service.h"
 #include "components/services/web_update_loopback.h"
-#include "platform/version_record.h"
+#include "platform/stores/version_record.h"
 
 #include <QFile>
 #include <QTemporaryDir>

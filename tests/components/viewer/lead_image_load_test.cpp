@@ -1,5 +1,5 @@
 #include "components/viewer/lead_image.h"
-#include "platform/file_fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "components/services/http_test_server.h"
 #include "components/services/scripted_message_service.h"
 #include "components/viewer/kvq_base_draw.h"
-#include "platform/help_service.h"
-#include "platform/version_record.h"
+#include "platform/stores/help_service.h"
+#include "platform/stores/version_record.h"
 
 #include <QApplication>
 #include <QFile>

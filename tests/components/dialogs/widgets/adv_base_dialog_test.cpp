@@ -4,7 +4,7 @@
 #include "components/services/form_pos_saver.h"
 #include "components/services/scripted_message_service.h"
 #include "components/viewer/kvq_base_draw.h"
-#include "platform/help_service.h"
+#include "platform/stores/help_service.h"
 
 #include <QFile>
 #include <QPushButton>

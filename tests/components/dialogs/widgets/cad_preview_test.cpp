@@ -3,7 +3,7 @@
 #include "components/dialogs/kvq_cad_navigator.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/scripted_message_service.h"
-#include "tests/platform/cad_fixtures.h"
+#include "tests/platform/cad/cad_fixtures.h"
 
 #include <QApplication>
 #include <QDir>

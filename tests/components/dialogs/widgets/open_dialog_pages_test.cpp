@@ -5,7 +5,7 @@
 #include "components/dialogs/jam_shell_list.h"
 #include "components/services/scripted_message_service.h"
 #include "tests/components/dialogs/widgets/counting_dialog.h"
-#include "tests/platform/file_fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <QDir>
 #include <QSpinBox>

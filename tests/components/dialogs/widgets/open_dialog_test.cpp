@@ -4,11 +4,11 @@
 #include "components/dialogs/kvq_adv_edit.h"
 #include "components/dialogs/preview_pane.h"
 #include "components/services/scripted_message_service.h"
-#include "platform/help_service.h"
-#include "platform/ini_file.h"
+#include "platform/stores/help_service.h"
+#include "platform/stores/ini_file.h"
 #include "tests/components/dialogs/widgets/counting_dialog.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
-#include "tests/platform/slow_pdf_fixture.h"
+#include "tests/platform/pdf/slow_pdf_fixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

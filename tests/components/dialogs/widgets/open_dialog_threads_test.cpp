@@ -10,8 +10,8 @@
 #include "components/services/scripted_message_service.h"
 #include "tests/components/dialogs/widgets/counting_dialog.h"
 #include "tests/components/dialogs/widgets/open_dialog_fixture.h"
-#include "tests/platform/slow_pdf_fixture.h"
-#include "tests/platform/render_stop_fixture.h"
+#include "tests/platform/pdf/slow_pdf_fixture.h"
+#include "tests/platform/pdf/render_stop_fixture.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "components/services/screen_service.h"
 #include "components/services/scripted_message_service.h"
-#include "platform/ini_file.h"
+#include "platform/stores/ini_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "components/viewer/kvq_magnifier_window.h"
 #include "components/viewer/kvq_pan_window.h"
-#include "platform/ini_file.h"
+#include "platform/stores/ini_file.h"
 #include "viewer_test_support.h"
 
 #include <QFile>
