@@ -10,6 +10,7 @@
 #include "platform/cad/cad_drawing.h"
 #include "platform/cad/cad_geometry.h"
 #include "platform/cad/cad_hpgl_curves.h"
+#include "platform/cad/cad_hpgl_labels.h"
 #include "platform/cad/cad_hpgl_lines.h"
 #include "platform/cad/cad_hpgl_parts.h"
 
@@ -28,11 +29,6 @@ namespace {
 
 constexpr double kDefaultPenMm = 0.35;
 constexpr double kDefaultPenRelative = 0.1;  // per cent of the P1-P2 diagonal
-// Labels: a letter's width and height in centimetres (SI) or in per cent of P2 - P1 (SR).
-constexpr double kDefaultCharWidth = 0.187, kDefaultCharHeight = 0.269;
-constexpr double kDefaultRelWidth = 0.75, kDefaultRelHeight = 1.5;
-// A letter and the room after it take one and a half letter widths.
-constexpr double kCharPitch = 1.5;
 // P1 and P2 as the plotter starts, in plotter units.
 constexpr QPointF kDefaultP1(0, 0), kDefaultP2(10000, 7500);
 // The most points a plot may hold: more than any preview shows, and refused before the
@@ -80,10 +76,7 @@ public:
         fUserToPlot = QTransform();
         fUserScale = 1;
         fLabelTerminator = 0x03;
-        fDirection = QPointF(1, 0);
-        fRelativeDirection = false;
-        fCharSize = QSizeF(kDefaultCharWidth, kDefaultCharHeight);
-        fRelativeSize = false;
+        fLabels.Defaults();
         fWindow.reset();
         fLineType = kCadContinuous;
         fUserTypes.Defaults();
@@ -490,29 +483,10 @@ private:
     {
         if (text.trimmed().isEmpty() || Invisible())
             return;
-        TCadText t;
-        if (Centred)
-            t.HAlign = 1, t.VAlign = 2;
-        t.Text = text;
-        t.Pos = Plot(fPen);
-        // SR sizes and DR directions follow P1 and P2 as they are when the label is drawn.
-        const QPointF span = fP2 - fP1;
-        const QSizeF size = fRelativeSize ? QSizeF(fCharSize.width() / 100 * std::fabs(span.x()),
-                                                   fCharSize.height() / 100 * std::fabs(span.y()))
-                                          : fCharSize * (hpgl::kUnitsPerMm * 10);
-        const QPointF direction =
-            fRelativeDirection ? QPointF(fDirection.x() * span.x(), fDirection.y() * span.y()) : fDirection;
-        t.Height = size.height();
-        t.AngleDeg =
-            (direction.isNull() ? 0 : std::atan2(direction.y(), direction.x()) * 180 / std::numbers::pi) +
-            fRotationDeg;
-        // Every letter takes the pitch its width gives it, whatever the preview's font makes of it.
-        const double natural = CadTextAdvance(text) * t.Height;
-        t.WidthFactor =
-            natural > 0 ? double(std::min(text.size(), kCadLineLetters)) * kCharPitch * size.width() / natural
-                        : 1;
-        if (!(t.Height > 0) || !(t.WidthFactor > 0) || !std::isfinite(t.Height * t.WidthFactor))
+        std::optional<TCadText> label = fLabels.Label(text, Centred, Plot(fPen), fP1, fP2, fRotationDeg);
+        if (!label)
             return;
+        TCadText &t = *label;
         if (fWindow) {
             t.Clip = *fWindow;
             if (!CadTextBox(t).isValid())
@@ -521,24 +495,6 @@ private:
         t.Style = PenStyle();
         ++fEntities;
         fLayout->Texts.push_back(std::move(t));
-    }
-
-    // SI, SR: letter sizes in centimetres or per cent of P2 - P1; none gives the default.
-    void CharSize(const std::vector<double> &V, bool Relative)
-    {
-        fRelativeSize = Relative;
-        fCharSize = Relative ? QSizeF(kDefaultRelWidth, kDefaultRelHeight)
-                             : QSizeF(kDefaultCharWidth, kDefaultCharHeight);
-        if (V.size() >= 2)
-            fCharSize =
-                QSizeF(std::clamp(std::fabs(V[0]), 0.001, 100.0), std::clamp(std::fabs(V[1]), 0.001, 100.0));
-    }
-
-    // DI, DR: the labels' direction as run and rise, in plotter units or per cent of P2 - P1.
-    void Direction(const std::vector<double> &V, bool Relative)
-    {
-        fRelativeDirection = Relative;
-        fDirection = V.size() >= 2 && (V[0] != 0 || V[1] != 0) ? QPointF(V[0], V[1]) : QPointF(1, 0);
     }
 
     // IW: what follows is drawn only inside the window (corners in user units); none: everywhere.
@@ -708,9 +664,9 @@ private:
         } else if (is("RO")) {
             Rotate(v);
         } else if (is("SI") || is("SR")) {
-            CharSize(v, is("SR"));
+            fLabels.CharSize(v, is("SR"));
         } else if (is("DI") || is("DR")) {
-            Direction(v, is("DR"));
+            fLabels.Direction(v, is("DR"));
         } else if (is("IW")) {
             Window(v);
         } else if (is("CI") && !v.empty()) {
@@ -881,10 +837,7 @@ private:
     bool fTransparent = true;                       // TR
     std::size_t fPatternBudget = kCadPatternBudget; // pieces hatched fills may still make
     char fLabelTerminator = 0x03;
-    QSizeF fCharSize{kDefaultCharWidth, kDefaultCharHeight}; // centimetres, or per cent (SR)
-    bool fRelativeSize = false;
-    QPointF fDirection{1, 0}; // run and rise, or per cent of P2 - P1 (DR)
-    bool fRelativeDirection = false;
+    hpgl::THpglLabels fLabels; // SI, SR, DI, DR
     std::optional<QRectF> fWindow; // IW, in plotter units
     std::size_t fPointCount = 0;
     std::size_t fEntities = 0;
