@@ -10,6 +10,7 @@
 #include "platform/cad/cad_drawing.h"
 #include "platform/cad/cad_geometry.h"
 #include "platform/cad/cad_render_cost.h"
+#include "platform/cad/cad_render_pens.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -34,6 +35,10 @@ double LengthFactor(const QTransform &M)
 
 using cadcost::kLetterPixelsPerUnit;
 using cadcost::kLinePixelsPerUnit;
+using cadpen::Color;
+using cadpen::Dashes;
+using cadpen::Pen;
+using cadpen::ShapePen;
 
 // Segments and dots of one pen wait to be drawn together until they cost this share of the
 // budget, so that the time limit is looked at between batches of bounded work.
@@ -103,7 +108,7 @@ public:
                 Dot(color.rgb(), width, box.center());
             return;
         }
-        const QList<qreal> dashes = Dashes(R, full, width);
+        const QList<qreal> dashes = Dashes(fD, R, LengthFactor(full), width);
         // A polyline of the drawing's own width ends flat at its vertices and is joined at its
         // corners, as CAD draws it; a plot's wide pens end and join as its line attributes say.
         const bool wide = Path.Width > 0 && width > 1;
@@ -307,38 +312,6 @@ private:
             Renderer::Path(flat, M, R);
     }
 
-    // The line type's pattern in units of the pen's width; empty for a solid line, and for
-    // a pattern too fine to see at this size.
-    QList<qreal> Dashes(const TCadResolved &R, const QTransform &Full, double Width) const
-    {
-        if (R.LineType <= kCadContinuous || R.LineType >= int(fD.LineTypes.size()))
-            return {};
-        const std::vector<double> &pattern = fD.LineTypes[std::size_t(R.LineType)].Pattern;
-        const double unit = fD.LineTypeScale * R.LineTypeScale * LengthFactor(Full) / std::max(Width, 1.0);
-        double total = 0;
-        for (double d : pattern)
-            total += std::fabs(d);
-        if (pattern.size() < 2 || !std::isfinite(unit) || total * unit * std::max(Width, 1.0) < 4)
-            return {};
-        // Qt wants dash, gap, dash, gap...: runs of one kind are joined, dots drawn short.
-        QList<qreal> out;
-        for (double d : pattern) {
-            const bool isDash = d >= 0;
-            const double len = d == 0 ? 0.5 : std::fabs(d) * unit;
-            if (isDash == (out.size() % 2 == 0))
-                out.append(len);
-            else if (out.isEmpty())
-                out.append({0.0, len});
-            else
-                out.back() += len;
-        }
-        if (out.size() % 2)
-            out.append(0.0);
-        if (out.size() > 64)
-            return {};
-        return out;
-    }
-
     // Strokes the loops of Path up to point Shown (closing them when Close) with the pen set.
     // The painter strokes a polyline as one outline, whose edges all cross the rows it spans:
     // the time that takes grows with the square of the edges crossing each row, so a long
@@ -524,14 +497,6 @@ private:
         return true;
     }
 
-    static QColor Color(const TCadResolved &R)
-    {
-        // The preview is paper: what is white on a dark screen is black on it.
-        if (R.Color == kCadForeground)
-            return Qt::black;
-        return QColor::fromRgb(R.Color);
-    }
-
     struct Letters {
         explicit Letters(int Pixels) : Font(CadTextFont(Pixels)), Metrics(Font)
         {
@@ -555,36 +520,6 @@ private:
         return *it->second;
     }
 
-    static QPen Pen(const QColor &C, double Width)
-    {
-        QPen pen(C);
-        // One pixel or less: the painter's quick cosmetic lines.
-        if (Width <= 1) {
-            pen.setWidth(0);
-            return pen;
-        }
-        pen.setWidthF(Width);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        return pen;
-    }
-
-    // A plot's line attributes on a wide pen. The painter has no triangular ends or corners:
-    // round ones reach as far. A mitre too long is cut (or bevelled) where the plot's limit,
-    // the miter's length from its inner corner in widths, begins; the painter counts its
-    // limit along the outer edge past the corner, in widths, and for its second kind of mitre
-    // as the plot does.
-    static void ShapePen(QPen &Pen, const TCadLineShape &S)
-    {
-        static constexpr Qt::PenCapStyle kCaps[] = {Qt::FlatCap, Qt::SquareCap, Qt::RoundCap, Qt::RoundCap};
-        static constexpr Qt::PenJoinStyle kJoins[] = {Qt::MiterJoin, Qt::SvgMiterJoin, Qt::RoundJoin,
-                                                      Qt::RoundJoin, Qt::BevelJoin,    Qt::BevelJoin};
-        Pen.setCapStyle(kCaps[std::clamp(int(S.End), 1, 4) - 1]);
-        Pen.setJoinStyle(kJoins[std::clamp(int(S.Join), 1, 6) - 1]);
-        const double limit = std::max(S.MiterLimit, 1.0);
-        Pen.setMiterLimit(S.Join == ljMitre ? std::sqrt(limit * limit - 1) / 2 : limit);
-    }
-
     const TCadDrawing &fD;
     QPainter &fP;
     const TCadView &fV;
@@ -606,13 +541,6 @@ private:
 };
 
 } // namespace
-
-double CadWeightPixels(int Weight)
-{
-    // Whole pixels: a line of one and a half pixels is only a blurred one.
-    const double px = std::nearbyint(double(std::max(Weight, 0)) / kCadDefaultWeight);
-    return std::clamp(px, 1.0, kCadMaxWeightPixels);
-}
 
 TCadView FitCadLayout(const TCadDrawing &Drawing, int Layout, const QRect &Target, double RotationDeg)
 {
